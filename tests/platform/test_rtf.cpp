@@ -123,10 +123,10 @@ private slots:
         QTest::newRow("empty paragraphs keep their size")
             << re("\\pard\\f0\\fs20 top\\par\r\n\\fs40\\par\r\n\\fs20 end\\par\r\n\\par\r\n")
             << "[L]<Arial 10>top\n[L]<Arial 20>\n[L]<Arial 10>end\n[L]<Arial 10>";
-        QTest::newRow("no final par") << QByteArray("{\\rtf1 Hello}") << "[L]<- ?>Hello";
+        QTest::newRow("no final par") << QByteArray("{\\rtf1 Hello}") << "[L]<- 12>Hello";
         QTest::newRow("group scope") << re("\\pard\\f0\\fs20 a{\\b\\cf1 b}c\\par\r\n", "{\\f0\\fswiss\\fcharset0 Arial;}", "\\red0\\green0\\blue255;")
                                      << "[L]<Arial 10>a<Arial 10 B fg#0000ff>b<Arial 10>c";
-        QTest::newRow("plain resets") << re("\\pard\\b\\i\\f0\\fs20 x\\plain y\\par\r\n") << "[L]<Arial 10 B I>x<Arial ?>y";
+        QTest::newRow("plain resets") << re("\\pard\\b\\i\\f0\\fs20 x\\plain y\\par\r\n") << "[L]<Arial 10 B I>x<Arial 12>y";
         QTest::newRow("skipped destinations")
             << re("{\\*\\generator Msftedit 5.41.21.2510;}{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}"
                   "\\pard\\f0\\fs20 a{\\pict\\wmetafile8\\picw10 0102ff}{\\*\\unknown hidden}{\\mydest kept}\\foo b"
@@ -137,23 +137,23 @@ private slots:
                           "Times New Roman{\\*\\falt Times};}{\\f1\\fswiss Arial;}}\\f1\\fs24 x\\f0 y\\f7 z\\par}")
             << "[L]<Arial 12>x<Times New Roman 12>yz";
         QTest::newRow("flat font table") << QByteArray("{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\fmodern Courier;}\\f1 c}")
-                                         << "[L]<Courier ?>c";
-        QTest::newRow("binary data skipped") << QByteArray("{\\rtf1{\\*\\blob\\bin3 }}}}after}") << "[L]<- ?>after";
-        QTest::newRow("code page 1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'b3\\'b9}") << QStringLiteral("[L]<- ?>\u0142\u0105");
+                                         << "[L]<Courier 12>c";
+        QTest::newRow("binary data skipped") << QByteArray("{\\rtf1{\\*\\blob\\bin3 }}}}after}") << "[L]<- 12>after";
+        QTest::newRow("code page 1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'b3\\'b9}") << QStringLiteral("[L]<- 12>\u0142\u0105");
         QTest::newRow("font charset 238") << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial CE;}}\\f0 \\'b3}")
-                                          << QStringLiteral("[L]<Arial CE ?>\u0142");
-        QTest::newRow("unknown code page as 1252") << QByteArray("{\\rtf1\\ansi\\ansicpg9999 \\'e9}") << QStringLiteral("[L]<- ?>\u00e9");
-        QTest::newRow("shift-jis pair") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}") << QStringLiteral("[L]<- ?>\u3042");
+                                          << QStringLiteral("[L]<Arial CE 12>\u0142");
+        QTest::newRow("unknown code page as 1252") << QByteArray("{\\rtf1\\ansi\\ansicpg9999 \\'e9}") << QStringLiteral("[L]<- 12>\u00e9");
+        QTest::newRow("shift-jis pair") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}") << QStringLiteral("[L]<- 12>\u3042");
         QTest::newRow("symbols") << QByteArray("{\\rtf1 \\emdash\\endash\\~\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}")
-                                 << QStringLiteral("[L]<- ?>\u2014\u2013\u00a0\u2018\u2019\u201c\u201d\u2022");
+                                 << QStringLiteral("[L]<- 12>\u2014\u2013\u00a0\u2018\u2019\u201c\u201d\u2022");
         QTest::newRow("raw newlines ignored, backslash newline is par") << QByteArray("{\\rtf1 a\r\nb\\\nc}")
-                                                                        << "[L]<- ?>ab\n[L]<- ?>c";
+                                                                        << "[L]<- 12>ab\n[L]<- 12>c";
         QTest::newRow("nested groups restore their formats")
             << QByteArray("{\\rtf1 a{\\b b{\\i c{\\ul d\\par e}f}g}h}")
-            << "[L]<- ?>a<- ? B>b<- ? B I>c<- ? B I U>d\n[L]<- ? B I U>e<- ? B I>f<- ? B>g<- ?>h";
+            << "[L]<- 12>a<- 12 B>b<- 12 B I>c<- 12 B I U>d\n[L]<- 12 B I U>e<- 12 B I>f<- 12 B>g<- 12>h";
         QTest::newRow("unknown destinations, nested") << QByteArray("{\\rtf1 a{\\*\\x {\\y z}{\\b w}}b{\\*\\shppict{\\pict 00}}"
                                                                     "{\\nonshppict {\\pict x}}{\\*\\bkmkstart p}c}")
-                                                      << "[L]<- ?>abc";
+                                                      << "[L]<- 12>abc";
         QTest::newRow("paragraph formats inside a group last to its par")
             << re("\\pard\\f0\\fs20 {\\qc centred\\par}left\\par\r\n") << "[C]<Arial 10>centred\n[L]<Arial 10>left";
     }
@@ -173,6 +173,139 @@ private slots:
         QTextDocument again;
         readRtf(writeRtf(doc), again);
         QCOMPARE(describe(again, true), describe(doc, true));
+    }
+
+    // \uN is a signed 16-bit number followed by \ucN fallback characters to skip (a
+    // \'hh or a control word counts as one). A character beyond the BMP comes as its
+    // surrogate pair; what is no whole character reads as U+FFFD, never as another one.
+    void unicodeEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fallback as hex") << QByteArray("\\u1488\\'e0x") << QStringLiteral("\u05d0x");
+        QTest::newRow("fallback is a control word") << QByteArray("\\u1488\\tab x") << QStringLiteral("\u05d0x");
+        QTest::newRow("-32768 is 32768") << QByteArray("\\u-32768?\\u32768?") << QStringLiteral("\u8000\u8000");
+        QTest::newRow("negative is N+65536") << QByteArray("\\u-1000?\\u64536?") << QStringLiteral("\ufc18\ufc18");
+        QTest::newRow("pair, negative") << QByteArray("\\u-10179?\\u-8704?x") << QStringLiteral("\U0001F600x");
+        QTest::newRow("pair, positive") << QByteArray("\\u55357?\\u56832?x") << QStringLiteral("\U0001F600x");
+        QTest::newRow("pair, mixed signs") << QByteArray("\\u55348?\\u-8930?x") << QStringLiteral("\U0001D11Ex");
+        QTest::newRow("pair, fallback as hex") << QByteArray("\\u-10179\\'3f\\u-8704\\'3fx") << QStringLiteral("\U0001F600x");
+        QTest::newRow("pair, uc0") << QByteArray("\\uc0\\u-10179 \\u-8704 x") << QStringLiteral("\U0001F600x");
+        QTest::newRow("pair, two bytes of fallback each")
+            << QByteArray("{\\uc2\\u-10179\\'81\\'40\\u-8704\\'81\\'40x}y") << QStringLiteral("\U0001F600xy");
+        QTest::newRow("pair, last in the paragraph") << QByteArray("a\\u-10179?\\u-8704?") << QStringLiteral("a\U0001F600");
+        QTest::newRow("high, then text") << QByteArray("\\u-10179?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("high, then a paragraph end") << QByteArray("\\u-10179?\\par x") << QStringLiteral("\ufffd\nx");
+        QTest::newRow("high, then a pair") << QByteArray("\\u-10179?\\u-10179?\\u-8704?") << QStringLiteral("\ufffd\U0001F600");
+        QTest::newRow("high, last") << QByteArray("a\\u-10179?") << QStringLiteral("a\ufffd");
+        QTest::newRow("lone low") << QByteArray("\\u-8704?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("low, then high") << QByteArray("\\u-8704?\\u-10179?x") << QStringLiteral("\ufffd\ufffdx");
+        QTest::newRow("just below -32768") << QByteArray("\\u-32769?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("below -32768") << QByteArray("\\u-40000?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("-65536") << QByteArray("\\u-65536?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("above 65535") << QByteArray("\\u65536?x") << QStringLiteral("\ufffdx");
+        QTest::newRow("no number, no character") << QByteArray("a\\u b") << QStringLiteral("ab");
+    }
+    void unicodeEscapes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QTextDocument doc;
+        readRtf(re("\\pard\\f0\\fs20 " + body + "\\par\r\n"), doc);
+        QCOMPARE(doc.toPlainText(), text);
+        QTextDocument again;
+        readRtf(writeRtf(doc), again);
+        QCOMPARE(again.toPlainText(), text);
+    }
+
+    // A face name in the font table is held to the same rule, and cut to length before
+    // a pair rather than through it.
+    void unicodeInFaceNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("pair") << QByteArray("Noto \\u-10179?\\u-8704?") << QStringLiteral("Noto \U0001F600");
+        QTest::newRow("lone halves") << QByteArray("A\\u-10179?B\\u-8704?") << QStringLiteral("A\ufffdB\ufffd");
+        QTest::newRow("out of range") << QByteArray("A\\u-40000?") << QStringLiteral("A\ufffd");
+        QTest::newRow("pair across the length limit")
+            << QByteArray(30, 'x') + "\\u-10179?\\u-8704?" << QString(30, u'x');
+        QTest::newRow("pair within the length limit")
+            << QByteArray(29, 'x') + "\\u-10179?\\u-8704?" << QString(29, u'x') + QStringLiteral("\U0001F600");
+    }
+    void unicodeInFaceNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, face);
+        QTextDocument doc;
+        readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil " + name + ";}}\\f0\\fs20 x\\par}", doc);
+        QTextCursor at(&doc);
+        at.setPosition(1);
+        QCOMPARE(at.charFormat().fontFamilies().toStringList(), QStringList{face});
+        QTextDocument again;
+        readRtf(writeRtf(doc), again);
+        at = QTextCursor(&again);
+        at.setPosition(1);
+        QCOMPARE(at.charFormat().fontFamilies().toStringList(), QStringList{face});
+    }
+
+    // We write a character beyond the BMP as its surrogate pair, which reads back as
+    // that one character; half a character in a document goes out as the replacement
+    // character it would read as.
+    void writesCharactersBeyondTheBmp()
+    {
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+        const QString text = QStringLiteral("\U0001F600 \U0001D11E\u05d0\U0010FFFD");
+        QTextCursor(&doc).insertText(text);
+        const QByteArray rtf = writeRtf(doc);
+        QVERIFY2(rtf.contains("\\fs20\\u-10179?\\u-8704? \\u-10188?\\u-8930?\\u1488?\\u-9217?\\u-8195?\\par"), rtf);
+        QTextDocument back;
+        readRtf(rtf, back);
+        QCOMPARE(back.toPlainText(), text);
+        QCOMPARE(writeRtf(back), rtf);
+        const RichText value = RichText::fromDocument(doc);
+        QCOMPARE(value.toPlainText(), text);
+        QVERIFY(!value.isChanged());
+
+        QTextDocument halves;
+        halves.setPlainText(QString(QChar(0xd83d)) + u'x' + QChar(0xde00) + QChar(0xd83d));
+        const QByteArray written = writeRtf(halves);
+        QVERIFY2(written.contains("\\u-3?x\\u-3?\\u-3?\\par"), written);
+        readRtf(written, back);
+        QCOMPARE(back.toPlainText(), QStringLiteral("\ufffdx\ufffd\ufffd"));
+    }
+
+    // Text the stream gives no size is RTF's default 12 points, not the size of the font
+    // the field shows unformatted text in, so writing it back keeps its size.
+    void unsizedTextIsTwelvePoints()
+    {
+        const QFont large(QStringLiteral("Arial"), 30);
+        const QByteArray stored = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 Psalm\\par\\par{\\b 23}\\fs40 x\\fs y"
+                                  "\\fs40\\plain z\\par}";
+        QTextDocument doc;
+        doc.setDefaultFont(large);
+        readRtf(stored, doc);
+        const QString expected = "[L]<Arial 12>Psalm\n[L]<Arial 12>\n[L]<Arial 12 B>23<Arial 20>x<Arial 12>yz";
+        QCOMPARE(describe(doc, true), expected);
+        const QByteArray written = writeRtf(doc);
+        QVERIFY2(written.contains("\\f0\\fs24 Psalm\\par"), written);
+        QVERIFY2(!written.contains("\\fs60"), written);
+        QTextDocument back;
+        back.setDefaultFont(large);
+        readRtf(written, back);
+        QCOMPARE(describe(back, true), expected);
+
+        // As a field: unedited it keeps its bytes; edited, the unsized text stays 12 points.
+        RichText value(stored);
+        value.document().setDefaultFont(large);
+        QVERIFY(!value.isChanged());
+        QCOMPARE(value.rtf(), stored);
+        QTextCursor end(&value.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("!"));
+        QVERIFY2(value.rtf().contains("\\f0\\fs24 Psalm\\par"), value.rtf());
+        QVERIFY2(value.rtf().contains(" yz!\\par"), value.rtf());
+        QVERIFY(!value.rtf().contains("\\fs60"));
     }
 
     // Streams in the exact form we write come back byte for byte.

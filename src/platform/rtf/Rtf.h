@@ -5,7 +5,8 @@
 // \line, \'hh and \uN. Everything else is skipped.
 //
 // Units: indents are kept in the document's layout units, 96 to the inch, so one
-// unit is 15 twips. Font sizes are points (RTF counts half points).
+// unit is 15 twips. Font sizes are points (RTF counts half points); text the stream
+// gives no \fs is RTF's default 12 points, whatever the document's default font.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFont>
@@ -42,7 +43,8 @@ void readRtf(QByteArrayView rtf, QTextDocument &doc, const QString &source = QSt
 // The document as RTF in the form a RichEdit 2.0 control streams out: the header with
 // \ansicpg1252, the font table, the colour table when a colour is used, then
 // \viewkind4\uc1 and the paragraphs, each closed by \par. Characters Windows-1252 holds
-// are written as \'hh, the others as \uN?.
+// are written as \'hh, the others as \uN? (a character beyond the BMP as two of them,
+// its surrogate pair).
 QByteArray writeRtf(const QTextDocument &doc);
 // The same, with `defaults` standing for whatever the document leaves unformatted in
 // place of the document's default font.

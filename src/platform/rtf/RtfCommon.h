@@ -3,6 +3,8 @@
 // back the same.
 #include <QString>
 
+#include <algorithm>
+
 namespace platform::rtf::detail {
 
 // RichEdit's own limit on a face name (LF_FACESIZE less the terminating zero).
@@ -20,10 +22,32 @@ inline bool unfitForFace(QChar c)
         || u == 0x2029 || u == 0xfffc || u == 0xfdd0 || u == 0xfdd1;
 }
 
+// Surrogates stand for a character only in pairs, high then low; a lone one becomes the
+// replacement character, so no text of ours ever holds half a character.
+inline void replaceLoneSurrogates(QString &text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar(0xfffd);
+    }
+}
+
 inline QString cleanFace(QString face)
 {
     face.removeIf(unfitForFace);
-    return face.trimmed().left(kMaxFaceLength).trimmed();
+    replaceLoneSurrogates(face);
+    face = face.trimmed();
+    // Cut before a pair rather than through it.
+    qsizetype length = std::min(face.size(), qsizetype(kMaxFaceLength));
+    if (length < face.size() && face.at(length - 1).isHighSurrogate())
+        --length;
+    return face.left(length).trimmed();
 }
 
 } // namespace platform::rtf::detail

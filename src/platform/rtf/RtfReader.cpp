@@ -40,8 +40,8 @@ enum class Dest { Text, Skip, FontTable, ColourTable };
 
 struct CharState
 {
-    int font = -1;      // \f number; -1: the default font
-    int halfPoints = 0; // 0: not given
+    int font = -1;       // \f number; -1: the default font
+    int halfPoints = 24; // RTF's size where no \fs says otherwise: 12 points
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -635,17 +635,9 @@ void Parser::flushRun()
     flushBytes();
     if (runText_.isEmpty())
         return;
-    // Surrogates must come in pairs; a lone one becomes the replacement character.
-    const qsizetype n = runText_.size();
-    QChar *d = runText_.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        if (d[i].isSurrogate())
-            d[i] = QChar(0xfffd);
-    }
+    // A character beyond the BMP comes as two \uN, high surrogate then low; they pair
+    // up here, and a half that found no partner becomes the replacement character.
+    detail::replaceLoneSurrogates(runText_);
     std::vector<Run> &runs = paras.back().runs;
     if (!runs.empty() && runs.back().ch == runState_)
         runs.back().text += runText_;
@@ -735,9 +727,12 @@ void Parser::controlWord(const Keyword &k, bool hasParam, int param)
     Group &s = g();
 
     if (k.kind == Kw::U) {
-        // A signed 16-bit number; anything outside that is no character.
-        const int v = param < 0 ? param + 65536 : param;
-        const char16_t u = v >= 0 && v <= 0xffff ? char16_t(v) : char16_t(0xfffd);
+        if (!hasParam)
+            return; // no character, so no fallback to skip either
+        // A signed 16-bit number (-32768 stands for 32768, -1 for 65535); anything
+        // outside that range is no character at all.
+        const bool inRange = param >= -32768 && param <= 65535;
+        const char16_t u = inRange ? char16_t(param < 0 ? param + 65536 : param) : char16_t(0xfffd);
         if (s.dest == Dest::Text) {
             flushBytes();
             appendChar(u);
@@ -826,7 +821,7 @@ void Parser::controlWord(const Keyword &k, bool hasParam, int param)
     // Characters.
     case Kw::Plain: ch = CharState(); break;
     case Kw::F: ch.font = hasParam && param >= 0 ? param : -1; break;
-    case Kw::Fs: ch.halfPoints = hasParam ? std::clamp(param, 1, kMaxHalfPoints) : 24; break;
+    case Kw::Fs: ch.halfPoints = hasParam ? std::clamp(param, 1, kMaxHalfPoints) : CharState().halfPoints; break;
     case Kw::B: ch.bold = on; break;
     case Kw::I: ch.italic = on; break;
     case Kw::Ul: ch.underline = on; break;
@@ -861,8 +856,9 @@ public:
             if (font.charset == 2)
                 f.setProperty(kCharsetProperty, 2);
         }
-        if (ch.halfPoints > 0)
-            f.setFontPointSize(ch.halfPoints / 2.0);
+        // Always given: text the stream leaves unsized is 12 points, not whatever the
+        // document's default font is, so writing it back keeps its size.
+        f.setFontPointSize(ch.halfPoints / 2.0);
         f.setFontWeight(ch.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(ch.italic);
         f.setFontUnderline(ch.underline);

@@ -212,7 +212,10 @@ void Writer::text(QStringView s)
 {
     const QHash<char16_t, uchar> &high = cp1252Bytes();
     static const char hex[] = "0123456789abcdef";
-    for (const QChar qc : s) {
+    // Half a character would read back as the replacement character: write that.
+    QString checked = s.toString();
+    detail::replaceLoneSurrogates(checked);
+    for (const QChar qc : std::as_const(checked)) {
         const char16_t c = qc.unicode();
         if (c == u'\\' || c == u'{' || c == u'}') {
             body_.append('\\').append(char(c));
@@ -233,7 +236,8 @@ void Writer::text(QStringView s)
             needSpace_ = false;
         } else {
             // RTF's \u takes a signed 16-bit number; one '?' stands in for readers
-            // without Unicode (\uc1).
+            // without Unicode (\uc1). A character beyond the BMP goes out as its
+            // surrogate pair, each half a \uN? of its own.
             body_.append("\\u").append(QByteArray::number(c > 32767 ? int(c) - 65536 : int(c))).append('?');
             needSpace_ = false;
         }
