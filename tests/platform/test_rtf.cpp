@@ -227,6 +227,9 @@ private slots:
         QTest::newRow("pair") << QByteArray("Noto \\u-10179?\\u-8704?") << QStringLiteral("Noto \U0001F600");
         QTest::newRow("lone halves") << QByteArray("A\\u-10179?B\\u-8704?") << QStringLiteral("A\ufffdB\ufffd");
         QTest::newRow("out of range") << QByteArray("A\\u-40000?") << QStringLiteral("A\ufffd");
+        QTest::newRow("pair, uc0") << QByteArray("\\uc0 A\\u-10179 \\u-8704 B") << QStringLiteral("A\U0001F600B");
+        QTest::newRow("pair, uc2") << QByteArray("\\uc2 A\\u-10179\\'81\\'40\\u-8704\\'81\\'40B")
+                                   << QStringLiteral("A\U0001F600B");
         QTest::newRow("pair across the length limit")
             << QByteArray(30, 'x') + "\\u-10179?\\u-8704?" << QString(30, u'x');
         QTest::newRow("pair within the length limit")

@@ -744,6 +744,11 @@ void Parser::controlWord(const Keyword &k, bool hasParam, int param)
         pendingSkip_ = std::max(0, s.uc);
         return;
     }
+    if (k.kind == Kw::Uc) {
+        // In force in every destination: a face name's \uN has its fallback too.
+        s.uc = std::clamp(param, 0, 16);
+        return;
+    }
     if (k.kind == Kw::Char) {
         if (s.dest == Dest::Text) {
             flushBytes();
@@ -807,7 +812,6 @@ void Parser::controlWord(const Keyword &k, bool hasParam, int param)
     case Kw::Pc: docCodepage_ = 437; break;
     case Kw::Pca: docCodepage_ = 850; break;
     case Kw::Deff: defaultFont = std::max(0, param); break;
-    case Kw::Uc: s.uc = std::clamp(param, 0, 16); break;
     // Paragraphs.
     case Kw::Par: endParagraph(); break;
     case Kw::Pard: para = ParaState(); break;
