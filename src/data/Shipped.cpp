@@ -3,6 +3,7 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/ShippedPictures.h"
+#include "data/ShippedStamp.h"
 #include "data/VlPrayers.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
@@ -717,6 +718,15 @@ void writeShippedData(const QString &sourceDir, const QString &targetDir)
         a.close();
     }
 
+    // The set's stamp, of the files just made.
+    {
+        QFile stamp(work.filePath(shippedStampName()));
+        const QByteArray text = shippedStampText(makeShippedStamp(work.path(), shippedFileNames(), shippedDataVersion()));
+        if (!stamp.open(QIODevice::WriteOnly) || stamp.write(text) != text.size() || !stamp.flush())
+            throw platform::makeError(kSubsystem, platform::EG_WRITE, QStringLiteral("WRITE"),
+                                      QStringLiteral("Cannot write %1").arg(stamp.fileName()), stamp.fileName());
+    }
+
     QStringList moves = shippedFileNames();
     const QString assets = QDir(targetDir).filePath(QStringLiteral("assets"));
     if (!QDir().mkpath(assets))
@@ -724,6 +734,8 @@ void writeShippedData(const QString &sourceDir, const QString &targetDir)
                                   QStringLiteral("Cannot create the folder %1").arg(assets), assets);
     for (const QString &picture : shippedPictureNames())
         moves << QStringLiteral("assets/") + picture;
+    // The stamp goes last, once every file it describes is in place.
+    moves << shippedStampName();
     for (const QString &name : moves) {
         if (!platform::FRename(work.filePath(name), QDir(targetDir).filePath(name)))
             throw platform::makeError(kSubsystem, platform::EG_WRITE, QStringLiteral("WRITE"),

@@ -67,7 +67,7 @@ QString fontSpecification(const RtfStyle &style);
 
 // Reads formats.txt, prayers.txt and layouts.txt from sourceDir and writes the shipped
 // files into targetDir (created when missing), the sample layouts' pictures into its
-// folder "assets" (shippedPictureNames()). Every file is made beside the targets first
+// folder "assets" (shippedPictureNames()), and the set's stamp (ShippedStamp.h). Every file is made beside the targets first
 // and moved into place only when all are complete. Throws platform::ERROR.
 void writeShippedData(const QString &sourceDir, const QString &targetDir);
 

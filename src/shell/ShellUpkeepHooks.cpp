@@ -3,6 +3,7 @@
 #include "editor/Velloras.h"
 #include "platform/runtime/Settings.h"
 #include "platform/runtime/Value.h"
+#include "shell/ErrorHandler.h"
 #include "shell/ShellWindow.h"
 #include "shell/upkeep/Backup.h"
 #include "shell/upkeep/RecentSelections.h"
@@ -57,8 +58,15 @@ void openRecent(STANDARDSHELLWINDOW &shell, int n)
 
 void STANDARDSHELLWINDOW::POSTINIT(QObject *)
 {
-    upkeep::runStartupUpkeep(*this, platform::GetDefault());
-    GETLAST5();
+    // The upkeep ends with the Recent selections (GETLAST5).
+    const upkeep::StartupReport report = upkeep::runStartupUpkeep(*this, platform::GetDefault());
+    // The damaged files it met and left alone go into the error log, as every error does.
+    if (!report.damaged.empty() && SetErrorLog()) {
+        if (const std::unique_ptr<QFile> log = OPENERRORLOG()) {
+            for (const platform::ERROR &e : report.damaged)
+                WRITEERRORREPORT(*log, BUILDERRORMESSAGE(e), e);
+        }
+    }
 }
 
 void STANDARDSHELLWINDOW::GETLAST5()

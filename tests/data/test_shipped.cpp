@@ -5,6 +5,7 @@
 #include "data/PlainRtf.h"
 #include "data/Shipped.h"
 #include "data/ShippedPictures.h"
+#include "data/ShippedStamp.h"
 #include "data/VlPrayers.h"
 #include "platform/db/WorkArea.h"
 #include "platform/imaging/Image.h"
@@ -454,7 +455,7 @@ print(json.dumps(out))
         writeShippedData(kSourceDir, target.path());
         writeShippedData(kSourceDir, target.path()); // over the files of an earlier build
         QStringList made = QDir(target.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        QStringList expected = shippedFileNames() << QStringLiteral("assets");
+        QStringList expected = shippedFileNames() << QStringLiteral("assets") << shippedStampName();
         made.sort();
         expected.sort();
         QCOMPARE(made, expected);
@@ -466,6 +467,63 @@ print(json.dumps(out))
         QFile a(target.filePath(QStringLiteral("_prayers.dbt"))), b(kShippedDir + QStringLiteral("/_prayers.dbt"));
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         QCOMPARE(a.readAll(), b.readAll()); // memo files carry no date: the same text makes the same file
+    }
+
+    // The set's stamp lists each shipped table with a digest of its content, which the
+    // date a table was made does not change: the same sources make the same stamp on
+    // any day, and any changed record makes another.
+    void stampDescribesTheSet()
+    {
+        const std::optional<ShippedStamp> stamp = readShippedStamp(kShippedDir + QLatin1Char('/') + shippedStampName());
+        QVERIFY(stamp);
+        QCOMPARE(stamp->version, shippedDataVersion());
+        QCOMPARE(*stamp, makeShippedStamp(kShippedDir, shippedFileNames(), shippedDataVersion()));
+        QStringList listed;
+        for (const auto &[name, digest] : stamp->digests)
+            listed << name;
+        QStringList names = shippedFileNames();
+        names.sort();
+        QCOMPARE(listed, names);
+        QCOMPARE(parseShippedStamp(shippedStampText(*stamp)), stamp);
+
+        QTemporaryDir dir;
+        const QString table = dir.filePath(QStringLiteral("_formats.dbf"));
+        QVERIFY(FCopy(kShippedDir + QStringLiteral("/_formats.dbf"), table));
+        QFile f(table);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(1));
+        QCOMPARE(f.write("\x01\x02\x03", 3), qint64(3)); // made on another day
+        f.flush();
+        QCOMPARE(shippedFileDigest(table), stamp->digests.at(QStringLiteral("_formats.dbf")));
+        QVERIFY(f.seek(f.size() - 2));
+        QCOMPARE(f.write("#", 1), qint64(1)); // a record changed
+        f.close();
+        QVERIFY(shippedFileDigest(table) != stamp->digests.at(QStringLiteral("_formats.dbf")));
+        QVERIFY(shippedFileDigest(dir.filePath(QStringLiteral("missing.dbf"))).isEmpty());
+    }
+
+    void stampText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        const QByteArray digest(64, 'a');
+        QTest::newRow("whole") << "Vellora shipped data\nversion 1.2.3\n_layout.dbf " + digest + "\n" << true;
+        QTest::newRow("no version") << "Vellora shipped data\n_layout.dbf " + digest + "\n" << true;
+        QTest::newRow("no entries") << QByteArray("Vellora shipped data\nversion 1.2.3\n") << true;
+        QTest::newRow("cut short") << "Vellora shipped data\nversion 1.2.3\n_layout.dbf " + digest.left(20) << false;
+        QTest::newRow("other head") << QByteArray("Something else\nversion 1.2.3\n") << false;
+        QTest::newRow("short digest") << QByteArray("Vellora shipped data\n_layout.dbf abc\n") << false;
+        QTest::newRow("name with a folder") << "Vellora shipped data\n../_layout.dbf " + digest + "\n" << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void stampText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        const std::optional<ShippedStamp> stamp = parseShippedStamp(text);
+        QCOMPARE(stamp.has_value(), valid);
+        if (valid)
+            QCOMPARE(shippedStampText(*stamp), text);
     }
 
     void rtfOfPlainText_data()

@@ -3,7 +3,9 @@
 // shipped ones of this version, what a merge of each must give, and the checks that a
 // table came out whole.
 #include "platform/db/NtxIndex.h"
+#include "data/ShippedStamp.h"
 #include "shell/upkeep/StartupUpkeep.h"
+#include "shell/upkeep/TableWork.h"
 #include "support_upkeep.h"
 
 #include <QtTest>
@@ -19,7 +21,23 @@ namespace upkeeptest {
 using namespace shell::upkeep;
 
 inline const QStringList kWorkFiles = {QStringLiteral("nustru.dbf"), QStringLiteral("nustru.dbt"), QStringLiteral("lname.ntx"),
-                                       QStringLiteral("temp.dbf"), QStringLiteral("temp.dbt"), QStringLiteral("$prname.ntx")};
+                                       QStringLiteral("temp.dbf"),   QStringLiteral("temp.dbt"),   QStringLiteral("$prstart.ntx"),
+                                       newNameWorkFile()};
+
+// Each shipped file and the name it takes at a new installation.
+inline const std::vector<std::pair<QString, QString>> kInstalledNames = {
+    {QStringLiteral("_layout.dbf"), QStringLiteral("layout.dbf")},   {QStringLiteral("_layout.dbt"), QStringLiteral("layout.dbt")},
+    {QStringLiteral("_formats.dbf"), QStringLiteral("formats.dbf")}, {QStringLiteral("_prayers.dbf"), QStringLiteral("prayers.dbf")},
+    {QStringLiteral("_prayers.dbt"), QStringLiteral("prayers.dbt")}, {QStringLiteral("syssetnu.dbf"), QStringLiteral("sysset.dbf")}};
+
+// The start-up leaves its lock file in the folder, empty; the files of a folder without it.
+inline void dropLockFile(std::map<QString, QByteArray> &files)
+{
+    const auto it = files.find(FolderHold::lockFileName());
+    QVERIFY2(it != files.end(), "the start-up did not hold the folder");
+    QCOMPARE(it->second, QByteArray());
+    files.erase(it);
+}
 
 inline std::vector<FieldDef> layoutDefs(const QStringList &without = {}) { return defsOf(data::LAYOUTS::fieldDescription(), without); }
 inline std::vector<FieldDef> formatDefs()

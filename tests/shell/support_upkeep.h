@@ -13,6 +13,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "shell/upkeep/RecentSelections.h"
 #include "shell/upkeep/ShellAccess.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
@@ -181,6 +182,7 @@ struct FakeShell : shell::upkeep::ShellAccess
         menus.push_back(recent);
         enabled.clear();
     }
+    void GETLAST5() override { shell::upkeep::rebuildRecentSelections(*this, platform::GetDefault()); }
     void setMenuItemEnabled(int id, bool on) override { enabled[id] = on; }
     QList<QObject *> childWindows() override { return children; }
     bool dataWindowsOpen() override { return windowsOpen; }

@@ -46,12 +46,9 @@ private slots:
         QCOMPARE(report.formats, Outcome::Installed);
         QCOMPARE(report.prayers, Outcome::Installed);
         QCOMPARE(report.preferences, (Preferences{true, true, false}));
-        const std::pair<const char *, const char *> moved[] = {{"_layout.dbf", "layout.dbf"}, {"_layout.dbt", "layout.dbt"},
-                                                               {"_formats.dbf", "formats.dbf"}, {"_prayers.dbf", "prayers.dbf"},
-                                                               {"_prayers.dbt", "prayers.dbt"}, {"syssetnu.dbf", "sysset.dbf"}};
-        for (const auto &[from, to] : moved) {
-            QVERIFY2(!f.has(QLatin1String(from)), from);
-            QVERIFY2(fileBytes(f.path(QLatin1String(to))) == shipped.at(QLatin1String(from)), to);
+        for (const auto &[from, to] : kInstalledNames) {
+            QVERIFY2(!f.has(from), qPrintable(from));
+            QVERIFY2(fileBytes(f.path(to)) == shipped.at(from), qPrintable(to));
         }
         QVERIFY(report.indexBuilt);
         platform::db::NtxIndex index;
@@ -59,6 +56,11 @@ private slots:
         QCOMPARE(index.verify(), uint64_t(readRows(f.path(QStringLiteral("prayers.dbf"))).size()));
         QCOMPARE(readRecentSelections(f.folder()), readRecentSelections(copy.path()));
         QVERIFY(!f.has(journalName()));
+        // The folder notes the set it took, and the set's own stamp has done its work.
+        const auto taken = data::readShippedStamp(f.path(data::takenStampName()));
+        QVERIFY(taken);
+        QCOMPARE(*taken, *data::parseShippedStamp(shipped.at(data::shippedStampName())));
+        QVERIFY(!f.has(data::shippedStampName()));
     }
 
     void currentFilesAloneAreLeftAsTheyAre()
@@ -83,9 +85,14 @@ private slots:
         QCOMPARE(report.preferences, (Preferences{false, true, true}));
         auto after = folderBytes(f.folder());
         QVERIFY(after.erase(QStringLiteral("prname.ntx")));
+        dropLockFile(after);
         QVERIFY(after == before);
         QVERIFY(report.indexBuilt);
+        // The older layout table, which lacks this version's size fields, gives its
+        // Recent selections without complaint.
         QVERIFY(errors.errors.empty());
+        QCOMPARE(shell.menus.size(), size_t(1));
+        QCOMPARE(recentCaption(shell.menus[0][0]), QStringLiteral("Prayer Card - Rose"));
     }
 
     void preferences_data()
@@ -190,7 +197,7 @@ private slots:
         QCOMPARE(report.answer, Answer::Discard);
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("WARNING!!"));
-        QCOMPARE(boxes.boxes[0].type, uint32_t(platform::MB_YESNO | platform::MB_ICONQUESTION));
+        QCOMPARE(boxes.boxes[0].type, uint32_t(platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2));
         const QString what = !shippedLayouts ? QStringLiteral("prayers") : shippedPrayers ? QStringLiteral("layouts and prayers") : QStringLiteral("layouts");
         QCOMPARE(boxes.boxes[0].text, QStringLiteral("Are you sure? This action will permanently delete all %1 you may have entered and Saved").arg(what));
         // Layouts go only when the shipped ones are all there to take their place.
@@ -257,8 +264,133 @@ private slots:
         QCOMPARE(report.prayers, Outcome::Untouched);
         auto after = folderBytes(f.folder());
         QVERIFY(!report.indexBuilt);
+        dropLockFile(after);
         QVERIFY(after == before);
         QVERIFY(boxes.boxes.empty());
+    }
+
+    // Enter in the confirmation of "&No" answers No, its default button: nothing is
+    // discarded, and the question stays open.
+    void confirmationAnswersNoOnEnter()
+    {
+        DataFolder f;
+        ErrorLog errors;
+        DialogScript dialogs;
+        QString caption;
+        int resultAfterNo = -1;
+        dialogs.steps.push_back([&](QDialog &d) {
+            QTimer::singleShot(0, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                caption = box->windowTitle();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            DialogScript::press("PUSHBUTTON2")(d); // the real box, answered above
+            resultAfterNo = d.result();
+            d.close();
+        });
+        makeUpgrade(f);
+        const auto before = folderBytes(f.folder());
+        FakeShell shell;
+
+        const StartupReport report = runStartupUpkeep(shell, f.folder());
+
+        QCOMPARE(caption, QStringLiteral("WARNING!!"));
+        QCOMPARE(resultAfterNo, 0);
+        QCOMPARE(report.answer, Answer::Postpone);
+        auto after = folderBytes(f.folder());
+        dropLockFile(after);
+        QVERIFY(after == before);
+    }
+
+    // Each merge or discard keeps the tables it replaces as a new generation of copies;
+    // no copy is ever replaced, a copy the user keeps under such a name included.
+    void everyReplacementKeepsItsOwnCopies()
+    {
+        DataFolder f;
+        ErrorLog errors;
+        BoxLog boxes;
+        DialogScript dialogs;
+        makeUpgrade(f);
+        QTemporaryDir shipped;
+        for (const char *name : {"_layout.dbf", "_layout.dbt", "_formats.dbf"})
+            QVERIFY(QFile::copy(f.path(QLatin1String(name)), shipped.filePath(QLatin1String(name))));
+        QVERIFY(QFile::copy(f.path(QStringLiteral("formats.dbf")), f.path(QStringLiteral("FORMATS.OLF"))));
+        const QByteArray usersOwnCopy = fileBytes(f.path(QStringLiteral("FORMATS.OLF")));
+        FakeShell shell;
+
+        std::map<QString, QByteArray> kept; // every copy made so far
+        const struct
+        {
+            const char *answer;
+            const char *layoutCopy, *memoCopy, *formatsCopy;
+        } rounds[] = {{"merge", "layout.olf", "layout.olt", "formats2.olf"},
+                      {"discard", "layout2.olf", "layout2.olt", "formats3.olf"},
+                      {"merge", "layout3.olf", "layout3.olt", "formats4.olf"}};
+        int round = 0;
+        for (const auto &r : rounds) {
+            if (round > 0) {
+                // A later set: the shipped tables once more, each with a record more.
+                for (const char *name : {"_layout.dbf", "_layout.dbt", "_formats.dbf"})
+                    QVERIFY(QFile::copy(shipped.filePath(QLatin1String(name)), f.path(QLatin1String(name))));
+                platform::db::WorkArea a;
+                a.open(f.path(QStringLiteral("_layout.dbf")), false, false);
+                a.append();
+                a.fieldPut(u"LODE", QStringLiteral("Sample %1").arg(round));
+                a.fieldPut(u"FOID", QStringLiteral("PC01"));
+                a.close();
+                a.open(f.path(QStringLiteral("_formats.dbf")), false, false);
+                a.append();
+                a.fieldPut(u"FOID", QStringLiteral("PC7%1").arg(round));
+                a.close();
+            }
+            const QByteArray layouts = fileBytes(f.path(QStringLiteral("layout.dbf")));
+            const QByteArray memos = fileBytes(f.path(QStringLiteral("layout.dbt")));
+            const QByteArray formats = fileBytes(f.path(QStringLiteral("formats.dbf")));
+            const bool discard = QLatin1String(r.answer) == QLatin1String("discard");
+            dialogs.steps.push_back(DialogScript::press(discard ? "PUSHBUTTON2" : "PUSHBUTTON1"));
+            boxes.answers = {platform::BOXREPLYYES};
+
+            const StartupReport report = runStartupUpkeep(shell, f.folder());
+
+            QCOMPARE(report.answer, discard ? Answer::Discard : Answer::Merge);
+            QCOMPARE(report.layouts, discard ? Outcome::Replaced : Outcome::Merged);
+            QCOMPARE(fileBytes(f.path(QLatin1String(r.layoutCopy))), layouts);
+            QCOMPARE(fileBytes(f.path(QLatin1String(r.memoCopy))), memos);
+            QCOMPARE(fileBytes(f.path(QLatin1String(r.formatsCopy))), formats);
+            for (const auto &[name, bytes] : kept)
+                QVERIFY2(fileBytes(f.path(name)) == bytes, qPrintable(name + QStringLiteral(" was replaced")));
+            kept[QLatin1String(r.layoutCopy)] = layouts;
+            kept[QLatin1String(r.memoCopy)] = memos;
+            kept[QLatin1String(r.formatsCopy)] = formats;
+            ++round;
+        }
+        QCOMPARE(fileBytes(f.path(QStringLiteral("FORMATS.OLF"))), usersOwnCopy);
+    }
+
+    // A file that takes a copy's name while the copy is made (another program) is left
+    // as it is; the merge gives up, and the user's table with it is unchanged.
+    void copyNeverReplacesAFile()
+    {
+        DataFolder f;
+        ErrorLog errors;
+        const Upgrade u = makeUpgrade(f);
+        const QByteArray theirs = "another program's file";
+        StepHook intruder([&](const QString &step, const QString &file) {
+            if (step == QLatin1String("NEWNAME") && file.endsWith(QLatin1String("layout.olf"))) {
+                QFile other(file);
+                if (other.open(QIODevice::NewOnly))
+                    other.write(theirs);
+            }
+            return true;
+        });
+
+        QCOMPARE(applyPlan(Table::Layouts, f.folder(), Plan::Merge), Outcome::Failed);
+        QCOMPARE(fileBytes(f.path(QStringLiteral("layout.olf"))), theirs);
+        QCOMPARE(readRows(f.path(QStringLiteral("layout.dbf"))), u.oldLayouts);
+        QVERIFY(f.has(QStringLiteral("_layout.dbf")) && f.has(QStringLiteral("_layout.dbt")));
+        for (const QString &name : kWorkFiles)
+            QVERIFY2(!f.has(name), qPrintable(name));
     }
 
     void incompleteShippedLayoutsStay()

@@ -130,6 +130,19 @@ private slots:
         QVERIFY(folderBytes(f.folder()) == before);
     }
 
+    // A layout table of an earlier version (without this version's size fields) still
+    // waiting for its merge gives its slots like any other.
+    void earlierVersionsTable()
+    {
+        DataFolder f;
+        ErrorLog errors;
+        makeTable(f.path(QStringLiteral("layout.dbf")), layoutDefs({QStringLiteral("XSIZ"), QStringLiteral("YSIZ"), QStringLiteral("MSIZ")}),
+                  {layout(QStringLiteral("Rose"), QStringLiteral("PC03"), QStringLiteral("20240101"), QStringLiteral("10:00:00")),
+                   layout(QStringLiteral("Lily"), QStringLiteral("PC01"), QStringLiteral("20240102"), QStringLiteral("10:00:00"))});
+        QCOMPARE(names(readRecentSelections(f.folder())), (QStringList{"Lily", "Rose", "", "", ""}));
+        QVERIFY(errors.errors.empty());
+    }
+
     void slotsKeepTheirFormats()
     {
         DataFolder f;

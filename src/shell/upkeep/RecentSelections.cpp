@@ -2,6 +2,8 @@
 
 #include "data/DataServer.h"
 #include "data/Layouts.h"
+#include "platform/db/DbCommands.h"
+#include "platform/db/WorkArea.h"
 #include "platform/runtime/Codepage.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
@@ -57,25 +59,32 @@ RecentList readRecentSelections(const QString &folder)
 {
     RecentList recent;
     std::vector<Stamped> rows;
-    {
-        data::LAYOUTS layouts(Value(joinPath(folder, QStringLiteral("layout.dbf"))), Value(true), Value(true));
-        if (!layouts.isOpen())
-            return recent;
-        // A failed move ends the walk: what was read so far is all there is.
-        for (bool moved = layouts.GOTOP(); moved && !layouts.EOF_(); moved = layouts.SKIP(1)) {
-            if (layouts.DELETED())
+    // The table is read for the four fields the list needs, not through the layout
+    // server: a table of an earlier version still waiting for its merge lacks fields the
+    // server insists on, and the start must not fail on it. A table that does not open
+    // or read (held elsewhere, damaged) is reported to the error block and gives what
+    // was read before it failed.
+    underErrorBlock([&] {
+        rows.clear();
+        platform::db::WorkArea layouts;
+        layouts.open(platform::db::dataFilePath(joinPath(folder, QStringLiteral("layout.dbf")), QStringLiteral(".dbf")), true, true);
+        const int date = layouts.fieldPos(u"DSTAMP");
+        const int time = layouts.fieldPos(u"TSTAMP");
+        const int foid = layouts.fieldPos(u"FOID");
+        const int lode = layouts.fieldPos(u"LODE");
+        for (layouts.goTop(); !layouts.eof(); layouts.skip(1)) {
+            if (layouts.deleted())
                 continue;
+            const auto text = [&](int pos) { return pos > 0 ? layouts.fieldGet(pos).toText() : QString(); };
             Stamped s;
-            const QString date = layouts.DSTAMP().toText();
-            const QString time = layouts.TSTAMP().toText();
-            s.stamp = platform::toCp1252(data::storedText(date, 8) + data::storedText(time, 8));
-            s.recno = layouts.RECNO();
-            s.timed = !time.trimmed().isEmpty();
-            s.slot = {layouts.FOID().toText(), layouts.LODE().toText()};
+            s.stamp = platform::toCp1252(data::storedText(text(date), 8) + data::storedText(text(time), 8));
+            s.recno = layouts.recNo();
+            s.timed = !text(time).trimmed().isEmpty();
+            s.slot = {text(foid), text(lode)};
             rows.push_back(std::move(s));
         }
-        layouts.CLOSE();
-    }
+        layouts.close();
+    });
     // Newest first; an index on the stamp keeps equal stamps in record order, and the walk
     // goes backwards, so of equal stamps the later record comes first.
     std::sort(rows.begin(), rows.end(), [](const Stamped &a, const Stamped &b) {

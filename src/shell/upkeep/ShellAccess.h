@@ -43,6 +43,9 @@ public:
     // command "OPENITEM<n>"), without the placeholder. Every item of the new menu is
     // enabled.
     virtual void installMenu(const RecentList &recent) = 0;
+    // Rebuilds the Recent selections and gives the shell a new menu built with them
+    // (rebuildRecentSelections(), and whatever else the shell rebuilds with its menu).
+    virtual void GETLAST5() = 0;
     virtual void setMenuItemEnabled(int id, bool enabled) = 0;
     // The tracked child windows (ACHILDWINDOWS), in the order they were opened.
     virtual QList<QObject *> childWindows() = 0;

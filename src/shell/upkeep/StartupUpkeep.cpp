@@ -2,16 +2,23 @@
 
 #include "data/DataServer.h"
 #include "data/Formats.h"
+#include "data/Shipped.h"
+#include "data/ShippedStamp.h"
 #include "platform/db/DbCommands.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include <array>
 #include <map>
+#include <optional>
 
 using platform::Value;
 using platform::db::FieldDef;
@@ -26,7 +33,9 @@ const QString kWorkIndex = QStringLiteral("lname.ntx");
 const QString kTemp = QStringLiteral("temp.dbf");
 const QString kTempMemo = QStringLiteral("temp.dbt");
 const QString kPrayerIndex = QStringLiteral("prname.ntx");
-const QString kPrayerIndexTemp = QStringLiteral("$prname.ntx");
+// Not the name the reindex and restore commands build under: another copy of the
+// program may be running one of them on this folder while this one starts.
+const QString kPrayerIndexTemp = QStringLiteral("$prstart.ntx");
 
 // The printer adjustments a format record carries over a merge.
 const std::array<QString, 3> kAdjustments = {QStringLiteral("XDEV"), QStringLiteral("YDEV"), QStringLiteral("SDEV")};
@@ -91,15 +100,23 @@ bool carryAdjustments(const QString &path, const std::map<QByteArray, RecordValu
     });
 }
 
-// Copies of the current files before they are replaced: "layout.olf", "layout.olt".
-bool keepOldCopies(const TableFiles &t, const QString &folder)
+// The generation of copies a replacement keeps ("layout.olf", "layout.olt").
+struct OldCopies
 {
+    QString table, memo;
+};
+
+// Copies of the current files before they are replaced, under the names of a new
+// generation: no earlier copy is ever replaced.
+std::optional<OldCopies> keepOldCopies(const TableFiles &t, const QString &folder)
+{
+    const auto [table, memo] = nextOldCopyNames(t.table, folder);
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
-    if (fileExists(at(t.current)) && !copyFile(at(t.current), at(t.oldCopy)))
-        return false;
-    if (!t.currentMemo.isEmpty() && fileExists(at(t.currentMemo)) && !copyFile(at(t.currentMemo), at(t.oldMemoCopy)))
-        return false;
-    return true;
+    if (fileExists(at(t.current)) && !copyToNewName(folder, t.current, table))
+        return std::nullopt;
+    if (!t.currentMemo.isEmpty() && fileExists(at(t.currentMemo)) && !copyToNewName(folder, t.currentMemo, memo))
+        return std::nullopt;
+    return OldCopies{table, memo};
 }
 
 // The prayer index no longer fits a replaced prayer table; it goes first, so a crash
@@ -110,18 +127,18 @@ bool dropStaleIndex(const TableFiles &t, const QString &folder)
 }
 
 // The old copies go back in place: the merge's result did not read back as written.
-void restoreOldCopies(const TableFiles &t, const QString &folder)
+void restoreOldCopies(const TableFiles &t, const QString &folder, const OldCopies &copies)
 {
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
     std::vector<SwapPair> pairs;
     const QString tempMemo = QStringLiteral("$") + t.currentMemo;
     const QString tempTable = QStringLiteral("$") + t.current;
-    if (!t.currentMemo.isEmpty() && fileExists(at(t.oldMemoCopy))) {
-        if (!copyFile(at(t.oldMemoCopy), at(tempMemo)))
+    if (!t.currentMemo.isEmpty() && fileExists(at(copies.memo))) {
+        if (!copyFile(at(copies.memo), at(tempMemo)))
             return;
         pairs.push_back({tempMemo, t.currentMemo});
     }
-    if (!copyFile(at(t.oldCopy), at(tempTable)))
+    if (!copyFile(at(copies.table), at(tempTable)))
         return;
     pairs.push_back({tempTable, t.current});
     commitSwap(folder, pairs);
@@ -218,7 +235,8 @@ Outcome mergeTable(const TableFiles &t, const QString &folder)
     // Replace the table and its memo file together, keeping copies of both.
     const bool memo = hasMemo(target);
     const QString memoTarget = t.currentMemo.isEmpty() ? QString(t.current).replace(QStringLiteral(".dbf"), QStringLiteral(".dbt")) : t.currentMemo;
-    if (!keepOldCopies(t, folder) || !dropStaleIndex(t, folder))
+    const std::optional<OldCopies> copies = keepOldCopies(t, folder);
+    if (!copies || !dropStaleIndex(t, folder))
         return Outcome::Failed;
     std::vector<SwapPair> pairs;
     if (memo)
@@ -230,7 +248,7 @@ Outcome mergeTable(const TableFiles &t, const QString &folder)
     // The table now in place must read as the result did; else the old pair goes back.
     TableDigest now;
     if (!underErrorBlock([&] { now = digestTable(at(t.current), target, t.keyFields); }) || now.rows != result.rows) {
-        restoreOldCopies(t, folder);
+        restoreOldCopies(t, folder, *copies);
         return Outcome::Failed;
     }
 
@@ -246,13 +264,14 @@ Outcome mergeTable(const TableFiles &t, const QString &folder)
 Outcome installShipped(const TableFiles &t, const QString &folder, bool keepOld)
 {
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
-    // A shipped table that does not read whole replaces nothing.
-    if (!tableReadable(at(t.shipped)))
+    // A shipped table that does not read whole replaces nothing; nor is a damaged table
+    // of the user's discarded: it stays as it is for a restore from a backup.
+    if (!tableReadable(at(t.shipped)) || (keepOld && !tableReadable(at(t.current))))
         return Outcome::Failed;
     // A table being discarded is held until the shipped one has taken its place, so that
     // no other workstation goes on writing into the old files.
     TableHold hold;
-    if (keepOld && hold.take({at(t.current)}, true) != TableHold::Result::Held)
+    if (keepOld && hold.take({at(t.current)}, false) != TableHold::Result::Held)
         return Outcome::Failed;
     if ((keepOld && !keepOldCopies(t, folder)) || !dropStaleIndex(t, folder))
         return Outcome::Failed;
@@ -263,6 +282,116 @@ Outcome installShipped(const TableFiles &t, const QString &folder, bool keepOld)
     if (!commitSwap(folder, pairs))
         return Outcome::Failed;
     return keepOld ? Outcome::Replaced : Outcome::Installed;
+}
+
+void warn(QWidget *owner, const QString &caption, const QString &text)
+{
+    platform::WARNINGBOX box(owner, caption, text);
+    box.SHOW();
+    box.DESTROY();
+}
+
+// While it stands, a damaged file the start-up meets (a table, memo or index that does
+// not read: generic code EG_CORRUPTION) is noted and the failed operation goes on with
+// its default, so the step takes its failure branch and leaves the file as it is. The
+// error handler would offer nothing but ending the program. Every other error goes to
+// the error block as before.
+class DamageWatch
+{
+public:
+    DamageWatch()
+    {
+        previous_ = platform::setErrorBlock([this](platform::ERROR &e) -> Value {
+            if (e.GENCODE == platform::EG_CORRUPTION) {
+                note(e);
+                return Value(false);
+            }
+            if (previous_)
+                return previous_(e);
+            throw e;
+        });
+    }
+    ~DamageWatch() { platform::setErrorBlock(std::move(previous_)); }
+    DamageWatch(const DamageWatch &) = delete;
+    DamageWatch &operator=(const DamageWatch &) = delete;
+
+    // Damage met so far, each time counted.
+    size_t noted() const { return noted_; }
+    // One error per damaged file, in the order met.
+    const std::vector<platform::ERROR> &damaged() const { return damaged_; }
+
+private:
+    void note(const platform::ERROR &e)
+    {
+        ++noted_;
+        const QString file = QFileInfo(e.FILENAME).absoluteFilePath();
+        for (const platform::ERROR &seen : damaged_)
+            if (QFileInfo(seen.FILENAME).absoluteFilePath() == file)
+                return;
+        damaged_.push_back(e);
+    }
+
+    platform::ErrorBlock previous_;
+    size_t noted_ = 0;
+    std::vector<platform::ERROR> damaged_;
+};
+
+// The shipped files of one current table (or of the preferences), table file first.
+struct ShippedGroup
+{
+    QString current;
+    QStringList shipped;
+};
+
+const std::vector<ShippedGroup> &shippedGroups()
+{
+    static const std::vector<ShippedGroup> groups = [] {
+        std::vector<ShippedGroup> out;
+        for (Table table : {Table::Layouts, Table::Formats, Table::Prayers}) {
+            const TableFiles &t = tableFiles(table);
+            out.push_back({t.current, t.shippedMemo.isEmpty() ? QStringList{t.shipped} : QStringList{t.shipped, t.shippedMemo}});
+        }
+        out.push_back({QStringLiteral("sysset.dbf"), {QStringLiteral("syssetnu.dbf")}});
+        return out;
+    }();
+    return groups;
+}
+
+// The digests of the shipped files in the folder, by name.
+std::map<QString, QByteArray> shippedDigests(const QString &folder)
+{
+    std::map<QString, QByteArray> out;
+    for (const QString &name : data::shippedFileNames()) {
+        const QString path = joinPath(folder, name);
+        if (fileExists(path))
+            out[name] = data::shippedFileDigest(path);
+    }
+    return out;
+}
+
+// Notes in the folder's stamp the shipped files the upkeep has taken in (those gone
+// since it began: moved into place, merged, or put aside with the table they replaced).
+// Once none is left, the set's own stamp has done its work: its version is noted too.
+void noteTakenShippedFiles(const QString &folder, const std::map<QString, QByteArray> &offered)
+{
+    const auto at = [&](const QString &name) { return joinPath(folder, name); };
+    const std::optional<data::ShippedStamp> before = data::readShippedStamp(at(data::takenStampName()));
+    data::ShippedStamp taken = before.value_or(data::ShippedStamp{});
+    for (const auto &[name, digest] : offered)
+        if (!digest.isEmpty() && !fileExists(at(name)))
+            taken.digests[name] = digest;
+    const QStringList names = data::shippedFileNames();
+    const bool allTaken = std::none_of(names.begin(), names.end(), [&](const QString &name) { return fileExists(at(name)); });
+    const QString setStamp = at(data::shippedStampName());
+    if (allTaken)
+        if (const std::optional<data::ShippedStamp> pending = data::readShippedStamp(setStamp))
+            taken.version = pending->version;
+    const bool changed = before ? taken != *before : (!taken.digests.empty() || !taken.version.isEmpty());
+    if (changed && !writeWholeFile(folder, data::takenStampName(), QStringLiteral("$shipped.stm~"), data::shippedStampText(taken),
+                                   QStringLiteral("STAMP")))
+        return; // the set's stamp stays, and the next start notes it
+    if (allTaken)
+        eraseFile(setStamp);
 }
 
 } // namespace
@@ -315,8 +444,26 @@ const TableFiles &tableFiles(Table table)
 
 void removeWorkFiles(const QString &folder)
 {
-    for (const QString &name : {kNustru, kNustruMemo, kWorkIndex, kTemp, kTempMemo, kPrayerIndexTemp})
+    for (const QString &name : {kNustru, kNustruMemo, kWorkIndex, kTemp, kTempMemo, kPrayerIndexTemp, newNameWorkFile()})
         eraseFile(joinPath(folder, name));
+}
+
+std::pair<QString, QString> nextOldCopyNames(Table table, const QString &folder)
+{
+    const TableFiles &t = tableFiles(table);
+    const QString base = QFileInfo(t.oldCopy).completeBaseName(); // "layout"
+    const QRegularExpression name(QStringLiteral("^%1(\\d*)\\.ol[ft]$").arg(QRegularExpression::escape(base)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    int highest = 0;
+    for (const QString &entry : QDir(platform::resolvePath(withSeparator(folder))).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = name.match(entry);
+        if (m.hasMatch())
+            highest = std::max(highest, m.captured(1).isEmpty() ? 1 : m.captured(1).toInt());
+    }
+    if (highest == 0)
+        return {t.oldCopy, t.oldMemoCopy};
+    const QString number = QString::number(highest + 1);
+    return {base + number + QStringLiteral(".olf"), t.oldMemoCopy.isEmpty() ? QString() : base + number + QStringLiteral(".olt")};
 }
 
 bool oldVersionQuestion(const QString &folder)
@@ -407,46 +554,121 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
 {
     StartupReport report;
     QWidget *owner = shell.ownerWindow();
-
-    // A swap a crash cut short is finished first; until it is, no table is touched.
-    const bool whole = recoverSwaps(folder);
-    if (!whole) {
-        platform::WARNINGBOX box(owner, QStringLiteral("WARNING!!!"),
-                                 QStringLiteral("The data files could not be brought back into step after an interruption. "
-                                                "They have been left as they are; please make a backup of the folder."));
-        box.SHOW();
-        box.DESTROY();
-    }
-
-    if (whole)
-        removeWorkFiles(folder); // of a merge a crash cut short: never used again
-    report.preferences = loadPreferences(folder);
-    currentPreferences() = report.preferences;
-
-    if (whole && oldVersionQuestion(folder)) {
-        const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
-        const bool prayersGo = planFor(Table::Prayers, folder, Answer::Discard) == Plan::Replace;
-        SETFILES dialog(owner, SETFILES::discardWarningText(layoutsGo || !prayersGo, prayersGo));
-        const int result = showModal(dialog);
-        report.answer = result == SETFILES::Merge ? Answer::Merge : result == SETFILES::Discard ? Answer::Discard : Answer::Postpone;
-    }
-
+    bool whole = true;
     bool failed = false;
-    for (const auto &[table, outcome] : {std::pair{Table::Layouts, &report.layouts}, std::pair{Table::Formats, &report.formats},
-                                         std::pair{Table::Prayers, &report.prayers}}) {
-        *outcome = applyPlan(table, folder, whole ? planFor(table, folder, report.answer) : Plan::Keep);
-        failed = failed || *outcome == Outcome::Failed;
-    }
-    if (failed) {
-        platform::WARNINGBOX box(owner, QStringLiteral("WARNING!!!"),
-                                 QStringLiteral("The data files of this version could not all be brought into place. "
-                                                "Your own files have not been changed; this will be tried again at the next start."));
-        box.SHOW();
-        box.DESTROY();
+    {
+        DamageWatch damage;
+        {
+            const FolderHold hold(folder);
+
+            // A swap a crash cut short is finished first; until it is, no table is touched.
+            whole = recoverSwaps(folder);
+            std::map<QString, QByteArray> offered;
+            if (whole) {
+                removeWorkFiles(folder); // of a merge a crash cut short: never used again
+                report.leftoversRemoved = removeTakenShippedFiles(folder);
+                offered = shippedDigests(folder);
+            }
+            report.preferences = loadPreferences(folder);
+            currentPreferences() = report.preferences;
+
+            if (whole && oldVersionQuestion(folder)) {
+                const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
+                const bool prayersGo = planFor(Table::Prayers, folder, Answer::Discard) == Plan::Replace;
+                SETFILES dialog(owner, SETFILES::discardWarningText(layoutsGo || !prayersGo, prayersGo));
+                const int result = showModal(dialog);
+                report.answer = result == SETFILES::Merge ? Answer::Merge : result == SETFILES::Discard ? Answer::Discard : Answer::Postpone;
+            }
+
+            for (const auto &[table, outcome] : {std::pair{Table::Layouts, &report.layouts}, std::pair{Table::Formats, &report.formats},
+                                                 std::pair{Table::Prayers, &report.prayers}}) {
+                const size_t noted = damage.noted();
+                *outcome = applyPlan(table, folder, whole ? planFor(table, folder, report.answer) : Plan::Keep);
+                if (*outcome == Outcome::Failed && damage.noted() > noted)
+                    *outcome = Outcome::Damaged;
+                failed = failed || *outcome == Outcome::Failed;
+            }
+
+            report.indexBuilt = buildPrayerIndex(folder);
+            if (whole)
+                noteTakenShippedFiles(folder, offered);
+        }
+        // The folder is free again: the Recent selections only read.
+        shell.GETLAST5();
+        report.damaged = damage.damaged();
     }
 
-    report.indexBuilt = buildPrayerIndex(folder);
+    if (!whole)
+        warn(owner, QStringLiteral("WARNING!!!"),
+             QStringLiteral("The data files could not be brought back into step after an interruption. "
+                            "They have been left as they are; please make a backup of the folder."));
+    if (failed)
+        warn(owner, QStringLiteral("WARNING!!!"),
+             QStringLiteral("The data files of this version could not all be brought into place. "
+                            "Your own files have not been changed; this will be tried again at the next start."));
+    if (!report.damaged.empty())
+        warn(owner, report.damaged.size() == 1 ? QStringLiteral("Damaged data file") : QStringLiteral("Damaged data files"),
+             damagedFilesText(report.damaged));
     return report;
+}
+
+QString damagedFilesText(const std::vector<platform::ERROR> &damaged)
+{
+    QStringList paragraphs;
+    for (const platform::ERROR &e : damaged) {
+        const QString name = QFileInfo(e.FILENAME).fileName().toLower();
+        const QString shown = e.FILENAME.isEmpty() ? QStringLiteral("(unknown)") : QDir::toNativeSeparators(e.FILENAME);
+        if (name == kPrayerIndex)
+            paragraphs << QStringLiteral("The prayer index %1 is damaged and could not be read; it has been left as it is.\n"
+                                         "To repair it, rebuild the index (Utilities: Reindex Prayers Database).")
+                              .arg(shown);
+        else if (name == QLatin1String("sysset.dbf"))
+            paragraphs << QStringLiteral("The preferences file %1 is damaged and could not be read; it has been left as it is.\n"
+                                         "The printing preferences take their usual settings.")
+                              .arg(shown);
+        else if (name.startsWith(QLatin1Char('_')) || name == QLatin1String("syssetnu.dbf"))
+            paragraphs << QStringLiteral("The file %1 of this version's data is damaged and has not been used; "
+                                         "your own data files are unchanged.\n"
+                                         "Installing this version again brings a sound copy of it.")
+                              .arg(shown);
+        else
+            paragraphs << QStringLiteral("The data file %1 is damaged and could not be read; it has been left as it is.\n"
+                                         "To repair it, restore your data files from a backup (Utilities: Restore).")
+                              .arg(shown);
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+QStringList removeTakenShippedFiles(const QString &folder)
+{
+    const auto at = [&](const QString &name) { return joinPath(folder, name); };
+    QStringList removed;
+    const std::optional<data::ShippedStamp> taken = data::readShippedStamp(at(data::takenStampName()));
+    if (!taken)
+        return removed;
+    for (const ShippedGroup &group : shippedGroups()) {
+        // Without the table, the shipped one takes its place as at a new installation.
+        if (!fileExists(at(group.current)))
+            continue;
+        QStringList present;
+        bool allTaken = true;
+        for (const QString &name : group.shipped) {
+            if (!fileExists(at(name)))
+                continue;
+            present << name;
+            const auto it = taken->digests.find(name);
+            allTaken = allTaken && it != taken->digests.end() && it->second == data::shippedFileDigest(at(name));
+        }
+        if (!allTaken)
+            continue;
+        // The table file first: a shipped memo file left alone is never taken for a set.
+        for (const QString &name : present) {
+            if (!eraseFile(at(name)))
+                break;
+            removed << name;
+        }
+    }
+    return removed;
 }
 
 Preferences &currentPreferences()

@@ -8,11 +8,22 @@
 // record by record, against what it must hold; a table and its memo file are replaced
 // together (UpkeepFiles.h); a shipped file is deleted only once its records are safely
 // in place. Any failure leaves that table's files as they were and the shipped files
-// for the next start.
+// for the next start. Every table a merge or a discard replaces is kept first as a copy
+// under a name of its own (a new generation: "layout.olf", "layout2.olf", ...), which no
+// later upkeep replaces.
+//
+// The folder notes which shipped files it has taken in ("shipped.stamp", ShippedStamp.h):
+// shipped files that are copies of those (brought in again by a run command) go without
+// a question, so a set is offered once. A damaged table, memo or index never ends the
+// start: it is left as it is, the rest goes on, and the user is told what to do.
+#include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace shell::upkeep {
 
@@ -39,7 +50,7 @@ struct TableFiles
     QString keyExpr;     // the merge key: "LODE+FOID"
     QStringList keyFields;
     bool currentFirst;   // the current records win over shipped ones of the same key
-    QString oldCopy;     // "layout.olf"
+    QString oldCopy;     // "layout.olf": the first generation of copies
     QString oldMemoCopy; // "layout.olt"
 };
 const TableFiles &tableFiles(Table table);
@@ -61,8 +72,9 @@ bool oldVersionQuestion(const QString &folder);
 // The plan for a table given the folder's files and the answer.
 Plan planFor(Table table, const QString &folder, Answer answer);
 
-// What happened to a table.
-enum class Outcome { Untouched, Installed, Replaced, Merged, Failed };
+// What happened to a table. Damaged: a table, memo or index file it needed did not read
+// (an EG_CORRUPTION error), and the table was left as it was.
+enum class Outcome { Untouched, Installed, Replaced, Merged, Failed, Damaged };
 
 struct StartupReport
 {
@@ -72,12 +84,25 @@ struct StartupReport
     Outcome formats = Outcome::Untouched;
     Outcome prayers = Outcome::Untouched;
     bool indexBuilt = false;
+    QStringList leftoversRemoved; // shipped files the folder had taken in already
+    std::vector<platform::ERROR> damaged; // one per damaged file, in the order met
 };
+
+// The names of the next generation of copies of a table: "layout.olf" and "layout.olt"
+// while the folder has none, else the number after the highest one there ("layout2.olf",
+// "layout2.olt", ...). The memo copy's name is empty for a table without memo file.
+std::pair<QString, QString> nextOldCopyNames(Table table, const QString &folder);
 
 // Step 1: "syssetnu.dbf" goes when "sysset.dbf" exists, else takes its name; then the
 // preferences are read from the first record of "sysset.dbf" (opened exclusively).
 // When it does not open: the defaults, and the Network data folder is emptied.
 Preferences loadPreferences(const QString &folder);
+
+// Shipped files that are copies of ones the folder has taken in already (its
+// "shipped.stamp" lists them) go, table by table, where the table they would replace
+// exists: their records are in the user's tables, or were put aside by the user's own
+// answer. Returns the names removed.
+QStringList removeTakenShippedFiles(const QString &folder);
 
 // Removes the work files a merge leaves when it is cut short ("nustru.dbf", "temp.dbf",
 // "lname.ntx", ...); the upkeep does so before its table steps.
@@ -91,12 +116,18 @@ Outcome applyPlan(Table table, const QString &folder, Plan plan);
 // for a whole one. True when the index was built.
 bool buildPrayerIndex(const QString &folder);
 
-// The upkeep up to the prayer index, in its order: an interrupted swap finished,
+// The upkeep, in its order: the folder held (another copy of the program starting on it
+// is waited for), an interrupted swap finished, shipped files already taken in removed,
 // preferences, old-version dialog (owned by the shell's window), layouts, formats,
-// prayers, prayer index. The shell then rebuilds its Recent selections (GETLAST5). It
-// always goes on to the end: a close of the dialog without an answer leaves the asked
-// tables untouched and the question for the next start.
+// prayers, prayer index, the shipped files taken in noted; the folder let go; then the
+// shell's Recent selections (GETLAST5), and the messages: the folder's files could not
+// all be brought into place, or some are damaged. It always goes on to the end: a close
+// of the dialog without an answer leaves the asked tables untouched and the question for
+// the next start.
 StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder);
+
+// The message for damaged files: each named, with what the user can do about it.
+QString damagedFilesText(const std::vector<platform::ERROR> &damaged);
 
 // The printing preferences the start-up read, for the rest of the run (until the
 // printing layer keeps them itself).

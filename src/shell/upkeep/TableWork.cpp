@@ -1,10 +1,13 @@
 #include "shell/upkeep/TableWork.h"
 
 #include "platform/db/DbCommands.h"
+#include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/UpkeepFiles.h"
+
+#include <QThread>
 
 namespace shell::upkeep {
 
@@ -84,6 +87,31 @@ TableHold::Result TableHold::take(const QStringList &paths, bool skipUnreadable)
 }
 
 void TableHold::release() { held_.clear(); }
+
+FolderHold::FolderHold(const QString &folder)
+{
+    auto file = std::make_unique<platform::db::DbFile>();
+    try {
+        // The file only carries the lock; it stays empty.
+        file->open(platform::resolvePath(joinPath(folder, lockFileName())), platform::db::DbFile::Access::ReadWrite,
+                   platform::db::DbFile::Create::Truncate);
+    } catch (const platform::ERROR &) {
+        return;
+    }
+    // Polled rather than waited for in the kernel: the wait ends with the other copy's
+    // upkeep, and the lock is never held across anything but this wait and that upkeep.
+    while (!file->tryLock(0, 1, platform::db::DbFile::LockKind::Exclusive))
+        QThread::msleep(20);
+    file_ = std::move(file);
+}
+
+FolderHold::~FolderHold() { release(); }
+
+bool FolderHold::held() const { return file_ != nullptr; }
+
+void FolderHold::release() { file_.reset(); }
+
+QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
 
 bool command(const char *step, const QString &file, const std::function<bool()> &run)
 {

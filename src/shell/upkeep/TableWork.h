@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace platform::db {
+class DbFile;
 class DbfTable;
 }
 
@@ -63,6 +64,28 @@ public:
 
 private:
     std::vector<std::unique_ptr<platform::db::DbfTable>> held_;
+};
+
+// The start-up upkeep's hold of a data folder: an exclusive lock on a file of its own
+// there ("$upkeep.lck"), of the same kind as the tables' locks. Two copies of the
+// program started together on one folder take turns: the second waits here until the
+// first has brought the folder's files into place, and then finds nothing left to do.
+// The lock goes with the hold, or with the process however it ends.
+class FolderHold
+{
+public:
+    // Waits until the folder is free. A folder where the lock file cannot be made (one
+    // that cannot be written) is not held; the upkeep's own writes fail there anyway.
+    explicit FolderHold(const QString &folder);
+    ~FolderHold();
+    FolderHold(const FolderHold &) = delete;
+    FolderHold &operator=(const FolderHold &) = delete;
+    bool held() const;
+    void release();
+    static QString lockFileName();
+
+private:
+    std::unique_ptr<platform::db::DbFile> file_;
 };
 
 // A table command behind the file-step seam: false when the seam refuses the step or

@@ -155,7 +155,9 @@ void SETFILES::BUTTONCLICK(const QString &control)
     if (control.toUpper() == QLatin1String("PUSHBUTTON1")) {
         done(Merge);
     } else if (control.toUpper() == QLatin1String("PUSHBUTTON2")) {
-        platform::TEXTBOX box(this, QStringLiteral("WARNING!!"), discardWarning_, platform::MB_YESNO | platform::MB_ICONQUESTION);
+        // No is the default button: Enter must not discard anything.
+        platform::TEXTBOX box(this, QStringLiteral("WARNING!!"), discardWarning_,
+                              platform::MB_YESNO | platform::MB_ICONQUESTION | platform::MB_DEFBUTTON2);
         const int answer = box.SHOW();
         box.DESTROY();
         if (answer == platform::BOXREPLYYES)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,29 +43,14 @@ void syncFolder(const QString &folder)
     }
 }
 
-// The journal goes to disk whole or not at all: written and synced under a temporary
-// name, then renamed into place.
+// The journal goes to disk whole or not at all.
 bool writeJournal(const QString &folder, const std::vector<SwapPair> &pairs)
 {
     QByteArray text = kJournalHead + '\n';
     for (const SwapPair &p : pairs)
         text += p.temp.toUtf8() + '\t' + p.target.toUtf8() + '\n';
     text += kJournalEnd + '\n';
-
-    const QString tempPath = platform::resolvePath(joinPath(folder, kJournalTemp));
-    if (!fileStep(QStringLiteral("JOURNAL"), tempPath))
-        return false;
-    QFile f(tempPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0;
-    f.close();
-    if (!written || !renameFile(joinPath(folder, kJournalTemp), joinPath(folder, kJournal))) {
-        QFile::remove(tempPath);
-        return false;
-    }
-    syncFolder(folder);
-    return true;
+    return writeWholeFile(folder, kJournal, kJournalTemp, text, QStringLiteral("JOURNAL"));
 }
 
 // The pairs of a journal; false when it is not one this program wrote whole.
@@ -141,6 +127,54 @@ bool eraseFile(const QString &name)
 bool fileExists(const QString &name) { return QFileInfo(platform::resolvePath(name)).isFile(); }
 
 QString journalName() { return kJournal; }
+
+bool writeWholeFile(const QString &folder, const QString &name, const QString &tempName, const QByteArray &bytes,
+                    const QString &step)
+{
+    const QString tempPath = platform::resolvePath(joinPath(folder, tempName));
+    if (!fileStep(step, tempPath))
+        return false;
+    QFile f(tempPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || !renameFile(joinPath(folder, tempName), joinPath(folder, name))) {
+        QFile::remove(tempPath);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+// A function, not a constant: other files' constants may be made from it.
+QString newNameWorkFile() { return QStringLiteral("$newname.tmp"); }
+
+bool copyToNewName(const QString &folder, const QString &from, const QString &name)
+{
+    const QString part = joinPath(folder, newNameWorkFile());
+    const QString target = joinPath(folder, name);
+    if (fileExists(target) || !copyFile(joinPath(folder, from), part)) {
+        eraseFile(part);
+        return false;
+    }
+    bool made = false;
+    if (fileStep(QStringLiteral("NEWNAME"), target)) {
+        const QByteArray partName = QFile::encodeName(platform::resolvePath(part));
+        const QByteArray targetName = QFile::encodeName(platform::resolvePath(withSeparator(folder)) + name);
+        // A hard link is made only where no file of that name exists, in one step.
+        if (::link(partName.constData(), targetName.constData()) == 0) {
+            made = true;
+        } else if (errno != EEXIST && !fileExists(target)) {
+            // A file system without hard links: the name was free a moment ago, and only
+            // the upkeep, holding the folder, makes names of this kind.
+            made = ::rename(partName.constData(), targetName.constData()) == 0;
+        }
+    }
+    eraseFile(part);
+    syncFolder(folder);
+    return made;
+}
 
 bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
 {

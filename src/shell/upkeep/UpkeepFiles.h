@@ -42,6 +42,18 @@ bool renameFile(const QString &from, const QString &to); // atomic replace of th
 bool eraseFile(const QString &name);                    // true also when there was no file
 bool fileExists(const QString &name);
 
+// Writes a small file of the folder whole or not at all: written and synced under
+// tempName (in the folder), then renamed over name. step names the write for the seam.
+bool writeWholeFile(const QString &folder, const QString &name, const QString &tempName, const QByteArray &bytes,
+                    const QString &step);
+
+// Copies a file of the folder to a new name there that must not exist: an existing file
+// of that name is never replaced, whoever made it meanwhile. False when the copy failed
+// or the name was taken.
+bool copyToNewName(const QString &folder, const QString &from, const QString &name);
+// The temporary file copyToNewName() copies through.
+QString newNameWorkFile();
+
 // One file of a set to replace: the temporary name and the name it replaces, both names
 // inside the folder the swap works in.
 struct SwapPair
