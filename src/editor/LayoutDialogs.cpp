@@ -1,6 +1,7 @@
 #include "editor/LayoutDialogs.h"
 
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/EditorErrors.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
@@ -110,9 +111,13 @@ void SAVELAYOUT::save()
     CLAY = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
+        data::TableFaultScope faults;
         exists = owner_->OLSV && owner_->OLSV->locateLayout(CFOR, CLAY);
+        if (owner_->OLSV && owner_->OLSV->STATUS())
+            throw *owner_->OLSV->STATUS();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("this card cannot be saved"));
+        SINGLELINEEDIT1->setFocus();
         return;
     }
     if (!exists) {
@@ -156,11 +161,16 @@ void RENAMELAYOUT::ok()
     CNEWNAME = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
+        data::TableFaultScope faults;
         data::LAYOUTS server;
+        requireOpen(server);
         exists = server.locateLayout(owner_->CFOR, CNEWNAME);
+        if (server.STATUS())
+            throw *server.STATUS();
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("the layout cannot be renamed"));
+        SINGLELINEEDIT1->setFocus();
         return;
     }
     if (exists) {

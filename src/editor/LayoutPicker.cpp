@@ -1,6 +1,7 @@
 #include "editor/LayoutPicker.h"
 
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/LayoutDialogs.h"
@@ -64,15 +65,18 @@ SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString 
 {
     QString p = preselected.trimmed();
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(true));
+        requireOpen(server);
         if (p.isEmpty())
             p = newestLayoutOfFamily(server, family).trimmed();
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0 && (p.isEmpty() || !FINDITEMCS(*LISTBOX1, p)))
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        fill({});
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("the saved cards cannot be listed"));
     }
     if (!caption.isEmpty())
         setWindowTitle(caption);
@@ -106,17 +110,28 @@ void SELECTLAYOUT::openSelected()
     done(1);
 }
 
-void SELECTLAYOUT::fill(LAYOUTS &server)
+QStringList SELECTLAYOUT::names(LAYOUTS &server) const
 {
     filterFormat(server, CFOR);
     QStringList names;
-    for (server.GOTOP(); !server.EOF_(); server.SKIP(1))
+    for (server.GOTOP(); !server.EOF_(); server.SKIP(1)) {
         names << server.FIELDGET(QStringLiteral("LODE")).toText();
+        // A list that stops short for a failed read would look complete.
+        if (server.STATUS())
+            throw *server.STATUS();
+    }
+    if (server.STATUS())
+        throw *server.STATUS();
     // As a sorted list box sorts: letter case aside, then as typed.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
+    return names;
+}
+
+void SELECTLAYOUT::fill(const QStringList &names)
+{
     LISTBOX1->clear();
     LISTBOX1->addItems(names);
     const bool any = !names.isEmpty();
@@ -135,8 +150,13 @@ void SELECTLAYOUT::rename()
     RENAMELAYOUT dialog(this, old);
     if (runDialog(dialog) != 1)
         return;
+    const QString cannot = QStringLiteral("the layout cannot be renamed");
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(false));
+        requireOpen(server);
+        if (refuseReadOnly(this, server, QStringLiteral("Layout not renamed"), cannot))
+            return;
         filterFormat(server, f);
         if (server.locateLayout(f, old)) {
             if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be renamed at this time."))) {
@@ -148,12 +168,12 @@ void SELECTLAYOUT::rename()
                 LRNMDEL = true;
             }
         }
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0 && !FINDITEMCS(*LISTBOX1, dialog.CNEWNAME))
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), cannot);
     }
 }
 
@@ -171,8 +191,13 @@ void SELECTLAYOUT::remove()
     confirm.DESTROY();
     if (reply != platform::BOXREPLYOK)
         return;
+    const QString cannot = QStringLiteral("the layout cannot be deleted");
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(false));
+        requireOpen(server);
+        if (refuseReadOnly(this, server, QStringLiteral("Layout not deleted"), cannot))
+            return;
         filterFormat(server, f);
         if (server.locateLayout(f, s)) {
             if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be deleted at this time."))) {
@@ -186,12 +211,12 @@ void SELECTLAYOUT::remove()
                 LRNMDEL = true;
             }
         }
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0)
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), cannot);
     }
 }
 
