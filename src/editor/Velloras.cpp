@@ -14,11 +14,13 @@
 #include "editor/LayoutRecord.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Settings.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMdiArea>
 #include <QScrollArea>
 #include <QStyle>
@@ -178,7 +180,25 @@ bool VELLORAS::POSTINIT(const QString &openKey)
         offerPicker = true;
     }
     setLastOpened(CFORMAT, CLAYOUT);
+    tellUnshownPictures();
     return true;
+}
+
+void VELLORAS::tellUnshownPictures()
+{
+    const std::vector<UnshownPicture> unshown = unshownPictures(*this);
+    if (unshown.empty())
+        return;
+    // Shown blank, the card would look and print like another card without a word.
+    QString list;
+    for (const UnshownPicture &p : unshown)
+        list += QStringLiteral("\n    %1  (%2)").arg(p.name, p.found ? QStringLiteral("cannot be read") : QStringLiteral("not found"));
+    warn(this, QStringLiteral("Pictures missing"),
+         QStringLiteral("The card \"%1\" uses pictures that cannot be shown, so it is shown without them and would "
+                        "print without them:\n%2\n\nPut the pictures back where they were, or into the folder "
+                        "\"assets\" in the data folder %3, and open the card again. The card keeps their names: "
+                        "saving it does not lose them.")
+             .arg(CLAYOUT.trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
 }
 
 bool VELLORAS::tableReadOnly() const { return OLSV && OLSV->isOpen() && OLSV->area().table().isReadOnly(); }

@@ -181,6 +181,8 @@ private:
     bool readCardSize();
     void setModeButtons(int current);
     void reopenPicker();
+    // After loading: names the pictures of the card that show nothing, and why.
+    void tellUnshownPictures();
 
     EditorHost &host_;
     std::unique_ptr<objects::CardHost> cardHost_;

@@ -1,6 +1,6 @@
-// The card editor over tables that are damaged or may only be read: each is told in
-// plain words, the editor opens what it can (a read-only folder's layouts as view-only
-// copies), and no file is written.
+// The card editor over tables that are damaged or may only be read, and over layouts
+// whose pictures are gone: each is told in plain words, the editor opens what it can
+// (a read-only folder's layouts as view-only copies), and no file is written.
 #include "data/Layouts.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutPicker.h"
@@ -30,6 +30,7 @@ namespace {
 const QString kDamaged = QStringLiteral("Damaged data file");
 const QString kLock = QStringLiteral("Network lock unattainable");
 const QString kRestore = QStringLiteral("Utilities > Restore");
+const QString kPictures = QStringLiteral("Pictures missing");
 
 // Every error that reaches the error block (in the program, the error box).
 struct BlockLog
@@ -293,6 +294,72 @@ private slots:
 
         QVERIFY(block.errors.empty());
         QVERIFY(folderFiles(folder.dir.path()) == before);
+    }
+
+    // Pictures of the card that show nothing are named when it opens: found nowhere, or
+    // found but unreadable, each once. Those found (also in "assets") are not; the
+    // layout keeps every name, and saving writes them back.
+    void unshownPictures_data()
+    {
+        QTest::addColumn<bool>("withMissing");
+        QTest::newRow("all found") << false;
+        QTest::newRow("some missing") << true;
+    }
+    void unshownPictures()
+    {
+        QFETCH(bool, withMissing);
+        EditorFolder folder;
+        QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("assets")));
+        savePicture(folder.path(QStringLiteral("ok.png")), Qt::blue);
+        savePicture(folder.path(QStringLiteral("assets/moved.png")), Qt::green);
+        {
+            QFile broken(folder.path(QStringLiteral("broken.jpg")));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("this is no picture");
+        }
+        std::vector<StoredObject> objects = {{1, picture(0, false).text(), folder.path(QStringLiteral("ok.png"))},
+                                             {2, picture(50, true).text(), QStringLiteral("D:\\old\\moved.png")}};
+        if (withMissing) {
+            objects.push_back({3, picture(100, false).text(), QStringLiteral("C:\\pics\\gone.jpg")});
+            objects.push_back({4, picture(150, false).text(), folder.path(QStringLiteral("broken.jpg"))});
+            objects.push_back({5, picture(0, true).text(), QStringLiteral("C:\\pics\\gone.jpg")});
+            objects.push_back({6, picture(50, false).text(), QStringLiteral("lost-frame.bmp")});
+        }
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), objects);
+        TestHost host;
+        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        BoxScript boxes;
+        boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
+        DialogScript dialogs;
+        Editors editors;
+
+        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        QVERIFY(e);
+        if (!withMissing) {
+            QVERIFY(boxes.boxes.empty());
+            return;
+        }
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, kPictures);
+        const QString text = boxes.boxes[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("The card \"Alpha\" uses pictures that cannot be shown, so it is shown "
+                                                "without them and would print without them:\n\n"
+                                                "    C:\\pics\\gone.jpg  (not found)\n"
+                                                "    %1  (cannot be read)\n"
+                                                "    lost-frame.bmp  (not found)\n\n")
+                                     .arg(folder.path(QStringLiteral("broken.jpg")))),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("ok.png")) && !text.contains(QStringLiteral("moved.png")));
+        QVERIFY(text.contains(QStringLiteral("\"assets\"")));
+
+        // The names stay with the card and go back into the table as they were.
+        for (int n : {3, 5, 6})
+            QCOMPARE(e->ALAYOUT[n].control()->content(), objects[size_t(n - 1)].content);
+        dialogs.saveNames = {QStringLiteral("Alpha")};
+        QVERIFY(e->SAVE());
+        const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        for (int n : {3, 4, 5, 6})
+            QCOMPARE(stored.contents[n - 1], objects[size_t(n - 1)].content);
     }
 };
 

@@ -204,7 +204,10 @@ private slots:
         QVERIFY(lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(host.removed.size(), size_t(1));
         QCOMPARE(host.statusTexts.last(), QStringLiteral(" "));
-        QVERIFY(boxes.boxes.empty());
+        // The one box: the picture that is nowhere to be found is named.
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Pictures missing"));
+        QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("rose.bmp  (not found)")));
     }
 
     // A formats table without FSCL loads with entry 32 empty.
