@@ -23,15 +23,6 @@ namespace editor {
 
 namespace {
 
-QPushButton *button(QWidget *owner, const QString &text, const QRect &where)
-{
-    auto *b = new QPushButton(text, owner);
-    b->setGeometry(where);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 // Only the layouts of one format are listed.
 void filterFormat(LAYOUTS &server, const QString &format)
 {
@@ -45,18 +36,29 @@ DLGSELECTLAYOUT::DLGSELECTLAYOUT(QWidget *owner) : QDialog(owner)
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Select a prayer card layout"));
-    setFixedSize(dialogUnits(0, 0, 292, 151).size());
-    PUSHBUTTON1 = button(this, QStringLiteral("&Open"), dialogUnits(211, 47, 53, 12));
-    PUSHBUTTON2 = button(this, QStringLiteral("&Rename"), dialogUnits(211, 70, 53, 12));
+    setFixedSize(dialogUnits(*this, 0, 0, 292, 151).size());
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&Open"), dialogUnits(*this, 211, 47, 53, 12));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&Rename"), dialogUnits(*this, 211, 70, 53, 12));
     FIXEDTEXT2 = new QLabel(QStringLiteral("Selected layout:"), this);
-    FIXEDTEXT2->setGeometry(dialogUnits(13, 8, 125, 11));
-    PUSHBUTTON3 = button(this, QStringLiteral("&Delete"), dialogUnits(211, 93, 53, 12));
-    PUSHBUTTON4 = button(this, QStringLiteral("&Cancel"), dialogUnits(211, 115, 53, 12));
-    PUSHBUTTON5 = button(this, QStringLiteral("&New"), dialogUnits(211, 23, 53, 12));
+    FIXEDTEXT2->setGeometry(dialogUnits(*this, 13, 8, 125, 11));
+    PUSHBUTTON3 = dialogButton(this, QStringLiteral("&Delete"), dialogUnits(*this, 211, 93, 53, 12));
+    PUSHBUTTON4 = dialogButton(this, QStringLiteral("&Cancel"), dialogUnits(*this, 211, 115, 53, 12));
+    PUSHBUTTON5 = dialogButton(this, QStringLiteral("&New"), dialogUnits(*this, 211, 23, 53, 12));
     LISTBOX1 = new QListWidget(this);
-    LISTBOX1->setGeometry(dialogUnits(12, 20, 168, 111));
+    LISTBOX1->setGeometry(dialogUnits(*this, 12, 20, 168, 111));
     LISTBOX1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LISTBOX1->setSelectionMode(QAbstractItemView::SingleSelection);
+    FIXEDTEXT2->setBuddy(LISTBOX1);
+    // The keyboard goes from the list through the buttons top to bottom, whatever order
+    // they were made in; the list has the focus first, so the arrows choose a layout
+    // and Enter opens it.
+    setTabOrder(LISTBOX1, PUSHBUTTON5);
+    setTabOrder(PUSHBUTTON5, PUSHBUTTON1);
+    setTabOrder(PUSHBUTTON1, PUSHBUTTON2);
+    setTabOrder(PUSHBUTTON2, PUSHBUTTON3);
+    setTabOrder(PUSHBUTTON3, PUSHBUTTON4);
+    LISTBOX1->setFocus(Qt::OtherFocusReason);
+    fitToText(*this);
 }
 
 SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString &caption, const QString &family,
@@ -138,6 +140,9 @@ void SELECTLAYOUT::fill(const QStringList &names)
     PUSHBUTTON1->setEnabled(any);
     PUSHBUTTON2->setEnabled(any);
     PUSHBUTTON3->setEnabled(any);
+    // Enter opens the layout chosen, or starts a new one when there is none to choose.
+    PUSHBUTTON1->setDefault(any);
+    PUSHBUTTON5->setDefault(!any);
 }
 
 void SELECTLAYOUT::rename()
