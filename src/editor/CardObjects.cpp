@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using objects::ObjectControl;
 
 namespace editor {
@@ -138,6 +140,33 @@ ObjectControl *makeSlotControl(VELLORAS &editor, const ObjectDescriptor &descrip
     case ObjectDescriptor::Kind::None: break;
     }
     return nullptr;
+}
+
+std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor)
+{
+    std::vector<UnshownPicture> unshown;
+    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
+        const LayoutSlot &s = editor.ALAYOUT[n];
+        const ObjectDescriptor::Kind kind = s.descriptor.kind();
+        if (kind != ObjectDescriptor::Kind::Image && kind != ObjectDescriptor::Kind::FrameImage)
+            continue;
+        const QString name = s.content.trimmed();
+        if (name.isEmpty())
+            continue;
+        UnshownPicture picture{name, !objects::acceptedImagePath(name).isEmpty()};
+        if (picture.found) {
+            const ObjectControl *c = s.control();
+            const auto *plain = dynamic_cast<const objects::ACONTROL *>(c);
+            const auto *frame = dynamic_cast<const objects::TCONTROL *>(c);
+            const bool shown = (plain && plain->IMAGE()->ISVALID()) || (frame && frame->IMAGEWIDTH() > 0) || (!plain && !frame);
+            if (shown)
+                continue;
+        }
+        const bool listed = std::any_of(unshown.begin(), unshown.end(), [&](const UnshownPicture &u) { return u.name == name; });
+        if (!listed)
+            unshown.push_back(picture);
+    }
+    return unshown;
 }
 
 void applyStoredRotation(ObjectControl &control, const ObjectDescriptor &descriptor)

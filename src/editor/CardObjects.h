@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace objects {
 class ObjectControl;
@@ -47,6 +48,19 @@ objects::ObjectControl *makeSlotControl(VELLORAS &editor, const ObjectDescriptor
 // picture is turned in its image object (only for 1 to 359 degrees), a frame gets the
 // rotation as its ROTATION (0 included). Other controls are left alone.
 void applyStoredRotation(objects::ObjectControl &control, const ObjectDescriptor &descriptor);
+
+// A picture of the card that cannot be shown: its name as the layout holds it, and
+// whether the file was found at all (found, it is no picture the program can read).
+struct UnshownPicture
+{
+    QString name;
+    bool found = false;
+};
+// The pictures of the editor's image and frame objects that show nothing, each name
+// once, in slot order. A file is looked for where the objects look for it (its own
+// path, then "assets" below the default folder); whether a found one can be read only
+// its control can tell, so a slot without a control is judged by its file alone.
+std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor);
 
 // Shows, hides, enables and disables every object control as the editor's mode wants
 // them: select mode shows everything but the background pictures (the window paints

@@ -1,18 +1,51 @@
 #include "editor/EditorErrors.h"
 
+#include "data/TableFaults.h"
+#include "platform/db/DbServer.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 
 namespace editor {
 
-void reportError(QWidget *owner, const platform::ERROR &error, const QString &caption)
+namespace {
+
+void warn(QWidget *owner, const QString &caption, const QString &text)
 {
-    QString text = error.DESCRIPTION.isEmpty() ? platform::ErrString(error.GENCODE) : error.DESCRIPTION;
-    if (!error.FILENAME.isEmpty())
-        text += QStringLiteral("\n") + error.FILENAME;
     platform::WARNINGBOX box(owner, caption, text);
     box.SHOW();
     box.DESTROY();
+}
+
+} // namespace
+
+void reportError(QWidget *owner, const platform::ERROR &error, const QString &caption, const QString &consequence)
+{
+    if (const data::TableFault fault = data::tableFault(error); fault != data::TableFault::None) {
+        warn(owner, data::tableFaultCaption(fault), data::tableFaultText(error, consequence));
+        return;
+    }
+    QString text = error.DESCRIPTION.isEmpty() ? platform::ErrString(error.GENCODE) : error.DESCRIPTION;
+    if (!error.FILENAME.isEmpty())
+        text += QStringLiteral("\n") + error.FILENAME;
+    warn(owner, caption, text);
+}
+
+void requireOpen(const platform::db::DBSERVER &server)
+{
+    if (server.isOpen())
+        return;
+    if (server.STATUS())
+        throw *server.STATUS();
+    throw platform::makeError(QStringLiteral("VELLORAS"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                              QStringLiteral("The table did not open"), server.fileName());
+}
+
+bool refuseReadOnly(QWidget *owner, platform::db::DBSERVER &server, const QString &caption, const QString &consequence)
+{
+    if (!server.isOpen() || !server.area().table().isReadOnly())
+        return false;
+    warn(owner, caption, data::readOnlyText(server.fileName(), consequence));
+    return true;
 }
 
 } // namespace editor

@@ -1,16 +1,22 @@
 #include "editor/LayoutDialogs.h"
 
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/EditorErrors.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 using platform::MB_ICONQUESTION;
 using platform::MB_ICONSTOP;
@@ -20,25 +26,47 @@ using platform::TEXTBOX;
 
 namespace editor {
 
-QRect dialogUnits(int x, int y, int width, int height)
+QRect dialogUnits(const QWidget &dialog, int x, int y, int width, int height)
 {
-    // The 8-point dialog font's base units: 6 x 13 pixels; a dialog unit is a quarter
-    // of the width and an eighth of the height.
-    auto h = [](int v) { return v * 6 / 4; };
-    auto v = [](int u) { return u * 13 / 8; };
+    // Dialog units follow the dialog's font: a horizontal unit is a quarter of the
+    // font's average letter width, a vertical one an eighth of its height. So the
+    // dialogs grow with a larger font, and their texts still fit.
+    const QFontMetricsF metrics(dialog.font());
+    const double letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    const int baseX = std::max(1, int(std::lround(letters)));
+    const int baseY = std::max(1, int(std::ceil(metrics.height())));
+    auto h = [baseX](int u) { return u * baseX / 4; };
+    auto v = [baseY](int u) { return u * baseY / 8; };
     return QRect(h(x), v(y), h(width), v(height));
+}
+
+QPushButton *dialogButton(QWidget *owner, const QString &text, const QRect &where)
+{
+    auto *b = new QPushButton(text, owner);
+    b->setGeometry(where);
+    // Enter presses the button that has the focus, or else the dialog's default one.
+    b->setAutoDefault(true);
+    return b;
+}
+
+void fitToText(QWidget &dialog)
+{
+    QSize size = dialog.size();
+    const int margin = dialogUnits(dialog, 0, 0, 7, 7).width();
+    for (QWidget *w : dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+            w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+        size = size.expandedTo(QSize(w->geometry().right() + 1 + margin, w->geometry().bottom() + 1 + margin));
+    }
+    dialog.setFixedSize(size);
 }
 
 namespace {
 
-QPushButton *button(QWidget *owner, const QString &text, const QRect &where)
+void backToName(QLineEdit *edit)
 {
-    auto *b = new QPushButton(text, owner);
-    b->setGeometry(where);
-    // No button is the default: Enter in the edit does not end the dialog.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 QLineEdit *nameEdit(QWidget *owner, const QRect &where)
@@ -73,7 +101,7 @@ bool refuseEmpty(QLineEdit *edit)
     if (!edit->text().trimmed().isEmpty())
         return false;
     QApplication::beep();
-    edit->setFocus();
+    backToName(edit);
     return true;
 }
 
@@ -83,12 +111,16 @@ DLGSAVELAYOUT::DLGSAVELAYOUT(QWidget *owner) : QDialog(owner)
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Save this layout"));
-    setFixedSize(dialogUnits(0, 0, 274, 81).size());
-    SINGLELINEEDIT1 = nameEdit(this, dialogUnits(17, 27, 159, 13));
+    setFixedSize(dialogUnits(*this, 0, 0, 274, 81).size());
+    SINGLELINEEDIT1 = nameEdit(this, dialogUnits(*this, 17, 27, 159, 13));
     FIXEDTEXT1 = new QLabel(QStringLiteral("Enter name of layout"), this);
-    FIXEDTEXT1->setGeometry(dialogUnits(18, 10, 76, 12));
-    PUSHBUTTON1 = button(this, QStringLiteral("&Save"), dialogUnits(200, 17, 54, 12));
-    PUSHBUTTON2 = button(this, QStringLiteral("&Cancel"), dialogUnits(200, 47, 54, 12));
+    FIXEDTEXT1->setGeometry(dialogUnits(*this, 18, 10, 76, 12));
+    FIXEDTEXT1->setBuddy(SINGLELINEEDIT1);
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&Save"), dialogUnits(*this, 200, 17, 54, 12));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&Cancel"), dialogUnits(*this, 200, 47, 54, 12));
+    // Enter in the name saves; Escape cancels.
+    PUSHBUTTON1->setDefault(true);
+    fitToText(*this);
 }
 
 SAVELAYOUT::SAVELAYOUT(VELLORAS *owner, const QString &caption, const QString &name, const QString &format)
@@ -96,7 +128,7 @@ SAVELAYOUT::SAVELAYOUT(VELLORAS *owner, const QString &caption, const QString &n
 {
     CLAY = name;
     SINGLELINEEDIT1->setText(name);
-    SINGLELINEEDIT1->setFocus();
+    backToName(SINGLELINEEDIT1);
     if (!caption.isEmpty())
         setWindowTitle(caption);
     connect(PUSHBUTTON1, &QPushButton::clicked, this, &SAVELAYOUT::save);
@@ -110,9 +142,13 @@ void SAVELAYOUT::save()
     CLAY = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
+        data::TableFaultScope faults;
         exists = owner_->OLSV && owner_->OLSV->locateLayout(CFOR, CLAY);
+        if (owner_->OLSV && owner_->OLSV->STATUS())
+            throw *owner_->OLSV->STATUS();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("this card cannot be saved"));
+        backToName(SINGLELINEEDIT1);
         return;
     }
     if (!exists) {
@@ -123,28 +159,37 @@ void SAVELAYOUT::save()
     // could undo the work of the editor that holds the lock.
     if (owner_->LVIEWONLY) {
         refuseName(this, QStringLiteral("This card is open for viewing only. Please save it under a new name."));
-        SINGLELINEEDIT1->setFocus();
+        backToName(SINGLELINEEDIT1);
         return;
     }
     if (askOverwrite(this))
         done(1);
+    else
+        backToName(SINGLELINEEDIT1); // another name, then
 }
 
 DLGRENAMELAYOUT::DLGRENAMELAYOUT(QWidget *owner) : QDialog(owner)
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Rename selected layout"));
-    setFixedSize(dialogUnits(0, 0, 225, 61).size());
-    SINGLELINEEDIT1 = nameEdit(this, dialogUnits(10, 19, 205, 13));
-    PUSHBUTTON1 = button(this, QStringLiteral("&OK"), dialogUnits(40, 41, 53, 12));
-    PUSHBUTTON2 = button(this, QStringLiteral("&Cancel"), dialogUnits(132, 41, 54, 12));
+    setFixedSize(dialogUnits(*this, 0, 0, 225, 61).size());
+    SINGLELINEEDIT1 = nameEdit(this, dialogUnits(*this, 10, 19, 205, 13));
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&OK"), dialogUnits(*this, 40, 41, 53, 12));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&Cancel"), dialogUnits(*this, 132, 41, 54, 12));
     FIXEDTEXT1 = new QLabel(QStringLiteral("Enter new name"), this);
-    FIXEDTEXT1->setGeometry(dialogUnits(8, 6, 80, 12));
+    FIXEDTEXT1->setGeometry(dialogUnits(*this, 8, 6, 80, 12));
+    FIXEDTEXT1->setBuddy(SINGLELINEEDIT1);
+    // The name comes first for the keyboard, whatever order the controls were made in.
+    setTabOrder(SINGLELINEEDIT1, PUSHBUTTON1);
+    setTabOrder(PUSHBUTTON1, PUSHBUTTON2);
+    PUSHBUTTON1->setDefault(true);
+    fitToText(*this);
 }
 
 RENAMELAYOUT::RENAMELAYOUT(SELECTLAYOUT *owner, const QString &name) : DLGRENAMELAYOUT(owner), owner_(owner)
 {
     SINGLELINEEDIT1->setText(name.trimmed());
+    backToName(SINGLELINEEDIT1);
     connect(PUSHBUTTON1, &QPushButton::clicked, this, &RENAMELAYOUT::ok);
     connect(PUSHBUTTON2, &QPushButton::clicked, this, [this] { done(0); });
 }
@@ -156,15 +201,21 @@ void RENAMELAYOUT::ok()
     CNEWNAME = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
+        data::TableFaultScope faults;
         data::LAYOUTS server;
+        requireOpen(server);
         exists = server.locateLayout(owner_->CFOR, CNEWNAME);
+        if (server.STATUS())
+            throw *server.STATUS();
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("the layout cannot be renamed"));
+        backToName(SINGLELINEEDIT1);
         return;
     }
     if (exists) {
         refuseName(this, QStringLiteral("Please enter a different name."));
+        backToName(SINGLELINEEDIT1);
         return;
     }
     done(1);

@@ -15,8 +15,13 @@ namespace editor {
 class VELLORAS;
 class SELECTLAYOUT;
 
-// A rectangle in dialog units of the dialogs' 8-point font, in pixels.
-QRect dialogUnits(int x, int y, int width, int height);
+// A rectangle in dialog units of the dialog's font, in pixels.
+QRect dialogUnits(const QWidget &dialog, int x, int y, int width, int height);
+// A push button of a dialog at that place; Enter presses it while it has the focus.
+QPushButton *dialogButton(QWidget *owner, const QString &text, const QRect &where);
+// The last step of laying out a dialog: every label and button at least as wide as its
+// text, the dialog (fixed in size) large enough to hold them all.
+void fitToText(QWidget &dialog);
 
 // The layout of the save-name dialog "DlgSaveLayout".
 class DLGSAVELAYOUT : public QDialog

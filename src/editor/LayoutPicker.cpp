@@ -1,6 +1,7 @@
 #include "editor/LayoutPicker.h"
 
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/LayoutDialogs.h"
@@ -22,15 +23,6 @@ namespace editor {
 
 namespace {
 
-QPushButton *button(QWidget *owner, const QString &text, const QRect &where)
-{
-    auto *b = new QPushButton(text, owner);
-    b->setGeometry(where);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 // Only the layouts of one format are listed.
 void filterFormat(LAYOUTS &server, const QString &format)
 {
@@ -44,18 +36,29 @@ DLGSELECTLAYOUT::DLGSELECTLAYOUT(QWidget *owner) : QDialog(owner)
 {
     setModal(true);
     setWindowTitle(QStringLiteral("Select a prayer card layout"));
-    setFixedSize(dialogUnits(0, 0, 292, 151).size());
-    PUSHBUTTON1 = button(this, QStringLiteral("&Open"), dialogUnits(211, 47, 53, 12));
-    PUSHBUTTON2 = button(this, QStringLiteral("&Rename"), dialogUnits(211, 70, 53, 12));
+    setFixedSize(dialogUnits(*this, 0, 0, 292, 151).size());
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&Open"), dialogUnits(*this, 211, 47, 53, 12));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&Rename"), dialogUnits(*this, 211, 70, 53, 12));
     FIXEDTEXT2 = new QLabel(QStringLiteral("Selected layout:"), this);
-    FIXEDTEXT2->setGeometry(dialogUnits(13, 8, 125, 11));
-    PUSHBUTTON3 = button(this, QStringLiteral("&Delete"), dialogUnits(211, 93, 53, 12));
-    PUSHBUTTON4 = button(this, QStringLiteral("&Cancel"), dialogUnits(211, 115, 53, 12));
-    PUSHBUTTON5 = button(this, QStringLiteral("&New"), dialogUnits(211, 23, 53, 12));
+    FIXEDTEXT2->setGeometry(dialogUnits(*this, 13, 8, 125, 11));
+    PUSHBUTTON3 = dialogButton(this, QStringLiteral("&Delete"), dialogUnits(*this, 211, 93, 53, 12));
+    PUSHBUTTON4 = dialogButton(this, QStringLiteral("&Cancel"), dialogUnits(*this, 211, 115, 53, 12));
+    PUSHBUTTON5 = dialogButton(this, QStringLiteral("&New"), dialogUnits(*this, 211, 23, 53, 12));
     LISTBOX1 = new QListWidget(this);
-    LISTBOX1->setGeometry(dialogUnits(12, 20, 168, 111));
+    LISTBOX1->setGeometry(dialogUnits(*this, 12, 20, 168, 111));
     LISTBOX1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LISTBOX1->setSelectionMode(QAbstractItemView::SingleSelection);
+    FIXEDTEXT2->setBuddy(LISTBOX1);
+    // The keyboard goes from the list through the buttons top to bottom, whatever order
+    // they were made in; the list has the focus first, so the arrows choose a layout
+    // and Enter opens it.
+    setTabOrder(LISTBOX1, PUSHBUTTON5);
+    setTabOrder(PUSHBUTTON5, PUSHBUTTON1);
+    setTabOrder(PUSHBUTTON1, PUSHBUTTON2);
+    setTabOrder(PUSHBUTTON2, PUSHBUTTON3);
+    setTabOrder(PUSHBUTTON3, PUSHBUTTON4);
+    LISTBOX1->setFocus(Qt::OtherFocusReason);
+    fitToText(*this);
 }
 
 SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString &caption, const QString &family,
@@ -64,15 +67,18 @@ SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString 
 {
     QString p = preselected.trimmed();
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(true));
+        requireOpen(server);
         if (p.isEmpty())
             p = newestLayoutOfFamily(server, family).trimmed();
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0 && (p.isEmpty() || !FINDITEMCS(*LISTBOX1, p)))
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        fill({});
+        reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("the saved cards cannot be listed"));
     }
     if (!caption.isEmpty())
         setWindowTitle(caption);
@@ -106,23 +112,37 @@ void SELECTLAYOUT::openSelected()
     done(1);
 }
 
-void SELECTLAYOUT::fill(LAYOUTS &server)
+QStringList SELECTLAYOUT::names(LAYOUTS &server) const
 {
     filterFormat(server, CFOR);
     QStringList names;
-    for (server.GOTOP(); !server.EOF_(); server.SKIP(1))
+    for (server.GOTOP(); !server.EOF_(); server.SKIP(1)) {
         names << server.FIELDGET(QStringLiteral("LODE")).toText();
+        // A list that stops short for a failed read would look complete.
+        if (server.STATUS())
+            throw *server.STATUS();
+    }
+    if (server.STATUS())
+        throw *server.STATUS();
     // As a sorted list box sorts: letter case aside, then as typed.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
+    return names;
+}
+
+void SELECTLAYOUT::fill(const QStringList &names)
+{
     LISTBOX1->clear();
     LISTBOX1->addItems(names);
     const bool any = !names.isEmpty();
     PUSHBUTTON1->setEnabled(any);
     PUSHBUTTON2->setEnabled(any);
     PUSHBUTTON3->setEnabled(any);
+    // Enter opens the layout chosen, or starts a new one when there is none to choose.
+    PUSHBUTTON1->setDefault(any);
+    PUSHBUTTON5->setDefault(!any);
 }
 
 void SELECTLAYOUT::rename()
@@ -135,8 +155,13 @@ void SELECTLAYOUT::rename()
     RENAMELAYOUT dialog(this, old);
     if (runDialog(dialog) != 1)
         return;
+    const QString cannot = QStringLiteral("the layout cannot be renamed");
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(false));
+        requireOpen(server);
+        if (refuseReadOnly(this, server, QStringLiteral("Layout not renamed"), cannot))
+            return;
         filterFormat(server, f);
         if (server.locateLayout(f, old)) {
             if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be renamed at this time."))) {
@@ -148,12 +173,12 @@ void SELECTLAYOUT::rename()
                 LRNMDEL = true;
             }
         }
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0 && !FINDITEMCS(*LISTBOX1, dialog.CNEWNAME))
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), cannot);
     }
 }
 
@@ -171,8 +196,13 @@ void SELECTLAYOUT::remove()
     confirm.DESTROY();
     if (reply != platform::BOXREPLYOK)
         return;
+    const QString cannot = QStringLiteral("the layout cannot be deleted");
     try {
+        data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(false));
+        requireOpen(server);
+        if (refuseReadOnly(this, server, QStringLiteral("Layout not deleted"), cannot))
+            return;
         filterFormat(server, f);
         if (server.locateLayout(f, s)) {
             if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be deleted at this time."))) {
@@ -186,12 +216,12 @@ void SELECTLAYOUT::remove()
                 LRNMDEL = true;
             }
         }
-        fill(server);
+        fill(names(server));
         if (LISTBOX1->count() > 0)
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
     } catch (const platform::ERROR &e) {
-        reportError(this, e);
+        reportError(this, e, QStringLiteral("Layout table error"), cannot);
     }
 }
 

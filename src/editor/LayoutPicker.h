@@ -5,6 +5,7 @@
 // under a record lock of its own.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QListWidget;
@@ -49,10 +50,12 @@ private:
     void openSelected();
     void rename();
     void remove();
-    // Refills the list with the layouts of CFOR the server shows, sorted as a sorted
-    // list box sorts (letter case aside), and disables Open, Rename and Delete when
-    // there are none. Leaves the selection to the caller.
-    void fill(data::LAYOUTS &server);
+    // The names of the layouts of CFOR the server shows, sorted as a sorted list box
+    // sorts (letter case aside). Throws platform::ERROR when the table cannot be read.
+    QStringList names(data::LAYOUTS &server) const;
+    // Refills the list with the names, and disables Open, Rename and Delete when there
+    // are none. Leaves the selection to the caller.
+    void fill(const QStringList &names);
     int currentItem() const; // 1-based; 0 when none is selected
 };
 

@@ -22,7 +22,9 @@ QString descriptorField(int slot);
 QString contentField(int slot);
 
 // Reads the 42 descriptors and contents of the server's current record into the
-// slots, which get no controls. Image contents (file names) are trimmed.
+// slots, which get no controls. Image contents (file names) are trimmed. Throws
+// platform::ERROR when a field cannot be read (a damaged memo), leaving the slots empty
+// or partly read.
 void readSlots(platform::db::DBSERVER &server, LayoutSlots &rows);
 
 // Throws platform::ERROR naming the table when it lacks a field the editor writes, so

@@ -2,6 +2,7 @@
 
 #include "data/Formats.h"
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/CardObjects.h"
 #include "editor/CardPainter.h"
 #include "editor/DialogDriver.h"
@@ -13,11 +14,13 @@
 #include "editor/LayoutRecord.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Settings.h"
 
 #include <QCloseEvent>
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMdiArea>
 #include <QScrollArea>
 #include <QStyle>
@@ -92,12 +95,16 @@ VELLORAS::~VELLORAS()
 
 bool VELLORAS::POSTINIT(const QString &openKey)
 {
+    // A damaged table, or one that may only be read, comes back here to be told in plain
+    // words: the error handler could only end the program for it.
+    data::TableFaultScope faults;
+    const QString cannotOpen = QStringLiteral("this card cannot be opened");
     try {
         OLSV = std::make_unique<data::LAYOUTS>();
         if (!OLSV->isOpen())
             throw failureOf(*OLSV, QStringLiteral("OPEN"));
     } catch (const platform::ERROR &e) {
-        reportError(nullptr, e);
+        reportError(nullptr, e, QStringLiteral("Layout table error"), cannotOpen);
         return false;
     }
     ALAYOUT.clear();
@@ -122,7 +129,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     try {
         formatFound = readCardSize();
     } catch (const platform::ERROR &e) {
-        reportError(nullptr, e);
+        reportError(nullptr, e, QStringLiteral("Format table error"), cannotOpen);
         return false;
     }
     if (!formatFound) {
@@ -132,9 +139,9 @@ bool VELLORAS::POSTINIT(const QString &openKey)
         return false;
     }
 
-    try {
-        bool offerPicker = false;
-        for (;;) {
+    bool offerPicker = false;
+    for (;;) {
+        try {
             if (!SELECTLAYOUT(true, NKEY > 0 && !offerPicker)) {
                 CFORMAT.clear();
                 return false;
@@ -149,23 +156,52 @@ bool VELLORAS::POSTINIT(const QString &openKey)
                      QStringLiteral("The sheet format is no longer in the format table."));
                 return false;
             }
+            if (status == LoadStatus::NewLayout && tableReadOnly())
+                warn(this, QStringLiteral("New card not saved"),
+                     data::readOnlyText(OLSV->fileName(), QStringLiteral("a new card cannot be saved")));
             if (status != LoadStatus::LayoutMissing)
                 break;
             // Picked, then deleted or renamed at another workstation: an empty card under
             // the old name would be saved as a new layout of that name.
             warn(this, QStringLiteral("Layout not found"),
                  QStringLiteral("The layout \"%1\" has been deleted or renamed meanwhile. Please choose again.").arg(CLAYOUT));
-            CLAYOUT.clear();
-            offerPicker = true;
+        } catch (const platform::ERROR &e) {
+            const bool picked = NKEY <= 0 || offerPicker;
+            reportError(this, e, QStringLiteral("Layout table error"),
+                        CLAYOUT.isEmpty() ? cannotOpen : QStringLiteral("the card \"%1\" cannot be opened").arg(CLAYOUT));
+            // A layout that cannot be read leaves the others as they are: one picked from
+            // the list is followed by the list again.
+            if (!picked || data::tableFault(e) != data::TableFault::Damaged) {
+                CFORMAT.clear();
+                return false;
+            }
         }
-    } catch (const platform::ERROR &e) {
-        reportError(this, e);
-        CFORMAT.clear();
-        return false;
+        CLAYOUT.clear();
+        offerPicker = true;
     }
     setLastOpened(CFORMAT, CLAYOUT);
+    tellUnshownPictures();
     return true;
 }
+
+void VELLORAS::tellUnshownPictures()
+{
+    const std::vector<UnshownPicture> unshown = unshownPictures(*this);
+    if (unshown.empty())
+        return;
+    // Shown blank, the card would look and print like another card without a word.
+    QString list;
+    for (const UnshownPicture &p : unshown)
+        list += QStringLiteral("\n    %1  (%2)").arg(p.name, p.found ? QStringLiteral("cannot be read") : QStringLiteral("not found"));
+    warn(this, QStringLiteral("Pictures missing"),
+         QStringLiteral("The card \"%1\" uses pictures that cannot be shown, so it is shown without them and would "
+                        "print without them:\n%2\n\nPut the pictures back where they were, or into the folder "
+                        "\"assets\" in the data folder %3, and open the card again. The card keeps their names: "
+                        "saving it does not lose them.")
+             .arg(CLAYOUT.trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
+}
+
+bool VELLORAS::tableReadOnly() const { return OLSV && OLSV->isOpen() && OLSV->area().table().isReadOnly(); }
 
 bool VELLORAS::readCardSize()
 {
@@ -271,20 +307,31 @@ LoadStatus loadLayout(VELLORAS &e, QString &format, const QString &layout)
         return LoadStatus::LayoutMissing;
     const uint32_t recno = server.RECNO();
     e.LVIEWONLY = false;
-    if (lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
+    // A table that may only be read is shown as a view-only copy, without asking.
+    if (!e.tableReadOnly() && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
         e.locked_ = recno;
     } else {
         e.LVIEWONLY = true;
         server.GOTO(recno); // what the record holds now, not when it was found
     }
-    if (!standsOnLayout(server, format, layout)) {
+    const auto release = [&] {
         if (e.locked_ == recno) {
             server.area().table().unlockRecord(recno);
             e.locked_ = 0;
         }
-        return LoadStatus::LayoutMissing;
+    };
+    try {
+        if (!standsOnLayout(server, format, layout)) {
+            release();
+            return LoadStatus::LayoutMissing;
+        }
+        // All or nothing: a layout with a damaged memo is not shown half.
+        readSlots(server, e.ALAYOUT);
+    } catch (const platform::ERROR &) {
+        release();
+        e.ALAYOUT.clear();
+        throw;
     }
-    readSlots(server, e.ALAYOUT);
 
     for (QWidget *child : e.canvas()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         delete child;
@@ -316,15 +363,20 @@ bool VELLORAS::SAVE()
 {
     if (CFORMAT.isEmpty() || !OLSV)
         return false;
+    const QString notSaved = QStringLiteral("Layout not saved");
+    const QString cannotSave = QStringLiteral("this card cannot be saved");
+    if (refuseReadOnly(this, *OLSV, notSaved, cannotSave))
+        return false;
     editor::SAVELAYOUT dialog(this, QStringLiteral("Save this Prayer Card layout"), CLAYOUT, CFORMAT);
     if (runDialog(dialog) != 1)
         return false;
     const QString name = dialog.CLAY;
     WriteOutcome outcome = WriteOutcome::Failed;
     try {
+        data::TableFaultScope faults;
         outcome = writeLayout(name);
     } catch (const platform::ERROR &e) {
-        reportError(this, e, QStringLiteral("Layout not saved"));
+        reportError(this, e, notSaved, cannotSave);
         return false;
     }
     if (outcome != WriteOutcome::Written)
@@ -354,6 +406,8 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
     // The record to write: the layout of that name, locked by this editor before
     // anything is written, or a new one.
     uint32_t target = 0;
+    bool appended = false;
+    const uint32_t loaded = locked_;
     for (;;) {
         const bool found = server.locateLayout(CFORMAT, name);
         if (server.STATUS())
@@ -364,7 +418,6 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
                 if (locked_ && !server.RLOCK(locked_))
                     locked_ = 0;
             };
-            bool appended = false;
             try {
                 appended = server.APPEND();
             } catch (const platform::ERROR &) {
@@ -377,8 +430,6 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
                 throw error;
             }
             target = server.RECNO();
-            if (!server.FOID(CFORMAT) || !server.LODE(data::LAYOUTS::layoutName(name)))
-                throw failureOf(server, QStringLiteral("FIELDPUT"));
             locked_ = 0; // appending released it
             break;
         }
@@ -395,26 +446,48 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
         table.unlockRecord(target);
     }
 
-    __COMPRESSLAYOUT();
-    const CardGeometry geometry = cardGeometry();
-    bool ok = true;
-    for (int n = 1; n <= LayoutSlots::kCount && ok; ++n) {
-        LayoutSlot &s = ALAYOUT[n];
-        if (const ObjectControl *c = s.control()) {
-            ObjectDescriptor d = s.descriptor;
-            d.setBox(geometry.fromWidget(c->widget()->geometry()), ObjectDescriptor::NumberStyle::LeadingBlanks);
-            s.descriptor = d;
-            ok = server.FIELDPUT(descriptorField(n), d.text()) && server.FIELDPUT(contentField(n), c->content());
-        } else {
-            // Also clears the fields of slots that no longer hold an object.
-            ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), s.content);
+    // The record changes in its buffer until the commit writes it whole. A failure on
+    // the way must drop the change: a half-made one would be written when the editor
+    // next moves or closes. A record appended for it goes again.
+    try {
+        if (appended && (!server.FOID(CFORMAT) || !server.LODE(data::LAYOUTS::layoutName(name))))
+            throw failureOf(server, QStringLiteral("FIELDPUT"));
+        __COMPRESSLAYOUT();
+        const CardGeometry geometry = cardGeometry();
+        bool ok = true;
+        for (int n = 1; n <= LayoutSlots::kCount && ok; ++n) {
+            LayoutSlot &s = ALAYOUT[n];
+            if (const ObjectControl *c = s.control()) {
+                ObjectDescriptor d = s.descriptor;
+                d.setBox(geometry.fromWidget(c->widget()->geometry()), ObjectDescriptor::NumberStyle::LeadingBlanks);
+                s.descriptor = d;
+                ok = server.FIELDPUT(descriptorField(n), d.text()) && server.FIELDPUT(contentField(n), c->content());
+            } else {
+                // Also clears the fields of slots that no longer hold an object.
+                ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), s.content);
+            }
         }
+        const SaveStamp stamp = SaveStamp::of(QDateTime::currentDateTime());
+        ok = ok && server.FIELDPUT(QStringLiteral("DSTAMP"), stamp.date) && server.FIELDPUT(QStringLiteral("TSTAMP"), stamp.time)
+             && server.COMMIT();
+        if (!ok)
+            throw failureOf(server, QStringLiteral("SAVE"));
+    } catch (const platform::ERROR &) {
+        server.area().revert();
+        if (appended) {
+            try {
+                server.DELETE();
+                server.COMMIT();
+                table.unlockRecord(target);
+                // The editor goes on with its layout, held as before the save.
+                if (loaded && server.RLOCK(loaded))
+                    locked_ = loaded;
+            } catch (const platform::ERROR &) {
+                // A blank record belongs to no format: no list shows it.
+            }
+        }
+        throw;
     }
-    const SaveStamp stamp = SaveStamp::of(QDateTime::currentDateTime());
-    ok = ok && server.FIELDPUT(QStringLiteral("DSTAMP"), stamp.date) && server.FIELDPUT(QStringLiteral("TSTAMP"), stamp.time)
-         && server.COMMIT();
-    if (!ok)
-        throw failureOf(server, QStringLiteral("SAVE"));
 
     // The editor goes on with the record it wrote, and holds no other.
     if (locked_ && locked_ != target)

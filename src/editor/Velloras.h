@@ -166,6 +166,9 @@ public:
 
     // The record this editor holds locked (0: none).
     uint32_t lockedRecord() const { return locked_; }
+    // The layout table may only be read (a read-only data folder): layouts open as
+    // view-only copies and nothing can be saved.
+    bool tableReadOnly() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -178,6 +181,8 @@ private:
     bool readCardSize();
     void setModeButtons(int current);
     void reopenPicker();
+    // After loading: names the pictures of the card that show nothing, and why.
+    void tellUnshownPictures();
 
     EditorHost &host_;
     std::unique_ptr<objects::CardHost> cardHost_;

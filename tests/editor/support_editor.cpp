@@ -127,6 +127,22 @@ int physicalLayoutRecords()
     return n;
 }
 
+Editors::~Editors()
+{
+    for (auto &e : list)
+        delete e.data();
+}
+
+bool lockableElsewhere(const QString &format, const QString &name)
+{
+    data::LAYOUTS other;
+    if (!other.locateLayout(format, name))
+        return false;
+    const bool locked = other.RLOCK();
+    other.CLOSE();
+    return locked;
+}
+
 editor::EditorHost::RecentSelection TestHost::recentSelection(int n) const
 {
     const auto it = recent.find(n);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -165,6 +166,21 @@ struct TestControlMaker
 
 // A control of the kind at the descriptor's box, on the editor's canvas, shown.
 TestControl *placeControl(editor::VELLORAS &editor, const editor::ObjectDescriptor &descriptor);
+
+// Editors still open at the end of a test are closed with it.
+struct Editors
+{
+    std::vector<QPointer<editor::VELLORAS>> list;
+    editor::VELLORAS *add(editor::VELLORAS *e)
+    {
+        list.emplace_back(e);
+        return e;
+    }
+    ~Editors();
+};
+
+// Whether another workstation could lock the layout now, through a server of its own.
+bool lockableElsewhere(const QString &format, const QString &name);
 
 // Opens an editor in an area of its own (or without one), as the shell would.
 editor::VELLORAS *openEditor(TestHost &host, const QString &key, QMdiArea *area = nullptr);

@@ -44,33 +44,6 @@ std::vector<StoredObject> alphaObjects()
             {5, turnedImage().text(), QStringLiteral(" rose.bmp ")}};
 }
 
-// Editors still open at the end of a test are closed with it.
-struct Editors
-{
-    std::vector<QPointer<VELLORAS>> list;
-    VELLORAS *add(VELLORAS *e)
-    {
-        list.emplace_back(e);
-        return e;
-    }
-    ~Editors()
-    {
-        for (auto &e : list)
-            delete e.data();
-    }
-};
-
-// Another workstation's hold on a layout record, through a server of its own.
-bool lockableElsewhere(const QString &format, const QString &name)
-{
-    data::LAYOUTS other;
-    if (!other.locateLayout(format, name))
-        return false;
-    const bool locked = other.RLOCK();
-    other.CLOSE();
-    return locked;
-}
-
 void changeRecord(const QString &format, const QString &name, const QString &newName)
 {
     data::LAYOUTS other;
@@ -231,7 +204,10 @@ private slots:
         QVERIFY(lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(host.removed.size(), size_t(1));
         QCOMPARE(host.statusTexts.last(), QStringLiteral(" "));
-        QVERIFY(boxes.boxes.empty());
+        // The one box: the picture that is nowhere to be found is named.
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Pictures missing"));
+        QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("rose.bmp  (not found)")));
     }
 
     // A formats table without FSCL loads with entry 32 empty.
@@ -502,6 +478,60 @@ private slots:
         QVERIFY(e->SAVE());
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).contents[0], QStringLiteral("unsaved work"));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
+    }
+
+    // A save that fails halfway through the record (a memo write refused by a full
+    // disk) leaves the stored layout as it was, also once the editor has closed: no
+    // half-written record is left to be written later.
+    void failedSaveLeavesRecordWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("over itself") << "Alpha";
+        QTest::newRow("under a new name") << "Alpha copy";
+    }
+    void failedSaveLeavesRecordWhole()
+    {
+        QFETCH(QString, name);
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
+        const StoredLayout before = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        TestHost host;
+        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        TestControlMaker maker;
+        BoxScript boxes;
+        boxes.answer(kExists, {platform::BOXREPLYOK});
+        boxes.answer(QStringLiteral("Changes to Prayer Cards"), {platform::BOXREPLYNO});
+        DialogScript dialogs;
+        Editors editors;
+        QPointer<VELLORAS> e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        QVERIFY(e);
+        for (int n : {1, 2})
+            e->ALAYOUT[n].control()->setContent(QStringLiteral("changed %1").arg(n));
+        e->ALAYOUT[1].control()->widget()->move(70, 80);
+        e->LCHANGE = true;
+        const QString memo = QFileInfo(folder.path(QStringLiteral("layout.dbt"))).canonicalFilePath();
+        int memoWrites = 0;
+        platform::db::DbFile::setWriteHook([&](const QString &path, int64_t, int64_t) {
+            if (QFileInfo(path).canonicalFilePath() == memo && ++memoWrites == 3)
+                throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                                          QStringLiteral("Disk full"), path, 112);
+        });
+        dialogs.saveNames = {name};
+        const bool saved = e->SAVE();
+        platform::db::DbFile::setWriteHook({});
+
+        QVERIFY(!saved);
+        QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
+        QVERIFY(e->LCHANGE);
+        QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
+        QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
+        QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
+        QVERIFY(e->close()); // the layout table closes with it
+        QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
+        const StoredLayout after = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        QCOMPARE(after.descriptors, before.descriptors);
+        QCOMPARE(after.contents, before.contents);
+        QCOMPARE(after.dstamp + after.tstamp, before.dstamp + before.tstamp);
     }
 
     // The second editor of a layout gets the lock refusal and a view-only copy, which

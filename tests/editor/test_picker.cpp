@@ -8,12 +8,15 @@
 #include "platform/runtime/Settings.h"
 #include "support_editor.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using editor::SELECTLAYOUT;
@@ -49,6 +52,20 @@ std::unique_ptr<SELECTLAYOUT> picker(const QString &format, const QString &prese
 {
     return std::make_unique<SELECTLAYOUT>(nullptr, format, QStringLiteral("Select a prayer card"), format.left(3), preselected);
 }
+
+// The layouts above in a data folder of their own, and a card editor with its layout
+// table open, as the save-name dialog's owner.
+struct NameDialogOwner
+{
+    EditorFolder folder;
+    TestHost host;
+    editor::VELLORAS owner{host, nullptr};
+    NameDialogOwner()
+    {
+        addAll();
+        owner.OLSV = std::make_unique<data::LAYOUTS>();
+    }
+};
 
 bool buttonsEnabled(SELECTLAYOUT &p)
 {
@@ -281,11 +298,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, name);
         QFETCH(int, questions);
-        EditorFolder folder;
-        addAll();
-        TestHost host;
-        editor::VELLORAS owner(host, nullptr);
-        owner.OLSV = std::make_unique<data::LAYOUTS>();
+        NameDialogOwner fixture;
+        editor::VELLORAS &owner = fixture.owner;
         BoxScript boxes;
         boxes.answer(kExists, {overwriteReply});
         DialogScript dialogs;
@@ -300,6 +314,142 @@ private slots:
         QCOMPARE(boxes.count(kExists), questions);
         if (questions)
             QCOMPARE(boxes.texts(kExists).first(), QStringLiteral("Existing layout will be overwritten."));
+    }
+
+    // Enter presses the default button: Open in the picker (New when there is nothing to
+    // open), Save and OK in the name dialogs. Escape cancels. Each starts with the focus
+    // where the user types or chooses.
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("picker, Enter opens the selected layout") << "picker" << int(Qt::Key_Return) << 1 << "Delta";
+        QTest::newRow("picker, keypad Enter") << "picker" << int(Qt::Key_Enter) << 1 << "Delta";
+        QTest::newRow("picker, Escape cancels") << "picker" << int(Qt::Key_Escape) << 0 << "";
+        QTest::newRow("empty picker, Enter starts a new layout") << "empty picker" << int(Qt::Key_Return) << 1 << "";
+        QTest::newRow("save, Enter saves") << "save" << int(Qt::Key_Return) << 1 << "Fresh";
+        QTest::newRow("save, Escape cancels") << "save" << int(Qt::Key_Escape) << 0 << "";
+        QTest::newRow("rename, Enter renames") << "rename" << int(Qt::Key_Return) << 1 << "Fresh";
+        QTest::newRow("rename, Escape cancels") << "rename" << int(Qt::Key_Escape) << 0 << "";
+    }
+    void keyboard()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        QFETCH(QString, name);
+        NameDialogOwner fixture;
+        editor::VELLORAS &owner = fixture.owner;
+        BoxScript boxes;
+        const auto p = picker(dialog == QLatin1String("empty picker") ? QStringLiteral("PC02") : QStringLiteral("PC01"),
+                              QStringLiteral("Delta"));
+        std::unique_ptr<QDialog> nameDialog;
+        QDialog *d = p.get();
+        QWidget *first = p->LISTBOX1;
+        std::function<QString()> chosen = [&] { return p->LDE.trimmed(); };
+        if (dialog == QLatin1String("save")) {
+            auto *s = new editor::SAVELAYOUT(&owner, QString(), QStringLiteral("Fresh"), QStringLiteral("PC01"));
+            nameDialog.reset(s);
+            first = s->SINGLELINEEDIT1;
+            chosen = [s] { return s->CLAY; };
+        } else if (dialog == QLatin1String("rename")) {
+            auto *r = new editor::RENAMELAYOUT(p.get(), QStringLiteral("Fresh"));
+            nameDialog.reset(r);
+            first = r->SINGLELINEEDIT1;
+            chosen = [r] { return r->CNEWNAME; };
+        }
+        if (nameDialog)
+            d = nameDialog.get();
+        d->show();
+        QCOMPARE(d->focusWidget(), first);
+        QTest::keyClick(first, Qt::Key(key));
+        QCOMPARE(d->result(), result);
+        QVERIFY(!d->isVisible());
+        if (result == 1)
+            QCOMPARE(chosen(), name);
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // After a refusal the focus is back in the name, all of it selected, ready for
+    // another, also when a click had taken it to the button.
+    void focusBackAfterRefusal_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("save, existing name not overwritten") << "save" << "Alpha";
+        QTest::newRow("save, empty name") << "save" << "  ";
+        QTest::newRow("rename, existing name") << "rename" << "Delta";
+        QTest::newRow("rename, empty name") << "rename" << "";
+    }
+    void focusBackAfterRefusal()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        NameDialogOwner fixture;
+        editor::VELLORAS &owner = fixture.owner;
+        BoxScript boxes;
+        boxes.answer(kExists, {platform::BOXREPLYCANCEL});
+        const auto p = picker(QStringLiteral("PC01"), QString());
+        std::unique_ptr<QDialog> d;
+        QLineEdit *edit = nullptr;
+        QPushButton *accept = nullptr;
+        if (dialog == QLatin1String("save")) {
+            auto *s = new editor::SAVELAYOUT(&owner, QString(), QString(), QStringLiteral("PC01"));
+            d.reset(s);
+            edit = s->SINGLELINEEDIT1;
+            accept = s->PUSHBUTTON1;
+        } else {
+            auto *r = new editor::RENAMELAYOUT(p.get(), QString());
+            d.reset(r);
+            edit = r->SINGLELINEEDIT1;
+            accept = r->PUSHBUTTON1;
+        }
+        d->show();
+        edit->setText(typed);
+        accept->setFocus();
+        accept->click();
+        QVERIFY(d->isVisible());
+        QCOMPARE(boxes.boxes.size(), size_t(typed.trimmed().isEmpty() ? 0 : 1));
+        QCOMPARE(d->focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), typed);
+    }
+
+    // No label or button shows less than its whole text ("Enter name of layo"), and all
+    // lie within their dialog, with the usual font and with a large one.
+    void textsFit_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("usual font") << 0;
+        QTest::newRow("large font") << 16;
+    }
+    void textsFit()
+    {
+        QFETCH(int, points);
+        const QFont usual = QApplication::font();
+        if (points) {
+            QFont large = usual;
+            large.setPointSize(points);
+            QApplication::setFont(large);
+        }
+        editor::DLGSELECTLAYOUT select(nullptr);
+        editor::DLGSAVELAYOUT save(nullptr);
+        editor::DLGRENAMELAYOUT rename(nullptr);
+        QApplication::setFont(usual);
+        for (QDialog *d : {static_cast<QDialog *>(&select), static_cast<QDialog *>(&save), static_cast<QDialog *>(&rename)}) {
+            for (QWidget *w : d->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                const auto *label = qobject_cast<QLabel *>(w);
+                const auto *button = qobject_cast<QPushButton *>(w);
+                const QString what = d->windowTitle() + QStringLiteral(": ") + (label ? label->text() : button ? button->text() : w->objectName());
+                QVERIFY2(QRect(QPoint(0, 0), d->size()).contains(w->geometry()), qPrintable(what));
+                if (label)
+                    QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), qPrintable(what));
+                if (label || button)
+                    QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(what));
+            }
+        }
+        QVERIFY(save.FIXEDTEXT1->text() == QStringLiteral("Enter name of layout"));
     }
 };
 

@@ -1,6 +1,9 @@
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -572,6 +575,76 @@ private slots:
         }
         QCOMPARE(fileBytes(path), dbf);
         QCOMPARE(fileBytes(tmp_.filePath(QStringLiteral("t%1.dbt").arg(serial_))), dbt);
+    }
+
+    // Files the user may only read: a shared open goes on read-only and shows the
+    // records, every write is refused, the files stay as they were; an exclusive open,
+    // which is for changing the table, fails with access denied. Injected: the file
+    // layer refuses write access as a read-only mount does (root included); by
+    // permission bits: the real system refuses (not for root, whom they do not stop).
+    void filesOnlyReadable_data()
+    {
+        QTest::addColumn<QString>("refuse"); // "mount": both files, "memo": the memo file only, "mode": chmod
+        QTest::newRow("read-only mount") << "mount";
+        QTest::newRow("memo file only") << "memo";
+        QTest::newRow("permission bits") << "mode";
+    }
+    void filesOnlyReadable()
+    {
+        QFETCH(QString, refuse);
+        if (refuse == QLatin1String("mode") && ::geteuid() == 0)
+            QSKIP("permission bits do not stop root; the injected rows cover the same path");
+        const QString path = newTable();
+        const QString memo = tmp_.filePath(QStringLiteral("t%1.dbt").arg(serial_));
+        {
+            DbfTable t;
+            t.open(path, exclusive());
+            fill(t, {{QStringLiteral("kept"), 2, QStringLiteral("memo kept")}});
+        }
+        const QByteArray dbf = fileBytes(path);
+        const QByteArray dbt = fileBytes(memo);
+        struct Restore
+        {
+            QStringList files;
+            ~Restore()
+            {
+                DbFile::setOpenHook({});
+                for (const QString &f : files)
+                    QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
+            }
+        } restore;
+        if (refuse == QLatin1String("mode")) {
+            restore.files = {path, memo};
+            for (const QString &f : restore.files)
+                QVERIFY(QFile::setPermissions(f, QFile::ReadOwner));
+        } else {
+            const QString refused = refuse == QLatin1String("memo") ? memo : QString();
+            DbFile::setOpenHook([=](const QString &file, DbFile::Access access) {
+                const bool ours = refused.isEmpty() ? file == path || file == memo : file == refused;
+                return ours && access == DbFile::Access::ReadWrite ? EROFS : 0;
+            });
+        }
+
+        DbfTable t;
+        t.open(path, shared());
+        QVERIFY(t.isReadOnly());
+        QByteArray rec;
+        t.readRecord(1, rec);
+        QCOMPARE(t.getField(rec, t.fieldIndex(u"NAME")).toText().trimmed(), QStringLiteral("kept"));
+        QCOMPARE(t.getField(rec, t.fieldIndex(u"NOTES")).toText(), QStringLiteral("memo kept"));
+        QCOMPARE(errorOf([&] { t.writeRecord(1, rec); }).GENCODE, uint32_t(EG_READONLY));
+        QCOMPARE(errorOf([&] { t.appendRecord(rec); }).GENCODE, uint32_t(EG_READONLY));
+        QCOMPARE(errorOf([&] { t.putField(rec, t.fieldIndex(u"NOTES"), QStringLiteral("new")); }).GENCODE,
+                 uint32_t(EG_READONLY));
+        t.close();
+
+        DbfTable x;
+        const ERROR e = errorOf([&] { x.open(path, exclusive()); });
+        QCOMPARE(e.GENCODE, uint32_t(EG_OPEN));
+        QCOMPARE(e.OSCODE, 5u);
+        QVERIFY(!x.isOpen());
+        QCOMPARE(fileBytes(path), dbf);
+        QCOMPARE(fileBytes(memo), dbt);
     }
 
     void packCompacts()

@@ -144,6 +144,30 @@ private slots:
         QVERIFY(a.eof());
     }
 
+    // A change dropped before it was written leaves the record, its memo and the index
+    // as they were, however the area moves or closes afterwards.
+    void revertDropsPendingChange()
+    {
+        DbfTable::create(path("layout.dbf"), kLayoutFields);
+        WorkArea a;
+        a.open(path("layout.dbf"), false, false);
+        addLayout(a, QStringLiteral("kept"), QStringLiteral("PC01"), QStringLiteral("memo kept"));
+        addLayout(a, QStringLiteral("other"), QStringLiteral("PC01"), QString());
+        a.createIndex(path("lname.ntx"), QStringLiteral("LODE"), false);
+        a.goTo(1);
+        a.fieldPut(u"LODE", QStringLiteral("zz changed"));
+        a.fieldPut(u"OT1", QStringLiteral("memo changed"));
+        a.revert();
+        QCOMPARE(a.fieldGet(u"LODE").toText().trimmed(), QStringLiteral("kept"));
+        a.goBottom();
+        a.close();
+        a.open(path("layout.dbf"), false, false);
+        a.setIndex(path("lname.ntx"));
+        QCOMPARE(walkNames(a), QStringList({"kept", "other"}));
+        a.goTop();
+        QCOMPARE(a.fieldGet(u"OT1").toText(), QStringLiteral("memo kept"));
+    }
+
     void indexFollowsEveryChange()
     {
         DbfTable::create(path("layout.dbf"), kLayoutFields);

@@ -20,7 +20,10 @@
 #include "shell/App.h"
 #include "shell/ShellWindow.h"
 #include "shell/upkeep/RecentSelections.h"
+#include "support_program.h"
+#include "TestTables.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -458,6 +461,59 @@ private slots:
         QVERIFY(!e);
         QCOMPARE(dialogs.pickers.size(), size_t(1));
         QVERIFY(lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
+    }
+
+    // A table found damaged after start-up, under the program's own error handler: the
+    // command says which file and what to do, no editor opens, the program goes on, and
+    // other layouts still open.
+    void damagedTablesLeaveTheProgramRunning_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("sheet item, damaged layout table")
+            << "layout.dbf" << 28927 << "The data file layout.dbf is damaged, so this card cannot be opened.";
+        QTest::newRow("recent item, damaged memo of its layout")
+            << "layout.dbt" << 13003 << "The data file layout.dbt is damaged, so the card \"Alpha\" cannot be opened.";
+        QTest::newRow("sheet item, damaged format table")
+            << "formats.dbf" << 28924 << "The data file formats.dbf is damaged, so this card cannot be opened.";
+    }
+    void damagedTablesLeaveTheProgramRunning()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, item);
+        QFETCH(QString, says);
+        DataFolder folder;
+        Boxes boxes;
+        Dialogs dialogs;
+        dialogs.pickerActions.push_back(pickOpen);
+        auto shell = makeShell();
+        shelltest::ProgramErrorHandler handler;
+        const QString table = folder.dir.filePath(QStringLiteral("layout.dbf"));
+        if (damage == QLatin1String("layout.dbf"))
+            testsupport::damageHeader(table);
+        else if (damage == QLatin1String("layout.dbt"))
+            testsupport::damageMemo(table, 1, QStringLiteral("OT1")); // Alpha's
+        else
+            QVERIFY(QFile::resize(folder.dir.filePath(damage), 20));
+
+        shell->menu()->item(item)->trigger();
+        settle();
+
+        QVERIFY(handler.untouched());
+        QVERIFY(!shell->hasEnded());
+        QVERIFY(editorsOf(*shell).isEmpty());
+        QVERIFY(shell->ACHILDWINDOWS.empty());
+        QCOMPARE(boxes.count(QStringLiteral("Damaged data file")), 1);
+        const QString text = boxes.shown.back().text;
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Utilities > Restore")));
+        if (damage == QLatin1String("layout.dbt")) {
+            // Beta's record is whole.
+            shell->menu()->item(13002)->trigger();
+            QCOMPARE(editorsOf(*shell).size(), 1);
+            QCOMPARE(editorsOf(*shell).first()->ALAYOUT[1].content, QStringLiteral("text of Beta"));
+        }
     }
 
     // A rename in the picker rebuilds the shell's recent items, even when the picker is

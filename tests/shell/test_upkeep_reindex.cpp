@@ -3,9 +3,13 @@
 // fail at a step, which must say so and lose no prayer.
 #include "shell/upkeep/Reindex.h"
 #include "platform/db/DbFile.h"
+#include "support_program.h"
+#include "TestTables.h"
 #include "support_upgrade.h"
 
 #include <QtTest>
+
+#include <optional>
 
 using namespace upkeeptest;
 using namespace shell::upkeep;
@@ -220,6 +224,62 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // A damaged prayer table, or a data folder that may only be read, is told in plain
+    // words under the program's own error handler, which never gets to offer ending the
+    // program; no prayer file is written. A damaged memo stops the pack, and the title
+    // index is still rebuilt.
+    void damagedOrReadOnlyTableIsTold_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("says");
+        const QString cannot = QStringLiteral(", so the prayers cannot be packed and reindexed.");
+        QTest::newRow("damaged table header") << "header" << "Damaged data file"
+                                              << QStringLiteral("The data file prayers.dbf is damaged") + cannot;
+        QTest::newRow("damaged memo of one prayer") << "memo" << "File reindex FAILED!"
+                                                    << QStringLiteral("The data file prayers.dbt is damaged") + cannot;
+        QTest::newRow("read-only data folder") << "read-only" << "Read-only data folder"
+                                               << QStringLiteral(" is read-only") + cannot;
+    }
+    void damagedOrReadOnlyTableIsTold()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, caption);
+        QFETCH(QString, says);
+        DataFolder f;
+        makePrayers(f, true);
+        const QString table = f.path(QStringLiteral("prayers.dbf"));
+        QFile::remove(f.path(QStringLiteral("prname.ntx")));
+        if (fault == QLatin1String("header"))
+            testsupport::damageHeader(table);
+        else if (fault == QLatin1String("memo"))
+            testsupport::damageMemo(table, 3, QStringLiteral("PRTEXT"));
+        const auto before = folderBytes(f.folder());
+        std::optional<testsupport::ReadOnlyFolder> readOnly;
+        if (fault == QLatin1String("read-only"))
+            readOnly.emplace(f.folder(), testsupport::ReadOnlyFolder::How::Injected);
+        shelltest::ProgramErrorHandler handler;
+        BoxLog boxes;
+        FakeShell shell;
+
+        const ReindexResult result = reindexFiles(shell, f.folder());
+        readOnly.reset();
+
+        QCOMPARE(result, ReindexResult::Failed);
+        QVERIFY(handler.untouched());
+        QCOMPARE(boxes.captions(), (QStringList{kWarnCaption, caption}));
+        QVERIFY2(boxes.boxes.back().text.contains(says), qPrintable(boxes.boxes.back().text));
+        QVERIFY(boxes.boxes.back().text.contains(fault == QLatin1String("read-only") ? QStringLiteral("ask whoever looks after")
+                                                                                    : QStringLiteral("Utilities > Restore")));
+        auto after = folderBytes(f.folder());
+        if (fault == QLatin1String("memo")) {
+            // The pack left the table as it was; the index stands again, and fits.
+            QVERIFY(after.erase(QStringLiteral("prname.ntx")));
+            QVERIFY(prayerIndexFits(f.folder()));
+        }
+        QVERIFY(after == before);
     }
 
     // A write of the table engine failing inside the pack: reported, no prayer lost.

@@ -17,6 +17,11 @@ DbFile::WriteHook &writeHook()
     static DbFile::WriteHook hook;
     return hook;
 }
+DbFile::OpenHook &openHook()
+{
+    static DbFile::OpenHook hook;
+    return hook;
+}
 const QString kSubsystem = QStringLiteral("DBFNTX");
 } // namespace
 
@@ -56,9 +61,15 @@ void DbFile::open(const QString &path, Access access, Create create)
         flags |= O_CREAT | O_TRUNC;
     const QByteArray native = QFile::encodeName(path);
     int fd;
-    do {
-        fd = ::open(native.constData(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int refused = openHook() ? openHook()(path, access) : 0;
+    if (refused) {
+        fd = -1;
+        errno = refused;
+    } else {
+        do {
+            fd = ::open(native.constData(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
         const int err = errno;
         throw makeError(kSubsystem, create == Create::Truncate ? EG_CREATE : EG_OPEN,
@@ -195,5 +206,6 @@ void DbFile::unlock(int64_t offset, int64_t len)
 }
 
 void DbFile::setWriteHook(WriteHook hook) { writeHook() = std::move(hook); }
+void DbFile::setOpenHook(OpenHook hook) { openHook() = std::move(hook); }
 
 } // namespace platform::db

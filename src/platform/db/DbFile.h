@@ -54,6 +54,11 @@ public:
     // installs a hook that ends the process at a chosen write.
     using WriteHook = std::function<void(const QString &path, int64_t offset, int64_t size)>;
     static void setWriteHook(WriteHook hook);
+    // Test seam: called before every open with the file and the access asked for; a
+    // non-zero answer is an errno the open then fails with, as if the system had said
+    // so (EROFS stands in for a read-only mount, which root cannot get past either).
+    using OpenHook = std::function<int(const QString &path, Access access)>;
+    static void setOpenHook(OpenHook hook);
 
 private:
     int fd_ = -1;

@@ -121,19 +121,19 @@ void renameOver(const QString &from, const QString &to)
 
 // Opens a table or memo file. A read-only open still asks for write access where the
 // file allows it, because only a writable description can hold an exclusive lock;
-// the table itself refuses every write.
-void openDataFile(DbFile &file, const QString &path, bool readOnly)
+// the table itself refuses every write. A shared read-write open of a file the user may
+// only read (a read-only folder or mount) goes on read-only, and readOnly says so: the
+// table can still be looked at, and every write is refused. An exclusive open is for
+// changing the table, so it fails instead.
+void openDataFile(DbFile &file, const QString &path, bool &readOnly, bool shared)
 {
-    if (!readOnly) {
-        file.open(path, DbFile::Access::ReadWrite);
-        return;
-    }
     try {
         file.open(path, DbFile::Access::ReadWrite);
     } catch (const ERROR &e) {
-        if (e.OSCODE != 5)
+        if (e.OSCODE != 5 || (!readOnly && !shared))
             throw;
         file.open(path, DbFile::Access::ReadOnly);
+        readOnly = true;
     }
 }
 
@@ -588,7 +588,7 @@ void DbfTable::open(const QString &path, OpenOptions options)
     auto t = std::make_unique<Impl>();
     t->path = path;
     t->options = options;
-    openDataFile(t->dbf, path, options.readOnly);
+    openDataFile(t->dbf, path, t->options.readOnly, options.shared);
     if (!t->dbf.tryLock(kOpenLock, 1, options.shared ? DbFile::LockKind::Shared : DbFile::LockKind::Exclusive))
         throw inUse(path);
     t->readHeader();
@@ -596,7 +596,7 @@ void DbfTable::open(const QString &path, OpenOptions options)
         t->memoPath = resolvePathAbs(siblingPath(path, "dbt"));
         if (!QFileInfo::exists(t->memoPath))
             corrupt(QStringLiteral("Memo file is missing"), t->memoPath);
-        openDataFile(t->dbt, t->memoPath, options.readOnly);
+        openDataFile(t->dbt, t->memoPath, t->options.readOnly, options.shared);
     }
     if (!options.shared && !options.readOnly)
         removeLeftovers(path); // of a pack killed before its marker: never used
@@ -1068,13 +1068,14 @@ void DbfTable::pack(const std::function<void(uint32_t oldRecno, uint32_t newRecn
     t.dbf.close();
     try {
         DbFile reopened;
-        openDataFile(reopened, tablePath, false);
+        bool readOnly = false; // a packed table is open exclusively, for writing
+        openDataFile(reopened, tablePath, readOnly, false);
         newTable.close();
         if (!reopened.tryLock(kOpenLock, 1, DbFile::LockKind::Exclusive))
             throw inUse(tablePath);
         t.dbf = std::move(reopened);
         if (memo)
-            openDataFile(t.dbt, t.memoPath, false);
+            openDataFile(t.dbt, t.memoPath, readOnly, false);
         t.readHeader();
     } catch (...) {
         close();

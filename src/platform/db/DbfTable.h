@@ -57,14 +57,16 @@ public:
     // Throws ERROR: EG_OPEN with OS code 32 and CANDEFAULT when another open conflicts
     // (exclusive wanted while open elsewhere, or held exclusively elsewhere); EG_OPEN
     // with the OS code for a missing or unreadable file; EG_CORRUPTION for a damaged
-    // header, a file shorter than its record count, or a missing memo file.
+    // header, a file shorter than its record count, or a missing memo file. A shared
+    // read-write open of files the user may only read opens them read-only instead
+    // (isReadOnly() then says so); an exclusive one fails with EG_OPEN and OS code 5.
     void open(const QString &path, OpenOptions options);
     void close(); // releases every lock
     bool isOpen() const;
     const QString &path() const;
     QString memoPath() const; // empty when the table has no memo field
     bool isShared() const;
-    bool isReadOnly() const;
+    bool isReadOnly() const; // asked for, or the files may only be read
 
     const std::vector<FieldDef> &fields() const;
     int fieldIndex(QStringView name) const; // case-insensitive; -1 when there is none

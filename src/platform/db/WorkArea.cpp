@@ -358,6 +358,14 @@ void WorkArea::flush()
     dirty_ = false;
 }
 
+void WorkArea::revert()
+{
+    if (!dirty_)
+        return;
+    record_ = original_;
+    dirty_ = false;
+}
+
 void WorkArea::markChanging()
 {
     if (!dirty_)

@@ -86,6 +86,9 @@ public:
     // Records.
     void append();  // a blank record at the end, current, locked in shared mode
     void commit();  // pending change to disk, then the files flushed
+    // Drops a change not yet written: the record is again as the file holds it. (Memo
+    // text already written for it stays in unused blocks, which a pack reclaims.)
+    void revert();
     void deleteRecord();
     void recall();
     bool deleted() const;

@@ -1,5 +1,6 @@
 #include "shell/upkeep/Reindex.h"
 
+#include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
@@ -19,6 +20,13 @@ int ask(QWidget *owner, const QString &caption, const QString &text, uint32_t ty
     return answer;
 }
 
+void warn(QWidget *owner, const QString &caption, const QString &text)
+{
+    platform::WARNINGBOX box(owner, caption, text);
+    box.SHOW();
+    box.DESTROY();
+}
+
 } // namespace
 
 ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
@@ -29,10 +37,19 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) != platform::BOXREPLYOK)
         return ReindexResult::Cancelled;
 
+    // A damaged prayer table, or a data folder that may only be read, is told as such:
+    // the error handler could offer nothing for it but ending the program.
+    data::TableFaultScope faults;
+    const QString cannot = QStringLiteral("the prayers cannot be packed and reindexed");
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
     const QString index = QStringLiteral("prname.ntx");
+    const QString tempIndex = QStringLiteral("$prname.ntx");
     WorkAreaHold prayers;
     while (!prayers.open(table, QStringLiteral("prayers"), false)) {
+        if (const platform::ERROR *fault = faults.fault()) {
+            warn(owner, data::tableFaultCaption(data::tableFault(*fault)), data::tableFaultText(*fault, cannot));
+            return ReindexResult::Failed;
+        }
         if (ask(owner, QStringLiteral("Exclusive use of Prayer file required."),
                 QStringLiteral("Please be certain the Prayer file is closed by all users."),
                 platform::MB_RETRYCANCEL | platform::MB_ICONSTOP) != platform::BOXREPLYRETRY)
@@ -43,20 +60,24 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         platform::db::DBGOTOP();
         if (!eraseFile(joinPath(folder, index)))
             return false;
-        const bool packed = command("DBPACK", table, [] { return platform::db::DBPACK(); });
-        // The index is rebuilt whether or not the pack went through: the table is whole
-        // either way, and must not be left without its index.
-        const bool indexed = buildIndexFile(folder, QStringLiteral("$prname.ntx"), index, QStringLiteral("PRNAME"));
+        // A pack that fails (a damaged memo, say) leaves the table as it was; the index
+        // is rebuilt whether or not the pack went through: the table is whole either
+        // way, and must not be left without its index.
+        const bool packed = guardedTableWork([&] { return command("DBPACK", table, [] { return platform::db::DBPACK(); }); });
+        const bool indexed = guardedTableWork([&] { return buildIndexFile(folder, tempIndex, index, QStringLiteral("PRNAME")); });
+        eraseFile(joinPath(folder, tempIndex)); // left behind when the build broke off
         return packed && indexed;
     });
     prayers.close();
 
-    platform::WARNINGBOX box(owner, ok ? QStringLiteral("File reindex complete.") : QStringLiteral("File reindex FAILED!"),
-                             ok ? QStringLiteral("Files have been sucessfully packed and reindexed.")
-                                : QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed. "
-                                                 "No prayers have been lost."));
-    box.SHOW();
-    box.DESTROY();
+    if (const platform::ERROR *fault = faults.fault()) {
+        warn(owner, QStringLiteral("File reindex FAILED!"), data::tableFaultText(*fault, cannot));
+        return ReindexResult::Failed;
+    }
+    warn(owner, ok ? QStringLiteral("File reindex complete.") : QStringLiteral("File reindex FAILED!"),
+         ok ? QStringLiteral("Files have been sucessfully packed and reindexed.")
+            : QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed. "
+                             "No prayers have been lost."));
     return ok ? ReindexResult::Done : ReindexResult::Failed;
 }
 

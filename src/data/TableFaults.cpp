@@ -1,0 +1,87 @@
+#include "data/TableFaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace data {
+
+namespace {
+
+constexpr uint32_t kAccessDenied = 5; // the OS code of EACCES, EPERM and EROFS
+
+int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+QString folderOf(const QString &file)
+{
+    return QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+}
+
+} // namespace
+
+TableFault tableFault(const platform::ERROR &e)
+{
+    if (e.GENCODE == platform::EG_CORRUPTION)
+        return TableFault::Damaged;
+    if (e.GENCODE == platform::EG_READONLY)
+        return TableFault::ReadOnly;
+    const bool fileStep = e.GENCODE == platform::EG_OPEN || e.GENCODE == platform::EG_CREATE || e.GENCODE == platform::EG_WRITE;
+    if (fileStep && e.OSCODE == kAccessDenied)
+        return TableFault::ReadOnly;
+    return TableFault::None;
+}
+
+TableFaultScope::TableFaultScope() : loopLevel_(currentLoopLevel())
+{
+    previous_ = platform::setErrorBlock([this](platform::ERROR &e) -> platform::Value {
+        if (tableFault(e) != TableFault::None && currentLoopLevel() == loopLevel_) {
+            fault_ = e;
+            throw e;
+        }
+        if (!previous_)
+            throw e; // no block before this one: errors went to the code that met them
+        return previous_(e);
+    });
+}
+
+TableFaultScope::~TableFaultScope() { platform::setErrorBlock(std::move(previous_)); }
+
+QString tableFaultCaption(TableFault fault)
+{
+    switch (fault) {
+    case TableFault::Damaged: return QStringLiteral("Damaged data file");
+    case TableFault::ReadOnly: return QStringLiteral("Read-only data folder");
+    case TableFault::None: break;
+    }
+    return QString();
+}
+
+QString readOnlyText(const QString &file, const QString &consequence)
+{
+    return QStringLiteral("The data folder %1 is read-only, so %2.\n\n"
+                          "Cards and prayers can still be opened and looked at. To change them, ask whoever looks "
+                          "after this computer to let you change the files in that folder.")
+        .arg(folderOf(file), consequence);
+}
+
+QString tableFaultText(const platform::ERROR &e, const QString &consequence)
+{
+    if (tableFault(e) == TableFault::ReadOnly)
+        return readOnlyText(e.FILENAME, consequence);
+    const QFileInfo file(e.FILENAME);
+    // The prayers' title index is made again from the prayers; everything else comes
+    // back from a backup.
+    const QString repair = file.fileName().compare(QLatin1String("prname.ntx"), Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("To repair it, choose Utilities > Reindex Prayers Database.")
+                               : QStringLiteral("To repair it, choose Utilities > Restore and bring back your latest "
+                                                "backup of the data files.");
+    QString text = QStringLiteral("The data file %1 is damaged, so %2.\n\nThe file has not been changed. %3\n")
+                       .arg(file.fileName().isEmpty() ? QStringLiteral("(unknown)") : file.fileName(), consequence, repair);
+    if (!e.FILENAME.isEmpty())
+        text += QStringLiteral("\nFolder: %1").arg(folderOf(e.FILENAME));
+    if (!e.DESCRIPTION.isEmpty())
+        text += QStringLiteral("\nWhat is wrong: %1").arg(e.DESCRIPTION);
+    return text.trimmed();
+}
+
+} // namespace data

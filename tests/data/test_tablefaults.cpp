@@ -1,0 +1,171 @@
+// Damaged tables and read-only folders handed to the command that met them, over real
+// tables, and the messages that tell the user.
+#include "data/Layouts.h"
+#include "data/TableFaults.h"
+#include "platform/db/WorkArea.h"
+#include "support_data.h"
+#include "TestTables.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <optional>
+
+using namespace data;
+using platform::Value;
+using testsupport::DataFolder;
+using testsupport::ErrorLog;
+
+class TestTableFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Within a scope a damaged or read-only table reaches the caller as its error and
+    // is remembered; any other failure goes to the error block as before. The block
+    // is back once the scope has gone.
+    void scopeHandsFaultsToCaller_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("thrown");
+        QTest::addColumn<uint>("genCode");
+        QTest::newRow("damaged header") << "damaged" << true << uint(platform::EG_CORRUPTION);
+        QTest::newRow("write to a table open read-only") << "read-only write" << true << uint(platform::EG_READONLY);
+        QTest::newRow("exclusive open in a read-only folder") << "read-only folder" << true << uint(platform::EG_OPEN);
+        QTest::newRow("missing table") << "missing" << false << uint(platform::EG_OPEN);
+        QTest::newRow("held exclusively elsewhere") << "held" << false << uint(platform::EG_OPEN);
+    }
+    void scopeHandsFaultsToCaller()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, thrown);
+        QFETCH(uint, genCode);
+        DataFolder folder;
+        const QString table = folder.path(QStringLiteral("layout.dbf"));
+        if (situation != QLatin1String("missing"))
+            LAYOUTS::createTable(table);
+        if (situation == QLatin1String("damaged"))
+            testsupport::damageHeader(table);
+        platform::db::WorkArea holder;
+        if (situation == QLatin1String("held"))
+            holder.open(table, false, false);
+        std::optional<testsupport::ReadOnlyFolder> readOnly;
+        if (situation == QLatin1String("read-only folder"))
+            readOnly.emplace(folder.dir.path(), testsupport::ReadOnlyFolder::How::Injected);
+        ErrorLog block;
+        testsupport::BoxLog boxes; // a missing layout table is warned of
+        std::optional<platform::ERROR> caught;
+        bool faultRemembered = false;
+        {
+            TableFaultScope scope;
+            try {
+                if (situation == QLatin1String("read-only write")) {
+                    LAYOUTS server(Value(), Value(true), Value(true));
+                    QVERIFY(server.isOpen());
+                    server.APPEND();
+                } else {
+                    LAYOUTS server(Value(), Value(situation != QLatin1String("read-only folder")));
+                    QVERIFY(!server.isOpen());
+                }
+            } catch (const platform::ERROR &e) {
+                caught = e;
+            }
+            faultRemembered = scope.fault() != nullptr;
+        }
+        readOnly.reset();
+
+        QCOMPARE(bool(caught), thrown);
+        QCOMPARE(faultRemembered, thrown);
+        QCOMPARE(block.errors.size(), size_t(thrown ? 0 : 1));
+        const platform::ERROR &e = caught ? *caught : block.errors.front();
+        QCOMPARE(e.GENCODE, uint32_t(genCode));
+        QCOMPARE(tableFault(e) != TableFault::None, thrown);
+
+        // Past the scope the same fault goes to the error block.
+        if (situation == QLatin1String("damaged")) {
+            LAYOUTS again;
+            QVERIFY(!again.isOpen());
+            QCOMPARE(block.errors.size(), size_t(1));
+            QCOMPARE(block.errors.back().GENCODE, uint32_t(platform::EG_CORRUPTION));
+        }
+    }
+
+    // A fault met inside an event loop the command opened (a modal dialog) is that
+    // loop's business: it goes to the error block, never across the loop.
+    void nestedEventLoopGoesToTheBlock()
+    {
+        DataFolder folder;
+        QFile f(folder.path(QStringLiteral("layout.dbf")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(40, 'x'));
+        f.close();
+        ErrorLog block;
+        TableFaultScope scope;
+        QEventLoop loop;
+        bool opened = true;
+        QTimer::singleShot(0, &loop, [&] {
+            LAYOUTS server;
+            opened = server.isOpen();
+            loop.quit();
+        });
+        loop.exec();
+        QVERIFY(!opened);
+        QCOMPARE(block.errors.size(), size_t(1));
+        QCOMPARE(block.errors[0].GENCODE, uint32_t(platform::EG_CORRUPTION));
+        QVERIFY(!scope.fault());
+    }
+
+    // The message names the file and its folder and says how to repair it, or names
+    // the read-only folder.
+    void messages_data()
+    {
+        QTest::addColumn<uint>("genCode");
+        QTest::addColumn<uint>("osCode");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QString>("neverSays");
+        const QString dir = QStringLiteral("/data/cards");
+        QTest::newRow("damaged memo file")
+            << uint(platform::EG_CORRUPTION) << 0u << dir + QStringLiteral("/layout.dbt") << "Damaged data file"
+            << QStringList{QStringLiteral("The data file layout.dbt is damaged, so the card cannot be opened.\n\n"
+                                          "The file has not been changed. To repair it, choose Utilities > Restore"),
+                           QStringLiteral("\nFolder: ") + dir, QStringLiteral("\nWhat is wrong: broken")}
+            << "Reindex";
+        QTest::newRow("damaged prayer index")
+            << uint(platform::EG_CORRUPTION) << 0u << dir + QStringLiteral("/PRNAME.NTX") << "Damaged data file"
+            << QStringList{QStringLiteral("To repair it, choose Utilities > Reindex Prayers Database.")} << "Restore";
+        QTest::newRow("write refused") << uint(platform::EG_READONLY) << 0u << dir + QStringLiteral("/layout.dbf")
+                                       << "Read-only data folder"
+                                       << QStringList{QStringLiteral("The data folder %1 is read-only, so the card cannot be opened.")
+                                                          .arg(dir)}
+                                       << "damaged";
+        QTest::newRow("open refused") << uint(platform::EG_OPEN) << 5u << dir + QStringLiteral("/prayers.dbf")
+                                      << "Read-only data folder" << QStringList{QStringLiteral(" is read-only, so ")}
+                                      << "damaged";
+        QTest::newRow("disk full is no such fault")
+            << uint(platform::EG_WRITE) << 28u << dir + QStringLiteral("/layout.dbf") << "" << QStringList() << "";
+    }
+    void messages()
+    {
+        QFETCH(uint, genCode);
+        QFETCH(uint, osCode);
+        QFETCH(QString, file);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, says);
+        QFETCH(QString, neverSays);
+        const platform::ERROR e = platform::makeError(QStringLiteral("DBFNTX"), genCode, QStringLiteral("READ"),
+                                                      QStringLiteral("broken"), file, osCode);
+        QCOMPARE(tableFaultCaption(tableFault(e)), caption);
+        if (caption.isEmpty())
+            return;
+        const QString text = tableFaultText(e, QStringLiteral("the card cannot be opened"));
+        for (const QString &s : says)
+            QVERIFY2(text.contains(s), qPrintable(text));
+        QVERIFY2(!text.contains(neverSays), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestTableFaults)
+#include "test_tablefaults.moc"

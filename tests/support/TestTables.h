@@ -1,0 +1,41 @@
+#pragma once
+// Data folders in trouble, made by code for the tests of what the program does then:
+// tables damaged as a crash or a bad disk leaves them, and a folder the user may only
+// read. And a snapshot of a folder's files, to show that nothing was written.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+
+namespace testsupport {
+
+// Every file of a folder with its bytes.
+std::map<QString, QByteArray> folderFiles(const QString &folder);
+
+// Gives a table a header length too small for its field descriptors: the table no
+// longer opens.
+void damageHeader(const QString &table);
+
+// Points memo field of record recno at a block past the end of the memo file, as a
+// half-written memo file leaves it: that one record cannot be read.
+void damageMemo(const QString &table, uint32_t recno, const QString &field);
+
+// The data folder may only be read while one stands. Injected: the file layer refuses
+// write access to the folder's files as a read-only mount does, which stops root too.
+// Mode: the folder and its files lose their write bits (root is not stopped by them).
+class ReadOnlyFolder
+{
+public:
+    enum class How { Injected, Mode };
+    ReadOnlyFolder(const QString &folder, How how);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+private:
+    QString folder_;
+    How how_;
+};
+
+} // namespace testsupport
