@@ -3,8 +3,10 @@
 // Any input must end in a picture or an ERROR, never a crash, a hang, a read out of
 // bounds or an allocation past the decoder's limits; and a decoded picture must hold
 // together: its packed DIB reads back as the same colours, it turns a quarter and
-// back to itself, and the keyed drawing walks stay inside its pixels.
+// back to itself, and the keyed drawing walks stay inside its pixels. A file Qt's
+// readers take must decode through GraphicsMagick alone to the very same picture.
 #include "platform/imaging/Image.h"
+#include "platform/imaging/ImageCodec.h"
 #include "platform/imaging/KeyColour.h"
 #include "platform/runtime/Error.h"
 
@@ -40,6 +42,22 @@ bool sameColours(const Image &a, const Image &b)
             if ((qa.pixel(x, y) ^ qb.pixel(x, y)) & 0x00FFFFFFu)
                 return false;
     return true;
+}
+
+// What GraphicsMagick alone makes of a file Qt's reader took: the same in every respect.
+void sameAsGraphicsMagick(const QByteArray &bytes, int page, const Image &byQt)
+{
+    Image reference;
+    try {
+        reference = ImageCodec::decodeWithGraphicsMagick(bytes, QString(), page);
+    } catch (const ERROR &) {
+        std::abort(); // Qt took a file GraphicsMagick calls damaged
+    }
+    const QImage a = byQt.toQImage(), b = reference.toQImage();
+    check(byQt.bitsPerPixel() == reference.bitsPerPixel() && a.format() == b.format());
+    check(samePixels(byQt, reference) && a.colorTable() == b.colorTable());
+    check(a.dotsPerMeterX() == b.dotsPerMeterX() && a.dotsPerMeterY() == b.dotsPerMeterY());
+    check(byQt.exifBlock() == reference.exifBlock());
 }
 
 void exercise(const Image &picture)
@@ -83,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // pages that are not there) gets its share.
     for (int page : {0, 1}) {
         try {
-            exercise(Image::fromData(bytes, QString(), page));
+            ImageCodec::Decoder used = ImageCodec::Decoder::GraphicsMagick;
+            const Image picture = ImageCodec::decode(bytes, QString(), page, &used);
+            if (used == ImageCodec::Decoder::Qt)
+                sameAsGraphicsMagick(bytes, page, picture);
+            exercise(picture);
         } catch (const ERROR &) {
             // A clear error is the right answer to a damaged or hostile file.
         }

@@ -1,7 +1,9 @@
 // Writes seed inputs for fuzz_imaging: small pictures of every format and depth the
-// decoders take (BMP 1, 4, 8, 24 and 32 bits and run-length 8 bits, PCX 1, 8 and 24
-// bits, TIFF 1, 8, 24 and 32 bits and three pages, PNG, GIF, JPEG colour, grey and with
-// EXIF tags) and a scanner's packed DIB, all made by code.
+// decoders take (BMP 1, 4, 8, 16, 24 and 32 bits with and without alpha, run-length 8
+// bits and one with a resolution past belief, PCX 1, 8 and 24 bits, TIFF 1, 8, 24 and 32
+// bits and three pages, PNG, GIF, JPEG colour, grey, CMYK and with EXIF tags) and a
+// scanner's packed DIB, all made by code: each of Qt's readers and GraphicsMagick gets
+// files of its own.
 #include "TestImages.h"
 #include "platform/imaging/Image.h"
 
@@ -33,10 +35,7 @@ int main(int argc, char **argv)
 
     const QImage p1 = pattern(13, 5, 1), p4 = pattern(6, 5, 4), p8 = pattern(7, 5, 8), p24 = pattern(7, 5, 24),
                  p32 = pattern(7, 5, 32);
-    QImage grey(7, 5, QImage::Format_Grayscale8);
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x)
-            grey.setPixel(x, y, qGray(patternColour(x, y)) * 0x010101u);
+    const QImage grey = greyPattern(7, 5);
 
     put(QStringLiteral("bmp1.bmp"), encodedByQt(p1, "BMP"));
     put(QStringLiteral("bmp4.bmp"), bmpFile(p4, Bmp::FourBit));
@@ -44,6 +43,11 @@ int main(int argc, char **argv)
     put(QStringLiteral("bmp8rle.bmp"), bmpFile(p8, Bmp::Rle8));
     put(QStringLiteral("bmp24.bmp"), encodedByQt(p24, "BMP"));
     put(QStringLiteral("bmp32.bmp"), Image::fromQImage(p32).encode(FileFormat::Bmp));
+    put(QStringLiteral("bmp32plain.bmp"), bmpFile(p24, Bmp::Rgb32));
+    put(QStringLiteral("bmp32alpha.bmp"), bmpFile(p32, Bmp::Argb32));
+    put(QStringLiteral("bmp16.bmp"), bmpFile(p24, Bmp::Rgb565));
+    // A resolution field beyond belief (found by fuzzing: -5181 pixels per metre).
+    put(QStringLiteral("bmpresolution.bmp"), bmpWithResolution(-5181, 2834));
     for (const auto &[name, img] : {std::pair{QStringLiteral("pcx1.pcx"), p1}, std::pair{QStringLiteral("pcx8.pcx"), p8},
                                     std::pair{QStringLiteral("pcx24.pcx"), p24.convertToFormat(QImage::Format_RGB888)}})
         put(name, Image::fromQImage(img).encode(FileFormat::Pcx));
@@ -60,6 +64,7 @@ int main(int argc, char **argv)
     put(QStringLiteral("jpg24.jpg"), encodedByQt(p24, "JPEG"));
     put(QStringLiteral("jpggrey.jpg"), encodedByQt(grey, "JPEG"));
     put(QStringLiteral("jpgexif.jpg"), withExif(encodedByQt(p24, "JPEG"), exifBlock()));
+    put(QStringLiteral("jpgcmyk.jpg"), cmykJpeg(p24));
     put(QStringLiteral("scanner.dib"), Image::fromQImage(p24).packedDib());
     put(QStringLiteral("scanner8.dib"), Image::fromQImage(p8).packedDib());
 

@@ -3,12 +3,17 @@
 // pictures: a plain image object loading it and drawing what it holds, a background
 // decoded and ANDed in on every paint, a frame decoded and keyed on every paint.
 //
+// Before those, the scan decoded alone from its file, as the scanner's BMP, as a JPEG
+// and as a TIFF: the decode time and the memory it takes.
+//
 // Each run reports, beside its time, the decoded picture's own size and the process's
 // peak resident memory during that run (VmHWM, reset before each run where the kernel
-// allows it). Run one case at a time (--benchmark_filter) for peaks that owe nothing to
-// an earlier case.
+// allows it); the decode cases also the peak above what the process held before it
+// (peak_added_MiB) and that as a multiple of the decoded size (peak_per_decoded). Run
+// one case at a time (--benchmark_filter) for peaks that owe nothing to an earlier case.
 #include "objects/AControl.h"
 #include "objects/ImageDrawing.h"
+#include "platform/imaging/Image.h"
 
 #include "common/PeakMemory.h"
 
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -38,24 +44,33 @@ QTemporaryDir &workDir()
 }
 
 // Paper with print on it: smooth greys and some detail, so no codec shortcut applies.
+QImage scanPixels()
+{
+    QImage scan(kScanWidth, kScanHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kScanHeight; ++y) {
+        uchar *line = scan.scanLine(y);
+        for (int x = 0; x < kScanWidth; ++x) {
+            const uchar v = uchar(235 - ((x / 40 + y / 40) % 2) * 60 + (x * 7 + y * 13) % 11);
+            line[3 * x] = v;
+            line[3 * x + 1] = uchar(v - 10);
+            line[3 * x + 2] = uchar(v - 20);
+        }
+    }
+    return scan;
+}
+
+// The scan written once in that format (by Qt), in the bench's own folder.
+QString scanAs(const char *format, const char *suffix)
+{
+    const QString path = workDir().filePath(QStringLiteral("scan.%1").arg(QLatin1String(suffix)));
+    if (!QFile::exists(path) && !scanPixels().save(path, format, 90))
+        std::fprintf(stderr, "cannot write the scan as %s\n", format);
+    return path;
+}
+
 const QString &scanFile()
 {
-    static const QString file = [] {
-        QImage scan(kScanWidth, kScanHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kScanHeight; ++y) {
-            uchar *line = scan.scanLine(y);
-            for (int x = 0; x < kScanWidth; ++x) {
-                const uchar v = uchar(235 - ((x / 40 + y / 40) % 2) * 60 + (x * 7 + y * 13) % 11);
-                line[3 * x] = v;
-                line[3 * x + 1] = uchar(v - 10);
-                line[3 * x + 2] = uchar(v - 20);
-            }
-        }
-        const QString path = workDir().filePath(QStringLiteral("scan.bmp"));
-        if (!scan.save(path, "BMP"))
-            std::fprintf(stderr, "cannot write the scan\n");
-        return path;
-    }();
+    static const QString file = scanAs("BMP", "bmp");
     return file;
 }
 
@@ -67,6 +82,32 @@ void reportMemory(benchmark::State &state, double decodedBytes)
     state.counters["decoded_MiB"] = decodedBytes / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = double(statusKiB("VmHWM:")) / 1024.0;
 }
+
+// The scan decoded from its file by the imaging library, nothing else.
+void decodeScan(benchmark::State &state, const QString &file)
+{
+    resetPeak();
+    const double before = double(statusKiB("VmRSS:"));
+    double decoded = 0;
+    for (auto _ : state) {
+        const platform::imaging::Image scan = platform::imaging::Image::fromFile(file);
+        decoded = double(scan.toQImage().sizeInBytes());
+        benchmark::DoNotOptimize(scan.width());
+    }
+    reportMemory(state, decoded);
+    const double added = (double(statusKiB("VmHWM:")) - before) * 1024.0;
+    state.counters["peak_added_MiB"] = added / (1024.0 * 1024.0);
+    state.counters["peak_per_decoded"] = decoded > 0 ? added / decoded : 0;
+}
+
+void BM_DecodeScanBmp(benchmark::State &state) { decodeScan(state, scanFile()); }
+BENCHMARK(BM_DecodeScanBmp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DecodeScanJpeg(benchmark::State &state) { decodeScan(state, scanAs("JPEG", "jpg")); }
+BENCHMARK(BM_DecodeScanJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DecodeScanTiff(benchmark::State &state) { decodeScan(state, scanAs("TIFF", "tif")); }
+BENCHMARK(BM_DecodeScanTiff)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 QImage card()
 {

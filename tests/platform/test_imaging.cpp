@@ -1,16 +1,20 @@
 #include "platform/imaging/Image.h"
+#include "platform/imaging/ImageCodec.h"
 #include "platform/imaging/ImageDocument.h"
 #include "platform/imaging/KeyColour.h"
 #include "platform/runtime/Error.h"
 
 #include "TestImages.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPicture>
 #include <QtEndian>
 #include <QtTest>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -23,9 +27,17 @@ using namespace platform::imaging;
 
 namespace {
 
+using testsupport::Bmp;
+using testsupport::bmpFile;
+using testsupport::bmpWithResolution;
+using testsupport::cmykJpeg;
 using testsupport::cut;
 using testsupport::encodedByQt;
 using testsupport::exifBlock;
+using testsupport::gifFile;
+using testsupport::greyPattern;
+using testsupport::jpegWithExif;
+using testsupport::multiPageTiff;
 using testsupport::pattern;
 using testsupport::patternColour;
 using testsupport::pcxFile;
@@ -93,6 +105,110 @@ QByteArray jpegHeader(quint16 w, quint16 h)
     out.append(QByteArray("\x01\x01\x11\x00\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 14));
     out.append(QByteArray(200, '\0'));
     return out;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray body = QByteArray(type, 4) + data;
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return out + body + crc;
+}
+
+// A PNG whose every chunk is whole and sound, claiming w x h pixels over a few rows.
+QByteArray pngHeader(quint32 w, quint32 h)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian<quint32>(w, ihdr.data());
+    qToBigEndian<quint32>(h, ihdr.data() + 4);
+    ihdr[8] = 8; // bits
+    ihdr[9] = 2; // RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", qCompress(QByteArray(64, '\0')).mid(4))
+           + pngChunk("IEND", QByteArray());
+}
+
+// The bitmap stored top-down: a negative height, the rows in reading order.
+QByteArray topDown(const QByteArray &bmp)
+{
+    const qint32 h = qFromLittleEndian<qint32>(bmp.constData() + 22);
+    const quint32 offset = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    const qsizetype stride = (bmp.size() - offset) / h;
+    QByteArray out = bmp.left(offset);
+    qToLittleEndian<qint32>(-h, out.data() + 22);
+    for (qint32 row = h - 1; row >= 0; --row)
+        out += bmp.mid(offset + row * stride, stride);
+    return out;
+}
+
+// The JPEG (as Qt writes it, JFIF first) with the density of its JFIF segment set.
+QByteArray withJfifDensity(QByteArray jpeg, int units, quint16 x, quint16 y)
+{
+    if (!jpeg.mid(6, 5).startsWith("JFIF"))
+        qFatal("no JFIF segment first");
+    jpeg[13] = char(units);
+    qToBigEndian<quint16>(x, jpeg.data() + 14);
+    qToBigEndian<quint16>(y, jpeg.data() + 16);
+    return jpeg;
+}
+
+// The little-endian TIFF (as Qt writes it) with one field of its first directory
+// changed: a SHORT to value, a RATIONAL to value / den.
+QByteArray withTiffField(QByteArray tiff, quint16 tag, quint32 value, quint32 den = 1)
+{
+    const quint32 ifd = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const quint16 entries = qFromLittleEndian<quint16>(tiff.constData() + ifd);
+    for (quint16 i = 0; i < entries; ++i) {
+        char *entry = tiff.data() + ifd + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(entry) != tag)
+            continue;
+        const quint16 type = qFromLittleEndian<quint16>(entry + 2);
+        if (type == 3) {
+            qToLittleEndian<quint16>(quint16(value), entry + 8);
+        } else if (type == 5) {
+            const quint32 at = qFromLittleEndian<quint32>(entry + 8);
+            qToLittleEndian<quint32>(value, tiff.data() + at);
+            qToLittleEndian<quint32>(den, tiff.data() + at + 4);
+        } else {
+            qFatal("not a SHORT or RATIONAL field");
+        }
+        return tiff;
+    }
+    qFatal("no such field");
+}
+
+QByteArray progressiveJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image))
+        qFatal("Qt cannot write a progressive JPEG");
+    return bytes;
+}
+
+// A picture like a photograph: smooth ramps and some detail.
+QImage photo()
+{
+    QImage img(96, 64, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3 + (x ^ y)) & 0xFF, (200 - x - y) & 0xFF));
+    return img;
 }
 
 bool near(QRgb a, QRgb b, int tolerance)
@@ -198,10 +314,7 @@ private slots:
         QTest::newRow("tif 1 bit") << encodedByQt(p1, "TIFF") << p1 << 1 << 0;
         QTest::newRow("tif 8 bits") << encodedByQt(p8, "TIFF") << p8 << 8 << 0;
         QTest::newRow("tif 24 bits") << encodedByQt(p24.convertToFormat(QImage::Format_RGB32), "TIFF") << p24 << 24 << 0;
-        QImage grey(7, 5, QImage::Format_Grayscale8);
-        for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x)
-                grey.setPixel(x, y, qGray(patternColour(x, y)) * 0x010101u);
+        const QImage grey = greyPattern(7, 5);
         QTest::newRow("tif grey 8 bits") << encodedByQt(grey, "TIFF") << grey << 8 << 0;
         QTest::newRow("tif 32 bits with alpha") << encodedByQt(p32, "TIFF") << p32 << 32 << 0;
         QTest::newRow("png 32 bits with alpha") << encodedByQt(p32, "PNG") << p32 << 32 << 0;
@@ -228,6 +341,186 @@ private slots:
             for (const QPoint at : {QPoint(4, 4), QPoint(27, 4), QPoint(4, 27), QPoint(27, 27)})
                 QVERIFY(near(fromMemory.toQImage().pixel(at), source.pixel(at), tolerance));
         }
+    }
+
+    // Qt's readers take the plain variants of BMP, JPEG, PNG and TIFF (less memory, less
+    // time), GraphicsMagick the rest. Either way a file decodes to just what GraphicsMagick
+    // alone makes of it: depth, colours, palette order, resolution and EXIF block, the
+    // packed DIB byte for byte.
+    void decodersAgree_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("byQt");
+        const QImage p1 = pattern(13, 5, 1), p4 = pattern(6, 5, 4), p8 = pattern(7, 5, 8), p24 = pattern(7, 5, 24),
+                     p32 = pattern(7, 5, 32), grey = greyPattern(7, 5), picture = photo();
+        QImage whiteFirst = p1, twoColours = p1, translucent = p8;
+        whiteFirst.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        twoColours.setColorTable({qRgb(200, 0, 0), qRgb(0, 0, 250)});
+        QList<QRgb> table = translucent.colorTable();
+        table[3] = qRgba(1, 2, 3, 0);
+        table[4] = qRgba(100, 50, 25, 128);
+        translucent.setColorTable(table);
+        QImage dense = picture;
+        dense.setDotsPerMeterX(11811); // 300 x 150 dpi
+        dense.setDotsPerMeterY(5906);
+        const QImage opaque24 = p24.convertToFormat(QImage::Format_RGB32);
+        const bool qt = true, gm = false;
+
+        QTest::newRow("bmp 1 bit") << encodedByQt(p1, "BMP") << 0 << qt;
+        QTest::newRow("bmp 1 bit, white first") << encodedByQt(whiteFirst, "BMP") << 0 << qt;
+        QTest::newRow("bmp 1 bit, two colours") << encodedByQt(twoColours, "BMP") << 0 << qt;
+        QTest::newRow("bmp 4 bits") << bmpFile(p4, Bmp::FourBit) << 0 << qt;
+        QTest::newRow("bmp 8 bits") << encodedByQt(p8, "BMP") << 0 << qt;
+        QTest::newRow("bmp 8 bits, run lengths") << bmpFile(p8, Bmp::Rle8) << 0 << gm;
+        QTest::newRow("bmp 16 bits, 5-5-5") << bmpFile(p24, Bmp::Rgb555) << 0 << gm;
+        QTest::newRow("bmp 16 bits, 5-6-5") << bmpFile(p24, Bmp::Rgb565) << 0 << gm;
+        QTest::newRow("bmp 24 bits") << encodedByQt(p24, "BMP") << 0 << qt;
+        QTest::newRow("bmp 24 bits, top-down") << topDown(encodedByQt(p24, "BMP")) << 0 << qt;
+        QTest::newRow("bmp 32 bits, fourth byte 0") << bmpFile(p24, Bmp::Rgb32) << 0 << qt;
+        QTest::newRow("bmp 32 bits with alpha") << bmpFile(p32, Bmp::Argb32) << 0 << qt;
+        QTest::newRow("bmp 32 bits, as the program saves it") << Image::fromQImage(p32).encode(FileFormat::Bmp) << 0 << qt;
+        QTest::newRow("bmp 8 bits, as the program saves it") << Image::fromQImage(p8).encode(FileFormat::Bmp) << 0 << gm;
+        QTest::newRow("bmp resolution -5181") << bmpWithResolution(-5181, 2834) << 0 << qt;
+        QTest::newRow("bmp resolution 2^31 - 1") << bmpWithResolution(INT_MAX, INT_MAX) << 0 << qt;
+        QTest::newRow("jpg colour") << encodedByQt(picture, "JPEG", 90) << 0 << qt;
+        QTest::newRow("jpg grey") << encodedByQt(grey, "JPEG") << 0 << qt;
+        QTest::newRow("jpg progressive") << progressiveJpeg(picture) << 0 << qt;
+        QTest::newRow("jpg 300 x 150 dpi") << encodedByQt(dense, "JPEG") << 0 << qt;
+        QTest::newRow("jpg density 1") << withJfifDensity(encodedByQt(picture, "JPEG"), 1, 1, 1) << 0 << qt;
+        QTest::newRow("jpg dots per cm") << withJfifDensity(encodedByQt(picture, "JPEG"), 2, 118, 59) << 0 << qt;
+        QTest::newRow("jpg with EXIF, turned by the camera") << jpegWithExif(picture) << 0 << qt;
+        QTest::newRow("jpg cmyk") << cmykJpeg(picture) << 0 << gm;
+        QTest::newRow("png 1 bit") << encodedByQt(p1, "PNG") << 0 << qt;
+        QTest::newRow("png 1 bit, as the program saves it") << Image::fromQImage(p1).encode(FileFormat::Png) << 0 << qt;
+        QTest::newRow("png 4 bits") << encodedByQt(p4, "PNG") << 0 << qt;
+        QTest::newRow("png 8 bits") << encodedByQt(p8, "PNG") << 0 << qt;
+        QTest::newRow("png 8 bits, translucent palette") << encodedByQt(translucent, "PNG") << 0 << qt;
+        QTest::newRow("png grey") << encodedByQt(grey, "PNG") << 0 << qt;
+        QTest::newRow("png 24 bits") << encodedByQt(p24, "PNG") << 0 << qt;
+        QTest::newRow("png 32 bits") << encodedByQt(p32, "PNG") << 0 << qt;
+        QTest::newRow("png grey, 16 bits") << encodedByQt(grey.convertToFormat(QImage::Format_Grayscale16), "PNG") << 0 << gm;
+        QTest::newRow("png 64 bits") << encodedByQt(p32.convertToFormat(QImage::Format_RGBA64), "PNG") << 0 << gm;
+        QTest::newRow("tif 1 bit") << encodedByQt(p1, "TIFF") << 0 << qt;
+        QTest::newRow("tif grey") << encodedByQt(grey, "TIFF") << 0 << qt;
+        QTest::newRow("tif 24 bits") << encodedByQt(opaque24, "TIFF") << 0 << qt;
+        QTest::newRow("tif 24 bits, as the program saves it") << Image::fromQImage(picture).encode(FileFormat::Tiff) << 0 << qt;
+        QTest::newRow("tif dots per cm") << withTiffField(encodedByQt(opaque24, "TIFF"), 296, 3) << 0 << qt;
+        QTest::newRow("tif 8 bits, palette") << encodedByQt(p8, "TIFF") << 0 << gm;
+        QTest::newRow("tif 32 bits with alpha") << encodedByQt(p32, "TIFF") << 0 << gm;
+        QTest::newRow("tif grey, 16 bits") << encodedByQt(grey.convertToFormat(QImage::Format_Grayscale16), "TIFF") << 0 << gm;
+        QTest::newRow("tif 64 bits") << encodedByQt(p32.convertToFormat(QImage::Format_RGBA64), "TIFF") << 0 << gm;
+        const QByteArray pages = multiPageTiff({picture, p8, p1});
+        QTest::newRow("tif page 1 of 3, 24 bits") << pages << 0 << qt;
+        QTest::newRow("tif page 2 of 3, palette") << pages << 1 << gm;
+        QTest::newRow("tif page 3 of 3, 1 bit") << pages << 2 << qt;
+        QTest::newRow("gif") << gifFile(p8) << 0 << gm;
+        QTest::newRow("pcx") << pcxFile(p24, 24) << 0 << gm;
+    }
+    void decodersAgree()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, page);
+        QFETCH(bool, byQt);
+        ImageCodec::Decoder used = ImageCodec::Decoder::GraphicsMagick;
+        const Image chosen = ImageCodec::decode(file, QString(), page, &used);
+        const Image reference = ImageCodec::decodeWithGraphicsMagick(file, QString(), page);
+        QCOMPARE(used == ImageCodec::Decoder::Qt, byQt);
+        QCOMPARE(chosen.bitsPerPixel(), reference.bitsPerPixel());
+        QCOMPARE(chosen.size(), reference.size());
+        QCOMPARE(chosen.toQImage().format(), reference.toQImage().format());
+        comparePixels(chosen.toQImage(), reference.toQImage(), 0, true);
+        QCOMPARE(chosen.toQImage().colorTable(), reference.toQImage().colorTable());
+        QCOMPARE(chosen.toQImage().dotsPerMeterX(), reference.toQImage().dotsPerMeterX());
+        QCOMPARE(chosen.toQImage().dotsPerMeterY(), reference.toQImage().dotsPerMeterY());
+        QCOMPARE(chosen.exifBlock(), reference.exifBlock());
+        QVERIFY(chosen.packedDib() == reference.packedDib());
+    }
+
+    // A file's resolution fields may hold anything: fuzzing found a 7 x 5 bitmap with
+    // biXPelsPerMeter -5181, which the decoder read as a huge unsigned figure and turned
+    // into an int beyond range. A figure past belief (or none at all) is no resolution:
+    // through either decoder the picture keeps the default, and its packed DIB says so.
+    void resolutionFieldsOfAnyValue_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("xPerMetre"); // 0: the default
+        QTest::addColumn<int>("yPerMetre");
+        QTest::newRow("bmp -5181 (found by fuzzing)") << bmpWithResolution(-5181, 2834) << 0 << 0;
+        QTest::newRow("bmp 2^31 - 1") << bmpWithResolution(INT_MAX, INT_MAX) << 0 << 0;
+        QTest::newRow("bmp -2^31, -1") << bmpWithResolution(INT_MIN, -1) << 0 << 0;
+        QTest::newRow("bmp none") << bmpWithResolution(0, 0) << 0 << 0;
+        QTest::newRow("bmp one over the most") << bmpWithResolution(DecodeLimits::maxDotsPerMetre + 1, 11811) << 0 << 0;
+        QTest::newRow("bmp the most") << bmpWithResolution(DecodeLimits::maxDotsPerMetre, 11811)
+                                      << DecodeLimits::maxDotsPerMetre << 11811;
+        QTest::newRow("bmp 300 x 600 dpi") << bmpWithResolution(11811, 23622) << 11811 << 23622;
+        const QByteArray jpeg = encodedByQt(pattern(7, 5, 24), "JPEG");
+        QTest::newRow("jpg 65535 dpi") << withJfifDensity(jpeg, 1, 65535, 65535) << 0 << 0;
+        QTest::newRow("jpg 0 dpi") << withJfifDensity(jpeg, 1, 0, 300) << 0 << 0;
+        QTest::newRow("jpg 300 dpi") << withJfifDensity(jpeg, 1, 300, 300) << 11811 << 11811;
+        const QByteArray tiff = encodedByQt(pattern(7, 5, 24).convertToFormat(QImage::Format_RGB32), "TIFF");
+        QTest::newRow("tif 4294967295 dpi") << withTiffField(tiff, 282, 0xFFFFFFFFu, 1) << 0 << 0;
+        QTest::newRow("tif 1 / 0 dpi") << withTiffField(tiff, 282, 1, 0) << 0 << 0;
+        QTest::newRow("tif 300 dpi") << withTiffField(withTiffField(tiff, 282, 300), 283, 600, 2) << 11811 << 11811;
+    }
+    void resolutionFieldsOfAnyValue()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, xPerMetre);
+        QFETCH(int, yPerMetre);
+        const QImage fresh(1, 1, QImage::Format_Mono);
+        const int wantX = xPerMetre ? xPerMetre : fresh.dotsPerMeterX();
+        const int wantY = yPerMetre ? yPerMetre : fresh.dotsPerMeterY();
+        QList<Image> decoded{Image::fromData(file), ImageCodec::decodeWithGraphicsMagick(file, QString(), 0)};
+        if (file.startsWith("BM")) // and as a scanner hands it over
+            decoded.append(Image::fromPackedDib(file.mid(14)));
+        for (const Image &img : decoded) {
+            QCOMPARE(img.size(), QSize(7, 5));
+            QCOMPARE(img.toQImage().dotsPerMeterX(), wantX);
+            QCOMPARE(img.toQImage().dotsPerMeterY(), wantY);
+            QCOMPARE(img.infoHeader().biXPelsPerMeter, wantX);
+            QCOMPARE(img.infoHeader().biYPelsPerMeter, wantY);
+            // Saved again, the figure is one other readers take.
+            const Image back = Image::fromData(img.encode(FileFormat::Bmp));
+            QVERIFY(qAbs(back.toQImage().dotsPerMeterX() - wantX) < 40);
+        }
+    }
+
+    // libtiff's message handlers are the whole process's, and both decoders use libtiff.
+    // Decoding TIFFs from several threads at once, damaged ones among them, every
+    // picture comes out whole or refused as damaged; afterwards Qt's own TIFF reader
+    // still meets a damaged file with a failed read of its own, not a crash.
+    void tiffDecodersShareLibtiff()
+    {
+        const QByteArray byQt = encodedByQt(pattern(7, 5, 24).convertToFormat(QImage::Format_RGB32), "TIFF");
+        const QByteArray byMagick = encodedByQt(pattern(7, 5, 8), "TIFF");
+        const QByteArray stripMissing = tiffHeader(40, 40);
+        const QByteArray cutShort = cut(encodedByQt(pattern(60, 50, 24), "TIFF"));
+        std::atomic<int> whole{0}, damaged{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 10; ++i) {
+                    try {
+                        whole += Image::fromData(byQt).width() == 7;
+                        whole += Image::fromData(byMagick).width() == 7;
+                    } catch (const ERROR &) {
+                    }
+                    for (const QByteArray &bad : {stripMissing, cutShort}) {
+                        try {
+                            Image::fromData(bad);
+                        } catch (const ERROR &e) {
+                            damaged += e.GENCODE == EG_CORRUPTION;
+                        }
+                    }
+                }
+            });
+        for (std::thread &t : threads)
+            t.join();
+        QCOMPARE(whole.load(), 80);
+        QCOMPARE(damaged.load(), 80);
+        QVERIFY(QImage::fromData(stripMissing, "TIFF").isNull());
+        QVERIFY(QImage::fromData(cutShort, "TIFF").isNull());
     }
 
     // The content decides the decoder; the name is only a name, in any case, written
@@ -263,6 +556,23 @@ private slots:
         QTest::newRow("tif 100000 x 100000") << tiffHeader(100000, 100000) << uint(EG_LIMIT);
         QTest::newRow("pcx 60000 x 60000") << pcxHeader(60000, 60000) << uint(EG_LIMIT);
         QTest::newRow("jpg 65000 x 65000") << jpegHeader(65000, 65000) << uint(EG_LIMIT);
+        // Whole files Qt's readers would take, but for their size.
+        QTest::newRow("bmp 30001 x 2, every row there")
+            << bmpHeader(30001, 2, 24, QByteArray(2 * 90004, '\0')) << uint(EG_LIMIT);
+        QTest::newRow("jpg 65000 x 65000, to its end") << jpegHeader(65000, 65000) + "\xFF\xD9" << uint(EG_LIMIT);
+        QTest::newRow("png 40000 x 10") << pngHeader(40000, 10) << uint(EG_LIMIT);
+        QTest::newRow("png 8001 x 8001 (too many pixels)") << pngHeader(8001, 8001) << uint(EG_LIMIT);
+        QTest::newRow("tif 40000 x 2") << tiffHeader(40000, 2) << uint(EG_LIMIT);
+        // Damage Qt's readers would let pass.
+        const QByteArray jpeg = encodedByQt(big, "JPEG", 90), png = encodedByQt(big, "PNG"), bmp = encodedByQt(big, "BMP");
+        QTest::newRow("jpg without its end") << jpeg.chopped(2) << uint(EG_CORRUPTION);
+        QTest::newRow("jpg with bytes between segments") << QByteArray(jpeg).insert(20, "junk") << uint(EG_CORRUPTION);
+        QByteArray jpegHit = jpeg; // a restart marker where none belongs, inside the coded data
+        jpegHit.replace(int(jpeg.indexOf("\xFF\xDA") + (jpeg.size() - jpeg.indexOf("\xFF\xDA")) / 2), 2, "\xFF\xD0");
+        QTest::newRow("jpg with damage inside") << jpegHit << uint(EG_CORRUPTION);
+        QTest::newRow("png without its end") << png.chopped(12) << uint(EG_CORRUPTION);
+        QTest::newRow("bmp a row short") << bmp.chopped(60 * 3) << uint(EG_CORRUPTION);
+        QTest::newRow("tif whose strip is missing") << tiffHeader(40, 40) << uint(EG_CORRUPTION);
     }
     void damagedInputRefused()
     {

@@ -3,6 +3,8 @@
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageDocument.h"
 
+#include <Magick++.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +42,15 @@ QImage pattern(int w, int h, int bits)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y, bits == 32 ? (patternColour(x, y) & 0x00FFFFFF) | (uint(100 + 20 * x) << 24) : patternColour(x, y));
     return img;
+}
+
+QImage greyPattern(int w, int h)
+{
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            grey.setPixel(x, y, qGray(patternColour(x, y)) * 0x010101u);
+    return grey;
 }
 
 QByteArray encodedByQt(const QImage &img, const char *format, int quality)
@@ -253,6 +264,28 @@ QByteArray gifFile(const QImage &img, int transparent)
     }
     out.append('\0').append(';');
     return out;
+}
+
+QByteArray bmpWithResolution(qint32 xPerMetre, qint32 yPerMetre)
+{
+    QByteArray bmp = encodedByQt(pattern(7, 5, 24), "BMP");
+    qToLittleEndian<qint32>(xPerMetre, bmp.data() + 38);
+    qToLittleEndian<qint32>(yPerMetre, bmp.data() + 42);
+    return bmp;
+}
+
+QByteArray cmykJpeg(const QImage &image)
+{
+    // Through the imaging library first, so GraphicsMagick is started as it starts it.
+    const QByteArray rgb = platform::imaging::Image::fromQImage(image.convertToFormat(QImage::Format_RGB888))
+                               .encode(platform::imaging::FileFormat::Jpeg);
+    Magick::Image cmyk(Magick::Blob(rgb.constData(), size_t(rgb.size())));
+    cmyk.colorSpace(Magick::CMYKColorspace);
+    cmyk.magick("JPEG");
+    cmyk.quality(95);
+    Magick::Blob blob;
+    cmyk.write(&blob);
+    return QByteArray(static_cast<const char *>(blob.data()), qsizetype(blob.length()));
 }
 
 QByteArray cut(const QByteArray &b) { return b.left(b.size() * 3 / 5); }

@@ -16,6 +16,9 @@ QRgb patternColour(int x, int y);
 // a varying alpha).
 QImage pattern(int width, int height, int bits);
 
+// The pattern's greys (qGray of each colour), 8 bits.
+QImage greyPattern(int width, int height);
+
 QByteArray encodedByQt(const QImage &image, const char *format, int quality = -1);
 // PCX, run-length encoded: 1 bit (one plane), 4 bits (four planes of one bit, palette in
 // the header), 8 bits (palette at the end), 24 bits (three planes).
@@ -26,6 +29,14 @@ QByteArray pcxFile(const QImage &image, int bits);
 // leave it), and 32 bits with an alpha mask in the larger header.
 enum class Bmp { FourBit, Rle8, Rgb555, Rgb565, Rgb32, Argb32 };
 QByteArray bmpFile(const QImage &image, Bmp kind);
+
+// The 7 x 5 pattern as a 24-bit BMP whose header gives these resolutions, in pixels per
+// metre (biXPelsPerMeter, biYPelsPerMeter), whatever they are.
+QByteArray bmpWithResolution(qint32 xPerMetre, qint32 yPerMetre);
+
+// A CMYK JPEG of the picture (with Adobe's marker, as printers' tools write them),
+// written by GraphicsMagick: Qt writes none.
+QByteArray cmykJpeg(const QImage &image);
 
 // A GIF of up to 256 colours, one frame, with colour transparent when asked.
 QByteArray gifFile(const QImage &image, int transparent = -1);

@@ -1,8 +1,9 @@
 #pragma once
 // The program's imaging library: pictures decoded from files or memory, their 32-bit
 // copies, rotation, the packed-DIB view the card drawing code walks, stretched drawing
-// onto any QPainter, and encoding back to files. GraphicsMagick does the decoding and
-// encoding behind this header; pixels live in a QImage.
+// onto any QPainter, and encoding back to files. Qt's own readers decode the usual BMP,
+// JPEG, PNG and TIFF files and GraphicsMagick the rest (PCX, GIF, unusual variants), to
+// the same pixels either way; GraphicsMagick encodes. Pixels live in a QImage.
 //
 // An Image is a value: copying it is cheap (the pixels are shared until one side
 // changes) and the copies are independent. A default-constructed Image is the empty
@@ -30,7 +31,8 @@ enum class FileFormat : int {
 FileFormat formatForFileName(const QString &fileName);
 
 // What a decode may cost. A picture beyond any of these is refused with EG_LIMIT before
-// its pixels are allocated, so a hostile header cannot exhaust the machine. A scan of
+// its pixels are allocated, so a hostile header cannot exhaust the machine; Qt's readers
+// and GraphicsMagick are held to the same figures. A scan of
 // 8 1/2 x 11 inches at 600 dpi (5100 x 6600) is well inside.
 struct DecodeLimits
 {
@@ -39,6 +41,8 @@ struct DecodeLimits
     static constexpr qint64 maxPixels = 64'000'000;
     static constexpr qint64 maxMemoryBytes = qint64(1) << 30;  // the decoder's pixel cache
     static constexpr qint64 maxFileBytes = qint64(512) << 20;  // encoded input
+    // A resolution beyond this (25 400 dots per inch) is no resolution a file means.
+    static constexpr int maxDotsPerMetre = 1'000'000;
 };
 
 // BITMAPINFOHEADER, laid out as on disk (little-endian, 40 bytes).

@@ -1,5 +1,7 @@
 #include "platform/imaging/ImageCodec.h"
 
+#include "platform/imaging/QtDecoder.h"
+#include "platform/imaging/TiffSession.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Files.h"
 
@@ -16,6 +18,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::imaging {
 
@@ -318,15 +321,15 @@ QImage toQImage(MagickLib::Image *im, int &bitsPerPixel, const QString &fileName
         bitsPerPixel = alpha ? 32 : 24;
     }
 
+    // The decoder passes on whatever the file says: a bitmap's negative figure comes
+    // as a huge one, read unsigned.
     double perMetre = 0;
     if (im->units == PixelsPerInchResolution)
         perMetre = 100.0 / 2.54;
     else if (im->units == PixelsPerCentimeterResolution)
         perMetre = 100.0;
-    if (perMetre > 0 && im->x_resolution > 0 && im->y_resolution > 0) {
-        out.setDotsPerMeterX(qRound(im->x_resolution * perMetre));
-        out.setDotsPerMeterY(qRound(im->y_resolution * perMetre));
-    }
+    if (perMetre > 0)
+        setResolution(out, im->x_resolution * perMetre, im->y_resolution * perMetre);
     return out;
 }
 
@@ -401,7 +404,25 @@ QByteArray ImageCodec::readFile(const QString &fileName)
     return bytes;
 }
 
-Image ImageCodec::decode(QByteArray encoded, const QString &fileName, int page)
+Image ImageCodec::decode(QByteArray encoded, const QString &fileName, int page, Decoder *used)
+{
+    const QString op = QStringLiteral("LOAD");
+    const char *format = checkedFormat(encoded, op, fileName);
+    if (page < 0)
+        throw makeError(kSubsystem, EG_BOUND, op, QStringLiteral("There is no page %1").arg(page), fileName);
+    if (std::optional<DecodedPixels> read = decodeWithQt(encoded, format, page, fileName)) {
+        Image out(std::move(read->pixels), read->bitsPerPixel);
+        out.exif_ = std::move(read->exif);
+        if (used)
+            *used = Decoder::Qt;
+        return out;
+    }
+    if (used)
+        *used = Decoder::GraphicsMagick;
+    return decodeWithGraphicsMagick(std::move(encoded), fileName, page);
+}
+
+Image ImageCodec::decodeWithGraphicsMagick(QByteArray encoded, const QString &fileName, int page)
 {
     ensureStarted();
     const QString op = QStringLiteral("LOAD");
@@ -413,7 +434,11 @@ Image ImageCodec::decode(QByteArray encoded, const QString &fileName, int page)
     info->subimage = unsigned(page);
     info->subrange = 1;
     Exception ex;
-    ImageListPtr list(BlobToImage(info.get(), encoded.constData(), size_t(encoded.size()), &ex.info));
+    ImageListPtr list;
+    {
+        const TiffSession session(std::strcmp(format, "TIFF") == 0);
+        list.reset(BlobToImage(info.get(), encoded.constData(), size_t(encoded.size()), &ex.info));
+    }
     try {
         throwIfFailed(ex.info, op, fileName);
         if (!list)
@@ -445,9 +470,14 @@ int ImageCodec::pageCount(const QByteArray &encoded, const QString &fileName)
     ensureStarted();
     const QString op = QStringLiteral("OPEN");
     const char *format = checkedFormat(encoded, op, fileName);
+    refuseOversized(encoded, format, 0, op, fileName);
     ImageInfoPtr info = imageInfoFor(format);
     Exception ex;
-    ImageListPtr list(PingBlob(info.get(), encoded.constData(), size_t(encoded.size()), &ex.info));
+    ImageListPtr list;
+    {
+        const TiffSession session(std::strcmp(format, "TIFF") == 0);
+        list.reset(PingBlob(info.get(), encoded.constData(), size_t(encoded.size()), &ex.info));
+    }
     throwIfFailed(ex.info, op, fileName);
     int pages = 0;
     for (MagickLib::Image *p = list.get(); p; p = p->next) {
@@ -492,7 +522,10 @@ QByteArray ImageCodec::encode(const QList<Image> &pages, FileFormat format, cons
                 f.compressType(Magick::LZWCompression);
         }
         Magick::Blob blob;
-        Magick::writeImages(frames.begin(), frames.end(), &blob, true);
+        {
+            const TiffSession session(format == FileFormat::Tiff);
+            Magick::writeImages(frames.begin(), frames.end(), &blob, true);
+        }
         if (blob.length() == 0)
             throw makeError(kSubsystem, EG_WRITE, op, QStringLiteral("The picture could not be encoded"), fileName);
         return QByteArray(static_cast<const char *>(blob.data()), qsizetype(blob.length()));

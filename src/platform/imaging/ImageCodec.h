@@ -1,6 +1,8 @@
 #pragma once
-// Inside the imaging library only: the bridge to GraphicsMagick. Its headers stay in
-// ImageCodec.cpp so nothing else of the program sees them.
+// Inside the imaging library only: the decoders and encoders behind Image. Qt's own
+// readers decode the plain variants of BMP, JPEG, PNG and TIFF (QtDecoder.h);
+// GraphicsMagick decodes the rest and does the encoding, resizing and EXIF reading. Its
+// headers stay in ImageCodec.cpp so nothing else of the program sees them.
 #include "platform/imaging/Image.h"
 
 #include <QByteArray>
@@ -16,9 +18,15 @@ public:
     // is larger than DecodeLimits::maxFileBytes.
     static QByteArray readFile(const QString &fileName);
 
+    enum class Decoder { Qt, GraphicsMagick };
+
     // Decodes one page. fileName labels the errors. Taken by value so that a caller
     // handing over its only copy frees the file's bytes before the pixels are converted.
-    static Image decode(QByteArray encoded, const QString &fileName, int page);
+    // Qt's readers take the file when they read it as GraphicsMagick does, GraphicsMagick
+    // the rest; `used`, when given, tells which one did.
+    static Image decode(QByteArray encoded, const QString &fileName, int page, Decoder *used = nullptr);
+    // The same through GraphicsMagick alone, whatever the file.
+    static Image decodeWithGraphicsMagick(QByteArray encoded, const QString &fileName, int page);
     // Pages in the encoded file, read from its headers alone.
     static int pageCount(const QByteArray &encoded, const QString &fileName);
     // Encodes the pages as one file; several pages need a format that holds them (TIFF).
