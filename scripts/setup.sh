@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   qt6-base-dev qt6-image-formats-plugins
-  libgraphicsmagick++1-dev
+  libgraphicsmagick++1-dev libtiff-dev
   libicu-dev
   libsane-dev libsane1 sane-utils
   fonts-liberation2 fonts-dejavu-core
