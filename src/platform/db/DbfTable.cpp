@@ -35,6 +35,10 @@ constexpr int kMemoBlock = 512;
 constexpr int64_t kMemoCap = 16 * 1024 * 1024; // a longer memo is taken for damage
 constexpr int kReadAhead = 64 * 1024;
 constexpr char kEof = 0x1A;
+// Header byte 29, the language driver: 0x03 is Windows ANSI (code page 1252), the code
+// page our text is stored in, so other dBASE tools read accents and the euro sign as we
+// wrote them. Tables from elsewhere may carry any value; it is not checked on reading.
+constexpr char kCodePageAnsi = 0x03;
 
 uint16_t getLe16(const char *p)
 {
@@ -538,6 +542,7 @@ void DbfTable::create(const QString &path, const std::vector<FieldDef> &fieldsIn
     putLe32(h + 4, 0);
     putLe16(h + 8, uint32_t(headerLen));
     putLe16(h + 10, uint32_t(offset));
+    h[29] = kCodePageAnsi;
     for (size_t i = 0; i < fields.size(); ++i) {
         char *fd = h + 32 + 32 * i;
         const QByteArray name = fields[i].name.toLatin1();
@@ -717,7 +722,7 @@ uint32_t DbfTable::appendRecord(const QByteArray &buf)
     return recno;
 }
 
-Value DbfTable::getField(const QByteArray &buf, int index)
+Value DbfTable::getField(const QByteArray &buf, int index) const
 {
     Impl::requireOpen(d, "GET");
     const QString op = QStringLiteral("GET");

@@ -4,7 +4,7 @@
 // indexes, work areas or current records (the layer above keeps those).
 //
 // Files stay readable by other dBASE tools: dBASE III header (version 0x03, or 0x83
-// with a memo file), 32-byte field descriptors, 0x0D terminator, records with a
+// with a memo file; language driver 0x03, Windows-1252), 32-byte field descriptors, 0x0D terminator, records with a
 // leading deletion flag (' ' or '*'), 0x1A end-of-file marker; DBT memos in 512-byte
 // blocks, block 0 holding the next free block number, each memo ending in 0x1A 0x1A.
 //
@@ -88,7 +88,7 @@ public:
     // numbers as double (blank: 0); logicals ('T','t','Y','y' true); dates (blank: null
     // QDate); memos as their text (read from the memo file; throws EG_CORRUPTION when the
     // block number points outside the memo file).
-    Value getField(const QByteArray &buf, int field);
+    Value getField(const QByteArray &buf, int field) const;
     // Writes a value into the buffer. Text is converted to Windows-1252 and cut or padded
     // to the width; a number that does not fit its width throws EG_DATAWIDTH; a value of
     // the wrong kind throws EG_DATATYPE; nil stores the blank value. A memo is written to
