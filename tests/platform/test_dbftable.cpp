@@ -638,6 +638,48 @@ private slots:
         QCOMPARE(other.recordCount(), 7u);
     }
 
+    // An exclusive open reads through a memory map of the table: it shows every write
+    // at once, follows the table as it grows past the mapped length, and goes on
+    // reading the right file after pack and zap.
+    void exclusiveReadsFollowTheFile()
+    {
+        const QString path = newTable({{QStringLiteral("TEXT"), 'C', 254, 0}, {QStringLiteral("N"), 'N', 7, 0}});
+        DbfTable t;
+        t.open(path, exclusive());
+        QByteArray rec;
+        auto numberAt = [&](uint32_t r) {
+            t.readRecord(r, rec);
+            return int(t.getField(rec, 1).toNumber());
+        };
+        for (int i = 1; i <= 6000; ++i) { // 1.5 MB, past the first view
+            rec = t.blankRecord();
+            t.putField(rec, 0, QString::number(i));
+            t.putField(rec, 1, i);
+            t.appendRecord(rec);
+            QCOMPARE(numberAt(uint32_t(i)), i);
+            QCOMPARE(numberAt(1), 1);
+        }
+        t.readRecord(3000, rec);
+        t.putField(rec, 1, -5);
+        t.writeRecord(3000, rec);
+        QCOMPARE(numberAt(3000), -5);
+        for (uint32_t r = 1; r <= 6000; r += 2) {
+            t.readRecord(r, rec);
+            DbfTable::setDeleted(rec, true);
+            t.writeRecord(r, rec);
+        }
+        t.pack();
+        QCOMPARE(t.recordCount(), 3000u);
+        for (uint32_t r = 1; r <= 3000; ++r)
+            QCOMPARE(numberAt(r), r == 1500 ? -5 : int(2 * r));
+        t.zap();
+        rec = t.blankRecord();
+        t.putField(rec, 1, 42);
+        t.appendRecord(rec);
+        QCOMPARE(numberAt(1), 42);
+        QCOMPARE(errorOf([&] { t.readRecord(2, rec); }).GENCODE, uint32_t(EG_BOUND));
+    }
+
     void zapEmpties()
     {
         const QString path = newTable();

@@ -78,6 +78,10 @@ public:
     QByteArray blankRecord() const;
     // Throws ERROR EG_BOUND for a record number outside 1..recordCount().
     void readRecord(uint32_t recno, QByteArray &buf);
+    // A hint that the record will be read soon: an exclusive open asks the processor to
+    // fetch it meanwhile, so that reads in index order, which jump about the table, do
+    // not each wait for memory.
+    void prefetch(uint32_t recno) const;
     void writeRecord(uint32_t recno, const QByteArray &buf);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
