@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 
 using namespace platform;
 using namespace platform::db;
@@ -386,6 +387,167 @@ private slots:
         QCOMPARE(a.eof(), recno == 0);
         if (recno != 0)
             QCOMPARE(a.recNo(), uint32_t(recno));
+    }
+
+    // Walks through the controlling order (which reads entries ahead) mixed with
+    // seeks, jumps, key changes, deletions and appends, against a model of the order.
+    void indexWalkAgainstModel_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("exclusive, character key") << false << QStringLiteral("NAME");
+        QTest::newRow("shared, character key") << true << QStringLiteral("NAME");
+        QTest::newRow("exclusive, numeric key") << false << QStringLiteral("AMOUNT");
+        QTest::newRow("shared, numeric key") << true << QStringLiteral("AMOUNT");
+    }
+    void indexWalkAgainstModel()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, key);
+        const bool numeric = key == QLatin1String("AMOUNT");
+        DbfTable::create(path("walk.dbf"), {{QStringLiteral("NAME"), 'C', 8, 0, 0}, {QStringLiteral("AMOUNT"), 'N', 6, 1, 0}});
+        std::mt19937 rng(shared ? 11u : 7u);
+        struct Row
+        {
+            QString name;
+            double amount = 0;
+            bool deleted = false;
+        };
+        std::vector<Row> rows;
+        auto randomRow = [&] {
+            return Row{QString(QChar(u'A' + int(rng() % 5))) + QChar(u'A' + int(rng() % 5)), double(int(rng() % 21) - 10) / 2, false};
+        };
+        WorkArea a;
+        a.open(path("walk.dbf"), shared, false);
+        auto put = [&](const Row &r) {
+            a.fieldPut(u"NAME", r.name);
+            a.fieldPut(u"AMOUNT", r.amount);
+        };
+        for (int i = 0; i < 600; ++i) {
+            rows.push_back(randomRow());
+            a.append();
+            put(rows.back());
+            if (rng() % 8 == 0) {
+                rows.back().deleted = true;
+                a.deleteRecord();
+            }
+        }
+        a.createIndex(path("walk.ntx"), key, false);
+
+        // The visible records in index order.
+        auto order = [&] {
+            std::vector<uint32_t> out;
+            for (uint32_t r = 1; r <= rows.size(); ++r) {
+                if (!rows[r - 1].deleted)
+                    out.push_back(r);
+            }
+            std::stable_sort(out.begin(), out.end(), [&](uint32_t x, uint32_t y) {
+                return numeric ? rows[x - 1].amount < rows[y - 1].amount : rows[x - 1].name < rows[y - 1].name;
+            });
+            return out;
+        };
+        // Where a record stands in the order, visible or not: (value, recno) compared.
+        auto before = [&](uint32_t x, uint32_t y) {
+            const Row &rx = rows[x - 1], &ry = rows[y - 1];
+            if (numeric ? rx.amount != ry.amount : rx.name != ry.name)
+                return numeric ? rx.amount < ry.amount : rx.name < ry.name;
+            return x < y;
+        };
+        uint32_t at = 0; // 0: end of file
+        bool bof = false;
+        auto stepModel = [&](int direction) {
+            const std::vector<uint32_t> o = order();
+            if (direction > 0) {
+                const auto it = std::find_if(o.begin(), o.end(), [&](uint32_t r) { return before(at, r); });
+                at = it == o.end() ? 0 : *it;
+            } else if (at == 0) {
+                at = o.empty() ? 0 : o.back();
+                bof = o.empty();
+            } else {
+                const auto it = std::find_if(o.rbegin(), o.rend(), [&](uint32_t r) { return before(r, at); });
+                if (it == o.rend())
+                    bof = true;
+                else
+                    at = *it;
+            }
+        };
+
+        a.goTop();
+        at = order().empty() ? 0 : order().front();
+        for (int op = 0; op < 2500; ++op) {
+            const uint32_t pick = rng() % 100;
+            bof = false;
+            QString what;
+            if (pick < 45) {
+                what = QStringLiteral("skip");
+                a.skip(1);
+                if (at != 0)
+                    stepModel(1);
+            } else if (pick < 60) {
+                what = QStringLiteral("skip back");
+                a.skip(-1);
+                stepModel(-1);
+            } else if (pick < 65) {
+                const int n = int(rng() % 11) - 5;
+                what = QStringLiteral("skip %1").arg(n);
+                a.skip(n);
+                for (int i = 0; i < n && at != 0; ++i)
+                    stepModel(1);
+                for (int i = 0; i > n && !bof; --i)
+                    stepModel(-1);
+                if (n == 0)
+                    bof = false;
+            } else if (pick < 68) {
+                what = QStringLiteral("top");
+                a.goTop();
+                at = order().empty() ? 0 : order().front();
+            } else if (pick < 71) {
+                what = QStringLiteral("bottom");
+                a.goBottom();
+                at = order().empty() ? 0 : order().back();
+            } else if (pick < 77) {
+                const Row probe = randomRow();
+                const QString prefix = probe.name.left(1 + int(rng() % 2));
+                what = QStringLiteral("seek");
+                if (numeric)
+                    a.seek(probe.amount, true);
+                else
+                    a.seek(prefix, true);
+                const std::vector<uint32_t> o = order();
+                const auto it = std::find_if(o.begin(), o.end(), [&](uint32_t r) {
+                    return numeric ? rows[r - 1].amount >= probe.amount : rows[r - 1].name.left(prefix.size()) >= prefix;
+                });
+                at = it == o.end() ? 0 : *it;
+            } else if (pick < 85 && at != 0) {
+                what = QStringLiteral("change");
+                QVERIFY(a.rLock());
+                rows[at - 1] = Row{randomRow().name, randomRow().amount, rows[at - 1].deleted};
+                put(rows[at - 1]);
+            } else if (pick < 89 && at != 0 && !rows[at - 1].deleted) {
+                what = QStringLiteral("delete");
+                QVERIFY(a.rLock());
+                a.deleteRecord();
+                rows[at - 1].deleted = true;
+            } else if (pick < 93) {
+                what = QStringLiteral("append");
+                rows.push_back(randomRow());
+                a.append();
+                put(rows.back());
+                at = uint32_t(rows.size());
+            } else {
+                at = 1 + rng() % uint32_t(rows.size());
+                what = QStringLiteral("go to %1").arg(at);
+                a.goTo(at);
+            }
+            const QByteArray where = QStringLiteral("op %1 (%2)").arg(op).arg(what).toLatin1();
+            QVERIFY2(a.eof() == (at == 0), where.constData());
+            if (at != 0)
+                QVERIFY2(a.recNo() == at, (where + " at " + QByteArray::number(a.recNo()) + " expected " + QByteArray::number(at)).constData());
+            if (what.startsWith(QLatin1String("skip back")))
+                QVERIFY2(a.bof() == bof, where.constData());
+        }
+        a.goTop();
+        QCOMPARE(walkRecnos(a), order());
     }
 
     // The start-up merge of a shipped table into the user's, through the command layer.
