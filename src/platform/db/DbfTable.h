@@ -4,9 +4,10 @@
 // indexes, work areas or current records (the layer above keeps those).
 //
 // Files stay readable by other dBASE tools: dBASE III header (version 0x03, or 0x83
-// with a memo file; language driver 0x03, Windows-1252), 32-byte field descriptors, 0x0D terminator, records with a
-// leading deletion flag (' ' or '*'), 0x1A end-of-file marker; DBT memos in 512-byte
-// blocks, block 0 holding the next free block number, each memo ending in 0x1A 0x1A.
+// with a memo file; language driver 0x03, Windows-1252), 32-byte field descriptors,
+// 0x0D terminator, records with a leading deletion flag (' ' or '*'), 0x1A end-of-file
+// marker; DBT memos in 512-byte blocks, block 0 holding the next free block number,
+// each memo ending in 0x1A 0x1A.
 //
 // Writes are ordered so that a process killed between any two writes leaves a table
 // that opens, with every other record intact and the record being written either
