@@ -1,7 +1,10 @@
-// Table engine figures: appends with a memo, index build, random seeks and scans at
-// 1,000, 100,000 and 1,000,000 records. After the runs it prints the scan speed next
-// to a raw sequential read of the same file, and the cost of a seek at 1M keys over
-// its cost at 1k keys (a B-tree should stay well under 3).
+// Table engine figures: appends with a memo, index build, random seeks, scans in
+// record and in index order at 1,000, 100,000 and 1,000,000 records, and inserting
+// keys into an index of 1,000,000. After the runs it prints the scan speed next to a
+// raw sequential read of the same file, the index-order scan next to the record-order
+// scan (aim: at least a quarter), the cost of a seek at 100k and 1M keys over its cost
+// at 1k keys (aim: 1M under 2.5 times 1k), and the cost of an insert at 1M keys (aim:
+// under 2 microseconds).
 #include "platform/db/DbfTable.h"
 #include "platform/db/NtxIndex.h"
 #include "platform/db/WorkArea.h"
@@ -154,6 +157,40 @@ void BM_ScanIndexOrder(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
+// Inserts into a copy of the index of n keys, opened exclusively as an import would;
+// keys are scrambled, so they land all over the tree. The index is walked once first,
+// as the work that opened it would have, so the figure is the cost of inserting and
+// not of reading the file's pages for the first time. A rebuilt index has full pages,
+// so at first most inserts split a page; with warm-up inserts done first (range 1),
+// the pages are filled as in an index in use.
+void BM_InsertKey(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    const int64_t warmUp = state.range(1);
+    tableOf(n);
+    const QString copy = workDir().filePath(QStringLiteral("insert%1.ntx").arg(n));
+    QFile::remove(copy);
+    QFile::copy(workDir().filePath(QStringLiteral("t%1.ntx").arg(n)), copy);
+    NtxIndex idx;
+    idx.open(copy, false, false);
+    std::vector<uint32_t> recnos;
+    for (auto e = idx.first(); e; recnos.clear())
+        e = idx.readAhead(*e, 1, 4096, recnos);
+    std::vector<QByteArray> keys;
+    for (int64_t i = 0; i < 65536; ++i)
+        keys.push_back(keyFor(n + i).leftJustified(30).toLatin1());
+    auto recno = uint32_t(n);
+    while (recno < n + warmUp) {
+        ++recno;
+        idx.insert(keyFor(2 * n + recno).leftJustified(30).toLatin1(), recno);
+    }
+    for (auto _ : state) {
+        ++recno;
+        idx.insert(keys[recno & 65535], recno);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RawRead(benchmark::State &state)
 {
     const QString path = tableOf(state.range(0));
@@ -174,6 +211,8 @@ BENCHMARK(BM_RandomSeek)->SIZES;
 BENCHMARK(BM_ScanRecordOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIndexOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->SIZES->Unit(benchmark::kMillisecond);
+// A tenth of the keys again, so the index stays near its size.
+BENCHMARK(BM_InsertKey)->Args({1000000, 0})->Args({1000000, 300000})->Iterations(100000);
 
 // Keeps each run's figures for the summary.
 class Collector : public benchmark::ConsoleReporter
@@ -205,13 +244,23 @@ int main(int argc, char **argv)
         const std::string s = n;
         const double scan = collector.bytesPerSecond["BM_ScanRecordOrder/" + s];
         const double raw = collector.bytesPerSecond["BM_RawRead/" + s];
+        const double indexScan = collector.bytesPerSecond["BM_ScanIndexOrder/" + s];
         if (raw > 0)
             std::printf("  %8s records: scan %.0f MB/s, raw read %.0f MB/s, scan/raw %.2f\n", n, scan / 1e6, raw / 1e6, scan / raw);
+        if (scan > 0 && indexScan > 0)
+            std::printf("  %8s records: index-order scan %.0f MB/s, index/record order %.2f\n", n, indexScan / 1e6, indexScan / scan);
     }
     const double seek1k = collector.nsPerItem["BM_RandomSeek/1000"];
+    const double seek100k = collector.nsPerItem["BM_RandomSeek/100000"];
     const double seek1m = collector.nsPerItem["BM_RandomSeek/1000000"];
-    if (seek1k > 0 && seek1m > 0)
-        std::printf("  seek: %.0f ns at 1k keys, %.0f ns at 1M keys, ratio %.2f\n", seek1k, seek1m, seek1m / seek1k);
+    if (seek1k > 0 && seek100k > 0 && seek1m > 0)
+        std::printf("  seek: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), %.0f ns at 1M (ratio %.2f)\n", seek1k, seek100k,
+                    seek100k / seek1k, seek1m, seek1m / seek1k);
+    const double insertBuilt = collector.nsPerItem["BM_InsertKey/1000000/0/iterations:100000"];
+    const double insertUsed = collector.nsPerItem["BM_InsertKey/1000000/300000/iterations:100000"];
+    if (insertBuilt > 0 && insertUsed > 0)
+        std::printf("  insert at 1M keys: %.2f us a key into a rebuilt index, %.2f us after 300k inserts\n", insertBuilt / 1000,
+                    insertUsed / 1000);
     benchmark::Shutdown();
     return 0;
 }

@@ -228,7 +228,9 @@ private slots:
         QCOMPARE(dbf.mid(4, 4), QByteArray("\x02\x00\x00\x00", 4));
         QCOMPARE(dbf.mid(8, 2), QByteArray("\xE1\x00", 2));                    // 225
         QCOMPARE(dbf.mid(10, 2), QByteArray("\x37\x00", 2));                   // 55
-        QCOMPARE(dbf.mid(12, 20), QByteArray(20, '\0'));
+        QCOMPARE(dbf.mid(12, 17), QByteArray(17, '\0'));
+        QCOMPARE(dbf[29], '\x03'); // language driver: Windows-1252
+        QCOMPARE(dbf.mid(30, 2), QByteArray(2, '\0'));
         QCOMPARE(dbf.mid(32, 11), QByteArray("NAME\0\0\0\0\0\0\0", 11));
         QCOMPARE(dbf[32 + 11], 'C');
         QCOMPARE(dbf.mid(32 + 32 + 16, 2), QByteArray("\x0A\x02", 2));          // AMOUNT N(10,2)
@@ -709,6 +711,48 @@ private slots:
         QCOMPARE(other.recordCount(), 7u);
     }
 
+    // An exclusive open reads through a memory map of the table: it shows every write
+    // at once, follows the table as it grows past the mapped length, and goes on
+    // reading the right file after pack and zap.
+    void exclusiveReadsFollowTheFile()
+    {
+        const QString path = newTable({{QStringLiteral("TEXT"), 'C', 254, 0}, {QStringLiteral("N"), 'N', 7, 0}});
+        DbfTable t;
+        t.open(path, exclusive());
+        QByteArray rec;
+        auto numberAt = [&](uint32_t r) {
+            t.readRecord(r, rec);
+            return int(t.getField(rec, 1).toNumber());
+        };
+        for (int i = 1; i <= 6000; ++i) { // 1.5 MB, past the first view
+            rec = t.blankRecord();
+            t.putField(rec, 0, QString::number(i));
+            t.putField(rec, 1, i);
+            t.appendRecord(rec);
+            QCOMPARE(numberAt(uint32_t(i)), i);
+            QCOMPARE(numberAt(1), 1);
+        }
+        t.readRecord(3000, rec);
+        t.putField(rec, 1, -5);
+        t.writeRecord(3000, rec);
+        QCOMPARE(numberAt(3000), -5);
+        for (uint32_t r = 1; r <= 6000; r += 2) {
+            t.readRecord(r, rec);
+            DbfTable::setDeleted(rec, true);
+            t.writeRecord(r, rec);
+        }
+        t.pack();
+        QCOMPARE(t.recordCount(), 3000u);
+        for (uint32_t r = 1; r <= 3000; ++r)
+            QCOMPARE(numberAt(r), r == 1500 ? -5 : int(2 * r));
+        t.zap();
+        rec = t.blankRecord();
+        t.putField(rec, 1, 42);
+        t.appendRecord(rec);
+        QCOMPARE(numberAt(1), 42);
+        QCOMPARE(errorOf([&] { t.readRecord(2, rec); }).GENCODE, uint32_t(EG_BOUND));
+    }
+
     void zapEmpties()
     {
         const QString path = newTable();
@@ -752,6 +796,10 @@ private slots:
         QTest::newRow("memo cut short reads to end") << "memo cut" << 0 << "";
         QTest::newRow("extra header byte") << "header plus" << 0 << "";
         QTest::newRow("bytes after the records") << "tail" << 0 << "";
+        // Tables from other tools carry other language drivers (none, DOS 850, ...).
+        QTest::newRow("no code page") << "code page 0x00" << 0 << "";
+        QTest::newRow("code page 850") << "code page 0x02" << 0 << "";
+        QTest::newRow("code page 1250") << "code page 0xC8" << 0 << "";
     }
     void damagedFiles()
     {
@@ -786,6 +834,7 @@ private slots:
         else if (damage == QLatin1String("memo cut")) dbt.truncate(3 * 512 + 100); // inside the last memo
         else if (damage == QLatin1String("header plus")) { dbf.insert(headerLen, '\0'); setLe16(8, headerLen + 1); }
         else if (damage == QLatin1String("tail")) dbf.append(QByteArray(recLen * 2 - 3, 'z'));
+        else if (damage.startsWith(QLatin1String("code page "))) dbf[29] = char(damage.mid(12).toInt(nullptr, 16));
         else QFAIL("unknown damage");
         writeBytes(path, dbf);
         if (QFileInfo::exists(memoPath))
@@ -854,15 +903,19 @@ private slots:
         }
         const QString script = QStringLiteral(
             "import sys, json, dbfread\n"
-            "t = dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')\n"
+            "t = dbfread.DBF(sys.argv[1], char_decode_errors='strict')\n"
             "rows = [{k: (v.isoformat() if hasattr(v, 'isoformat') else v) for k, v in r.items()} for r in t]\n"
-            "print(json.dumps({'version': t.header.dbversion, 'count': t.header.numrecords, 'rows': rows}))\n");
+            "print(json.dumps({'version': t.header.dbversion, 'count': t.header.numrecords, 'rows': rows,\n"
+            "                  'driver': t.header.language_driver, 'encoding': t.encoding}))\n");
         QProcess p;
         p.start(python, {QStringLiteral("-c"), script, path});
         QVERIFY(p.waitForFinished(30000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
         const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QCOMPARE(out.value(u"version").toInt(), 0x83);
+        // The encoding comes from the table's own code-page byte.
+        QCOMPARE(out.value(u"driver").toInt(), 0x03);
+        QCOMPARE(out.value(u"encoding").toString(), QStringLiteral("cp1252"));
         QCOMPARE(out.value(u"count").toInt(), 4);
         const QJsonArray rows = out.value(u"rows").toArray();
         QCOMPARE(rows.size(), 3); // the deleted one is skipped

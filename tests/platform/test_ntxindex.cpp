@@ -102,13 +102,17 @@ private slots:
         QTest::addColumn<int>("alphabet"); // letters per key position
         QTest::addColumn<int>("keyChars"); // key positions that vary
         QTest::addColumn<int>("ops");
+        QTest::addColumn<int>("cachePages"); // 0: the default
         // Few distinct short keys and many records give long runs of duplicates.
-        QTest::newRow("duplicates, 2-byte keys") << 2 << false << 6 << 2 << 6000;
-        QTest::newRow("unique, 3-byte keys") << 3 << true << 8 << 3 << 6000;
-        QTest::newRow("1-byte keys") << 1 << false << 20 << 1 << 4000;
+        QTest::newRow("duplicates, 2-byte keys") << 2 << false << 6 << 2 << 6000 << 0;
+        QTest::newRow("unique, 3-byte keys") << 3 << true << 8 << 3 << 6000 << 0;
+        QTest::newRow("1-byte keys") << 1 << false << 20 << 1 << 4000 << 0;
         // Two items a page: every few inserts split, every few removes merge.
-        QTest::newRow("250-byte keys") << 250 << false << 10 << 2 << 2500;
-        QTest::newRow("250-byte keys, unique") << 250 << true << 6 << 3 << 2500;
+        QTest::newRow("250-byte keys") << 250 << false << 10 << 2 << 2500 << 0;
+        QTest::newRow("250-byte keys, unique") << 250 << true << 6 << 3 << 2500 << 0;
+        // Pages leave the cache all the time, also between a step and the next.
+        QTest::newRow("duplicates, cache of 3 pages") << 2 << false << 6 << 2 << 3000 << 3;
+        QTest::newRow("250-byte keys, cache of 3 pages") << 250 << false << 10 << 2 << 1500 << 3;
     }
     void randomizedAgainstModel()
     {
@@ -117,6 +121,9 @@ private slots:
         QFETCH(int, alphabet);
         QFETCH(int, keyChars);
         QFETCH(int, ops);
+        QFETCH(int, cachePages);
+        NtxIndex::setCachePagesForTests(size_t(cachePages));
+        const auto restore = qScopeGuard([] { NtxIndex::setCachePagesForTests(0); });
         const QString path = file("model.ntx");
         NtxIndex ix;
         ix.create(path, QStringLiteral("NAME"), keyLength, 0, unique, {});
@@ -132,11 +139,41 @@ private slots:
             const auto it = model.lower_bound(Pair(k, 0));
             return it != model.end() && it->first == k;
         };
+        // From a seek, steps back and forth at random: a walk that turns round on
+        // branch entries and at page edges.
+        auto wander = [&] {
+            if (model.empty())
+                return;
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            it = model.lower_bound(Pair(it->first, 0));
+            auto e = ix.seek(it->first);
+            QCOMPARE(asPair(e), std::optional<Pair>(*it));
+            for (int step = 0; step < 300; ++step) {
+                if (rng() % 3 != 0) {
+                    e = ix.next(*e);
+                    if (++it == model.end()) {
+                        QVERIFY(!e);
+                        break;
+                    }
+                } else {
+                    e = ix.prev(*e);
+                    if (it == model.begin()) {
+                        QVERIFY(!e);
+                        break;
+                    }
+                    --it;
+                }
+                QCOMPARE(asPair(e), std::optional<Pair>(*it));
+            }
+        };
         auto checkpoint = [&] {
             const std::vector<Pair> expected(model.begin(), model.end());
             QCOMPARE(forward(ix), expected);
             QCOMPARE(backward(ix), std::vector<Pair>(expected.rbegin(), expected.rend()));
             QCOMPARE(ix.verify(), uint64_t(model.size()));
+            for (int i = 0; i < 5; ++i)
+                wander();
         };
 
         for (int op = 0; op < ops; ++op) {
@@ -350,6 +387,12 @@ private slots:
         for (uint32_t r = 2; r < 300; ++r)
             a.insert(QByteArray::number(r), r);
         QCOMPARE(b.seek("299")->recno, uint32_t(299));
+        // A step from where b stands sees what a put right after it meanwhile.
+        const auto at = b.seek("298");
+        a.insert("2985", 300);
+        QCOMPARE(b.next(*at)->recno, uint32_t(300));
+        QVERIFY(a.remove("2985", 300));
+        QCOMPARE(b.next(*at)->recno, uint32_t(299));
         QCOMPARE(b.verify(), uint64_t(299));
         QVERIFY(b.remove("MIDDLE", 1));
         QVERIFY(!a.seek("MIDDLE"));

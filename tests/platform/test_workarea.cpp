@@ -10,9 +10,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
+#include <random>
 
 using namespace platform;
 using namespace platform::db;
+
+Q_DECLARE_METATYPE(platform::Value)
 
 namespace {
 
@@ -66,6 +70,80 @@ QStringList walkNames(WorkArea &a, bool backwards = false)
         }
     }
     return names;
+}
+
+// A table of numbers, dates and logicals, blanks among them, in no order.
+const std::vector<FieldDef> kValueFields = {
+    {QStringLiteral("AMOUNT"), 'N', 7, 2, 0},
+    {QStringLiteral("COUNT"), 'N', 4, 0, 0},
+    {QStringLiteral("BORN"), 'D', 8, 0, 0},
+    {QStringLiteral("ACTIVE"), 'L', 1, 0, 0},
+};
+
+struct ValueRow
+{
+    Value amount, count, born, active; // nil: left blank
+};
+
+const std::vector<ValueRow> kValueRows = {
+    {12.5, 10, QDate(2024, 1, 5), true},
+    {-3.25, -5, QDate(1931, 2, 28), false},
+    {Value(), Value(), Value(), Value()},
+    {0.0, 0, QDate(1899, 12, 31), true},
+    {-120.75, -100, QDate(2024, 1, 4), Value()},
+    {7.0, 3, Value(), false},
+    {-0.5, 9999, QDate(2000, 2, 29), true},
+    {1234.56, -999, QDate(2024, 12, 31), false},
+    {-999.99, 1, QDate(1, 1, 1), true},
+    {0.01, -1, QDate(9999, 12, 31), Value()},
+};
+
+void makeValueTable(const QString &path)
+{
+    DbfTable::create(path, kValueFields);
+    WorkArea a;
+    a.open(path, false, false);
+    for (const ValueRow &r : kValueRows) {
+        a.append();
+        a.fieldPut(u"AMOUNT", r.amount);
+        a.fieldPut(u"COUNT", r.count);
+        a.fieldPut(u"BORN", r.born);
+        a.fieldPut(u"ACTIVE", r.active);
+    }
+    a.commit();
+}
+
+Value valueOf(const ValueRow &r, const QString &field)
+{
+    const int i = int(std::find_if(kValueFields.begin(), kValueFields.end(), [&](const FieldDef &f) { return f.name == field; }) - kValueFields.begin());
+    return std::array<Value, 4>{r.amount, r.count, r.born, r.active}[size_t(i)];
+}
+
+// Orders values as dBASE tools do: numbers by amount, dates by day with a blank date
+// first, false (and blank) before true.
+bool valueLess(const Value &a, const Value &b)
+{
+    if (a.isDate() || b.isDate()) {
+        const QDate x = a.toDate(), y = b.toDate();
+        return !x.isValid() ? y.isValid() : (y.isValid() && x < y);
+    }
+    if (a.isLogical() || b.isLogical())
+        return !a.toBool() && b.toBool();
+    return a.toNumber() < b.toNumber();
+}
+
+std::vector<uint32_t> walkRecnos(WorkArea &a, bool backwards = false)
+{
+    std::vector<uint32_t> out;
+    if (backwards) {
+        for (a.goBottom(); !a.bof(); a.skip(-1))
+            out.push_back(a.recNo());
+        std::reverse(out.begin(), out.end());
+    } else {
+        for (a.goTop(); !a.eof(); a.skip(1))
+            out.push_back(a.recNo());
+    }
+    return out;
 }
 
 } // namespace
@@ -209,6 +287,291 @@ private slots:
         a.open(path("layout.dbf"), false, false);
         a.setIndex(path("lname.ntx"));
         QCOMPARE(walkNames(a), QStringList({"Cross", "Lily", "Lily"}));
+    }
+
+    // Indexes on one numeric, date or logical field are in the order of the values,
+    // negative numbers and blanks included, in both directions, after changes, and
+    // when the index file is opened again.
+    void valueKeysOrder_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("N(7,2)") << QStringLiteral("AMOUNT");
+        QTest::newRow("N(4,0)") << QStringLiteral("COUNT");
+        QTest::newRow("D") << QStringLiteral("BORN");
+        QTest::newRow("L") << QStringLiteral("ACTIVE");
+    }
+    void valueKeysOrder()
+    {
+        QFETCH(QString, field);
+        makeValueTable(path("values.dbf"));
+        WorkArea a;
+        a.open(path("values.dbf"), false, false);
+        const auto expected = [&] {
+            std::vector<std::pair<Value, uint32_t>> rows;
+            for (a.goTop(); !a.eof(); a.skip(1))
+                rows.emplace_back(a.fieldGet(field), a.recNo());
+            std::stable_sort(rows.begin(), rows.end(), [](const auto &x, const auto &y) { return valueLess(x.first, y.first); });
+            std::vector<uint32_t> recnos;
+            for (const auto &r : rows)
+                recnos.push_back(r.second);
+            return recnos;
+        };
+        a.setOrder(0);
+        const std::vector<uint32_t> byValue = expected();
+        a.createIndex(path("values.ntx"), field, false);
+        QCOMPARE(walkRecnos(a), byValue);
+        QCOMPARE(walkRecnos(a, true), byValue);
+
+        // A changed value moves its record; an added one takes its place.
+        a.goTo(1);
+        a.fieldPut(field, valueOf(kValueRows[4], field));
+        a.append();
+        a.fieldPut(field, valueOf(kValueRows[1], field));
+        a.commit();
+        a.setOrder(0);
+        const std::vector<uint32_t> changed = expected();
+        a.setOrder(1);
+        QCOMPARE(walkRecnos(a), changed);
+
+        a.close();
+        a.open(path("values.dbf"), true, true);
+        a.setIndex(path("values.ntx"));
+        QCOMPARE(walkRecnos(a), changed);
+        QCOMPARE(walkRecnos(a, true), changed);
+    }
+
+    // The keys on disk are the ones Clipper stores, so other dBASE tools seek in them.
+    void valueKeysOnDisk()
+    {
+        makeValueTable(path("values.dbf"));
+        WorkArea a;
+        a.open(path("values.dbf"), false, false);
+        a.createIndex(path("amount.ntx"), QStringLiteral("AMOUNT"), false);
+        a.createIndex(path("born.ntx"), QStringLiteral("BORN"), false);
+        a.createIndex(path("active.ntx"), QStringLiteral("ACTIVE"), false);
+        a.close();
+        const auto keys = [&](const char *name) {
+            NtxIndex ix;
+            ix.open(path(QString::fromLatin1(name)), false, true);
+            QList<QByteArray> out;
+            for (auto e = ix.first(); e; e = ix.next(*e))
+                out << e->key;
+            return out;
+        };
+        // STR(n, 7, 2), blanks to zeros; a negative's digits d turned into 92 - d.
+        QCOMPARE(keys("amount.ntx"), QList<QByteArray>({",###.##", ",+*,.%'", ",,,).*'", ",,,,.',", "0000.00", "0000.00", "0000.01", "0007.00",
+                                                        "0012.50", "1234.56"}));
+        QCOMPARE(keys("born.ntx"), QList<QByteArray>({"        ", "        ", "00010101", "18991231", "19310228", "20000229", "20240104",
+                                                      "20240105", "20241231", "99991231"}));
+        QCOMPARE(keys("active.ntx"), QList<QByteArray>({"F", "F", "F", "F", "F", "F", "T", "T", "T", "T"}));
+        NtxIndex ix;
+        ix.open(path("amount.ntx"), false, true);
+        QCOMPARE(ix.keyLength(), 7);
+        QCOMPARE(ix.keyDecimals(), 2);
+    }
+
+    // Seeks by value go through the key conversion of the index.
+    void valueKeysSeek_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<Value>("key");
+        QTest::addColumn<bool>("soft");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<uint>("recno"); // 0: end of file
+        QTest::newRow("negative") << QStringLiteral("AMOUNT") << Value(-3.25) << false << true << 2u;
+        QTest::newRow("zero finds the blank") << QStringLiteral("AMOUNT") << Value(0.0) << false << true << 3u;
+        QTest::newRow("more decimals than the field") << QStringLiteral("AMOUNT") << Value(-120.749) << false << true << 5u;
+        QTest::newRow("miss") << QStringLiteral("AMOUNT") << Value(-1.0) << false << false << 0u;
+        QTest::newRow("soft between negatives") << QStringLiteral("AMOUNT") << Value(-1.0) << true << false << 7u;
+        QTest::newRow("soft between signs") << QStringLiteral("AMOUNT") << Value(-0.001) << true << true << 3u;
+        QTest::newRow("soft past the largest") << QStringLiteral("AMOUNT") << Value(1e12) << true << false << 0u;
+        QTest::newRow("soft before the smallest") << QStringLiteral("AMOUNT") << Value(-1e12) << true << false << 9u;
+        QTest::newRow("whole number") << QStringLiteral("COUNT") << Value(-999) << false << true << 8u;
+        QTest::newRow("whole number, soft") << QStringLiteral("COUNT") << Value(2) << true << false << 6u;
+        QTest::newRow("date") << QStringLiteral("BORN") << Value(QDate(2024, 1, 4)) << false << true << 5u;
+        QTest::newRow("blank date") << QStringLiteral("BORN") << Value(QDate()) << false << true << 3u;
+        QTest::newRow("date, soft") << QStringLiteral("BORN") << Value(QDate(1950, 1, 1)) << true << false << 7u;
+        QTest::newRow("year as partial key") << QStringLiteral("BORN") << Value(QStringLiteral("2024")) << false << true << 5u;
+        QTest::newRow("false finds the blank") << QStringLiteral("ACTIVE") << Value(false) << false << true << 2u;
+        QTest::newRow("true") << QStringLiteral("ACTIVE") << Value(true) << false << true << 1u;
+    }
+    void valueKeysSeek()
+    {
+        QFETCH(QString, field);
+        QFETCH(Value, key);
+        QFETCH(bool, soft);
+        QFETCH(bool, found);
+        QFETCH(uint, recno);
+        makeValueTable(path("values.dbf"));
+        WorkArea a;
+        a.open(path("values.dbf"), false, false);
+        a.createIndex(path("values.ntx"), field, false);
+        QCOMPARE(a.seek(key, soft), found);
+        QCOMPARE(a.found(), found);
+        QCOMPARE(a.eof(), recno == 0);
+        if (recno != 0)
+            QCOMPARE(a.recNo(), uint32_t(recno));
+    }
+
+    // Walks through the controlling order (which reads entries ahead) mixed with
+    // seeks, jumps, key changes, deletions and appends, against a model of the order.
+    void indexWalkAgainstModel_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("exclusive, character key") << false << QStringLiteral("NAME");
+        QTest::newRow("shared, character key") << true << QStringLiteral("NAME");
+        QTest::newRow("exclusive, numeric key") << false << QStringLiteral("AMOUNT");
+        QTest::newRow("shared, numeric key") << true << QStringLiteral("AMOUNT");
+    }
+    void indexWalkAgainstModel()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, key);
+        const bool numeric = key == QLatin1String("AMOUNT");
+        DbfTable::create(path("walk.dbf"), {{QStringLiteral("NAME"), 'C', 8, 0, 0}, {QStringLiteral("AMOUNT"), 'N', 6, 1, 0}});
+        std::mt19937 rng(shared ? 11u : 7u);
+        struct Row
+        {
+            QString name;
+            double amount = 0;
+            bool deleted = false;
+        };
+        std::vector<Row> rows;
+        auto randomRow = [&] {
+            return Row{QString(QChar(u'A' + int(rng() % 5))) + QChar(u'A' + int(rng() % 5)), double(int(rng() % 21) - 10) / 2, false};
+        };
+        WorkArea a;
+        a.open(path("walk.dbf"), shared, false);
+        auto put = [&](const Row &r) {
+            a.fieldPut(u"NAME", r.name);
+            a.fieldPut(u"AMOUNT", r.amount);
+        };
+        for (int i = 0; i < 600; ++i) {
+            rows.push_back(randomRow());
+            a.append();
+            put(rows.back());
+            if (rng() % 8 == 0) {
+                rows.back().deleted = true;
+                a.deleteRecord();
+            }
+        }
+        a.createIndex(path("walk.ntx"), key, false);
+
+        // The visible records in index order.
+        auto order = [&] {
+            std::vector<uint32_t> out;
+            for (uint32_t r = 1; r <= rows.size(); ++r) {
+                if (!rows[r - 1].deleted)
+                    out.push_back(r);
+            }
+            std::stable_sort(out.begin(), out.end(), [&](uint32_t x, uint32_t y) {
+                return numeric ? rows[x - 1].amount < rows[y - 1].amount : rows[x - 1].name < rows[y - 1].name;
+            });
+            return out;
+        };
+        // Where a record stands in the order, visible or not: (value, recno) compared.
+        auto before = [&](uint32_t x, uint32_t y) {
+            const Row &rx = rows[x - 1], &ry = rows[y - 1];
+            if (numeric ? rx.amount != ry.amount : rx.name != ry.name)
+                return numeric ? rx.amount < ry.amount : rx.name < ry.name;
+            return x < y;
+        };
+        uint32_t at = 0; // 0: end of file
+        bool bof = false;
+        auto stepModel = [&](int direction) {
+            const std::vector<uint32_t> o = order();
+            if (direction > 0) {
+                const auto it = std::find_if(o.begin(), o.end(), [&](uint32_t r) { return before(at, r); });
+                at = it == o.end() ? 0 : *it;
+            } else if (at == 0) {
+                at = o.empty() ? 0 : o.back();
+                bof = o.empty();
+            } else {
+                const auto it = std::find_if(o.rbegin(), o.rend(), [&](uint32_t r) { return before(r, at); });
+                if (it == o.rend())
+                    bof = true;
+                else
+                    at = *it;
+            }
+        };
+
+        a.goTop();
+        at = order().empty() ? 0 : order().front();
+        for (int op = 0; op < 2500; ++op) {
+            const uint32_t pick = rng() % 100;
+            bof = false;
+            QString what;
+            if (pick < 45) {
+                what = QStringLiteral("skip");
+                a.skip(1);
+                if (at != 0)
+                    stepModel(1);
+            } else if (pick < 60) {
+                what = QStringLiteral("skip back");
+                a.skip(-1);
+                stepModel(-1);
+            } else if (pick < 65) {
+                const int n = int(rng() % 11) - 5;
+                what = QStringLiteral("skip %1").arg(n);
+                a.skip(n);
+                for (int i = 0; i < n && at != 0; ++i)
+                    stepModel(1);
+                for (int i = 0; i > n && !bof; --i)
+                    stepModel(-1);
+                if (n == 0)
+                    bof = false;
+            } else if (pick < 68) {
+                what = QStringLiteral("top");
+                a.goTop();
+                at = order().empty() ? 0 : order().front();
+            } else if (pick < 71) {
+                what = QStringLiteral("bottom");
+                a.goBottom();
+                at = order().empty() ? 0 : order().back();
+            } else if (pick < 77) {
+                const Row probe = randomRow();
+                const QString prefix = probe.name.left(1 + int(rng() % 2));
+                what = QStringLiteral("seek");
+                if (numeric)
+                    a.seek(probe.amount, true);
+                else
+                    a.seek(prefix, true);
+                const std::vector<uint32_t> o = order();
+                const auto it = std::find_if(o.begin(), o.end(), [&](uint32_t r) {
+                    return numeric ? rows[r - 1].amount >= probe.amount : rows[r - 1].name.left(prefix.size()) >= prefix;
+                });
+                at = it == o.end() ? 0 : *it;
+            } else if (pick < 85 && at != 0) {
+                what = QStringLiteral("change");
+                QVERIFY(a.rLock());
+                rows[at - 1] = Row{randomRow().name, randomRow().amount, rows[at - 1].deleted};
+                put(rows[at - 1]);
+            } else if (pick < 89 && at != 0 && !rows[at - 1].deleted) {
+                what = QStringLiteral("delete");
+                QVERIFY(a.rLock());
+                a.deleteRecord();
+                rows[at - 1].deleted = true;
+            } else if (pick < 93) {
+                what = QStringLiteral("append");
+                rows.push_back(randomRow());
+                a.append();
+                put(rows.back());
+                at = uint32_t(rows.size());
+            } else {
+                at = 1 + rng() % uint32_t(rows.size());
+                what = QStringLiteral("go to %1").arg(at);
+                a.goTo(at);
+            }
+            const QByteArray where = QStringLiteral("op %1 (%2)").arg(op).arg(what).toLatin1();
+            QVERIFY2(a.eof() == (at == 0), where.constData());
+            if (at != 0)
+                QVERIFY2(a.recNo() == at, (where + " at " + QByteArray::number(a.recNo()) + " expected " + QByteArray::number(at)).constData());
+            if (what.startsWith(QLatin1String("skip back")))
+                QVERIFY2(a.bof() == bof, where.constData());
+        }
+        a.goTop();
+        QCOMPARE(walkRecnos(a), order());
     }
 
     // The start-up merge of a shipped table into the user's, through the command layer.

@@ -5,7 +5,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +41,13 @@ uint32_t osCodeFromErrno(int err)
 
 DbFile::~DbFile() { close(); }
 
-DbFile::DbFile(DbFile &&o) noexcept : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)) { o.fd_ = -1; }
+DbFile::DbFile(DbFile &&o) noexcept
+    : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_))
+{
+    o.fd_ = -1;
+    o.view_ = nullptr;
+    o.viewLength_ = 0;
+}
 
 DbFile &DbFile::operator=(DbFile &&o) noexcept
 {
@@ -47,8 +55,12 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         close();
         fd_ = o.fd_;
         writable_ = o.writable_;
+        view_ = o.view_;
+        viewLength_ = o.viewLength_;
         path_ = std::move(o.path_);
         o.fd_ = -1;
+        o.view_ = nullptr;
+        o.viewLength_ = 0;
     }
     return *this;
 }
@@ -88,6 +100,7 @@ void DbFile::open(const QString &path, Access access, Create create)
 
 void DbFile::close()
 {
+    unmap();
     if (fd_ >= 0)
         ::close(fd_); // closing the description drops its OFD locks
     fd_ = -1;
@@ -151,8 +164,30 @@ void DbFile::truncate(int64_t size)
 {
     if (writeHook())
         writeHook()(path_, size, 0);
+    unmap();
     if (::ftruncate(fd_, off_t(size)) != 0)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("TRUNCATE"), QString::fromLocal8Bit(strerror(errno)), path_, osCodeFromErrno(errno));
+}
+
+const char *DbFile::map(int64_t length)
+{
+    unmap();
+    if (fd_ < 0 || length <= 0 || uint64_t(length) > uint64_t(SIZE_MAX))
+        return nullptr;
+    void *p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    view_ = p;
+    viewLength_ = length;
+    return static_cast<const char *>(view_);
+}
+
+void DbFile::unmap()
+{
+    if (view_)
+        ::munmap(view_, size_t(viewLength_));
+    view_ = nullptr;
+    viewLength_ = 0;
 }
 
 void DbFile::sync()

@@ -40,8 +40,20 @@ public:
     // Writes all bytes or throws ERROR EG_WRITE.
     void writeAt(int64_t offset, const void *buf, int64_t size);
     int64_t size() const;
+    // Also drops the view of map(): its bytes past the new end would fault when read.
     void truncate(int64_t size);
     void sync();
+
+    // A read-only view of the file's bytes [0, length) through a shared memory map,
+    // which shows every write to the file at once. length may run past the end of the
+    // file to leave room for growth, but only bytes inside the file may be read (a page
+    // wholly past the end faults): the caller must know the file is that long, and that
+    // no one shortens it meanwhile. nullptr when the file cannot be mapped. The view
+    // lasts until the next map(), truncate() or close().
+    const char *map(int64_t length);
+    void unmap();
+    const char *view() const { return static_cast<const char *>(view_); }
+    int64_t viewLength() const { return viewLength_; }
 
     // Non-blocking; false when another open of the file holds a conflicting lock.
     bool tryLock(int64_t offset, int64_t len, LockKind kind);
@@ -63,6 +75,8 @@ public:
 private:
     int fd_ = -1;
     bool writable_ = false;
+    void *view_ = nullptr;
+    int64_t viewLength_ = 0;
     QString path_;
 };
 

@@ -35,6 +35,10 @@ constexpr int kMemoBlock = 512;
 constexpr int64_t kMemoCap = 16 * 1024 * 1024; // a longer memo is taken for damage
 constexpr int kReadAhead = 64 * 1024;
 constexpr char kEof = 0x1A;
+// Header byte 29, the language driver: 0x03 is Windows ANSI (code page 1252), the code
+// page our text is stored in, so other dBASE tools read accents and the euro sign as we
+// wrote them. Tables from elsewhere may carry any value; it is not checked on reading.
+constexpr char kCodePageAnsi = 0x03;
 
 uint16_t getLe16(const char *p)
 {
@@ -233,6 +237,12 @@ struct DbfTable::Impl
     QDate lastUpdate;
     bool modified = false;
 
+    // An exclusive open reads records straight from a memory map of the table: no one
+    // else writes to the file or shortens it meanwhile (zap and pack are ours, and
+    // drop the view), and a read in index order, which jumps about the file, costs a
+    // memory access instead of a system call. A table that cannot be mapped, and a
+    // shared open, read through the buffer below.
+    bool mapReads = false;
     // Records read ahead for sequential scans.
     QByteArray cache;
     uint32_t cacheFirst = 0;
@@ -294,10 +304,30 @@ struct DbfTable::Impl
     }
 
     void readHeader();
+    const char *mappedRecord(uint32_t recno);
     void fillReadAhead(uint32_t recno);
     QByteArray readMemo(uint64_t block) const;
     uint64_t writeMemo(const QByteArray &bytes);
 };
+
+// The record's bytes in the memory map, or nullptr when reads do not go through one.
+// Only records up to the count are asked for, and the file always holds them.
+const char *DbfTable::Impl::mappedRecord(uint32_t recno)
+{
+    if (!mapReads)
+        return nullptr;
+    const int64_t end = recordOffset(recno) + recordLen;
+    if (end > dbf.viewLength()) {
+        // Room for the table to grow to twice its size, and by 1 MB at least, before
+        // the view has to be made again.
+        const int64_t length = end + std::max<int64_t>(end, int64_t(1) << 20);
+        if (!dbf.map(length)) {
+            mapReads = false;
+            return nullptr;
+        }
+    }
+    return dbf.view() + recordOffset(recno);
+}
 
 void DbfTable::Impl::fillReadAhead(uint32_t recno)
 {
@@ -538,6 +568,7 @@ void DbfTable::create(const QString &path, const std::vector<FieldDef> &fieldsIn
     putLe32(h + 4, 0);
     putLe16(h + 8, uint32_t(headerLen));
     putLe16(h + 10, uint32_t(offset));
+    h[29] = kCodePageAnsi;
     for (size_t i = 0; i < fields.size(); ++i) {
         char *fd = h + 32 + 32 * i;
         const QByteArray name = fields[i].name.toLatin1();
@@ -592,6 +623,7 @@ void DbfTable::open(const QString &path, OpenOptions options)
     if (!t->dbf.tryLock(kOpenLock, 1, options.shared ? DbFile::LockKind::Shared : DbFile::LockKind::Exclusive))
         throw inUse(path);
     t->readHeader();
+    t->mapReads = !options.shared;
     if (std::any_of(t->fields.begin(), t->fields.end(), [](const FieldDef &f) { return f.type == 'M'; })) {
         t->memoPath = resolvePathAbs(siblingPath(path, "dbt"));
         if (!QFileInfo::exists(t->memoPath))
@@ -671,12 +703,27 @@ void DbfTable::readRecord(uint32_t recno, QByteArray &buf)
     const QString op = QStringLiteral("READ");
     if (recno == 0 || recno > d->count)
         d->checkRecno(recno, op);
+    if (buf.size() != d->recordLen)
+        buf.resize(d->recordLen);
+    if (const char *mapped = d->mappedRecord(recno)) {
+        std::memcpy(buf.data(), mapped, size_t(d->recordLen));
+        return;
+    }
     if (d->cacheCount == 0 || recno < d->cacheFirst || recno - d->cacheFirst >= d->cacheCount)
         d->fillReadAhead(recno);
     d->lastRead = recno;
-    if (buf.size() != d->recordLen)
-        buf.resize(d->recordLen);
     std::memcpy(buf.data(), d->cache.constData() + int64_t(recno - d->cacheFirst) * d->recordLen, size_t(d->recordLen));
+}
+
+void DbfTable::prefetch(uint32_t recno) const
+{
+    if (!d || !d->mapReads || recno == 0 || recno > d->count)
+        return;
+    const int64_t at = d->recordOffset(recno);
+    if (at + d->recordLen > d->dbf.viewLength())
+        return;
+    for (int64_t line = at & ~int64_t(63); line < at + d->recordLen; line += 64)
+        __builtin_prefetch(d->dbf.view() + line);
 }
 
 void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf)
@@ -717,7 +764,7 @@ uint32_t DbfTable::appendRecord(const QByteArray &buf)
     return recno;
 }
 
-Value DbfTable::getField(const QByteArray &buf, int index)
+Value DbfTable::getField(const QByteArray &buf, int index) const
 {
     Impl::requireOpen(d, "GET");
     const QString op = QStringLiteral("GET");

@@ -4,9 +4,10 @@
 // indexes, work areas or current records (the layer above keeps those).
 //
 // Files stay readable by other dBASE tools: dBASE III header (version 0x03, or 0x83
-// with a memo file), 32-byte field descriptors, 0x0D terminator, records with a
-// leading deletion flag (' ' or '*'), 0x1A end-of-file marker; DBT memos in 512-byte
-// blocks, block 0 holding the next free block number, each memo ending in 0x1A 0x1A.
+// with a memo file; language driver 0x03, Windows-1252), 32-byte field descriptors,
+// 0x0D terminator, records with a leading deletion flag (' ' or '*'), 0x1A end-of-file
+// marker; DBT memos in 512-byte blocks, block 0 holding the next free block number,
+// each memo ending in 0x1A 0x1A.
 //
 // Writes are ordered so that a process killed between any two writes leaves a table
 // that opens, with every other record intact and the record being written either
@@ -80,6 +81,10 @@ public:
     QByteArray blankRecord() const;
     // Throws ERROR EG_BOUND for a record number outside 1..recordCount().
     void readRecord(uint32_t recno, QByteArray &buf);
+    // A hint that the record will be read soon: an exclusive open asks the processor to
+    // fetch it meanwhile, so that reads in index order, which jump about the table, do
+    // not each wait for memory.
+    void prefetch(uint32_t recno) const;
     void writeRecord(uint32_t recno, const QByteArray &buf);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
@@ -90,7 +95,7 @@ public:
     // numbers as double (blank: 0); logicals ('T','t','Y','y' true); dates (blank: null
     // QDate); memos as their text (read from the memo file; throws EG_CORRUPTION when the
     // block number points outside the memo file).
-    Value getField(const QByteArray &buf, int field);
+    Value getField(const QByteArray &buf, int field) const;
     // Writes a value into the buffer. Text is converted to Windows-1252 and cut or padded
     // to the width; a number that does not fit its width throws EG_DATAWIDTH; a value of
     // the wrong kind throws EG_DATATYPE; nil stores the blank value. A memo is written to

@@ -3,7 +3,43 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 
+#include <cmath>
+
 namespace platform::db {
+
+namespace {
+
+QByteArray numberKey(double value, int length, int decimals)
+{
+    QByteArray text = std::isfinite(value) ? QByteArray::number(value, 'f', decimals) : QByteArray();
+    bool negative = std::isfinite(value) ? text.startsWith('-') : value < 0;
+    if (negative && text.count('0') + text.count('.') + 1 == text.size()) {
+        text.remove(0, 1); // a negative that rounds to zero is zero, as a field stores it
+        negative = false;
+    }
+    // No field of the key's width holds a number this large. Its key sorts past every
+    // number key on its side (they start with '#'..',' or '0'..'9') and equals none.
+    if (text.isEmpty() || text.size() > length)
+        return QByteArray(length, negative ? ' ' : ':');
+    QByteArray key = QByteArray(length - text.size(), '0') + text;
+    if (negative) {
+        key[key.indexOf('-')] = '0';
+        for (char &c : key) {
+            if (c >= '0' && c <= '9')
+                c = char(92 - c);
+        }
+    }
+    return key;
+}
+
+QByteArray dateKey(QDate date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
+}
+
+QByteArray logicalKey(bool value) { return value ? QByteArrayLiteral("T") : QByteArrayLiteral("F"); }
+
+} // namespace
 
 KeyExpr::KeyExpr(const QString &text, const DbfTable &table) : text_(text.trimmed())
 {
@@ -22,8 +58,9 @@ KeyExpr::KeyExpr(const QString &text, const DbfTable &table) : text_(text.trimme
         length_ += table.fields()[size_t(field)].len;
     }
     const FieldDef &first = table.fields()[size_t(fields_.front())];
-    firstType_ = first.type;
-    if (fields_.size() == 1 && first.type == 'N')
+    if (fields_.size() == 1 && first.type != 'C')
+        type_ = first.type;
+    if (type_ == 'N')
         decimals_ = first.dec;
     if (length_ > 250)
         throw makeError(QStringLiteral("DBFNTX"), EG_LIMIT, QStringLiteral("INDEX KEY"),
@@ -32,6 +69,12 @@ KeyExpr::KeyExpr(const QString &text, const DbfTable &table) : text_(text.trimme
 
 QByteArray KeyExpr::evaluate(const DbfTable &table, const QByteArray &record) const
 {
+    switch (type_) {
+    case 'N': return numberKey(table.getField(record, fields_.front()).toNumber(), length_, decimals_);
+    case 'D': return dateKey(table.getField(record, fields_.front()).toDate());
+    case 'L': return logicalKey(table.getField(record, fields_.front()).toBool());
+    default: break;
+    }
     QByteArray key;
     key.reserve(length_);
     for (int f : fields_)
@@ -44,14 +87,17 @@ QByteArray KeyExpr::seekKey(const Value &value) const
     QByteArray key;
     switch (value.type()) {
     case Value::Type::Text: key = toCp1252(value.toText()); break;
-    case Value::Type::Date: key = value.toDate().isValid() ? value.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' '); break;
-    case Value::Type::Number: {
-        key = QByteArray::number(value.toNumber(), 'f', decimals_);
-        if (key.size() < length_)
-            key = QByteArray(length_ - key.size(), ' ') + key;
+    case Value::Type::Date: key = dateKey(value.toDate()); break;
+    case Value::Type::Number:
+        if (type_ == 'N') {
+            key = numberKey(value.toNumber(), length_, decimals_);
+        } else {
+            key = QByteArray::number(value.toNumber(), 'f', decimals_);
+            if (key.size() < length_)
+                key = QByteArray(length_ - key.size(), ' ') + key;
+        }
         break;
-    }
-    case Value::Type::Logical: key = value.toBool() ? "T" : "F"; break;
+    case Value::Type::Logical: key = logicalKey(value.toBool()); break;
     default: break;
     }
     if (key.size() > length_)

@@ -3,12 +3,14 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <list>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 namespace platform::db {
 
@@ -21,6 +23,8 @@ constexpr int kKeyExprOffset = 22;
 constexpr int kKeyExprSize = 256;
 constexpr int kUniqueOffset = 278;
 constexpr int kMaxKeyLength = 256;
+// The most items a page can hold: one-byte keys.
+constexpr int kMaxItems = (kPageSize - 2) / (1 + 8 + 2) - 1;
 // Every page but the root holds an item, so a branch has two children at least and a
 // tree of 2^32 records is no deeper than 33 levels: anything deeper is a cycle.
 constexpr int kMaxDepth = 48;
@@ -28,6 +32,7 @@ constexpr int kMaxDepth = 48;
 // and an index of a million keys keeps its working set in memory, so seek cost grows
 // with the depth of the tree and not with the file reads of a small cache.
 constexpr size_t kCachePages = 65536;
+size_t cachePagesLimit = kCachePages;
 constexpr size_t kBuildChunkPages = 256; // a build writes 256 KB at a time
 
 // Byte-range locks, placed where the table layer places its own: the open mode
@@ -72,7 +77,7 @@ struct Item
     QByteArray key;
 };
 
-// A page decoded for change; pages are only decoded on the way to a write.
+// A page decoded for change: a removal that merges or refills pages works on these.
 struct Node
 {
     std::vector<Item> items;
@@ -133,26 +138,81 @@ struct NtxIndex::Impl
     int minFill = 1;          // fewer items than this and a non-root page is merged or refilled
     const char *op = "";
 
-    // LRU page cache of validated page images, most recent first, found through a table
-    // by page number: a seek touches one entry per level of the tree, and a hash lookup
-    // there would cost as much as the page itself.
-    struct CachedPage
+    // Cache of validated page images, found by page number through a table. Pages live
+    // in slabs of kSlabPages, so the cache allocates once per slab rather than once per
+    // page, and a full cache makes room by the clock rule: the hand passes over pages
+    // used since its last round and takes the first that was not. Unlike a list kept in
+    // order of use, a lookup writes one byte and touches no other page's bookkeeping,
+    // which matters once the tree is larger than the processor's caches.
+    static constexpr uint32_t kSlabPages = 64;
+    std::vector<std::unique_ptr<uint8_t[]>> slabs;
+    std::vector<uint32_t> slotOfPage; // page number -> slot + 1 (0: not cached)
+    std::vector<uint32_t> pageOfSlot;
+    std::vector<uint8_t> usedSince;   // per slot: looked up since the hand last passed
+    std::vector<uint32_t> freeSlots;
+    uint32_t hand = 0;
+
+    // The position of the last navigation, kept so that stepping on from the entry it
+    // returned walks along the pages instead of descending from the root again: the
+    // pages from the root down with, for each, the slot of the child taken, and on the
+    // last page the slot of the entry itself. Empty when there is none; dropped with
+    // the cache and by every change of the tree.
+    struct Step
     {
         uint32_t off = 0;
-        std::array<uint8_t, kPageSize> buf{};
+        int slot = 0;
     };
-    struct CacheEntry
-    {
-        std::list<CachedPage>::iterator it;
-        bool present = false;
-    };
-    std::list<CachedPage> lru;
-    std::vector<CacheEntry> byPage; // grows only for pages read from or written to the file
+    std::vector<Step> cursor;
 
-    CacheEntry *cachedEntry(uint32_t off)
+    // Reused by every update, so that an update that splits no page allocates nothing.
+    struct PageImage
+    {
+        uint32_t off = 0;
+        std::array<uint8_t, kPageSize> bytes{};
+    };
+    struct Update
+    {
+        std::vector<PageImage> fresh; // new pages, written before anything points at them
+        bool hasTop = false;          // the topmost changed page, rewritten in place
+        PageImage top;
+        std::vector<uint32_t> freed;     // pages the new tree no longer uses
+        std::vector<uint32_t> allocated; // pages taken for this update
+        uint32_t freeHead = 0;
+    };
+    Update upd;
+    std::vector<uint32_t> scratch;
+    std::vector<uint8_t> runBuffer;
+    // An exclusive open bumps the header's version once, with its first change: no other
+    // open can be caching pages meanwhile, and each further change then costs one write
+    // fewer. A shared open bumps it with every change so the others notice.
+    bool versionBumped = false;
+    // An exclusive open keeps the pages its updates free here, for its next updates,
+    // and puts them on the file's free list when it closes: a split then takes its new
+    // pages without reading the free list or writing its head. Pages here are in no
+    // tree and on no list, so a crash leaks them (as an interrupted update may) until
+    // the next rebuild.
+    std::vector<uint32_t> spare;
+
+    Impl() { cursor.reserve(kMaxDepth + 2); }
+    ~Impl()
+    {
+        try {
+            releaseSpare();
+        } catch (...) {
+            // The pages stay unused; the index is whole without them.
+        }
+    }
+
+    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages].get() + size_t(slot % kSlabPages) * kPageSize; }
+
+    uint8_t *cached(uint32_t off)
     {
         const size_t n = off / kPageSize;
-        return n < byPage.size() && byPage[n].present ? &byPage[n] : nullptr;
+        if (n >= slotOfPage.size() || slotOfPage[n] == 0)
+            return nullptr;
+        const uint32_t slot = slotOfPage[n] - 1;
+        usedSince[slot] = 1;
+        return slotData(slot);
     }
 
     // ---- errors --------------------------------------------------------------
@@ -254,8 +314,13 @@ struct NtxIndex::Impl
 
     void clearCache()
     {
-        byPage.clear();
-        lru.clear();
+        // The slabs stay for the pages read next.
+        slotOfPage.clear();
+        pageOfSlot.clear();
+        usedSince.clear();
+        freeSlots.clear();
+        hand = 0;
+        cursor.clear();
     }
 
     void validatePage(uint32_t off, const uint8_t *b) const
@@ -284,46 +349,70 @@ struct NtxIndex::Impl
     {
         if (off < uint32_t(kPageSize) || off % kPageSize != 0)
             corrupt(QStringLiteral("Index page offset %1 is not a page of the file").arg(hexOffset(off)));
-        if (CacheEntry *e = cachedEntry(off)) {
-            lru.splice(lru.begin(), lru, e->it);
-            return PageView{e->it->buf.data()};
-        }
+        if (const uint8_t *p = cached(off))
+            return PageView{p};
         std::array<uint8_t, kPageSize> buf;
         if (file.readSome(off, buf.data(), kPageSize) != kPageSize)
             corrupt(QStringLiteral("Index page at %1 lies beyond the end of the file").arg(hexOffset(off)));
         validatePage(off, buf.data());
-        return PageView{store(off, buf.data())->data()};
+        return PageView{store(off, buf.data())};
     }
 
-    std::array<uint8_t, kPageSize> *store(uint32_t off, const uint8_t *image)
+    // A page about to be searched. A binary search reads a few scattered lines of the
+    // page, each waiting for the one before; asking for all of them at once costs one
+    // wait, not five, when the page has dropped out of the processor's caches.
+    PageView searchPage(uint32_t off)
     {
-        if (CacheEntry *e = cachedEntry(off)) {
-            memcpy(e->it->buf.data(), image, kPageSize);
-            lru.splice(lru.begin(), lru, e->it);
-            return &e->it->buf;
+        const PageView pv = page(off);
+        for (int line = 0; line < kPageSize; line += 64)
+            __builtin_prefetch(pv.p + line);
+        return pv;
+    }
+
+    uint8_t *store(uint32_t off, const uint8_t *image)
+    {
+        if (uint8_t *p = cached(off)) {
+            memcpy(p, image, kPageSize);
+            return p;
         }
-        if (lru.size() >= kCachePages) {
-            // Reuse the least recently used entry's storage.
-            lru.splice(lru.begin(), lru, std::prev(lru.end()));
-            byPage[lru.front().off / kPageSize].present = false;
+        uint32_t slot;
+        if (!freeSlots.empty()) {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit)) {
+            slot = uint32_t(pageOfSlot.size());
+            if (slot / kSlabPages >= slabs.size())
+                slabs.push_back(std::make_unique<uint8_t[]>(size_t(kSlabPages) * kPageSize));
+            pageOfSlot.push_back(0);
+            usedSince.push_back(0);
         } else {
-            lru.emplace_front();
+            while (usedSince[hand]) {
+                usedSince[hand] = 0;
+                hand = (hand + 1) % uint32_t(pageOfSlot.size());
+            }
+            slot = hand;
+            hand = (hand + 1) % uint32_t(pageOfSlot.size());
+            slotOfPage[pageOfSlot[slot]] = 0;
         }
-        lru.front().off = off;
-        memcpy(lru.front().buf.data(), image, kPageSize);
         const size_t n = off / kPageSize;
-        if (n >= byPage.size())
-            byPage.resize(std::max(n + 1, byPage.size() * 2));
-        byPage[n] = CacheEntry{lru.begin(), true};
-        return &lru.front().buf;
+        if (n >= slotOfPage.size())
+            slotOfPage.resize(std::max(n + 1, slotOfPage.size() * 2));
+        slotOfPage[n] = slot + 1;
+        pageOfSlot[slot] = uint32_t(n);
+        usedSince[slot] = 1;
+        uint8_t *p = slotData(slot);
+        memcpy(p, image, kPageSize);
+        return p;
     }
 
     void forget(uint32_t off)
     {
-        if (CacheEntry *e = cachedEntry(off)) {
-            lru.erase(e->it);
-            e->present = false;
-        }
+        const size_t n = off / kPageSize;
+        if (n >= slotOfPage.size() || slotOfPage[n] == 0)
+            return;
+        freeSlots.push_back(slotOfPage[n] - 1);
+        usedSince[slotOfPage[n] - 1] = 0;
+        slotOfPage[n] = 0;
     }
 
     // ---- page images ---------------------------------------------------------
@@ -373,12 +462,16 @@ struct NtxIndex::Impl
         return k;
     }
 
-    int compare(const uint8_t *key, uint32_t recno, const QByteArray &k2, uint32_t r2) const
+    int compare(const uint8_t *key, uint32_t recno, const uint8_t *k2, uint32_t r2) const
     {
-        const int c = memcmp(key, k2.constData(), size_t(h.keySize));
+        const int c = memcmp(key, k2, size_t(h.keySize));
         if (c != 0)
             return c;
         return recno < r2 ? -1 : (recno > r2 ? 1 : 0);
+    }
+    int compare(const uint8_t *key, uint32_t recno, const QByteArray &k2, uint32_t r2) const
+    {
+        return compare(key, recno, reinterpret_cast<const uint8_t *>(k2.constData()), r2);
     }
 
     // ---- navigation ----------------------------------------------------------
@@ -419,42 +512,183 @@ struct NtxIndex::Impl
         return NtxIndex::Entry{QByteArray(reinterpret_cast<const char *>(f.key.data()), h.keySize), f.recno};
     }
 
-    // The first entry in index order that satisfies pred.
+    [[noreturn]] void tooDeep() const
+    {
+        corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
+    }
+
+    // The first entry in index order that satisfies pred; the cursor stands on it.
     template <class Pred>
-    std::optional<NtxIndex::Entry> findFirst(Pred pred)
+    Found descendFirst(Pred pred)
     {
         Found best;
+        int bestDepth = -1;
+        cursor.clear();
         uint32_t off = h.root;
         for (int depth = 0;; ++depth) {
             if (depth > kMaxDepth)
-                corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
-            const PageView pv = page(off);
+                tooDeep();
+            const PageView pv = searchPage(off);
             const int n = pv.count();
             const int i = firstTrue(pv, n, pred);
-            if (i < n)
+            cursor.push_back(Step{off, i});
+            if (i < n) {
                 best.take(pv, i, h.keySize);
+                bestDepth = depth;
+            }
             if (pv.isLeaf())
-                return toEntry(best);
+                break;
             off = pv.child(i);
+        }
+        cursor.resize(size_t(bestDepth + 1));
+        return best;
+    }
+
+    // The last entry in index order that does not satisfy pred; the cursor stands on it.
+    template <class Pred>
+    Found descendLastNot(Pred pred)
+    {
+        Found best;
+        int bestDepth = -1;
+        cursor.clear();
+        uint32_t off = h.root;
+        for (int depth = 0;; ++depth) {
+            if (depth > kMaxDepth)
+                tooDeep();
+            const PageView pv = searchPage(off);
+            const int i = firstTrue(pv, pv.count(), pred);
+            cursor.push_back(Step{off, i});
+            if (i > 0) {
+                best.take(pv, i - 1, h.keySize);
+                bestDepth = depth;
+            }
+            if (pv.isLeaf())
+                break;
+            off = pv.child(i);
+        }
+        cursor.resize(size_t(bestDepth + 1));
+        if (bestDepth >= 0)
+            --cursor.back().slot;
+        return best;
+    }
+
+    bool cursorAt(const uint8_t *key, uint32_t recno)
+    {
+        if (cursor.empty())
+            return false;
+        const Step &s = cursor.back();
+        const PageView pv = page(s.off);
+        return s.slot >= 0 && s.slot < pv.count() && pv.recno(s.slot) == recno && memcmp(pv.key(s.slot), key, size_t(h.keySize)) == 0;
+    }
+
+    // Up to `count` entries after (or before) `from` in index order: stepping on with
+    // the cursor when it stands on `from`, else from a descent. Their record numbers go
+    // to recnos when given; the last of them is returned.
+    std::optional<NtxIndex::Entry> walkFrom(const NtxIndex::Entry &from, bool forward, size_t count, std::vector<uint32_t> *recnos)
+    {
+        const QByteArray k = normalizeKey(from.key);
+        std::array<Found, 2> found; // the entry before and the one being looked at, in turn
+        int before = 0;
+        memcpy(found[0].key.data(), k.constData(), size_t(h.keySize));
+        found[0].recno = from.recno;
+        bool any = false;
+        // A step that fails half-way leaves the cursor nowhere in particular.
+        auto dropCursor = qScopeGuard([this] { cursor.clear(); });
+        for (size_t n = 0; n < count; ++n) {
+            const Found &p = found[size_t(before)];
+            Found &f = found[size_t(1 - before)];
+            if (n == 0 && !cursorAt(p.key.data(), p.recno)) {
+                const auto *pk = p.key.data();
+                const uint32_t pr = p.recno;
+                f = forward ? descendFirst([&](const uint8_t *key, uint32_t recno) { return compare(key, recno, pk, pr) > 0; })
+                            : descendLastNot([&](const uint8_t *key, uint32_t recno) { return compare(key, recno, pk, pr) >= 0; });
+            } else if (const PageView at = forward ? stepNext() : stepPrev(); at.p) {
+                f.take(at, cursor.back().slot, h.keySize);
+            } else {
+                f.any = false;
+            }
+            if (!f.any)
+                break;
+            // In a damaged tree a step could fail to move on, and a caller stepping
+            // through the index would never stop.
+            const int c = compare(f.key.data(), f.recno, p.key.data(), p.recno);
+            if (forward ? c <= 0 : c >= 0)
+                corrupt(QStringLiteral("Index entries are out of order"));
+            if (recnos)
+                recnos->push_back(f.recno);
+            before = 1 - before;
+            any = true;
+        }
+        dropCursor.dismiss();
+        if (!any)
+            return std::nullopt;
+        return toEntry(found[size_t(before)]);
+    }
+
+    // Extends the cursor from page off down the subtree's left edge to its first entry,
+    // or down its right edge to its last.
+    void descendEdge(uint32_t off, bool left)
+    {
+        for (;;) {
+            if (cursor.size() > size_t(kMaxDepth))
+                tooDeep();
+            const PageView below = page(off);
+            const int n = below.count();
+            const bool leaf = below.isLeaf();
+            cursor.push_back(Step{off, left ? 0 : (leaf ? n - 1 : n)});
+            if (leaf)
+                return;
+            off = below.child(left ? 0 : n);
         }
     }
 
-    // The last entry in index order that does not satisfy pred.
-    template <class Pred>
-    std::optional<NtxIndex::Entry> findLastNot(Pred pred)
+    // Moves the cursor to the next entry in index order: along its leaf, down to the
+    // leftmost leaf of the subtree after a branch entry, or up to the branch entry
+    // after a finished subtree. Returns the page of the entry it stands on then, or
+    // an empty view (and no cursor) past the last entry.
+    PageView stepNext()
     {
-        Found best;
-        uint32_t off = h.root;
-        for (int depth = 0;; ++depth) {
-            if (depth > kMaxDepth)
-                corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
-            const PageView pv = page(off);
-            const int i = firstTrue(pv, pv.count(), pred);
-            if (i > 0)
-                best.take(pv, i - 1, h.keySize);
-            if (pv.isLeaf())
-                return toEntry(best);
-            off = pv.child(i);
+        Step &top = cursor.back();
+        const PageView pv = page(top.off);
+        ++top.slot;
+        if (pv.isLeaf()) {
+            if (top.slot < pv.count())
+                return pv;
+        } else {
+            descendEdge(pv.child(top.slot), true);
+        }
+        // A page is done once its slot passes its last entry; its parent's entry at
+        // the slot it came down through comes next.
+        for (;;) {
+            const Step &s = cursor.back();
+            const PageView here = page(s.off);
+            if (s.slot < here.count())
+                return here;
+            cursor.pop_back();
+            if (cursor.empty())
+                return PageView{};
+        }
+    }
+
+    // The mirror of stepNext.
+    PageView stepPrev()
+    {
+        Step &top = cursor.back();
+        const PageView pv = page(top.off);
+        if (pv.isLeaf()) {
+            if (--top.slot >= 0)
+                return pv;
+        } else {
+            descendEdge(pv.child(top.slot), false);
+        }
+        for (;;) {
+            const Step &s = cursor.back();
+            if (s.slot >= 0)
+                return page(s.off);
+            cursor.pop_back();
+            if (cursor.empty())
+                return PageView{};
+            --cursor.back().slot;
         }
     }
 
@@ -469,22 +703,20 @@ struct NtxIndex::Impl
         bool gone = false;  // replaced by new pages
     };
 
-    struct Update
+    Update &beginUpdate()
     {
-        std::vector<std::pair<uint32_t, Node>> fresh; // new pages, written before anything points at them
-        std::vector<uint32_t> freed;                  // pages the new tree no longer uses
-        std::unordered_set<uint32_t> allocated;
-        uint32_t freeHead = 0;
-    };
-
-    Update beginUpdate()
-    {
-        Update u;
+        Update &u = upd;
+        u.fresh.clear();
+        u.hasTop = false;
+        u.freed.clear();
+        u.allocated.clear();
         u.freeHead = h.freeHead;
         if (shared)
             fileEnd = roundUpToPage(file.size());
         return u;
     }
+
+    static bool holds(const std::vector<uint32_t> &v, uint32_t off) { return std::find(v.begin(), v.end(), off) != v.end(); }
 
     // A page for new content: the head of the free list, else a page at the end.
     // A free page is only taken when it holds no items, as this program leaves freed
@@ -492,10 +724,16 @@ struct NtxIndex::Impl
     // dropped, leaking its pages, rather than followed into live ones.
     uint32_t alloc(Update &u)
     {
+        if (!spare.empty()) {
+            const uint32_t off = spare.back();
+            spare.pop_back();
+            u.allocated.push_back(off);
+            return off;
+        }
         while (u.freeHead != 0) {
             const uint32_t off = u.freeHead;
             std::array<uint8_t, kPageSize> buf;
-            bool ok = off % kPageSize == 0 && off >= uint32_t(kPageSize) && off != h.root && !u.allocated.count(off)
+            bool ok = off % kPageSize == 0 && off >= uint32_t(kPageSize) && off != h.root && !holds(u.allocated, off)
                 && file.readSome(off, buf.data(), kPageSize) == kPageSize && rd16(buf.data()) == 0;
             uint32_t next = 0;
             if (ok) {
@@ -511,24 +749,28 @@ struct NtxIndex::Impl
                 break;
             }
             u.freeHead = next;
-            u.allocated.insert(off);
+            u.allocated.push_back(off);
             return off;
         }
         if (fileEnd + kPageSize > int64_t(UINT32_MAX))
             throw makeError(kSubsystem, EG_LIMIT, QString::fromLatin1(op), QStringLiteral("Index file is full"), path);
         const auto off = uint32_t(fileEnd);
         fileEnd += kPageSize;
-        u.allocated.insert(off);
+        u.allocated.push_back(off);
         return off;
     }
 
-    // Writes an update so that a crash between any two writes leaves the tree either
-    // as it was or as it is meant to be: every changed page below the topmost one
-    // goes to a new page, written before the page that points to it; the topmost page
-    // is rewritten in place (or the header takes a new root) as the one switching
-    // write; freed pages join the free list after that; the header with the bumped
-    // version comes last.
-    void commit(std::vector<Level> &path, Update &u, uint32_t newRoot)
+    PageImage &freshPage(Update &u, uint32_t off)
+    {
+        PageImage &img = u.fresh.emplace_back();
+        img.off = off;
+        return img;
+    }
+
+    // Turns the changed pages of a path into the update's page images: every changed
+    // page below the topmost changed one moves to a new page (its parent, now pointing
+    // there, is changed too); the topmost is rewritten in place.
+    void planPath(std::vector<Level> &path, Update &u)
     {
         int top = -1;
         for (size_t j = 0; j < path.size(); ++j) {
@@ -537,28 +779,42 @@ struct NtxIndex::Impl
                 break;
             }
         }
-        if (top >= 0) {
-            for (int j = int(path.size()) - 1; j > top; --j) {
-                Level &l = path[size_t(j)];
-                if (!l.dirty || l.gone)
-                    continue;
-                Level &parent = path[size_t(j - 1)];
-                if (parent.gone)
-                    corrupt(QStringLiteral("Internal error: index update lost its parent page"));
-                const uint32_t moved = alloc(u);
-                u.fresh.emplace_back(moved, std::move(l.node));
-                u.freed.push_back(l.off);
-                l.gone = true;
-                l.dirty = false;
-                parent.node.setChildAt(parent.idx, moved);
-                parent.dirty = true;
-            }
+        if (top < 0)
+            return;
+        for (int j = int(path.size()) - 1; j > top; --j) {
+            Level &l = path[size_t(j)];
+            if (!l.dirty || l.gone)
+                continue;
+            Level &parent = path[size_t(j - 1)];
+            if (parent.gone)
+                corrupt(QStringLiteral("Internal error: index update lost its parent page"));
+            const uint32_t moved = alloc(u);
+            encode(l.node, freshPage(u, moved).bytes.data());
+            u.freed.push_back(l.off);
+            l.gone = true;
+            l.dirty = false;
+            parent.node.setChildAt(parent.idx, moved);
+            parent.dirty = true;
         }
+        u.hasTop = true;
+        u.top.off = path[size_t(top)].off;
+        encode(path[size_t(top)].node, u.top.bytes.data());
+    }
+
+    // Writes an update so that a crash between any two writes leaves the tree either
+    // as it was or as it is meant to be: new pages first, before anything points at
+    // them; the topmost changed page is rewritten in place (or the header takes a new
+    // root) as the one switching write; freed pages join the free list after that;
+    // the header with the bumped version comes last.
+    void writeUpdate(Update &u, uint32_t newRoot)
+    {
+        cursor.clear();
         // A page freed twice or both freed and reused would break the free list.
-        std::unordered_set<uint32_t> freedSet;
-        for (const uint32_t off : u.freed) {
-            if (!freedSet.insert(off).second || u.allocated.count(off))
-                corrupt(QStringLiteral("Index page at %1 is used twice in the tree").arg(hexOffset(off)));
+        scratch.assign(u.freed.begin(), u.freed.end());
+        std::sort(scratch.begin(), scratch.end());
+        for (size_t i = 0; i < scratch.size(); ++i) {
+            if ((i > 0 && scratch[i] == scratch[i - 1]) || holds(u.allocated, scratch[i]))
+                corrupt(QStringLiteral("Index page at %1 is used twice in the tree").arg(hexOffset(scratch[i])));
         }
 
         try {
@@ -573,23 +829,24 @@ struct NtxIndex::Impl
                 if (rawHeader.size() >= 12)
                     memcpy(rawHeader.data() + 8, head.data(), head.size());
             }
-            std::sort(u.fresh.begin(), u.fresh.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-            std::vector<uint8_t> images(u.fresh.size() * kPageSize);
-            for (size_t i = 0; i < u.fresh.size(); ++i)
-                encode(u.fresh[i].second, images.data() + i * kPageSize);
+            std::sort(u.fresh.begin(), u.fresh.end(), [](const PageImage &a, const PageImage &b) { return a.off < b.off; });
             // Consecutive new pages go out in one write.
             for (size_t i = 0; i < u.fresh.size();) {
                 size_t j = i + 1;
-                while (j < u.fresh.size() && u.fresh[j].first == u.fresh[j - 1].first + kPageSize)
+                while (j < u.fresh.size() && u.fresh[j].off == u.fresh[j - 1].off + kPageSize)
                     ++j;
-                file.writeAt(u.fresh[i].first, images.data() + i * kPageSize, int64_t(j - i) * kPageSize);
+                if (j == i + 1) {
+                    file.writeAt(u.fresh[i].off, u.fresh[i].bytes.data(), kPageSize);
+                } else {
+                    runBuffer.resize((j - i) * kPageSize);
+                    for (size_t k = i; k < j; ++k)
+                        memcpy(runBuffer.data() + (k - i) * kPageSize, u.fresh[k].bytes.data(), kPageSize);
+                    file.writeAt(u.fresh[i].off, runBuffer.data(), int64_t(runBuffer.size()));
+                }
                 i = j;
             }
-            std::array<uint8_t, kPageSize> topImage;
-            if (top >= 0) {
-                encode(path[size_t(top)].node, topImage.data());
-                file.writeAt(path[size_t(top)].off, topImage.data(), kPageSize);
-            }
+            if (u.hasTop)
+                file.writeAt(u.top.off, u.top.bytes.data(), kPageSize);
             if (newRoot != 0) {
                 // The new root is the switching write; the old root may be among the
                 // pages about to be marked free.
@@ -598,33 +855,40 @@ struct NtxIndex::Impl
                 file.writeAt(4, root.data(), int64_t(root.size()));
             }
             uint32_t head = u.freeHead;
-            std::array<uint8_t, kPageSize> freeImage;
-            for (auto it = u.freed.rbegin(); it != u.freed.rend(); ++it) {
-                encodeLayout(freeImage.data(), 0);
-                wr32(freeImage.data() + itemBase, head);
-                file.writeAt(*it, freeImage.data(), kPageSize);
-                head = *it;
+            if (shared) {
+                std::array<uint8_t, kPageSize> freeImage;
+                for (auto it = u.freed.rbegin(); it != u.freed.rend(); ++it) {
+                    encodeLayout(freeImage.data(), 0);
+                    wr32(freeImage.data() + itemBase, head);
+                    file.writeAt(*it, freeImage.data(), kPageSize);
+                    head = *it;
+                }
+            } else {
+                spare.insert(spare.end(), u.freed.begin(), u.freed.end());
             }
-            Header next = h;
-            next.version = uint16_t(h.version + 1);
-            if (newRoot != 0)
-                next.root = newRoot;
-            next.freeHead = head;
-            std::array<uint8_t, 10> fields;
-            wr16(fields.data(), next.version);
-            wr32(fields.data() + 2, next.root);
-            wr32(fields.data() + 6, next.freeHead);
-            file.writeAt(2, fields.data(), int64_t(fields.size()));
-            h = next;
-            if (rawHeader.size() >= 12)
-                memcpy(rawHeader.data() + 2, fields.data(), fields.size());
+            if (shared || !versionBumped || newRoot != 0 || head != h.freeHead) {
+                Header next = h;
+                next.version = uint16_t(h.version + 1);
+                if (newRoot != 0)
+                    next.root = newRoot;
+                next.freeHead = head;
+                std::array<uint8_t, 10> fields;
+                wr16(fields.data(), next.version);
+                wr32(fields.data() + 2, next.root);
+                wr32(fields.data() + 6, next.freeHead);
+                file.writeAt(2, fields.data(), int64_t(fields.size()));
+                h = next;
+                versionBumped = true;
+                if (rawHeader.size() >= 12)
+                    memcpy(rawHeader.data() + 2, fields.data(), fields.size());
+            }
 
             for (const uint32_t off : u.freed)
                 forget(off);
-            for (size_t i = 0; i < u.fresh.size(); ++i)
-                store(u.fresh[i].first, images.data() + i * kPageSize);
-            if (top >= 0)
-                store(path[size_t(top)].off, topImage.data());
+            for (const PageImage &img : u.fresh)
+                store(img.off, img.bytes.data());
+            if (u.hasTop)
+                store(u.top.off, u.top.bytes.data());
         } catch (...) {
             clearCache();
             headerStale = true;
@@ -632,74 +896,134 @@ struct NtxIndex::Impl
         }
     }
 
-    // Splits an overfull page around its middle item.
-    void split(const Node &n, Node &left, Item &sep, Node &right) const
+    // Puts the spare pages on the file's free list, the header last.
+    void releaseSpare()
     {
-        const size_t mid = n.items.size() / 2;
-        left.items.assign(n.items.begin(), n.items.begin() + ptrdiff_t(mid));
-        left.right = n.items[mid].child;
-        sep = n.items[mid];
-        right.items.assign(n.items.begin() + ptrdiff_t(mid) + 1, n.items.end());
-        right.right = n.right;
+        if (spare.empty() || readOnly || headerStale)
+            return;
+        uint32_t head = h.freeHead;
+        std::array<uint8_t, kPageSize> freeImage;
+        for (const uint32_t off : spare) {
+            encodeLayout(freeImage.data(), 0);
+            wr32(freeImage.data() + itemBase, head);
+            file.writeAt(off, freeImage.data(), kPageSize);
+            forget(off);
+            head = off;
+        }
+        spare.clear();
+        std::array<uint8_t, 10> fields;
+        wr16(fields.data(), uint16_t(h.version + 1));
+        wr32(fields.data() + 2, h.root);
+        wr32(fields.data() + 6, head);
+        file.writeAt(2, fields.data(), int64_t(fields.size()));
+        h.version = uint16_t(h.version + 1);
+        h.freeHead = head;
     }
 
-    void insert(const QByteArray &key, uint32_t recno)
+    // Writes a page of `count` items, in Clipper's layout, from item images (child,
+    // record number, key) with the children given apart.
+    void encodeItems(uint8_t *out, const uint8_t *const *items, const uint32_t *children, int count, uint32_t rightmost) const
     {
+        if (count > h.maxItem)
+            throw makeError(kSubsystem, EG_LIMIT, QString::fromLatin1(op), QStringLiteral("Internal error: index page overfilled"), path);
+        encodeLayout(out, count);
+        for (int k = 0; k < count; ++k) {
+            uint8_t *it = out + itemBase + k * h.itemSize;
+            wr32(it, children[k]);
+            memcpy(it + 4, items[k] + 4, size_t(4 + h.keySize));
+        }
+        wr32(out + itemBase + count * h.itemSize, rightmost);
+    }
+
+    // Adds an entry (key of keySize bytes). Works on the page images themselves: the
+    // leaf takes the entry; a page that overflows splits around its middle item, which
+    // goes up into its parent, and a root that splits gets a new root above it.
+    void insert(const uint8_t *key, uint32_t recno)
+    {
+        const size_t ks = size_t(h.keySize);
         if (h.unique) {
-            const auto hit = findFirst([&](const uint8_t *k, uint32_t) { return memcmp(k, key.constData(), size_t(h.keySize)) >= 0; });
-            if (hit && hit->key == key)
+            const Found hit = descendFirst([&](const uint8_t *k, uint32_t) { return memcmp(k, key, ks) >= 0; });
+            if (hit.any && memcmp(hit.key.data(), key, ks) == 0)
                 return;
         }
-        std::vector<Level> path;
-        uint32_t off = h.root;
-        for (;;) {
-            if (path.size() > size_t(kMaxDepth))
-                corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
-            const PageView pv = page(off);
+        std::array<Step, kMaxDepth + 1> steps;
+        int depth = 0;
+        auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
+        for (uint32_t off = h.root;;) {
+            if (depth > kMaxDepth)
+                tooDeep();
+            const PageView pv = searchPage(off);
             const int n = pv.count();
-            auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
             const int i = firstTrue(pv, n, atOrAfter);
             if (i < n && compare(pv.key(i), pv.recno(i), key, recno) == 0)
                 return; // already there
-            path.push_back(Level{off, decode(pv), size_t(i)});
+            steps[size_t(depth++)] = Step{off, i};
             if (pv.isLeaf())
                 break;
             off = pv.child(i);
         }
-        Update u = beginUpdate();
-        Level &leaf = path.back();
-        leaf.node.items.insert(leaf.node.items.begin() + ptrdiff_t(leaf.idx), Item{0, recno, key});
-        leaf.dirty = true;
+
+        Update &u = beginUpdate();
+        // The item going into the page of the current level and, above the leaf, the
+        // new page to its right (the item's own child is the page to its left).
+        std::array<uint8_t, 8 + kMaxKeyLength> carry;
+        wr32(carry.data(), 0);
+        wr32(carry.data() + 4, recno);
+        memcpy(carry.data() + 8, key, ks);
+        uint32_t carryRight = 0;
+        std::array<uint8_t, kPageSize> src;
+        std::array<const uint8_t *, kMaxItems + 1> items;
+        std::array<uint32_t, kMaxItems + 1> children;
         uint32_t newRoot = 0;
-        for (int j = int(path.size()) - 1; j >= 0; --j) {
-            Level &l = path[size_t(j)];
-            if (l.node.items.size() <= size_t(h.maxItem))
+        for (int j = depth - 1; j >= 0; --j) {
+            memcpy(src.data(), page(steps[size_t(j)].off).p, kPageSize);
+            const PageView pv{src.data()};
+            const int n = pv.count();
+            const int at = steps[size_t(j)].slot;
+            int count = 0;
+            for (int m = 0; m <= n; ++m) {
+                if (m == at) {
+                    items[size_t(count)] = carry.data();
+                    children[size_t(count++)] = rd32(carry.data());
+                }
+                if (m < n) {
+                    items[size_t(count)] = pv.item(m);
+                    children[size_t(count++)] = pv.child(m);
+                }
+            }
+            uint32_t rightmost = pv.child(n);
+            if (j < depth - 1) {
+                // The page we came down through was split: its right half follows the item.
+                if (at + 1 < count)
+                    children[size_t(at + 1)] = carryRight;
+                else
+                    rightmost = carryRight;
+            }
+            if (count <= h.maxItem) {
+                u.hasTop = true;
+                u.top.off = steps[size_t(j)].off;
+                encodeItems(u.top.bytes.data(), items.data(), children.data(), count, rightmost);
                 break;
-            Node left, right;
-            Item sep;
-            split(l.node, left, sep, right);
+            }
+            const int mid = count / 2;
             const uint32_t leftOff = alloc(u);
             const uint32_t rightOff = alloc(u);
-            sep.child = leftOff;
-            u.fresh.emplace_back(leftOff, std::move(left));
-            u.fresh.emplace_back(rightOff, std::move(right));
-            u.freed.push_back(l.off);
-            l.gone = true;
-            l.dirty = false;
+            encodeItems(freshPage(u, leftOff).bytes.data(), items.data(), children.data(), mid, children[size_t(mid)]);
+            encodeItems(freshPage(u, rightOff).bytes.data(), items.data() + mid + 1, children.data() + mid + 1, count - mid - 1, rightmost);
+            u.freed.push_back(steps[size_t(j)].off);
+            std::array<uint8_t, 8 + kMaxKeyLength> sep; // the middle item may be the carried one
+            memcpy(sep.data(), items[size_t(mid)], 8 + ks);
+            carry = sep;
+            wr32(carry.data(), leftOff);
+            carryRight = rightOff;
             if (j == 0) {
-                Node root;
-                root.items.push_back(sep);
-                root.right = rightOff;
                 newRoot = alloc(u);
-                u.fresh.emplace_back(newRoot, std::move(root));
-            } else {
-                Level &parent = path[size_t(j - 1)];
-                parent.node.items.insert(parent.node.items.begin() + ptrdiff_t(parent.idx), sep);
-                parent.node.setChildAt(parent.idx + 1, rightOff);
-                parent.dirty = true;
+                const uint8_t *rootItems[1] = {carry.data()};
+                const uint32_t rootChildren[1] = {leftOff};
+                encodeItems(freshPage(u, newRoot).bytes.data(), rootItems, rootChildren, 1, rightOff);
             }
         }
-        commit(path, u, newRoot);
+        writeUpdate(u, newRoot);
     }
 
     // Refills the underfull page at path[j] from a sibling: merged into one new page
@@ -739,7 +1063,7 @@ struct NtxIndex::Impl
             merged.items = std::move(all);
             merged.right = lastRight;
             const uint32_t off = alloc(u);
-            u.fresh.emplace_back(off, std::move(merged));
+            encode(merged, freshPage(u, off).bytes.data());
             parent.node.items.erase(parent.node.items.begin() + ptrdiff_t(sepPos));
             parent.node.setChildAt(sepPos, off);
         } else {
@@ -753,8 +1077,8 @@ struct NtxIndex::Impl
             const uint32_t aOff = alloc(u);
             const uint32_t bOff = alloc(u);
             mid.child = aOff;
-            u.fresh.emplace_back(aOff, std::move(a));
-            u.fresh.emplace_back(bOff, std::move(b));
+            encode(a, freshPage(u, aOff).bytes.data());
+            encode(b, freshPage(u, bOff).bytes.data());
             parent.node.items[sepPos] = mid;
             parent.node.setChildAt(sepPos + 1, bOff);
         }
@@ -763,37 +1087,57 @@ struct NtxIndex::Impl
         parent.dirty = true;
     }
 
-    bool remove(const QByteArray &key, uint32_t recno)
+    // Takes an entry out (key of keySize bytes). An entry of a leaf that stays full
+    // enough is taken out of the leaf's image; anything else works on decoded pages:
+    // an entry of a branch gives way to its predecessor, and pages left too empty are
+    // merged with or refilled from a sibling.
+    bool remove(const uint8_t *key, uint32_t recno)
     {
-        std::vector<Level> path;
-        size_t found = 0;
+        std::array<Step, kMaxDepth + 1> steps;
+        int depth = 0;
         int pos = -1;
-        uint32_t off = h.root;
-        for (;;) {
-            if (path.size() > size_t(kMaxDepth))
-                corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
-            const PageView pv = page(off);
+        auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
+        for (uint32_t off = h.root;;) {
+            if (depth > kMaxDepth)
+                tooDeep();
+            const PageView pv = searchPage(off);
             const int n = pv.count();
-            auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
             const int i = firstTrue(pv, n, atOrAfter);
-            path.push_back(Level{off, decode(pv), size_t(i)});
+            steps[size_t(depth++)] = Step{off, i};
             if (i < n && compare(pv.key(i), pv.recno(i), key, recno) == 0) {
-                found = path.size() - 1;
                 pos = i;
+                if (pv.isLeaf() && (depth == 1 || n - 1 >= minFill)) {
+                    Update &u = beginUpdate();
+                    std::array<const uint8_t *, kMaxItems + 1> items;
+                    std::array<uint32_t, kMaxItems + 1> children{};
+                    for (int m = 0, k = 0; m < n; ++m) {
+                        if (m != i)
+                            items[size_t(k++)] = pv.item(m);
+                    }
+                    u.hasTop = true;
+                    u.top.off = off;
+                    encodeItems(u.top.bytes.data(), items.data(), children.data(), n - 1, 0);
+                    writeUpdate(u, 0);
+                    return true;
+                }
                 break;
             }
             if (pv.isLeaf())
                 return false;
             off = pv.child(i);
         }
-        Update u = beginUpdate();
+        std::vector<Level> path;
+        for (int j = 0; j < depth; ++j)
+            path.push_back(Level{steps[size_t(j)].off, decode(page(steps[size_t(j)].off)), size_t(steps[size_t(j)].slot)});
+        const size_t found = path.size() - 1;
+        Update &u = beginUpdate();
         if (path[found].node.isLeaf()) {
             path[found].node.items.erase(path[found].node.items.begin() + pos);
             path[found].dirty = true;
         } else {
             // Take the entry's place with its predecessor, the last entry of the leaf
             // at the right edge of its left subtree.
-            off = path[found].node.childAt(size_t(pos));
+            uint32_t off = path[found].node.childAt(size_t(pos));
             for (;;) {
                 if (path.size() > size_t(kMaxDepth))
                     corrupt(QStringLiteral("Index tree is deeper than possible (a page refers back to itself)"));
@@ -827,7 +1171,8 @@ struct NtxIndex::Impl
             root.gone = true;
             root.dirty = false;
         }
-        commit(path, u, newRoot);
+        planPath(path, u);
+        writeUpdate(u, newRoot);
         return true;
     }
 
@@ -969,6 +1314,7 @@ struct NtxIndex::Impl
         const int height = int(cap.size()) - 1;
         try {
             clearCache();
+            spare.clear();
             file.truncate(0);
             PageWriter w(file);
             h.root = buildSubtree(w, s, cap, 0, n, height);
@@ -979,6 +1325,7 @@ struct NtxIndex::Impl
             rawHeader = header.left(kHeaderBytes);
             fileEnd = int64_t(w.pages + 1) * kPageSize;
             headerStale = false;
+            versionBumped = true;
         } catch (...) {
             clearCache();
             headerStale = true;
@@ -1211,13 +1558,15 @@ bool NtxIndex::isUnique() const { return d && d->h.unique; }
 void NtxIndex::insert(const QByteArray &key, uint32_t recno)
 {
     Impl::Call scope(d, "INSERT", true);
-    d->insert(d->normalizeKey(key), recno);
+    const QByteArray k = d->normalizeKey(key);
+    d->insert(reinterpret_cast<const uint8_t *>(k.constData()), recno);
 }
 
 bool NtxIndex::remove(const QByteArray &key, uint32_t recno)
 {
     Impl::Call scope(d, "REMOVE", true);
-    return d->remove(d->normalizeKey(key), recno);
+    const QByteArray k = d->normalizeKey(key);
+    return d->remove(reinterpret_cast<const uint8_t *>(k.constData()), recno);
 }
 
 void NtxIndex::rebuild(std::vector<Entry> entries)
@@ -1230,43 +1579,41 @@ void NtxIndex::rebuild(std::vector<Entry> entries)
 std::optional<NtxIndex::Entry> NtxIndex::first()
 {
     Impl::Call scope(d, "GOTOP", false);
-    return d->findFirst([](const uint8_t *, uint32_t) { return true; });
+    return d->toEntry(d->descendFirst([](const uint8_t *, uint32_t) { return true; }));
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::last()
 {
     Impl::Call scope(d, "GOBOTTOM", false);
-    return d->findLastNot([](const uint8_t *, uint32_t) { return false; });
+    return d->toEntry(d->descendLastNot([](const uint8_t *, uint32_t) { return false; }));
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::seek(const QByteArray &key)
 {
     Impl::Call scope(d, "SEEK", false);
     const size_t len = size_t(std::min<qsizetype>(key.size(), d->h.keySize)); // a longer key is cut
-    return d->findFirst([&](const uint8_t *itemKey, uint32_t) { return memcmp(itemKey, key.constData(), len) >= 0; });
+    return d->toEntry(d->descendFirst([&](const uint8_t *itemKey, uint32_t) { return memcmp(itemKey, key.constData(), len) >= 0; }));
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::next(const Entry &after)
 {
     Impl::Call scope(d, "SKIP", false);
-    const QByteArray k = d->normalizeKey(after.key);
-    auto found = d->findFirst([&](const uint8_t *key, uint32_t recno) { return d->compare(key, recno, k, after.recno) > 0; });
-    // In a damaged tree the answer could fail to move on, and a caller stepping
-    // through the index would never stop.
-    if (found && d->compare(reinterpret_cast<const uint8_t *>(found->key.constData()), found->recno, k, after.recno) <= 0)
-        d->corrupt(QStringLiteral("Index entries are out of order"));
-    return found;
+    return d->walkFrom(after, true, 1, nullptr);
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::prev(const Entry &before)
 {
     Impl::Call scope(d, "SKIP", false);
-    const QByteArray k = d->normalizeKey(before.key);
-    auto found = d->findLastNot([&](const uint8_t *key, uint32_t recno) { return d->compare(key, recno, k, before.recno) >= 0; });
-    if (found && d->compare(reinterpret_cast<const uint8_t *>(found->key.constData()), found->recno, k, before.recno) >= 0)
-        d->corrupt(QStringLiteral("Index entries are out of order"));
-    return found;
+    return d->walkFrom(before, false, 1, nullptr);
 }
+
+std::optional<NtxIndex::Entry> NtxIndex::readAhead(const Entry &from, int direction, size_t count, std::vector<uint32_t> &recnos)
+{
+    Impl::Call scope(d, "SKIP", false);
+    return d->walkFrom(from, direction >= 0, count, &recnos);
+}
+
+void NtxIndex::setCachePagesForTests(size_t pages) { cachePagesLimit = pages ? pages : kCachePages; }
 
 uint64_t NtxIndex::verify()
 {

@@ -60,7 +60,9 @@ public:
     // Replace every entry (reindex).
     void rebuild(std::vector<Entry> entries);
 
-    // Navigation: stateless, so a position survives changes made by others.
+    // Navigation. A position is an entry, so it survives changes made by others; next
+    // and prev from the entry the last navigation returned step along the pages (the
+    // index remembers where that entry is) instead of descending from the root.
     std::optional<Entry> first();
     std::optional<Entry> last();
     // First entry whose key is >= key, comparing only the first key.size() bytes (a
@@ -70,10 +72,19 @@ public:
     // still be there).
     std::optional<Entry> next(const Entry &after);
     std::optional<Entry> prev(const Entry &before);
+    // Reading ahead for a walk through the index: the record numbers of up to count
+    // entries after `from` (direction > 0) or before it (direction < 0), in the order
+    // met, appended to recnos, in one call. Returns the last of those entries, nullopt
+    // when there was none.
+    std::optional<Entry> readAhead(const Entry &from, int direction, size_t count, std::vector<uint32_t> &recnos);
 
     // Walks the whole tree and throws ERROR EG_CORRUPTION on any structural fault
     // (bad page offsets, counts, order). Returns the number of entries.
     uint64_t verify();
+
+    // Test seam: how many pages each open index keeps in memory from now on (0: the
+    // default, 64 MB worth), so that tests can run with a cache smaller than a tree.
+    static void setCachePagesForTests(size_t pages);
 
 private:
     struct Impl;

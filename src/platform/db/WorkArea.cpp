@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace platform::db {
 
 namespace {
@@ -59,6 +61,7 @@ void WorkArea::close()
             a->table_.close();
             a->quitCloser_.reset();
             a->dirty_ = false;
+            a->ahead_ = ReadAhead();
             a->recno_ = 0;
             a->eof_ = a->bof_ = true;
         }
@@ -103,11 +106,15 @@ NtxIndex *WorkArea::controlling() const
 
 void WorkArea::load(uint32_t recno)
 {
-    if (recno < 1 || recno > table_.recordCount())
+    try {
+        table_.readRecord(recno, record_);
+    } catch (const ERROR &e) {
+        if (e.GENCODE != EG_BOUND)
+            throw;
         throw areaError(EG_CORRUPTION, "READ",
                         QStringLiteral("Index file does not match its table (record %1 of %2); rebuild the index").arg(recno).arg(table_.recordCount()),
                         controlling() ? controlling()->path() : table_.path());
-    table_.readRecord(recno, record_);
+    }
     recno_ = recno;
     dirty_ = false;
     eof_ = false;
@@ -135,23 +142,23 @@ std::optional<NtxIndex::Entry> WorkArea::currentEntry()
     return NtxIndex::Entry{indexes_[size_t(order_ - 1)].key->evaluate(table_, onDisk()), recno_};
 }
 
-// Steps from `from` (included) in the direction given until a visible record; with no
-// order, `from` is unused and the walk starts at recno_ + direction (or at the end
-// given in recno_ by the caller).
-void WorkArea::walk(int direction, std::optional<NtxIndex::Entry> from)
+void WorkArea::refresh()
 {
-    NtxIndex *idx = controlling();
-    if (idx) {
-        std::optional<NtxIndex::Entry> e = from;
-        while (e) {
-            load(e->recno);
+    table_.refresh();
+    ahead_ = ReadAhead();
+}
+
+void WorkArea::walk(int direction, std::optional<uint32_t> recno)
+{
+    if (NtxIndex *idx = controlling()) {
+        for (; recno; recno = indexNeighbour(*idx, direction)) {
+            load(*recno);
             if (visible())
                 return;
-            e = direction > 0 ? idx->next(*e) : idx->prev(*e);
         }
-    } else {
+    } else if (recno) {
         const uint32_t count = table_.recordCount();
-        for (int64_t r = recno_; r >= 1 && r <= int64_t(count); r += direction) {
+        for (int64_t r = *recno; r >= 1 && r <= int64_t(count); r += direction) {
             load(uint32_t(r));
             if (visible())
                 return;
@@ -160,18 +167,66 @@ void WorkArea::walk(int direction, std::optional<NtxIndex::Entry> from)
     eof_ = true; // signals "none" to the caller, who decides where to stand
 }
 
+namespace {
+constexpr size_t kFirstReadAhead = 4;
+constexpr size_t kMaxReadAhead = 256;
+// Records are asked for this many steps before the walk reaches them.
+constexpr size_t kPrefetchDistance = 32;
+} // namespace
+
+std::optional<uint32_t> WorkArea::startAt(const std::optional<NtxIndex::Entry> &entry, int direction)
+{
+    ahead_ = ReadAhead();
+    if (!entry)
+        return std::nullopt;
+    ahead_.direction = direction;
+    ahead_.standing = entry->recno;
+    ahead_.last = entry;
+    return entry->recno;
+}
+
+std::optional<uint32_t> WorkArea::indexNeighbour(NtxIndex &index, int direction)
+{
+    ReadAhead &ra = ahead_;
+    const bool onTrack = ra.direction == direction && ra.standing == recno_ && !eof_ && !dirty_;
+    if (onTrack && ra.used < ra.recnos.size()) {
+        if (ra.used + kPrefetchDistance < ra.recnos.size())
+            table_.prefetch(ra.recnos[ra.used + kPrefetchDistance]);
+        return ra.standing = ra.recnos[ra.used++];
+    }
+    // Read on from the last entry read ahead while we stand on it; from anywhere else
+    // (a turn, a move elsewhere) from the current record's entry.
+    std::optional<NtxIndex::Entry> from;
+    if (onTrack && ra.last) {
+        from = std::move(ra.last);
+        ra.batch = std::clamp(ra.batch * 2, kFirstReadAhead, kMaxReadAhead);
+    } else {
+        from = currentEntry();
+        ra.batch = kFirstReadAhead;
+    }
+    ra.direction = direction;
+    ra.recnos.clear();
+    ra.used = 0;
+    ra.last = from ? index.readAhead(*from, direction, ra.batch, ra.recnos) : std::nullopt;
+    if (ra.recnos.empty()) {
+        ra = ReadAhead();
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < ra.recnos.size() && i <= kPrefetchDistance; ++i)
+        table_.prefetch(ra.recnos[i]);
+    return ra.standing = ra.recnos[ra.used++];
+}
+
 void WorkArea::goTop()
 {
     requireOpen("GOTOP");
     flush();
-    table_.refresh();
+    refresh();
     bof_ = false;
-    if (NtxIndex *idx = controlling()) {
-        walk(1, idx->first());
-    } else {
-        recno_ = 1;
-        walk(1, std::nullopt);
-    }
+    if (NtxIndex *idx = controlling())
+        walk(1, startAt(idx->first(), 1));
+    else
+        walk(1, 1);
     if (eof_) {
         setEof();
         bof_ = true;
@@ -182,14 +237,12 @@ void WorkArea::goBottom()
 {
     requireOpen("GOBOTTOM");
     flush();
-    table_.refresh();
+    refresh();
     bof_ = false;
-    if (NtxIndex *idx = controlling()) {
-        walk(-1, idx->last());
-    } else {
-        recno_ = table_.recordCount();
-        walk(-1, std::nullopt);
-    }
+    if (NtxIndex *idx = controlling())
+        walk(-1, startAt(idx->last(), -1));
+    else
+        walk(-1, table_.recordCount());
     if (eof_) {
         setEof();
         bof_ = true;
@@ -200,7 +253,7 @@ void WorkArea::goTo(uint32_t recno)
 {
     requireOpen("GOTO");
     flush();
-    table_.refresh();
+    refresh();
     bof_ = false;
     if (recno >= 1 && recno <= table_.recordCount())
         load(recno);
@@ -222,12 +275,7 @@ void WorkArea::skip(qint64 count)
     for (qint64 i = 0; i < count; ++i) {
         if (eof_)
             break;
-        if (idx) {
-            walk(1, idx->next(*currentEntry()));
-        } else {
-            ++recno_;
-            walk(1, std::nullopt);
-        }
+        walk(1, idx ? indexNeighbour(*idx, 1) : std::optional<uint32_t>(recno_ + 1));
         if (eof_)
             setEof();
     }
@@ -240,16 +288,10 @@ void WorkArea::skip(qint64 count)
             continue;
         }
         const uint32_t here = recno_;
-        if (idx) {
-            walk(-1, idx->prev(*currentEntry()));
-        } else {
-            if (recno_ <= 1) {
-                eof_ = true;
-            } else {
-                --recno_;
-                walk(-1, std::nullopt);
-            }
-        }
+        if (idx)
+            walk(-1, indexNeighbour(*idx, -1));
+        else
+            walk(-1, recno_ > 1 ? std::optional<uint32_t>(recno_ - 1) : std::nullopt);
         if (eof_) {
             // Ran off the top: stand on the first record with the flag set.
             if (here >= 1 && here <= table_.recordCount())
@@ -269,12 +311,12 @@ bool WorkArea::seek(const Value &key, bool softSeek)
     if (!idx)
         throw areaError(EG_NOORDER, "SEEK", QStringLiteral("No index order is selected"), table_.path());
     flush();
-    table_.refresh();
+    refresh();
     const KeyExpr &expr = *indexes_[size_t(order_ - 1)].key;
     const QByteArray wanted = expr.seekKey(key);
     bof_ = false;
     found_ = false;
-    walk(1, idx->seek(wanted));
+    walk(1, startAt(idx->seek(wanted), 1));
     if (eof_) {
         setEof();
         return false;
@@ -345,6 +387,7 @@ void WorkArea::flush()
 {
     if (!dirty_ || !table_.isOpen())
         return;
+    ahead_ = ReadAhead();
     table_.writeRecord(recno_, record_);
     for (Order &o : indexes_) {
         const QByteArray before = o.key->evaluate(table_, original_);
@@ -382,6 +425,7 @@ void WorkArea::append()
     const QByteArray blank = table_.blankRecord();
     if (table_.isShared())
         table_.unlockAll();
+    ahead_ = ReadAhead();
     const uint32_t recno = table_.appendRecord(blank);
     if (table_.isShared() && !table_.lockRecord(recno))
         throw areaError(EG_APPENDLOCK, "APPEND", QStringLiteral("The new record could not be locked"), table_.path());
@@ -439,7 +483,7 @@ bool WorkArea::rLock(uint32_t recno)
         return false;
     if (recno == recno_ && !eof_) {
         // What another user wrote before we held the lock is what we now edit.
-        table_.refresh();
+        refresh();
         load(recno);
     }
     return true;
@@ -451,7 +495,7 @@ bool WorkArea::fLock()
     flush();
     if (!table_.lockFile())
         return false;
-    table_.refresh();
+    refresh();
     if (!eof_)
         load(recno_);
     return true;
@@ -462,6 +506,7 @@ void WorkArea::unlock()
     requireOpen("UNLOCK");
     flush();
     table_.unlockAll();
+    ahead_ = ReadAhead();
 }
 
 void WorkArea::pack()
@@ -553,12 +598,14 @@ void WorkArea::setIndex(const QString &path)
     indexes_.push_back(Order{std::move(index), std::move(key)});
     if (order_ == 0)
         order_ = 1;
+    ahead_ = ReadAhead();
 }
 
 void WorkArea::clearIndex()
 {
     requireOpen("CLEARINDEX");
     flush();
+    ahead_ = ReadAhead();
     for (Order &o : indexes_)
         o.index->close();
     indexes_.clear();
@@ -572,6 +619,7 @@ void WorkArea::setOrder(int order)
     if (order < 0 || order > int(indexes_.size()))
         throw areaError(EG_NOORDER, "SETORDER", QStringLiteral("There is no order %1").arg(order), table_.path());
     order_ = order;
+    ahead_ = ReadAhead();
 }
 
 void WorkArea::copyTo(const QString &targetPath)

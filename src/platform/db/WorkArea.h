@@ -128,8 +128,15 @@ private:
     void setEof();
     bool visible();
     NtxIndex *controlling() const;
-    // Moves from the current position to the next visible record in the given direction.
-    void walk(int direction, std::optional<NtxIndex::Entry> from);
+    // Drops what was read ahead, so the next move sees other users' changes.
+    void refresh();
+    // Moves to the first visible record from `recno` (included) on, in the given
+    // direction: in the controlling order when there is one, else in record order.
+    void walk(int direction, std::optional<uint32_t> recno);
+    // The record before or after the current one in the controlling order.
+    std::optional<uint32_t> indexNeighbour(NtxIndex &index, int direction);
+    // Stands the index walk on an entry just found, so the walk goes on from there.
+    std::optional<uint32_t> startAt(const std::optional<NtxIndex::Entry> &entry, int direction);
     std::optional<NtxIndex::Entry> currentEntry();
     std::vector<NtxIndex::Entry> collectKeys(const KeyExpr &key, bool unique);
 
@@ -146,6 +153,22 @@ private:
     QByteArray record_;   // the current record as edited
     QByteArray original_; // while a change is pending: the record as read, for the index updates
     bool dirty_ = false;
+
+    // Entries read ahead by a walk through the controlling order, as record order reads
+    // records ahead: the records that follow in the walk's direction, and the entry of
+    // the last of them, from which the walk reads on. Each reading asks for twice as
+    // many as the one before, up to a limit. They serve only while the area stands on
+    // the record handed out last; a change, lock or refresh drops them.
+    struct ReadAhead
+    {
+        int direction = 0;
+        std::vector<uint32_t> recnos;
+        size_t used = 0;
+        uint32_t standing = 0; // the record handed out last
+        std::optional<NtxIndex::Entry> last;
+        size_t batch = 0;
+    };
+    ReadAhead ahead_;
     bool eof_ = true;
     bool bof_ = true;
     bool found_ = false;
