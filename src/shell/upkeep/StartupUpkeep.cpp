@@ -4,7 +4,9 @@
 #include "data/Formats.h"
 #include "data/Shipped.h"
 #include "data/ShippedStamp.h"
+#include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
+#include "platform/db/DbFile.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
@@ -17,6 +19,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -291,18 +295,16 @@ void warn(QWidget *owner, const QString &caption, const QString &text)
     box.DESTROY();
 }
 
-// While it stands, a damaged file the start-up meets (a table, memo or index that does
-// not read: generic code EG_CORRUPTION) is noted and the failed operation goes on with
-// its default, so the step takes its failure branch and leaves the file as it is. The
-// error handler would offer nothing but ending the program. Every other error goes to
-// the error block as before.
-class DamageWatch
+// While it stands, an error of the kind watched for is noted and the failed operation
+// goes on with its default, so the step takes its failure branch and leaves the file as
+// it is. Every other error goes to the error block as before.
+class ErrorWatch
 {
 public:
-    DamageWatch()
+    explicit ErrorWatch(std::function<bool(const platform::ERROR &)> watched) : watched_(std::move(watched))
     {
         previous_ = platform::setErrorBlock([this](platform::ERROR &e) -> Value {
-            if (e.GENCODE == platform::EG_CORRUPTION) {
+            if (watched_(e)) {
                 note(e);
                 return Value(false);
             }
@@ -311,30 +313,48 @@ public:
             throw e;
         });
     }
-    ~DamageWatch() { platform::setErrorBlock(std::move(previous_)); }
-    DamageWatch(const DamageWatch &) = delete;
-    DamageWatch &operator=(const DamageWatch &) = delete;
+    ~ErrorWatch() { platform::setErrorBlock(std::move(previous_)); }
+    ErrorWatch(const ErrorWatch &) = delete;
+    ErrorWatch &operator=(const ErrorWatch &) = delete;
 
-    // Damage met so far, each time counted.
+    // Errors met so far, each time counted.
     size_t noted() const { return noted_; }
-    // One error per damaged file, in the order met.
-    const std::vector<platform::ERROR> &damaged() const { return damaged_; }
+    // One error per file, in the order met.
+    const std::vector<platform::ERROR> &files() const { return files_; }
 
 private:
     void note(const platform::ERROR &e)
     {
         ++noted_;
         const QString file = QFileInfo(e.FILENAME).absoluteFilePath();
-        for (const platform::ERROR &seen : damaged_)
+        for (const platform::ERROR &seen : files_)
             if (QFileInfo(seen.FILENAME).absoluteFilePath() == file)
                 return;
-        damaged_.push_back(e);
+        files_.push_back(e);
     }
 
+    std::function<bool(const platform::ERROR &)> watched_;
     platform::ErrorBlock previous_;
     size_t noted_ = 0;
-    std::vector<platform::ERROR> damaged_;
+    std::vector<platform::ERROR> files_;
 };
+
+// A damaged file the start-up meets (a table, memo or index that does not read: generic
+// code EG_CORRUPTION) is left as it is: the error handler would offer nothing for it but
+// ending the program.
+bool isDamage(const platform::ERROR &e) { return data::tableFault(e) == data::TableFault::Damaged; }
+
+// An open the system refused for want of write access to the file or its folder.
+bool isOpenRefused(const platform::ERROR &e)
+{
+    return e.GENCODE == platform::EG_OPEN && data::tableFault(e) == data::TableFault::ReadOnly;
+}
+
+// An open of a file that is not there.
+bool isNotFound(const platform::ERROR &e)
+{
+    return e.GENCODE == platform::EG_OPEN && e.OSCODE == platform::db::osCodeFromErrno(ENOENT);
+}
 
 // The shipped files of one current table (or of the preferences), table file first.
 struct ShippedGroup
@@ -511,19 +531,32 @@ Outcome applyPlan(Table table, const QString &folder, Plan plan)
     return mergeTable(t, folder);
 }
 
-Preferences loadPreferences(const QString &folder)
+Preferences loadPreferences(const QString &folder, bool readOnlyFolder)
 {
-    const QString current = joinPath(folder, QStringLiteral("sysset.dbf"));
+    QString current = joinPath(folder, QStringLiteral("sysset.dbf"));
     const QString shipped = joinPath(folder, QStringLiteral("syssetnu.dbf"));
-    if (fileExists(current) && fileExists(shipped))
+    if (readOnlyFolder) {
+        if (!fileExists(current) && fileExists(shipped))
+            current = shipped; // read where it would have taken the name
+    } else if (fileExists(current) && fileExists(shipped)) {
         eraseFile(shipped);
-    else if (!fileExists(current) && fileExists(shipped))
+    } else if (!fileExists(current) && fileExists(shipped)) {
         renameFile(shipped, current);
+    }
 
     Preferences prefs;
     const bool read = guardedTableWork([&] {
         WorkAreaHold sysset;
-        if (!sysset.open(current, QStringLiteral("sysset"), false))
+        // An exclusive open the system refuses for want of write access (a folder the
+        // user may only read) is made again read-only, still exclusive of a copy that
+        // holds the table to change it. Any other failure (in use elsewhere, missing)
+        // goes to the error block as before.
+        bool refused = false;
+        {
+            const ErrorWatch watch(isOpenRefused);
+            refused = !sysset.open(current, QStringLiteral("sysset"), false) && watch.noted() > 0;
+        }
+        if (!sysset.isOpen() && (!refused || !sysset.open(current, QStringLiteral("sysset"), false, true)))
             return false;
         platform::db::DBGOTOP();
         prefs.LPMFEDGE = platform::db::FieldGetAlias(QStringLiteral("sysset"), QStringLiteral("LPMFEDGE")).toBool();
@@ -556,23 +589,30 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     QWidget *owner = shell.ownerWindow();
     bool whole = true;
     bool failed = false;
+    bool unplaced = false;
     {
-        DamageWatch damage;
+        ErrorWatch damage(isDamage);
         {
             const FolderHold hold(folder);
+            // A folder the user may only read is read and never written: every step that
+            // would change it could only fail, and the old-version question would offer a
+            // choice nothing can carry out.
+            report.readOnly = hold.readOnly();
+            const bool writable = !report.readOnly;
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
-            whole = recoverSwaps(folder);
+            whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+            const bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
-            if (whole) {
+            if (changes) {
                 removeWorkFiles(folder); // of a merge a crash cut short: never used again
                 report.leftoversRemoved = removeTakenShippedFiles(folder);
                 offered = shippedDigests(folder);
             }
-            report.preferences = loadPreferences(folder);
+            report.preferences = loadPreferences(folder, report.readOnly);
             currentPreferences() = report.preferences;
 
-            if (whole && oldVersionQuestion(folder)) {
+            if (changes && oldVersionQuestion(folder)) {
                 const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
                 const bool prayersGo = planFor(Table::Prayers, folder, Answer::Discard) == Plan::Replace;
                 SETFILES dialog(owner, SETFILES::discardWarningText(layoutsGo || !prayersGo, prayersGo));
@@ -583,21 +623,34 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             for (const auto &[table, outcome] : {std::pair{Table::Layouts, &report.layouts}, std::pair{Table::Formats, &report.formats},
                                                  std::pair{Table::Prayers, &report.prayers}}) {
                 const size_t noted = damage.noted();
-                *outcome = applyPlan(table, folder, whole ? planFor(table, folder, report.answer) : Plan::Keep);
+                *outcome = applyPlan(table, folder, changes ? planFor(table, folder, report.answer) : Plan::Keep);
                 if (*outcome == Outcome::Failed && damage.noted() > noted)
                     *outcome = Outcome::Damaged;
                 failed = failed || *outcome == Outcome::Failed;
             }
 
-            report.indexBuilt = buildPrayerIndex(folder);
-            if (whole)
+            if (writable)
+                report.indexBuilt = buildPrayerIndex(folder);
+            if (changes)
                 noteTakenShippedFiles(folder, offered);
         }
-        // The folder is free again: the Recent selections only read.
-        shell.GETLAST5();
-        report.damaged = damage.damaged();
+        // A folder the user may only read keeps this version's tables waiting under their
+        // shipped names where it has none of its own.
+        const auto waiting = [&](Table table) { return report.readOnly && planFor(table, folder, Answer::NotAsked) == Plan::Install; };
+        unplaced = waiting(Table::Layouts) || waiting(Table::Formats) || waiting(Table::Prayers);
+        {
+            // The folder is free again: the Recent selections only read. Without a layout
+            // table there are no saved cards to list, and nothing the user could mend.
+            std::optional<ErrorWatch> noLayouts;
+            if (waiting(Table::Layouts))
+                noLayouts.emplace(isNotFound);
+            shell.GETLAST5();
+        }
+        report.damaged = damage.files();
     }
 
+    if (report.readOnly)
+        warn(owner, data::tableFaultCaption(data::TableFault::ReadOnly), readOnlyFolderText(folder, unplaced));
     if (!whole)
         warn(owner, QStringLiteral("WARNING!!!"),
              QStringLiteral("The data files could not be brought back into step after an interruption. "
@@ -610,6 +663,19 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
         warn(owner, report.damaged.size() == 1 ? QStringLiteral("Damaged data file") : QStringLiteral("Damaged data files"),
              damagedFilesText(report.damaged));
     return report;
+}
+
+QString readOnlyFolderText(const QString &folder, bool unplaced)
+{
+    QString text = QStringLiteral("The data folder %1 is read-only.\n\n"
+                                  "You can open your cards and look at them, but changes to them cannot be saved. "
+                                  "To save changes, ask whoever looks after this computer to let you change the files in that folder.")
+                       .arg(QDir::toNativeSeparators(QDir::cleanPath(platform::resolvePath(withSeparator(folder)))));
+    if (unplaced)
+        text += QStringLiteral("\n\nThe data files that come with this version of Vellora Pro have not been set up in that "
+                               "folder yet, so some cards cannot be opened. They are set up the next time the program is "
+                               "started by someone who may change the files in that folder.");
+    return text;
 }
 
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged)

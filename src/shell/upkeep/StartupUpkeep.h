@@ -15,7 +15,9 @@
 // The folder notes which shipped files it has taken in ("shipped.stamp", ShippedStamp.h):
 // shipped files that are copies of those (brought in again by a run command) go without
 // a question, so a set is offered once. A damaged table, memo or index never ends the
-// start: it is left as it is, the rest goes on, and the user is told what to do.
+// start: it is left as it is, the rest goes on, and the user is told what to do. A folder
+// the user may only read is read and never written (no question, no merge, no index),
+// and the user is told once that changes cannot be saved there.
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
 
@@ -84,6 +86,7 @@ struct StartupReport
     Outcome formats = Outcome::Untouched;
     Outcome prayers = Outcome::Untouched;
     bool indexBuilt = false;
+    bool readOnly = false; // the folder may only be read: nothing in it was changed
     QStringList leftoversRemoved; // shipped files the folder had taken in already
     std::vector<platform::ERROR> damaged; // one per damaged file, in the order met
 };
@@ -94,9 +97,12 @@ struct StartupReport
 std::pair<QString, QString> nextOldCopyNames(Table table, const QString &folder);
 
 // Step 1: "syssetnu.dbf" goes when "sysset.dbf" exists, else takes its name; then the
-// preferences are read from the first record of "sysset.dbf" (opened exclusively).
-// When it does not open: the defaults, and the Network data folder is emptied.
-Preferences loadPreferences(const QString &folder);
+// preferences are read from the first record of "sysset.dbf" (opened exclusively; opened
+// exclusively read-only where the system refuses write access to it). When it does not
+// open: the defaults, and the Network data folder is emptied. In a folder the user may
+// only read nothing is deleted or renamed, and the preferences are read from
+// "syssetnu.dbf" where "sysset.dbf" is missing.
+Preferences loadPreferences(const QString &folder, bool readOnlyFolder = false);
 
 // Shipped files that are copies of ones the folder has taken in already (its
 // "shipped.stamp" lists them) go, table by table, where the table they would replace
@@ -120,11 +126,15 @@ bool buildPrayerIndex(const QString &folder);
 // is waited for), an interrupted swap finished, shipped files already taken in removed,
 // preferences, old-version dialog (owned by the shell's window), layouts, formats,
 // prayers, prayer index, the shipped files taken in noted; the folder let go; then the
-// shell's Recent selections (GETLAST5), and the messages: the folder's files could not
-// all be brought into place, or some are damaged. It always goes on to the end: a close
-// of the dialog without an answer leaves the asked tables untouched and the question for
-// the next start.
+// shell's Recent selections (GETLAST5), and the messages: the folder may only be read,
+// the folder's files could not all be brought into place, or some are damaged. It
+// always goes on to the end: a close of the dialog without an answer leaves the asked
+// tables untouched and the question for the next start.
 StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder);
+
+// The message for a data folder the user may only read; unplaced: tables of this
+// version wait there under their shipped names for a start that may put them in place.
+QString readOnlyFolderText(const QString &folder, bool unplaced);
 
 // The message for damaged files: each named, with what the user can do about it.
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged);

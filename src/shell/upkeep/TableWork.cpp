@@ -1,5 +1,6 @@
 #include "shell/upkeep/TableWork.h"
 
+#include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
@@ -95,7 +96,8 @@ FolderHold::FolderHold(const QString &folder)
         // The file only carries the lock; it stays empty.
         file->open(platform::resolvePath(joinPath(folder, lockFileName())), platform::db::DbFile::Access::ReadWrite,
                    platform::db::DbFile::Create::Truncate);
-    } catch (const platform::ERROR &) {
+    } catch (const platform::ERROR &e) {
+        readOnly_ = data::tableFault(e) == data::TableFault::ReadOnly;
         return;
     }
     // Polled rather than waited for in the kernel: the wait ends with the other copy's

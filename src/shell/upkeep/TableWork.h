@@ -74,18 +74,22 @@ private:
 class FolderHold
 {
 public:
-    // Waits until the folder is free. A folder where the lock file cannot be made (one
-    // that cannot be written) is not held; the upkeep's own writes fail there anyway.
+    // Waits until the folder is free. A folder where the lock file cannot be made or
+    // opened for writing is not held; the upkeep's own writes fail there anyway.
     explicit FolderHold(const QString &folder);
     ~FolderHold();
     FolderHold(const FolderHold &) = delete;
     FolderHold &operator=(const FolderHold &) = delete;
     bool held() const;
+    // The system refused write access to the lock file (access denied, or a read-only
+    // file system): the user may only read the folder.
+    bool readOnly() const { return readOnly_; }
     void release();
     static QString lockFileName();
 
 private:
     std::unique_ptr<platform::db::DbFile> file_;
+    bool readOnly_ = false;
 };
 
 // A table command behind the file-step seam: false when the seam refuses the step or
