@@ -39,15 +39,14 @@ constexpr int kCardWidth = 408, kCardHeight = 336;
 // The shell as an editor needs it, doing nothing.
 struct BenchHost : editor::EditorHost
 {
-    editor::FontState font;
+    objects::FontState font;
     RecentSelection recentSelection(int) const override { return {QStringLiteral("PC04"), QStringLiteral("Crowded")}; }
     void GETLAST5() override {}
     void showToolbar() override {}
     bool isToolbarItemEnabled(int) const override { return true; }
     void setToolbarItemEnabled(int, bool) override {}
     void setStatusText(const QString &) override {}
-    editor::FontState fontState() const override { return font; }
-    void setFontState(const editor::FontState &state) override { font = state; }
+    objects::FontState &fontState() override { return font; }
     void SETFONTINFO() override {}
     void SETALIGNMENT() override {}
     void REMOVECHILD(editor::VELLORAS *) override {}
@@ -260,7 +259,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     // No box may wait for an answer during a run.
-    platform::setMessageBoxHandler([](const platform::MessageBoxRequest &r) { return platform::defaultBoxReply(r.type); });
+    platform::messageBoxHook().replace([](const platform::MessageBoxRequest &r) { return platform::defaultBoxReply(r.type); });
     prepare();
     std::printf("card %d x %d, 42 objects; background scan %d x %d, 24 bits (%.1f MiB decoded, %.1f MiB as a 32-bit copy)\n",
                 kCardWidth, kCardHeight, kScanWidth, kScanHeight, double(kScanWidth) * kScanHeight * 3 / (1024.0 * 1024.0),

@@ -31,20 +31,19 @@ TableFault tableFault(const platform::ERROR &e)
     return TableFault::None;
 }
 
-TableFaultScope::TableFaultScope() : loopLevel_(currentLoopLevel())
+TableFaultScope::TableFaultScope()
+    : loopLevel_(currentLoopLevel()), hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> platform::Value {
+          if (tableFault(e) != TableFault::None && currentLoopLevel() == loopLevel_) {
+              fault_ = e;
+              throw e;
+          }
+          const platform::ErrorBlock &previous = hook_.previous();
+          if (!previous)
+              throw e; // no block before this one: errors went to the code that met them
+          return previous(e);
+      })
 {
-    previous_ = platform::setErrorBlock([this](platform::ERROR &e) -> platform::Value {
-        if (tableFault(e) != TableFault::None && currentLoopLevel() == loopLevel_) {
-            fault_ = e;
-            throw e;
-        }
-        if (!previous_)
-            throw e; // no block before this one: errors went to the code that met them
-        return previous_(e);
-    });
 }
-
-TableFaultScope::~TableFaultScope() { platform::setErrorBlock(std::move(previous_)); }
 
 QString tableFaultCaption(TableFault fault)
 {

@@ -30,17 +30,14 @@ class TableFaultScope
 {
 public:
     TableFaultScope();
-    ~TableFaultScope();
-    TableFaultScope(const TableFaultScope &) = delete;
-    TableFaultScope &operator=(const TableFaultScope &) = delete;
 
     // The last fault handed on, also when code in between took it as a plain failure.
     const platform::ERROR *fault() const { return fault_ ? &*fault_ : nullptr; }
 
 private:
-    platform::ErrorBlock previous_;
     int loopLevel_ = 0;
     std::optional<platform::ERROR> fault_;
+    platform::ScopedHook<platform::ErrorBlock> hook_;
 };
 
 // The message for a fault. consequence says what could not be done, to follow "so"

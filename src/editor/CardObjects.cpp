@@ -241,6 +241,12 @@ void VELLORAS::__REDRAW()
     }
 }
 
+void VELLORAS::RTFSETFONT(QObject *control, int code)
+{
+    if (auto *field = qobject_cast<objects::RICHEDIT20 *>(control))
+        field->setSelectionFont(host_.fontState(), code);
+}
+
 void applyModeToControls(VELLORAS &e)
 {
     for (int n = 1; n <= LayoutSlots::kCount; ++n) {
@@ -251,16 +257,16 @@ void applyModeToControls(VELLORAS &e)
         QWidget *w = c->widget();
         const Kind kind = c->controlKind();
         switch (e.NMODE) {
-        case 1: // select: the window paints the background pictures
+        case EditorMode::Select: // the window paints the background pictures
             place(w, !(c->isImage() && isBackground(s)), false);
             break;
-        case 2: // text: the rich-text fields take the keyboard
+        case EditorMode::Text: // the rich-text fields take the keyboard
             place(w, !(c->isImage() && isBackground(s)), kind == Kind::RichText);
             break;
-        case 3: // background: the background pictures alone
+        case EditorMode::Background: // the background pictures alone
             place(w, kind == Kind::Image && isBackground(s), false);
             break;
-        default: // preview: the window paints the whole card
+        case EditorMode::Preview: // the window paints the whole card
             place(w, false, false);
             break;
         }
@@ -377,8 +383,8 @@ void VELLORAS::SETUNDER() { setLayer(*this, QLatin1Char('U')); }
 
 void VELLORAS::SELECTIMAGE()
 {
-    auto *plain = dynamic_cast<objects::ACONTROL *>(OSELIMAGE);
-    auto *frame = dynamic_cast<objects::TCONTROL *>(OSELIMAGE);
+    auto *plain = dynamic_cast<objects::ACONTROL *>(OSELIMAGE.get());
+    auto *frame = dynamic_cast<objects::TCONTROL *>(OSELIMAGE.get());
     if (!plain && !frame)
         return;
     // A selection that is not among the visible slots has nothing to replace.
@@ -399,7 +405,8 @@ void VELLORAS::SELECTIMAGE()
         request.filters = {{QStringLiteral("*.BMP; *.PCX;*.JPG;*.TIF"), QStringLiteral("*.BMP; *.PCX;*.JPG;*.TIF")},
                            {QStringLiteral("All files"), QStringLiteral("*.*")}};
     const QString chosen = objects::OPENFILE(request).trimmed();
-    if (chosen.isEmpty() || !platform::File(chosen))
+    // The image may have gone while the dialog was open.
+    if (chosen.isEmpty() || !platform::File(chosen) || !OSELIMAGE)
         return;
 
     // The rotation belongs to the picture that is shown: it goes back to none only when

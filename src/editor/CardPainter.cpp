@@ -3,7 +3,6 @@
 #include "editor/CardPainter.h"
 
 #include "editor/CardMetafile.h"
-#include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
@@ -104,9 +103,9 @@ void VELLORAS::EXPOSE(QPainter &painter)
     // the plain background pictures in select mode (their controls are hidden), none in
     // background mode (the background picture's control shows it).
     std::optional<objects::CardPictures> pictures;
-    if (!LEDLAY)
+    if (!LEDLAY())
         pictures = objects::CardPictures{};
-    else if (host_.isToolbarItemEnabled(kToolBackground))
+    else if (NMODE == EditorMode::Select)
         pictures = objects::CardPictures{.layers = QStringLiteral("B"), .framesToo = false};
     if (pictures) {
         const QImage layer = composeCardPictures(*pictures, painter.device()->devicePixelRatioF(), folded);
@@ -119,7 +118,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
 
     // In preview the window draws the texts too, as the printed card has them: recorded
     // and played as the card picture does, so they come out where the printer puts them.
-    if (!LEDLAY && !LTEDIT) {
+    if (NMODE == EditorMode::Preview) {
         QPicture texts;
         {
             QPainter recorder(&texts);
@@ -129,7 +128,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
         playCard(painter, texts, QRectF(card));
     }
 
-    if (LEDLAY && OSELEDIT && __GETLAYOUTBYOBJECT(OSELEDIT)) {
+    if (LEDLAY() && OSELEDIT && __GETLAYOUTBYOBJECT(OSELEDIT)) {
         const SelectionMarks marks = selectionMarks(OSELEDIT->widget()->geometry());
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);

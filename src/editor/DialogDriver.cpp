@@ -4,32 +4,21 @@
 
 namespace editor {
 
-namespace {
-
-DialogDriver &driver()
+platform::Hook<DialogDriver> &dialogDriverHook()
 {
-    static DialogDriver d;
-    return d;
-}
-
-} // namespace
-
-DialogDriver setDialogDriver(DialogDriver d)
-{
-    DialogDriver previous = std::move(driver());
-    driver() = std::move(d);
-    return previous;
+    static platform::Hook<DialogDriver> hook;
+    return hook;
 }
 
 int runDialog(QDialog &dialog)
 {
-    if (!driver())
+    if (!dialogDriverHook())
         return dialog.exec();
     bool finished = false;
     const auto connection = QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
     dialog.setResult(0);
     // A copy: the driver may install another driver for the dialogs this one opens.
-    const DialogDriver d = driver();
+    const DialogDriver d = dialogDriverHook().get();
     d(dialog);
     QObject::disconnect(connection);
     if (!finished)

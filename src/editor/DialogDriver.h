@@ -3,6 +3,8 @@
 // user answers it; a test installs a driver that works the dialog as a user would
 // (types, clicks) while runDialog() waits for nothing, so no modal loop is ever left
 // waiting. A dialog the driver leaves open counts as cancelled.
+#include "platform/runtime/Hook.h"
+
 #include <functional>
 
 class QDialog;
@@ -10,7 +12,7 @@ class QDialog;
 namespace editor {
 
 using DialogDriver = std::function<void(QDialog &dialog)>;
-DialogDriver setDialogDriver(DialogDriver driver); // returns the previous one
+platform::Hook<DialogDriver> &dialogDriverHook();
 
 // Shows the dialog modally and returns its result (1 accepted, 0 cancelled).
 int runDialog(QDialog &dialog);

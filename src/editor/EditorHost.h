@@ -1,6 +1,8 @@
 #pragma once
 // What a card editor needs of the shell window that hosts it. The shell implements
 // this; the editor never includes the shell.
+#include "objects/FontStateHost.h"
+
 #include <QString>
 
 namespace editor {
@@ -14,20 +16,6 @@ enum ToolbarItem : int {
     kToolText = 13122,       // text mode
     kToolPreview = 13123,    // preview mode
     kToolBackground = 13124, // background mode
-};
-
-// The toolbar's font state, which the rich-text fields and the font commands share.
-struct FontState
-{
-    int NPTS = 0;
-    bool LBOLD = false;
-    bool LITALIC = false;
-    bool LUNDERLINE = false;
-    QString SFACE;
-    int NRED = 0;
-    int NGREEN = 0;
-    int NBLUE = 0;
-    int NALIGN = 1; // 1 left, 2 right, 3 centre, 4 justify
 };
 
 class EditorHost
@@ -54,9 +42,9 @@ public:
     // The status bar's permanent text (the mode line; " " when an editor closes).
     virtual void setStatusText(const QString &text) = 0;
 
-    // The toolbar's font state, and showing it on the formatting toolbar.
-    virtual FontState fontState() const = 0;
-    virtual void setFontState(const FontState &state) = 0;
+    // The toolbar's font state, which the rich-text fields and the font commands share,
+    // and showing it on the formatting toolbar.
+    virtual objects::FontState &fontState() = 0;
     virtual void SETFONTINFO() = 0;
     virtual void SETALIGNMENT() = 0;
 

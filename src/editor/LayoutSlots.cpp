@@ -14,12 +14,6 @@ bool holds(const ObjectControl *c, const QPoint &point) { return visible(c) && c
 
 } // namespace
 
-void LayoutSlot::setControl(ObjectControl *control)
-{
-    control_ = control;
-    widget_ = control ? control->widget() : nullptr;
-}
-
 void LayoutSlots::clear() { rows_.fill(LayoutSlot()); }
 
 int LayoutSlots::firstFree() const

@@ -6,7 +6,6 @@
 #include "objects/ObjectControl.h"
 
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,9 +19,9 @@ public:
     ObjectDescriptor descriptor;
     QString content;
 
-    // The live control, or nullptr; a control whose widget is gone counts as none.
-    objects::ObjectControl *control() const { return widget_ ? control_ : nullptr; }
-    void setControl(objects::ObjectControl *control);
+    // The live control, or nullptr; a control that is gone counts as none.
+    objects::ObjectControl *control() const { return control_.get(); }
+    void setControl(objects::ObjectControl *control) { control_ = control; }
 
     // No descriptor and no control: the row compaction removes it.
     bool isEmpty() const { return descriptor.isBlank() && !control(); }
@@ -31,8 +30,7 @@ public:
     bool isFree() const { return isEmpty(); }
 
 private:
-    objects::ObjectControl *control_ = nullptr;
-    QPointer<QWidget> widget_;
+    objects::ControlPointer control_;
 };
 
 class LayoutSlots

@@ -33,12 +33,6 @@ namespace editor {
 
 namespace {
 
-ControlMaker &maker()
-{
-    static ControlMaker m = makeSlotControl;
-    return m;
-}
-
 void warn(QWidget *owner, const QString &caption, const QString &text)
 {
     platform::WARNINGBOX box(owner, caption, text);
@@ -57,11 +51,10 @@ platform::ERROR failureOf(const data::LAYOUTS &server, const QString &operation)
 
 } // namespace
 
-ControlMaker setControlMaker(ControlMaker m)
+platform::Hook<ControlMaker> &controlMakerHook()
 {
-    ControlMaker previous = std::move(maker());
-    maker() = std::move(m);
-    return previous;
+    static platform::Hook<ControlMaker> hook{ControlMaker(makeSlotControl)};
+    return hook;
 }
 
 VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
@@ -148,7 +141,6 @@ bool VELLORAS::POSTINIT(const QString &openKey)
             }
             NTOPY = cardHeight_;
             NENDX = cardWidth_;
-            LEDLAY = false;
             host_.showToolbar();
             const LoadStatus status = LOADFORM();
             if (status == LoadStatus::FormatMissing) {
@@ -339,9 +331,10 @@ LoadStatus loadLayout(VELLORAS &e, QString &format, const QString &layout)
     // to 42), then images (42 down to 1).
     auto make = [&e](int n, std::initializer_list<ObjectDescriptor::Kind> kinds) {
         LayoutSlot &s = e.ALAYOUT[n];
-        if (!maker() || std::find(kinds.begin(), kinds.end(), s.descriptor.kind()) == kinds.end())
+        const ControlMaker &maker = controlMakerHook().get();
+        if (!maker || std::find(kinds.begin(), kinds.end(), s.descriptor.kind()) == kinds.end())
             return;
-        if (ObjectControl *c = maker()(e, s.descriptor, n)) {
+        if (ObjectControl *c = maker(e, s.descriptor, n)) {
             c->setContent(s.content);
             applyStoredRotation(*c, s.descriptor);
             s.setControl(c);
@@ -389,7 +382,7 @@ bool VELLORAS::SAVE()
         // The copy now has a record of its own, locked by this editor.
         LVIEWONLY = false;
         host_.setToolbarItemEnabled(kToolSave, true);
-        if (NMODE == 4)
+        if (NMODE == EditorMode::Preview)
             FORMVIEW();
     }
     host_.GETLAST5();
@@ -519,58 +512,64 @@ bool VELLORAS::__POINTINTEXT() const { return OMDPOINT && ALAYOUT.textAt(cardGeo
 
 bool VELLORAS::__ISBACKGROUND() const { return ALAYOUT.hasBackground(); }
 
-void VELLORAS::setModeButtons(int current)
+namespace {
+
+struct ModeShown
 {
-    for (int id : {kToolSelect, kToolText, kToolPreview, kToolBackground})
-        host_.setToolbarItemEnabled(id, id != current);
+    EditorMode mode;
+    int button; // the toolbar button that enters the mode
+    const char *status;
+};
+
+// Each mode's button and status line. The button of the mode in force is the one of
+// the four that cannot be pressed.
+constexpr ModeShown kModes[] = {
+    {EditorMode::Select, kToolSelect, "SELECT MODE - Click '?' for options"},
+    {EditorMode::Text, kToolText, "TEXT MODE - Click '?' for options"},
+    {EditorMode::Background, kToolBackground, "BACKGROUND MODE - Click '?' for options"},
+    {EditorMode::Preview, kToolPreview, "PREVIEW MODE - Click '?' for options"},
+};
+
+const ModeShown &shown(EditorMode mode)
+{
+    for (const ModeShown &m : kModes) {
+        if (m.mode == mode)
+            return m;
+    }
+    return kModes[3];
+}
+
+} // namespace
+
+void VELLORAS::showMode()
+{
+    // A view-only copy shown as printed has no mode to switch to and nothing to save.
+    const bool viewOnly = LVIEWONLY && NMODE == EditorMode::Preview;
+    const int current = shown(NMODE).button;
+    for (const ModeShown &m : kModes)
+        host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
+    if (viewOnly)
+        host_.setToolbarItemEnabled(kToolSave, false);
+    host_.setStatusText(WINSTATUS());
+    applyModeToControls(*this);
+    canvas_->update();
+    if (isHidden())
+        show();
 }
 
 void VELLORAS::EDITLAYOUT()
 {
-    NMODE = 1;
-    LEDLAY = true;
-    LTEDIT = false;
-    setModeButtons(kToolSelect);
-    host_.setStatusText(WINSTATUS());
-    applyModeToControls(*this);
-    canvas_->update();
-    if (isHidden())
-        show();
+    NMODE = EditorMode::Select;
+    showMode();
 }
 
 void VELLORAS::FORMVIEW()
 {
-    NMODE = 4;
-    LEDLAY = false;
-    LTEDIT = false;
-    if (LVIEWONLY) {
-        // A view-only copy stays in preview: no mode to switch to, nothing to save.
-        for (int id : {kToolSelect, kToolText, kToolPreview, kToolBackground, kToolSave})
-            host_.setToolbarItemEnabled(id, false);
-    } else {
-        setModeButtons(kToolPreview);
-    }
-    host_.setStatusText(WINSTATUS());
-    applyModeToControls(*this);
-    canvas_->update();
-    if (isHidden())
-        show();
+    NMODE = EditorMode::Preview;
+    showMode();
 }
 
-QString VELLORAS::WINSTATUS() const
-{
-    static const std::pair<int, const char *> lines[] = {
-        {kToolPreview, "PREVIEW MODE - Click '?' for options"},
-        {kToolText, "TEXT MODE - Click '?' for options"},
-        {kToolSelect, "SELECT MODE - Click '?' for options"},
-        {kToolBackground, "BACKGROUND MODE - Click '?' for options"},
-    };
-    for (const auto &[id, text] : lines) {
-        if (!host_.isToolbarItemEnabled(id))
-            return QString::fromLatin1(text);
-    }
-    return QString();
-}
+QString VELLORAS::WINSTATUS() const { return QString::fromLatin1(shown(NMODE).status); }
 
 int SAVER(QWidget *owner, const QString &caption)
 {

@@ -11,6 +11,7 @@
 #include "editor/ObjectDescriptor.h"
 #include "editor/PrintSettings.h"
 #include "objects/CardHost.h"
+#include "platform/runtime/Hook.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -43,7 +44,15 @@ class VELLORAS;
 // start; with none installed, loaded slots keep their descriptor and content without a
 // control, and saving writes them back unchanged.
 using ControlMaker = std::function<objects::ObjectControl *(VELLORAS &editor, const ObjectDescriptor &descriptor, int slot)>;
-ControlMaker setControlMaker(ControlMaker maker); // returns the previous one
+platform::Hook<ControlMaker> &controlMakerHook();
+
+// The editor's four modes, by their numbers NMODE has.
+enum class EditorMode {
+    Select = 1,     // the window places, moves and sizes the objects
+    Text = 2,       // the text fields take the keyboard
+    Background = 3, // the background picture alone
+    Preview = 4,    // the card as it prints
+};
 
 enum class LoadStatus {
     Loaded,        // the layout record was read (locked, or view-only)
@@ -55,6 +64,8 @@ enum class LoadStatus {
 class VELLORAS : public QMdiSubWindow
 {
     Q_OBJECT
+    // The selected control as the shell's font commands ask for it by name.
+    Q_PROPERTY(QObject *OSELEDIT READ selectedObject)
 public:
     // Creates the window hidden in the area (which may be null); POSTINIT sets it up.
     VELLORAS(EditorHost &host, QMdiArea *area);
@@ -70,12 +81,17 @@ public:
     bool LVIEWONLY = false;              // the record lock was refused; the user chose to view
     QString CFORMAT;                     // Format identifier
     QString CLAYOUT;                     // layout name; empty for a new layout
-    objects::ObjectControl *OSELEDIT = nullptr;
-    objects::ObjectControl *OSELIMAGE = nullptr;
+    objects::ControlPointer OSELEDIT;    // the selected object's control; empties when it goes
+    objects::ControlPointer OSELIMAGE;   // the image whose commands run; empties when it goes
     int NKEY = 0;                        // the open key's digit: -1 none, 0 picker, 1-5 recent entry
-    int NMODE = 1;                       // 1 select, 2 text, 3 background, 4 preview
-    bool LEDLAY = false;
-    bool LTEDIT = false;
+    // The mode, kept here alone: what the window does with the mouse, what it paints,
+    // the toolbar's mode buttons and the status line all follow from it. The mode
+    // entries (EDITLAYOUT, FORMVIEW) set it and show it.
+    EditorMode NMODE = EditorMode::Select;
+    // The window itself takes the mouse on the card: select and background mode.
+    bool LEDLAY() const { return NMODE == EditorMode::Select || NMODE == EditorMode::Background; }
+    // The text fields are edited in place: text mode.
+    bool LTEDIT() const { return NMODE == EditorMode::Text; }
     std::optional<QPoint> OMDPOINT;      // last mouse press, canvas (bottom-up) coordinates
     std::optional<QPoint> OADPOINT;      // where new objects are placed
     bool LCHANGE = false;                // unsaved changes
@@ -90,6 +106,7 @@ public:
     bool OUTOFOBJECTS = false;           // every slot was found taken
 
     EditorHost &host() const { return host_; }
+    QObject *selectedObject() const { return OSELEDIT.widget(); }
     // The surface the card and its object controls lie on.
     QWidget *canvas() const { return canvas_; }
     CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
@@ -106,8 +123,14 @@ public:
     // Throws every control away and makes them again from the slots (after a reorder or
     // a deletion); the editor is then in select mode.
     void __RELOAD();
-    // Every object control repaints, the pictures first.
-    void __REDRAW();
+    // Every object control repaints, the pictures first. Also what a rich-text field asks
+    // of its owner at every press on it.
+    Q_INVOKABLE void __REDRAW();
+
+    // Applies one attribute of the shell's font state to the selection of a rich-text
+    // control (the shell's CHECKFONT sends it): code 1 face, 2 size, 3 colour, 4 bold,
+    // 5 italic, 6 underline. Other controls are left alone.
+    Q_INVOKABLE void RTFSETFONT(QObject *control, int code);
 
     // Adding objects and image layers (CardObjects.cpp).
     bool ADDIMAGE();                        // true, also when no slot was free
@@ -153,7 +176,7 @@ public:
     // The two modes loading enters: select mode for a new layout, preview for a loaded one.
     void EDITLAYOUT();
     void FORMVIEW();
-    // The status line of the mode the toolbar shows.
+    // The status line of the mode.
     QString WINSTATUS() const;
 
     // May the window close: asks to save unsaved changes.
@@ -179,7 +202,9 @@ private:
     enum class WriteOutcome { Written, Refused, Failed };
     WriteOutcome writeLayout(const QString &name);
     bool readCardSize();
-    void setModeButtons(int current);
+    // Shows the mode NMODE holds: the toolbar's buttons, the status line, the object
+    // controls and the window.
+    void showMode();
     void reopenPicker();
     // After loading: names the pictures of the card that show nothing, and why.
     void tellUnshownPictures();

@@ -87,25 +87,14 @@ QFont PRINTFONT(const QString &spec, std::optional<double> scale, std::optional<
     return font;
 }
 
-namespace {
-
-CustomFontDialog &customFontDialog()
-{
-    static CustomFontDialog dialog;
-    return dialog;
-}
-
-} // namespace
-
 int colourRed(uint32_t colour) { return int(colour & 0xff); }
 int colourGreen(uint32_t colour) { return int((colour >> 8) & 0xff); }
 int colourBlue(uint32_t colour) { return int((colour >> 16) & 0xff); }
 
-CustomFontDialog setCustomFontDialog(CustomFontDialog dialog)
+platform::Hook<CustomFontDialog> &customFontDialogHook()
 {
-    CustomFontDialog previous = std::move(customFontDialog());
-    customFontDialog() = std::move(dialog);
-    return previous;
+    static platform::Hook<CustomFontDialog> hook;
+    return hook;
 }
 
 bool NEWCHOOSEFONT(FontChoiceRecord *record, std::ostream &out)
@@ -123,7 +112,7 @@ bool NEWCHOOSEFONT(FontChoiceRecord *record, std::ostream &out)
     out << colourRed(record->rgbColors) << '\n' << colourGreen(record->rgbColors) << '\n'
         << colourBlue(record->rgbColors) << '\n';
     out.flush();
-    if (const CustomFontDialog &dialog = customFontDialog())
+    if (const CustomFontDialog &dialog = customFontDialogHook().get())
         dialog(record);
     return false;
 }

@@ -3,6 +3,8 @@
 // their controls the prayer's font with FONTOBJECT. The three variants read a
 // specification by the same rules (both size forms, blank/NUL/"0" flags off); they
 // differ only in the scale they accept and in PRINTFONT's sizing for a device.
+#include "platform/runtime/Hook.h"
+
 #include <QFont>
 #include <QString>
 
@@ -50,7 +52,7 @@ int colourBlue(uint32_t colour);
 // The custom font dialog (the editor tools' NEWGETFONT), shown modally for a record;
 // the tools install it. Without one, nothing is shown.
 using CustomFontDialog = std::function<void(FontChoiceRecord *record)>;
-CustomFontDialog setCustomFontDialog(CustomFontDialog dialog); // returns the previous one
+platform::Hook<CustomFontDialog> &customFontDialogHook();
 
 // A diagnostic: writes the record's height, face name, italic, weight, underline and
 // strike-out, then its colour's red, green and blue, one per line, shows the custom

@@ -36,12 +36,6 @@ QString rightAligned(int value, int width)
     return QString::number(value).rightJustified(width, QLatin1Char(' '), true);
 }
 
-FontDialogHandler &handlerSlot()
-{
-    static FontDialogHandler handler;
-    return handler;
-}
-
 std::optional<FontChoice> runDialogs(const FontChoice &start, QWidget *owner)
 {
     QFont initial;
@@ -147,11 +141,10 @@ QString write(const FontChoice &choice)
            + rightAligned(c.red(), 3) + rightAligned(c.green(), 3) + rightAligned(c.blue(), 3);
 }
 
-FontDialogHandler setFontDialogHandler(FontDialogHandler handler)
+platform::Hook<FontDialogHandler> &fontDialogHook()
 {
-    FontDialogHandler previous = std::move(handlerSlot());
-    handlerSlot() = std::move(handler);
-    return previous;
+    static platform::Hook<FontDialogHandler> hook;
+    return hook;
 }
 
 FontChoice startingChoice(QStringView spec, int logPixelsY, int escapement)
@@ -182,7 +175,7 @@ QString FONTSELECT(const QString &spec, QWidget *owner, int escapement)
 {
     // The card's logical units are 96 to the inch, whatever the screen.
     const fontspec::FontChoice start = fontspec::startingChoice(spec, 96, escapement);
-    const fontspec::FontDialogHandler &handler = fontspec::handlerSlot();
+    const fontspec::FontDialogHandler &handler = fontspec::fontDialogHook().get();
     const std::optional<fontspec::FontChoice> choice = handler ? handler(start, owner) : fontspec::runDialogs(start, owner);
     if (!choice)
         return spec;

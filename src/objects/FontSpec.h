@@ -12,6 +12,8 @@
 //
 // Every reader goes through here, so every reader takes a flag the same way (blank and
 // NUL are off, which keeps a specification looking alike wherever it is drawn).
+#include "platform/runtime/Hook.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringView>
@@ -78,7 +80,7 @@ QString write(const FontChoice &choice);
 // Cancel. The default shows QFontDialog and then QColorDialog (Cancel there keeps the
 // starting colour); tests answer it instead.
 using FontDialogHandler = std::function<std::optional<FontChoice>(const FontChoice &start, QWidget *owner)>;
-FontDialogHandler setFontDialogHandler(FontDialogHandler handler); // returns the previous one
+platform::Hook<FontDialogHandler> &fontDialogHook();
 
 // The starting choice the dialog gets for a specification (face empty when none given).
 FontChoice startingChoice(QStringView spec, int logPixelsY, int escapement = 0);

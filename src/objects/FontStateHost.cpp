@@ -2,19 +2,12 @@
 
 namespace objects {
 
-namespace {
-FontStateHost *currentHost = nullptr;
-}
-
 FontStateHost::~FontStateHost() = default;
 
-FontStateHost *setFontStateHost(FontStateHost *host)
+platform::Hook<FontStateHost *> &fontStateHostHook()
 {
-    FontStateHost *previous = currentHost;
-    currentHost = host;
-    return previous;
+    static platform::Hook<FontStateHost *> hook;
+    return hook;
 }
-
-FontStateHost *fontStateHost() { return currentHost; }
 
 } // namespace objects

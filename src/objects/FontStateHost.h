@@ -1,13 +1,19 @@
 #pragma once
-// The shell's font state as the rich-text controls report into it: the face, size,
-// styles and colour at the caret, and the paragraph alignment. The shell implements
-// this and installs itself at start with setFontStateHost; the controls never include
-// the shell. Without a host, reports go nowhere.
+// The font state: the face, size, styles and colour of the text at the caret of the
+// rich-text field being edited, and its paragraph alignment. The shell keeps one,
+// shows it on its formatting toolbar and hands it to the card editor and the prayer
+// windows; the rich-text fields report into it.
+//
+// The shell implements FontStateHost and installs itself at start (fontStateHostHook);
+// the controls never include the shell. Without a host, reports go nowhere.
+#include "platform/runtime/Hook.h"
+
+#include <QColor>
 #include <QString>
 
 namespace objects {
 
-struct CharacterFormatReport
+struct FontState
 {
     int NPTS = 0; // whole points, the fraction dropped
     bool LBOLD = false;
@@ -17,20 +23,22 @@ struct CharacterFormatReport
     int NRED = 0;
     int NGREEN = 0;
     int NBLUE = 0;
-    bool operator==(const CharacterFormatReport &) const = default;
+    int NALIGN = 0; // 1 left, 2 right, 3 centre, 4 justify; 0 none shown yet
+
+    // The colour as the components give it, each cut to 8 bits.
+    QColor colour() const { return QColor(NRED & 0xFF, NGREEN & 0xFF, NBLUE & 0xFF); }
+    bool operator==(const FontState &) const = default;
 };
 
 class FontStateHost
 {
 public:
     virtual ~FontStateHost();
-    // Stores the values in the font state, then shows them (SETFONTINFO).
-    virtual void reportCharacterFormat(const CharacterFormatReport &format) = 0;
-    // Stores NALIGN (1 left, 2 right, 3 centre, 4 justify), then shows it (SETALIGNMENT).
-    virtual void reportAlignment(int NALIGN) = 0;
+    // Stores the format a field reports, then shows it: the character format
+    // (SETFONTINFO), then the alignment (SETALIGNMENT).
+    virtual void reportFontState(const FontState &state) = 0;
 };
 
-FontStateHost *setFontStateHost(FontStateHost *host); // returns the previous one
-FontStateHost *fontStateHost();
+platform::Hook<FontStateHost *> &fontStateHostHook();
 
 } // namespace objects

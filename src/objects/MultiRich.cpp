@@ -261,7 +261,7 @@ void MULTIRICH::ALIGNMENT(int alignment)
 
 void MULTIRICH::FORMATNOTIFY()
 {
-    FontStateHost *host = fontStateHost();
+    FontStateHost *host = fontStateHostHook().get();
     if (!host)
         return;
     // The format the selection has: at its first character, or at the caret the format
@@ -277,7 +277,7 @@ void MULTIRICH::FORMATNOTIFY()
     }
     const QFont defaults = document()->defaultFont();
 
-    CharacterFormatReport report;
+    FontState report;
     double points = 0;
     if (format.hasProperty(QTextFormat::FontPointSize))
         points = format.fontPointSize();
@@ -300,8 +300,8 @@ void MULTIRICH::FORMATNOTIFY()
     report.NRED = colour.red();
     report.NGREEN = colour.green();
     report.NBLUE = colour.blue();
-    host->reportCharacterFormat(report);
-    host->reportAlignment(alignmentCode(at.blockFormat().alignment()));
+    report.NALIGN = alignmentCode(at.blockFormat().alignment());
+    host->reportFontState(report);
 }
 
 bool MULTIRICH::METARICH(QPainter &painter, const QRect &box) const

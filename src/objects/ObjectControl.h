@@ -3,9 +3,9 @@
 // widget it shows on the editor's canvas, its kind, and the content that saving
 // stores in the slot's memo field. The controls themselves (plain image, frame image,
 // rich-text field, rotatable text field) derive from this and from their Qt widget.
+#include <QPointer>
 #include <QString>
-
-class QWidget;
+#include <QWidget>
 
 namespace objects {
 
@@ -27,6 +27,25 @@ public:
     virtual void setContent(const QString &content) = 0;
 
     bool isImage() const { return controlKind() == Kind::Image || controlKind() == Kind::FrameImage; }
+};
+
+// A reference to a control that empties itself when the control goes (a rebuild of the
+// controls, the window closing), so code holding a selection never reaches a deleted
+// control. It watches the control's widget; while the widget is being destroyed the
+// control is already gone, and the reference reads empty then too.
+class ControlPointer
+{
+public:
+    ControlPointer() = default;
+    ControlPointer(ObjectControl *control) : widget_(control ? control->widget() : nullptr) {}
+
+    ObjectControl *get() const { return dynamic_cast<ObjectControl *>(widget_.data()); }
+    QWidget *widget() const { return get() ? widget_.data() : nullptr; }
+    operator ObjectControl *() const { return get(); }
+    ObjectControl *operator->() const { return get(); }
+
+private:
+    QPointer<QWidget> widget_;
 };
 
 } // namespace objects

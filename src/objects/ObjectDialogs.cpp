@@ -11,12 +11,6 @@ namespace objects {
 
 namespace {
 
-OpenFileHandler &openFileHandler()
-{
-    static OpenFileHandler handler;
-    return handler;
-}
-
 // A Qt name filter for one entry: patterns blank-separated, each also in upper case,
 // because the folder may hold ROSE.JPG as well as rose.jpg.
 QString nameFilter(const OpenFileRequest::Filter &filter)
@@ -61,16 +55,15 @@ bool SAVEIT(QWidget *owner)
     return box.SHOW() == platform::BOXREPLYYES;
 }
 
-OpenFileHandler setOpenFileHandler(OpenFileHandler handler)
+platform::Hook<OpenFileHandler> &openFileHook()
 {
-    OpenFileHandler previous = std::move(openFileHandler());
-    openFileHandler() = std::move(handler);
-    return previous;
+    static platform::Hook<OpenFileHandler> hook;
+    return hook;
 }
 
 QString OPENFILE(const OpenFileRequest &request)
 {
-    if (const OpenFileHandler &handler = openFileHandler())
+    if (const OpenFileHandler &handler = openFileHook().get())
         return handler(request);
     return runOpenDialog(request);
 }
@@ -90,7 +83,7 @@ QString GETIMAGEFILE(QWidget *owner)
         {QStringLiteral("TIF - Tagged Image File Format"), QStringLiteral("*.tif")},
     };
     request.selectedFilter = 0;
-    if (const OpenFileHandler &handler = openFileHandler())
+    if (const OpenFileHandler &handler = openFileHook().get())
         return handler(request);
     return runOpenDialog(request);
 }

@@ -2,6 +2,8 @@
 // Three small helpers over the standard dialogs and windows: the save question the
 // prayer windows ask before leaving a changed prayer, the picture-file chooser, and the
 // lookup of a window's numbered edit field.
+#include "platform/runtime/Hook.h"
+
 #include <QList>
 #include <QString>
 
@@ -33,9 +35,9 @@ struct OpenFileRequest
 };
 
 // Answers the file-open dialog instead of the user (tests); returns the chosen path or
-// an empty text for Cancel. An empty handler restores the default QFileDialog.
+// an empty text for Cancel. Without a handler the user answers a QFileDialog.
 using OpenFileHandler = std::function<QString(const OpenFileRequest &)>;
-OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
+platform::Hook<OpenFileHandler> &openFileHook();
 
 // Shows the file-open dialog as asked (or lets the handler answer); the chosen path, or
 // an empty text for Cancel.

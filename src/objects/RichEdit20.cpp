@@ -114,6 +114,37 @@ void RICHEDIT20::PASTE()
     paste();
 }
 
+void RICHEDIT20::setSelectionFont(const FontState &state, int code)
+{
+    QTextCharFormat format;
+    switch (code) {
+    case 1:
+        // A face box left empty names no face: the text keeps its own.
+        if (!state.SFACE.trimmed().isEmpty())
+            format.setFontFamilies(QStringList{state.SFACE.trimmed()});
+        break;
+    case 2:
+        if (state.NPTS > 0)
+            format.setFontPointSize(state.NPTS);
+        break;
+    case 3: format.setForeground(state.colour()); break;
+    case 4: format.setFontWeight(state.LBOLD ? QFont::Bold : QFont::Normal); break;
+    case 5: format.setFontItalic(state.LITALIC); break;
+    case 6: format.setFontUnderline(state.LUNDERLINE); break;
+    default: break;
+    }
+    format.setFontStrikeOut(false);
+    format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    // Without a selection the word at the caret takes it, and so does what is typed there.
+    if (!textCursor().hasSelection()) {
+        QTextCursor word = textCursor();
+        word.select(QTextCursor::WordUnderCursor);
+        if (word.hasSelection())
+            word.mergeCharFormat(format);
+    }
+    mergeCurrentCharFormat(format);
+}
+
 QPicture RICHEDIT20::GETMETA()
 {
     QPicture picture;

@@ -5,6 +5,7 @@
 // own reader, or else plain text), web addresses in the text that a left click reports
 // (linkClicked), and a renderer that draws the control's text into any painter or into
 // a QPicture.
+#include "objects/FontStateHost.h"
 #include "platform/rtf/RichText.h"
 
 #include <QByteArray>
@@ -62,6 +63,12 @@ public:
     void REDO();
     int GETREDONAME() const; // 0 when there is nothing to redo
     void PASTE();
+
+    // Sets one attribute of the font state on the selection, or on the word at the caret
+    // when nothing is selected: code 1 face, 2 size, 3 colour, 4 bold, 5 italic,
+    // 6 underline (none for another code). Whatever the code, struck-out, raised and
+    // lowered text goes back to plain.
+    void setSelectionFont(const FontState &state, int code);
 
     // Renders this control into a new picture of the control's size.
     QPicture GETMETA();

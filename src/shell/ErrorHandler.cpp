@@ -36,8 +36,6 @@ struct HandlerState
     bool beep = true;
     bool errorLog = true;
     QString workDir;
-    ErrorBoxHandler box;
-    ToneHandler tone;
     ErrorFunction errorFunction;
     bool errorFunctionInstalled = false;
 };
@@ -103,7 +101,7 @@ std::unique_ptr<QFile> openLogIn(const QString &folder)
 // logged and defaulted: the user has been asked once.
 void closeEveryTable()
 {
-    const ErrorBlock previous = setErrorBlock([](ERROR &closeError) -> Value {
+    const ScopedHook logOnly(errorBlockHook(), [](ERROR &closeError) -> Value {
         if (state().errorLog) {
             if (auto log = OPENERRORLOG())
                 WRITEERRORREPORT(*log, BUILDERRORMESSAGE(closeError), closeError);
@@ -115,7 +113,6 @@ void closeEveryTable()
     } catch (...) {
     }
     closeAllAtQuit();
-    setErrorBlock(previous);
 }
 
 bool noScreenToAskOn()
@@ -186,8 +183,8 @@ void installDefaultErrorHandler()
 {
     if (state().workDir.isEmpty())
         setWorkDir(QDir::currentPath());
-    if (!errorBlock()) {
-        setErrorBlock([](ERROR &e) { return DEFERROR(e); });
+    if (!errorBlockHook()) {
+        errorBlockHook().replace([](ERROR &e) { return DEFERROR(e); });
         SETINTERNATIONAL(QStringLiteral("WINDOWS"));
     }
     // This program is the one runtime in its process, so its error function is ours.
@@ -215,23 +212,31 @@ bool SetBeep() { return state().beep; }
 bool SetErrorLog(bool on) { return std::exchange(state().errorLog, on); }
 bool SetErrorLog() { return state().errorLog; }
 
-ToneHandler setToneHandler(ToneHandler handler) { return std::exchange(state().tone, std::move(handler)); }
+platform::Hook<ToneHandler> &toneHook()
+{
+    static platform::Hook<ToneHandler> hook;
+    return hook;
+}
 
 void Tone(int hertz, int duration)
 {
-    if (state().tone)
-        state().tone(hertz, duration);
+    if (const ToneHandler &tone = toneHook().get())
+        tone(hertz, duration);
     else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         QApplication::beep();
 }
 
-ErrorBoxHandler setErrorBoxHandler(ErrorBoxHandler handler) { return std::exchange(state().box, std::move(handler)); }
+platform::Hook<ErrorBoxHandler> &errorBoxHook()
+{
+    static platform::Hook<ErrorBoxHandler> hook;
+    return hook;
+}
 
 uint32_t ErrorMessageBox(const QString &text, const QString &caption, uint32_t defaultCode, uint32_t retryCode,
                          uint32_t breakCode)
 {
-    if (state().box)
-        return state().box(ErrorBoxRequest{text, caption, defaultCode, retryCode, breakCode});
+    if (const ErrorBoxHandler &box = errorBoxHook().get())
+        return box(ErrorBoxRequest{text, caption, defaultCode, retryCode, breakCode});
     if (noScreenToAskOn()) {
         qWarning("%s (answered without a screen): %s", qUtf8Printable(caption), qUtf8Printable(text));
         return defaultCode ? defaultCode : breakCode;

@@ -11,6 +11,7 @@
 // cannot be made in the work folder it goes to the user's data folder or the temporary
 // folder, and the box says where.
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
 
 #include <QFile>
@@ -116,11 +117,11 @@ struct ErrorBoxRequest
     uint32_t retryCode = 0;
     uint32_t breakCode = 0;
 };
-// Answers the error box instead of the user (tests). An empty handler restores the
-// default: a modal box when a screen is there to ask on, otherwise the default choice
-// when one is offered, else abort.
+// Answers the error box instead of the user (tests). Without a handler: a modal box
+// when a screen is there to ask on, otherwise the default choice when one is offered,
+// else abort.
 using ErrorBoxHandler = std::function<uint32_t(const ErrorBoxRequest &)>;
-ErrorBoxHandler setErrorBoxHandler(ErrorBoxHandler handler); // returns the previous one
+platform::Hook<ErrorBoxHandler> &errorBoxHook();
 uint32_t ErrorMessageBox(const QString &text, const QString &caption, uint32_t defaultCode, uint32_t retryCode,
                          uint32_t breakCode);
 
@@ -132,7 +133,7 @@ bool SetErrorLog(bool on);
 bool SetErrorLog();
 // Sounds one tone (the default rings the display's bell); a handler stands in for tests.
 using ToneHandler = std::function<void(int hertz, int duration)>;
-ToneHandler setToneHandler(ToneHandler handler);
+platform::Hook<ToneHandler> &toneHook();
 void Tone(int hertz, int duration);
 
 // The folder the error log is kept in (ends with '/'): the current folder at start-up.

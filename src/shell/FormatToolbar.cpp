@@ -277,7 +277,7 @@ void MYTOOLBAR::DISPATCH(BoxNotification notification, QComboBox *sender)
     switch (notification) {
     case BoxNotification::DropDown:
         if (fontBox)
-            shell_->FONTSHOW(samplePoint(sender), shell_->SFACE, shell_->NPTS);
+            shell_->FONTSHOW(samplePoint(sender), shell_->fontState().SFACE, shell_->fontState().NPTS);
         break;
     case BoxNotification::CloseUp:
         if (shell_->OFONTSHOW) {
@@ -296,21 +296,22 @@ void MYTOOLBAR::commitFont(QComboBox *sender)
     STANDARDSHELLWINDOW *shell = shell_;
     const bool fromFace = sender && sender == shell->O_FACECB.data();
     const bool fromSize = sender && sender == shell->O_SIZECB.data();
+    objects::FontState &font = shell->fontState();
     if (shell->O_SIZECB) {
         const std::optional<int> points = parseFontSize(shell->O_SIZECB->currentText());
         if (points) {
-            shell->NPTS = *points;
+            font.NPTS = *points;
         } else {
             // A size that is no whole number of points in range is not taken: the box goes
             // back to the size in force and the text keeps it.
-            shell->O_SIZECB->setEditText(QString::number(shell->NPTS));
+            shell->O_SIZECB->setEditText(QString::number(font.NPTS));
             if (fromSize)
                 return;
         }
     }
     // A face box left empty (the font state not shown yet) names no face to take.
     if (shell->O_FACECB && !shell->O_FACECB->currentText().trimmed().isEmpty())
-        shell->SFACE = shell->O_FACECB->currentText().trimmed();
+        font.SFACE = shell->O_FACECB->currentText().trimmed();
     if (fromFace)
         shell->CHECKFONT(1);
     else if (fromSize)
@@ -413,13 +414,13 @@ void CBSPECIAL::hidePopup()
 void CBSPECIAL::preview(const QString &entry)
 {
     if (shell_ && owner_)
-        shell_->FONTSHOW(owner_->samplePoint(this), entry, shell_->NPTS);
+        shell_->FONTSHOW(owner_->samplePoint(this), entry, shell_->fontState().NPTS);
 }
 
 void CBSPECIALSIZE::preview(const QString &entry)
 {
     if (shell_ && owner_)
-        shell_->FONTSHOW(owner_->samplePoint(this), shell_->SFACE, parseFontSize(entry).value_or(0));
+        shell_->FONTSHOW(owner_->samplePoint(this), shell_->fontState().SFACE, parseFontSize(entry).value_or(0));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -436,7 +437,7 @@ FONTSAMPLE::FONTSAMPLE(STANDARDSHELLWINDOW *owner) : QFrame(owner), shell_(owner
     text_ = new QLabel(QStringLiteral("AaBbCc..."), this);
     text_->setTextFormat(Qt::PlainText);
     layout->addWidget(text_);
-    FONTSET(owner ? owner->SFACE : QString(), 12);
+    FONTSET(owner ? owner->fontState().SFACE : QString(), 12);
 }
 
 void FONTSAMPLE::FONTSET(const QString &face, int points)
@@ -444,11 +445,12 @@ void FONTSAMPLE::FONTSET(const QString &face, int points)
     QFont font(face);
     font.setPointSize(points > 0 ? points : 12);
     if (shell_) {
-        font.setBold(shell_->LBOLD);
-        font.setItalic(shell_->LITALIC);
-        font.setUnderline(shell_->LUNDERLINE);
+        const objects::FontState &state = shell_->fontState();
+        font.setBold(state.LBOLD);
+        font.setItalic(state.LITALIC);
+        font.setUnderline(state.LUNDERLINE);
         QPalette pal = text_->palette();
-        pal.setColor(QPalette::WindowText, QColor(shell_->NRED & 0xFF, shell_->NGREEN & 0xFF, shell_->NBLUE & 0xFF));
+        pal.setColor(QPalette::WindowText, state.colour());
         text_->setPalette(pal);
     }
     text_->setFont(font);

@@ -10,12 +10,6 @@ using namespace platform;
 
 namespace {
 
-LocaleSource &source()
-{
-    static LocaleSource s;
-    return s;
-}
-
 // The first character of a pattern that is neither a letter nor a quote after the
 // first field (the separator between the fields of "dd.MM.yy" or "h:mm a").
 std::optional<QString> separatorIn(const QString &pattern)
@@ -120,11 +114,10 @@ LocaleSource localeItemsOf(const QLocale &locale)
     };
 }
 
-LocaleSource setLocaleSource(LocaleSource s)
+platform::Hook<LocaleSource> &localeSourceHook()
 {
-    LocaleSource old = std::move(source());
-    source() = std::move(s);
-    return old;
+    static platform::Hook<LocaleSource> hook;
+    return hook;
 }
 
 QString SETINTERNATIONAL(const QString &mode)
@@ -144,15 +137,11 @@ QString SETINTERNATIONAL(const QString &mode)
         return previous;
     }
     // A failure while the settings are made ends them quietly; what was set stays.
-    struct Restore
-    {
-        ErrorBlock previous;
-        ~Restore() { setErrorBlock(std::move(previous)); }
-    } restore{setErrorBlock([](ERROR &e) -> Value { throw ErrorBreak(e); })};
+    const ScopedHook breakOff(errorBlockHook(), [](ERROR &e) -> Value { throw ErrorBreak(e); });
     try {
         RecoverPoint recover;
         if (wanted == QLatin1String("WINDOWS"))
-            setFromLocale(source() ? source() : localeItemsOf(QLocale::system()));
+            setFromLocale(localeSourceHook() ? localeSourceHook().get() : localeItemsOf(QLocale::system()));
         else
             setFixed(wanted == QLatin1String("BINARY") ? 2 : 0);
     } catch (const ErrorBreak &) {

@@ -1,6 +1,8 @@
 #pragma once
 // The runtime's number, date and time formats taken from the user's locale (mode
 // "WINDOWS"), or set to fixed formats ("BINARY", "LEGACY").
+#include "platform/runtime/Hook.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -26,9 +28,9 @@ using LocaleSource = std::function<std::optional<QString>(LocaleItem)>;
 // pattern, so it falls back to 2.
 LocaleSource localeItemsOf(const QLocale &locale);
 
-// Where mode "WINDOWS" reads from; the default (an empty source) reads the user's
-// locale, QLocale::system(). Returns the previous source.
-LocaleSource setLocaleSource(LocaleSource source);
+// Where mode "WINDOWS" reads from; without a source, the user's locale,
+// QLocale::system().
+platform::Hook<LocaleSource> &localeSourceHook();
 
 // Sets the formats for a mode and returns the mode in force before, "WINDOWS", "BINARY"
 // or "LEGACY". Without a mode nothing changes. Any other mode raises an "International"

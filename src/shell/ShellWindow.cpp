@@ -1,6 +1,7 @@
 #include "shell/ShellWindow.h"
 
 #include "editor/Velloras.h"
+#include "objects/RichEdit20.h"
 #include "platform/runtime/Settings.h"
 #include "shell/ClassRegistry.h"
 #include "shell/FontList.h"
@@ -94,7 +95,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
     // The rich-text fields report the format under the caret to the toolbar through us.
-    objects::setFontStateHost(this);
+    objects::fontStateHostHook().replace(this);
     // The rich-text controls are Qt's own: there is no library to load for them.
     ACHILDWINDOWS.clear();
     platform::SetDeleted(true);
@@ -133,8 +134,8 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
     delete OFONTSHOW.data();
     if (mainShellSlot() == this)
         mainShellSlot() = nullptr;
-    if (objects::fontStateHost() == this)
-        objects::setFontStateHost(nullptr);
+    if (objects::fontStateHostHook().get() == this)
+        objects::fontStateHostHook().replace(nullptr);
 }
 
 QPrinter *STANDARDSHELLWINDOW::PRINTER()
@@ -464,9 +465,9 @@ void STANDARDSHELLWINDOW::SETFONTINFO()
 {
     // The size as its number, however large: the box is wide enough for any valid size.
     if (O_SIZECB)
-        showInBox(O_SIZECB, QString::number(NPTS));
+        showInBox(O_SIZECB, QString::number(fontState_.NPTS));
     if (O_FACECB)
-        showInBox(O_FACECB, SFACE.trimmed().leftJustified(kFontNameWidth, QLatin1Char(' ')));
+        showInBox(O_FACECB, fontState_.SFACE.trimmed().leftJustified(kFontNameWidth, QLatin1Char(' ')));
     if (!toolbar_)
         return;
     const auto press = [this](int id, bool on) {
@@ -475,9 +476,9 @@ void STANDARDSHELLWINDOW::SETFONTINFO()
         else
             toolbar_->UNPRESSITEM(id, kFormatBand);
     };
-    press(IDT_FONTBOLD, LBOLD);
-    press(IDT_FONTITALIC, LITALIC);
-    press(IDT_FONTUNDERLINE, LUNDERLINE);
+    press(IDT_FONTBOLD, fontState_.LBOLD);
+    press(IDT_FONTITALIC, fontState_.LITALIC);
+    press(IDT_FONTUNDERLINE, fontState_.LUNDERLINE);
 }
 
 void STANDARDSHELLWINDOW::SETALIGNMENT()
@@ -487,7 +488,7 @@ void STANDARDSHELLWINDOW::SETALIGNMENT()
     static const std::pair<int, int> buttons[] = {
         {IDT_TEXTLEFT, 1}, {IDT_TEXTRIGHT, 2}, {IDT_TEXTCENTER, 3}, {IDT_TEXTJUSTIFY, 4}};
     for (const auto &[id, align] : buttons) {
-        if (NALIGN == align)
+        if (fontState_.NALIGN == align)
             toolbar_->PRESSITEM(id, kFormatBand);
         else
             toolbar_->UNPRESSITEM(id, kFormatBand);
@@ -504,8 +505,8 @@ void STANDARDSHELLWINDOW::CHECKFONT(int code)
     const int withoutCode = meta->indexOfMethod("RTFSETFONT(QObject*)");
     if (withCode < 0 && withoutCode < 0)
         return;
-    QObject *selected = active->property("OSELEDIT").value<QObject *>();
-    if (!selected || !selected->inherits("RICHEDIT20"))
+    auto *selected = qobject_cast<objects::RICHEDIT20 *>(active->property("OSELEDIT").value<QObject *>());
+    if (!selected)
         return;
     // The card editor applies the one attribute the code names; the prayer manager takes
     // no code and applies the whole state.
@@ -556,50 +557,10 @@ void STANDARDSHELLWINDOW::setToolbarItemEnabled(int id, bool enabled)
 
 void STANDARDSHELLWINDOW::setStatusText(const QString &text) { statusBar_->setPermanentText(text); }
 
-editor::FontState STANDARDSHELLWINDOW::fontState() const
+void STANDARDSHELLWINDOW::reportFontState(const objects::FontState &state)
 {
-    editor::FontState state;
-    state.NPTS = NPTS;
-    state.LBOLD = LBOLD;
-    state.LITALIC = LITALIC;
-    state.LUNDERLINE = LUNDERLINE;
-    state.SFACE = SFACE;
-    state.NRED = NRED;
-    state.NGREEN = NGREEN;
-    state.NBLUE = NBLUE;
-    state.NALIGN = NALIGN;
-    return state;
-}
-
-void STANDARDSHELLWINDOW::setFontState(const editor::FontState &state)
-{
-    NPTS = state.NPTS;
-    LBOLD = state.LBOLD;
-    LITALIC = state.LITALIC;
-    LUNDERLINE = state.LUNDERLINE;
-    SFACE = state.SFACE;
-    NRED = state.NRED;
-    NGREEN = state.NGREEN;
-    NBLUE = state.NBLUE;
-    NALIGN = state.NALIGN;
-}
-
-void STANDARDSHELLWINDOW::reportCharacterFormat(const objects::CharacterFormatReport &format)
-{
-    NPTS = format.NPTS;
-    LBOLD = format.LBOLD;
-    LITALIC = format.LITALIC;
-    LUNDERLINE = format.LUNDERLINE;
-    SFACE = format.SFACE;
-    NRED = format.NRED;
-    NGREEN = format.NGREEN;
-    NBLUE = format.NBLUE;
+    fontState_ = state;
     SETFONTINFO();
-}
-
-void STANDARDSHELLWINDOW::reportAlignment(int alignment)
-{
-    NALIGN = alignment;
     SETALIGNMENT();
 }
 

@@ -64,15 +64,6 @@ class STANDARDSHELLWINDOW : public QMainWindow,
 {
     Q_OBJECT
     Q_PROPERTY(bool LQUITING MEMBER LQUITING)
-    Q_PROPERTY(int NRED MEMBER NRED)
-    Q_PROPERTY(int NGREEN MEMBER NGREEN)
-    Q_PROPERTY(int NBLUE MEMBER NBLUE)
-    Q_PROPERTY(QString SFACE MEMBER SFACE)
-    Q_PROPERTY(int NPTS MEMBER NPTS)
-    Q_PROPERTY(bool LITALIC MEMBER LITALIC)
-    Q_PROPERTY(bool LBOLD MEMBER LBOLD)
-    Q_PROPERTY(bool LUNDERLINE MEMBER LUNDERLINE)
-    Q_PROPERTY(int NALIGN MEMBER NALIGN)
     Q_PROPERTY(QObject *OACTIVE READ activeObject WRITE setActiveObject)
     Q_PROPERTY(QString CVER MEMBER CVER)
     Q_PROPERTY(bool L8X10 MEMBER L8X10)
@@ -89,15 +80,6 @@ public:
     bool LQUITING = false; // TRUE while an exit is under way
     QPointer<CBSPECIAL> O_FACECB;
     QPointer<CBSPECIALSIZE> O_SIZECB;
-    int NRED = 0;
-    int NGREEN = 0;
-    int NBLUE = 0;
-    QString SFACE;
-    int NPTS = 0;
-    bool LITALIC = false;
-    bool LBOLD = false;
-    bool LUNDERLINE = false;
-    int NALIGN = 0; // 1 left, 2 right, 3 centre, 4 justify
     // The card editor or prayer manager activated last; empties when that window goes.
     QPointer<QWidget> OACTIVE;
     QString CVER; // the caption's version suffix
@@ -227,11 +209,11 @@ public:
     bool isToolbarItemEnabled(int id) const override;
     void setToolbarItemEnabled(int id, bool enabled) override;
     void setStatusText(const QString &text) override;
-    editor::FontState fontState() const override;
-    void setFontState(const editor::FontState &state) override;
+    // The font state (SFACE, NPTS, LBOLD, ... NALIGN) the toolbar shows.
+    objects::FontState &fontState() override { return fontState_; }
+    const objects::FontState &fontState() const { return fontState_; }
     // What the rich-text field under the caret reports, shown on the toolbar.
-    void reportCharacterFormat(const objects::CharacterFormatReport &format) override;
-    void reportAlignment(int NALIGN) override;
+    void reportFontState(const objects::FontState &state) override;
     void REMOVECHILD(editor::VELLORAS *editor) override;
     bool isQuitting() const override { return LQUITING; }
 
@@ -263,6 +245,7 @@ private:
     QPointer<MYTOOLBAR> toolbar_;
     ShellStatusBar *statusBar_ = nullptr;
     QString helpFile_;
+    objects::FontState fontState_;
     bool ending_ = false;
     bool ended_ = false;
 };

@@ -57,16 +57,18 @@ private slots:
     void handlerAnswersInsteadOfTheUser()
     {
         std::vector<MessageBoxRequest> seen;
-        const MessageBoxHandler previous = setMessageBoxHandler([&](const MessageBoxRequest &r) {
-            seen.push_back(r);
-            return int(BOXREPLYNO);
-        });
-        WARNINGBOX warning(nullptr, QStringLiteral("Settings returned to original values"),
-                           QStringLiteral("To permanently save these default settings, press 'Update'"));
-        QCOMPARE(warning.SHOW(), int(BOXREPLYNO));
-        TEXTBOX question(nullptr, QStringLiteral("Prayer already exists"), QStringLiteral("Overwrite existing prayer?"), 36);
-        question.SHOW();
-        setMessageBoxHandler(previous);
+        {
+            const ScopedHook answer(messageBoxHook(), [&](const MessageBoxRequest &r) {
+                seen.push_back(r);
+                return int(BOXREPLYNO);
+            });
+            WARNINGBOX warning(nullptr, QStringLiteral("Settings returned to original values"),
+                               QStringLiteral("To permanently save these default settings, press 'Update'"));
+            QCOMPARE(warning.SHOW(), int(BOXREPLYNO));
+            TEXTBOX question(nullptr, QStringLiteral("Prayer already exists"), QStringLiteral("Overwrite existing prayer?"), 36);
+            question.SHOW();
+        }
+        QVERIFY(!messageBoxHook());
         QCOMPARE(seen.size(), size_t(2));
         QVERIFY(seen[0].warning);
         QCOMPARE(seen[0].type, uint32_t(MB_OK | MB_ICONEXCLAMATION));

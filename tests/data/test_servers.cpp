@@ -5,7 +5,8 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Codepage.h"
-#include "support_data.h"
+#include "platform/runtime/Settings.h"
+#include "support_seams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,7 @@
 using namespace platform;
 using namespace platform::db;
 using namespace data;
-using testsupport::BoxLog;
+using testsupport::BoxScript;
 using testsupport::DataFolder;
 using testsupport::ErrorLog;
 
@@ -104,7 +105,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, order);
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         const QString path = folder.path(fileOf(kind));
         if (kind != QLatin1String("LAYOUTS")) // the data folder is where layout.dbf is
             LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
@@ -208,7 +209,7 @@ private slots:
     void propertiesReachTheirFieldUnchanged()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         // Columns in another order than declared: the built names reach the same fields.
         FieldDescList desc = LAYOUTS::fieldDescription();
@@ -268,7 +269,7 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(int, order);
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         QVERIFY(QDir(folder.dir.path()).mkdir(QStringLiteral("sub")));
         LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
@@ -301,7 +302,7 @@ private slots:
     void formatsOpenFromTheDefaultFolder()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         QTemporaryDir network;
         // Layouts and prayers would follow a network folder that holds layout.dbf...
         LAYOUTS::createTable(network.filePath(QStringLiteral("layout.dbf")));
@@ -333,7 +334,7 @@ private slots:
     void openModes()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
         {
@@ -421,7 +422,7 @@ private slots:
     void prayerIndexOpenedOnlyWhenItExists()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
         const QStringList titles = {QStringLiteral("Psalm 23"), QStringLiteral("Hail Mary"), QStringLiteral("Angel of God")};
@@ -496,7 +497,7 @@ private slots:
     void warningOncePerStart()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         makePrayers(folder.path(QStringLiteral("prayers.dbf")), {QStringLiteral("Psalm 23")});
 
@@ -540,7 +541,7 @@ private slots:
     {
         QFETCH(QString, kind);
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         if (kind != QLatin1String("LAYOUTS"))
             LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
@@ -605,7 +606,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, throughProperty);
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
         makePrayers(folder.path(QStringLiteral("prayers.dbf")), {QStringLiteral("Psalm 23")}, folder.path(QStringLiteral("prname.ntx")));
 

@@ -10,7 +10,8 @@
 #include "platform/db/WorkArea.h"
 #include "platform/imaging/Image.h"
 #include "platform/runtime/Files.h"
-#include "support_data.h"
+#include "platform/runtime/Settings.h"
+#include "support_seams.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -22,7 +23,7 @@
 using namespace platform;
 using namespace platform::db;
 using namespace data;
-using testsupport::BoxLog;
+using testsupport::BoxScript;
 using testsupport::DataFolder;
 using testsupport::ErrorLog;
 using platform::imaging::Image;
@@ -127,7 +128,7 @@ private slots:
     void prayersAreAWellFormedLibrary()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         ErrorLog errors;
         installShipped(folder);
         {
@@ -171,7 +172,7 @@ private slots:
     void layoutAndPreferencesTables()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         installShipped(folder);
         LAYOUTS layouts;
         QVERIFY(layouts.isOpen());
@@ -197,7 +198,7 @@ private slots:
     void sampleLayoutsAreWholeCards()
     {
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         installShipped(folder);
         std::map<QString, QSize> cards;
         {
@@ -351,7 +352,7 @@ print(json.dumps(out))
 
         // Values as our servers read them.
         DataFolder folder;
-        BoxLog boxes;
+        BoxScript boxes;
         installShipped(folder);
         SetExclusive(false);
         FORMATS formats;

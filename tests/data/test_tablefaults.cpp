@@ -3,7 +3,7 @@
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
 #include "platform/db/WorkArea.h"
-#include "support_data.h"
+#include "support_seams.h"
 #include "TestTables.h"
 
 #include <QEventLoop>
@@ -54,7 +54,7 @@ private slots:
         if (situation == QLatin1String("read-only folder"))
             readOnly.emplace(folder.dir.path(), testsupport::ReadOnlyFolder::How::Injected);
         ErrorLog block;
-        testsupport::BoxLog boxes; // a missing layout table is warned of
+        testsupport::BoxScript boxes; // a missing layout table is warned of
         std::optional<platform::ERROR> caught;
         bool faultRemembered = false;
         {

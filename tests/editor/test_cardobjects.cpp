@@ -1,6 +1,7 @@
 // The live object controls of a card: made from the descriptors (kind, id, place, fit,
-// stored rotation), rebuilt after the slots changed, shown by mode; and the commands
-// that add objects, move pictures between layers and choose a picture's file.
+// stored rotation), rebuilt after the slots changed (the selection let go with them),
+// shown by mode; what the controls ask of the editor; and the commands that add objects,
+// move pictures between layers and choose a picture's file.
 #include "support_card.h"
 #include "support_editor.h"
 
@@ -36,20 +37,26 @@ struct OpenFileScript
 {
     QString choice;
     QList<objects::OpenFileRequest> requests;
-    objects::OpenFileHandler previous;
-    OpenFileScript()
-    {
-        previous = objects::setOpenFileHandler([this](const objects::OpenFileRequest &r) {
-            requests << r;
-            return choice;
-        });
-    }
-    ~OpenFileScript() { objects::setOpenFileHandler(previous); }
+    platform::ScopedHook<objects::OpenFileHandler> hook{objects::openFileHook(), [this](const objects::OpenFileRequest &r) {
+                                                            requests << r;
+                                                            return choice;
+                                                        }};
 };
 
 QString pictureIn(const EditorFolder &folder, const QString &name, int w, int h, QRgb colour)
 {
     return writePicture(folder.path(name), solidPicture(w, h, colour));
+}
+
+// "Pair" of PC01: a picture in slot 1, its foot at the height given, and a rich-text
+// field in slot 2. Returns the picture's file.
+QString addPair(const EditorFolder &folder, int pictureY)
+{
+    const QString picture = pictureIn(folder, QStringLiteral("green.bmp"), 8, 8, qRgb(0, 160, 0));
+    addLayout(QStringLiteral("PC01"), QStringLiteral("Pair"), QStringLiteral("2024010110:00:00"),
+              {{1, imageDescriptor(0, pictureY, 60, 60, QLatin1Char('O')), picture},
+               {2, richDescriptor(70, 10, 120, 60), richText(QStringLiteral("Requiem"))}});
+    return picture;
 }
 
 template <typename T>
@@ -144,7 +151,7 @@ private slots:
         OpenEditors editors;
         VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Four")));
         QVERIFY(e);
-        QCOMPARE(e->NMODE, 4);
+        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
 
         auto *rotatable = controlOf<objects::DECONTROL>(*e, 1);
         QVERIFY(rotatable);
@@ -212,10 +219,88 @@ private slots:
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CTEXT, QStringLiteral("Name"));
         QCOMPARE(e->canvas()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 4);
         QVERIFY(e->LCHANGE);
-        QCOMPARE(e->NMODE, 1);
+        QCOMPARE(e->NMODE, editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT[1].control()->widget()->isVisibleTo(e->canvas()));
         QVERIFY(!e->ALAYOUT[2].control()->widget()->isVisibleTo(e->canvas())); // the background: the window paints it
         QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card 8 up, 2 1/2 x 4 1/4 prayer cards  -  Mixed"));
+    }
+
+    // The selected object and image let go of controls a rebuild or a fresh load deleted:
+    // the commands on them then do nothing, and the selection is not painted.
+    void selectionLetsGoOfDeletedControls()
+    {
+        EditorFolder folder;
+        const QString picture = addPair(folder, 0);
+        TestHost host;
+        BoxScript boxes;
+        OpenFileScript files;
+        files.choice = picture;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Pair")));
+        QVERIFY(e);
+        e->EDITLAYOUT();
+        e->OSELIMAGE = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT[2].control();
+        QVERIFY(e->OSELIMAGE && e->OSELEDIT);
+        QCOMPARE(e->selectedObject(), e->ALAYOUT[2].control()->widget());
+        const QString descriptor = e->ALAYOUT[1].descriptor.text();
+
+        e->__RELOAD();
+        QVERIFY(!e->OSELIMAGE);
+        QVERIFY(!e->OSELEDIT);
+        QVERIFY(!e->selectedObject());
+        e->SETOVER();
+        e->SELECTIMAGE();
+        QCOMPARE(e->ALAYOUT[1].descriptor.text(), descriptor);
+        QVERIFY(files.requests.isEmpty());
+        const QImage shown = shownCard(*e); // no selection marks, nothing reached
+        QCOMPARE(shown.size(), e->cardSize());
+
+        // A control deleted by other means (the window closing) is let go of the same way.
+        e->OSELEDIT = e->ALAYOUT[2].control();
+        QVERIFY(e->OSELEDIT);
+        delete e->ALAYOUT[2].control()->widget();
+        QVERIFY(!e->OSELEDIT);
+    }
+
+    // A press on a rich-text field repaints every object of the card (a frame shows the
+    // card beneath it, which the field is part of).
+    void pressOnFieldRepaintsTheCard()
+    {
+        EditorFolder folder;
+        addPair(folder, 300);
+        TestHost host;
+        BoxScript boxes;
+        QMdiArea area;
+        area.resize(600, 600);
+        area.show();
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Pair"), &area));
+        QVERIFY(e);
+        e->NMODE = editor::EditorMode::Text; // the fields take the mouse
+        editor::applyModeToControls(*e);
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto *field = controlOf<objects::MULTIRICH>(*e, 2);
+        QWidget *image = e->ALAYOUT[1].control()->widget();
+        QVERIFY(field && field->isEnabled() && image->isVisible());
+        QVERIFY(!image->geometry().intersects(field->geometry()));
+
+        struct PaintCount : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        image->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        QTest::mousePress(field->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(field->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(counter.paints > 0);
     }
 
     // Where a new object goes: clamped to the card, the placement point counted above
@@ -381,7 +466,7 @@ private slots:
         QVERIFY(e);
         e->EDITLAYOUT();
         e->OSELIMAGE = e->ALAYOUT[1].control();
-        auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE);
+        auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE.get());
         QCOMPARE(t != nullptr, frame);
 
         // Cancelled.
@@ -432,16 +517,23 @@ private slots:
         // other frame, rich text, rotatable text
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("select") << 1 << "010111" << "000000";
-        QTest::newRow("text") << 2 << "010111" << "000010";
-        QTest::newRow("background") << 3 << "100000" << "000000";
-        QTest::newRow("preview") << 4 << "000000" << "000000";
+        // The window takes the mouse (LEDLAY), the fields are edited (LTEDIT); the status line.
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<bool>("fields");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("select") << 1 << "010111" << "000000" << true << false << "SELECT MODE - Click '?' for options";
+        QTest::newRow("text") << 2 << "010111" << "000010" << false << true << "TEXT MODE - Click '?' for options";
+        QTest::newRow("background") << 3 << "100000" << "000000" << true << false << "BACKGROUND MODE - Click '?' for options";
+        QTest::newRow("preview") << 4 << "000000" << "000000" << false << false << "PREVIEW MODE - Click '?' for options";
     }
     void modesShowTheControls()
     {
         QFETCH(int, mode);
         QFETCH(QString, shown);
         QFETCH(QString, enabled);
+        QFETCH(bool, window);
+        QFETCH(bool, fields);
+        QFETCH(QString, status);
         EditorFolder folder;
         const QString picture = pictureIn(folder, QStringLiteral("p.bmp"), 8, 8, qRgb(9, 9, 9));
         addLayout(QStringLiteral("PC01"), QStringLiteral("All"), QStringLiteral("2024010110:00:00"),
@@ -457,13 +549,16 @@ private slots:
         OpenEditors editors;
         VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("All")));
         QVERIFY(e);
-        e->NMODE = mode;
+        e->NMODE = editor::EditorMode(mode);
         editor::applyModeToControls(*e);
         for (int n = 1; n <= 6; ++n) {
             const QWidget *w = e->ALAYOUT[n].control()->widget();
             QCOMPARE(w->isVisibleTo(e->canvas()), shown.at(n - 1) == u'1');
             QCOMPARE(w->isEnabled(), enabled.at(n - 1) == u'1');
         }
+        QCOMPARE(e->LEDLAY(), window);
+        QCOMPARE(e->LTEDIT(), fields);
+        QCOMPARE(e->WINSTATUS(), status);
     }
 };
 

@@ -134,7 +134,7 @@ private slots:
         const QImage printed = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(meanDifference(painted(*e), printed, printed.rect()), 0.0);
 
-        e->LTEDIT = true; // text mode: the pictures, the texts are the controls'
+        e->NMODE = editor::EditorMode::Text; // the pictures, the texts are the controls'
         QImage img = painted(*e);
         QCOMPARE(rgb(img, at(160, 330)), kGreen);
         QCOMPARE(rgb(img, at(60, 140)), kMagenta);
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(marks.handles[0].topLeft(), QPoint(marks.frame.left() + marks.frame.width() / 2, marks.frame.top() - 2));
         QCOMPARE(marks.handles[4].topLeft(), QPoint(marks.frame.right() - 1, marks.frame.top() - 2));
 
-        host.toolbar[editor::kToolBackground] = false; // background mode: nothing
+        e->NMODE = editor::EditorMode::Background; // nothing
         img = painted(*e);
         for (const QPoint p : {at(200, 250), at(160, 330), at(60, 140), at(220, 105)})
             QCOMPARE(rgb(img, p), kWhite);
@@ -231,9 +231,7 @@ private slots:
         const QRect line(fold.x, 0, 1, card.height());
         const QRect band(fold.x - fold.bandWidth / 2, 0, fold.bandWidth / 2 - 1, card.height());
         for (int mode = 1; mode <= 4; ++mode) {
-            e->LEDLAY = mode == 1 || mode == 3;
-            e->LTEDIT = mode == 2;
-            host.toolbar[editor::kToolBackground] = mode != 3;
+            e->NMODE = editor::EditorMode(mode);
             const QImage img = painted(*e);
             const int dashes = count(img, line, [](QRgb c) { return c == 0xFF000000; });
             QCOMPARE(dashes > card.height() / 4 && dashes < card.height(), folded);
@@ -346,7 +344,7 @@ private slots:
         const QImage first = playedCard(e->METAGET(96), e->cardSize(), 96);
         const QImage second = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(first, second);
-        QCOMPARE(e->NMODE, 1);
+        QCOMPARE(e->NMODE, editor::EditorMode::Select);
         QVERIFY(!e->LCHANGE);
         for (int n = 1; n <= 11; ++n) {
             QCOMPARE(e->ALAYOUT[n].descriptor.text(), descriptors[n - 1]);

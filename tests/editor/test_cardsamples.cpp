@@ -116,7 +116,7 @@ private slots:
         VELLORAS *e = editors.add(openLayout(host, format, name));
         QVERIFY(e);
         QVERIFY(!e->LVIEWONLY);
-        QCOMPARE(e->NMODE, 4);
+        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
 
         // Every object is up as its live control, its picture found in the library.

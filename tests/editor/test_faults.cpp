@@ -32,23 +32,6 @@ const QString kLock = QStringLiteral("Network lock unattainable");
 const QString kRestore = QStringLiteral("Utilities > Restore");
 const QString kPictures = QStringLiteral("Pictures missing");
 
-// Every error that reaches the error block (in the program, the error box).
-struct BlockLog
-{
-    std::vector<platform::ERROR> errors;
-    platform::ErrorBlock previous;
-    BlockLog()
-    {
-        previous = platform::setErrorBlock([this](platform::ERROR &e) {
-            errors.push_back(e);
-            return Value(false);
-        });
-    }
-    ~BlockLog() { platform::setErrorBlock(previous); }
-    BlockLog(const BlockLog &) = delete;
-    BlockLog &operator=(const BlockLog &) = delete;
-};
-
 // Two layouts of PC01, each with a rotatable text field.
 void addAlphaAndBeta()
 {
@@ -109,7 +92,7 @@ private slots:
         BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = pickOpen;
-        BlockLog block;
+        ErrorLog block;
 
         QVERIFY(!openEditor(host, key));
 
@@ -151,7 +134,7 @@ private slots:
             QVERIFY(editor::FINDITEMCS(*p.LISTBOX1, picked.takeFirst()));
             p.PUSHBUTTON1->click();
         };
-        BlockLog block;
+        ErrorLog block;
         Editors editors;
 
         VELLORAS *e = editors.add(openEditor(host, key));
@@ -198,7 +181,7 @@ private slots:
         const QString table = folder.path(QStringLiteral("layout.dbf"));
         QVERIFY(QFile::resize(table, QFileInfo(table).size() / 2));
         const auto before = folderFiles(folder.dir.path());
-        BlockLog block;
+        ErrorLog block;
 
         dialogs.saveNames = {QStringLiteral("Fresh name")};
         QVERIFY(!e->SAVE());
@@ -236,7 +219,7 @@ private slots:
         host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         BoxScript boxes;
         DialogScript dialogs;
-        BlockLog block;
+        ErrorLog block;
         Editors editors;
         const auto before = folderFiles(folder.dir.path());
         ReadOnlyFolder readOnly(folder.dir.path(), injected ? ReadOnlyFolder::How::Injected : ReadOnlyFolder::How::Mode);
@@ -247,7 +230,7 @@ private slots:
         QVERIFY(e->LVIEWONLY);
         QCOMPARE(e->lockedRecord(), 0u);
         QCOMPARE(boxes.count(kLock), 0);
-        QCOMPARE(e->NMODE, 4);
+        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
         QVERIFY(!host.isToolbarItemEnabled(editor::kToolSave));
         QVERIFY(boxes.boxes.empty());

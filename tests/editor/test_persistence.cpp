@@ -58,6 +58,15 @@ void changeRecord(const QString &format, const QString &name, const QString &new
 
 QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
 
+// What the user's editing of the object in a slot does: its control holds the new
+// content, and the editor knows of a change.
+void edit(VELLORAS &e, int slot, const QString &content)
+{
+    QVERIFY(e.ALAYOUT[slot].control());
+    e.ALAYOUT[slot].control()->setContent(content);
+    e.LCHANGE = true;
+}
+
 // The line protocol of the second process (see childMain).
 QString readReply(QProcess &p)
 {
@@ -124,11 +133,11 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         QVERIFY(!e->isHidden());
         if (layout.isEmpty()) {
-            QCOMPARE(e->NMODE, 1);
+            QCOMPARE(e->NMODE, editor::EditorMode::Select);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  "));
             QCOMPARE(host.statusTexts.last(), QStringLiteral("SELECT MODE - Click '?' for options"));
         } else {
-            QCOMPARE(e->NMODE, 4);
+            QCOMPARE(e->NMODE, editor::EditorMode::Preview);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  ") + layout);
             QCOMPARE(host.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
         }
@@ -275,7 +284,7 @@ private slots:
         QCOMPARE(pickers, 2);
         QCOMPARE(boxes.count(QStringLiteral("Layout not found")), 1);
         QVERIFY(e->CLAYOUT.isEmpty());
-        QCOMPARE(e->NMODE, 1);
+        QCOMPARE(e->NMODE, editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT[1].isEmpty());
         QVERIFY(editor::lastOpenedLayout().isEmpty());
     }
@@ -440,28 +449,27 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        e->ALAYOUT[1].content = QStringLiteral("unsaved work");
-        e->LCHANGE = true;
+        edit(*e, 1, QStringLiteral("unsaved work"));
 
         int raised = 0;
-        platform::ErrorBlock previous;
-        if (errorBlock)
-            previous = platform::setErrorBlock([&](platform::ERROR &) {
-                ++raised;
-                return Value(false);
+        bool saved = true;
+        {
+            const platform::ScopedHook<platform::ErrorBlock> count(platform::errorBlockHook(),
+                                                                   errorBlock ? platform::ErrorBlock([&](platform::ERROR &) {
+                                                                       ++raised;
+                                                                       return Value(false);
+                                                                   })
+                                                                              : platform::ErrorBlock());
+            const QString table = QFileInfo(folder.path(QStringLiteral("layout.dbf"))).canonicalFilePath();
+            const qint64 end = QFileInfo(table).size() - 1; // the end-of-file marker is rewritten by an append
+            const platform::ScopedHook diskFull(platform::db::DbFile::writeHook(), [&](const QString &path, int64_t offset, int64_t) {
+                if (QFileInfo(path).canonicalFilePath() == table && offset >= end)
+                    throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                                              QStringLiteral("Disk full"), path);
             });
-        const QString table = QFileInfo(folder.path(QStringLiteral("layout.dbf"))).canonicalFilePath();
-        const qint64 end = QFileInfo(table).size() - 1; // the end-of-file marker is rewritten by an append
-        platform::db::DbFile::setWriteHook([&](const QString &path, int64_t offset, int64_t) {
-            if (QFileInfo(path).canonicalFilePath() == table && offset >= end)
-                throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
-                                          QStringLiteral("Disk full"), path);
-        });
-        dialogs.saveNames = {QStringLiteral("Alpha copy")};
-        const bool saved = e->SAVE();
-        platform::db::DbFile::setWriteHook({});
-        if (errorBlock)
-            platform::setErrorBlock(previous);
+            dialogs.saveNames = {QStringLiteral("Alpha copy")};
+            saved = e->SAVE();
+        }
 
         QVERIFY(!saved);
         QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
@@ -511,14 +519,16 @@ private slots:
         e->LCHANGE = true;
         const QString memo = QFileInfo(folder.path(QStringLiteral("layout.dbt"))).canonicalFilePath();
         int memoWrites = 0;
-        platform::db::DbFile::setWriteHook([&](const QString &path, int64_t, int64_t) {
-            if (QFileInfo(path).canonicalFilePath() == memo && ++memoWrites == 3)
-                throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
-                                          QStringLiteral("Disk full"), path, 112);
-        });
-        dialogs.saveNames = {name};
-        const bool saved = e->SAVE();
-        platform::db::DbFile::setWriteHook({});
+        bool saved = true;
+        {
+            const platform::ScopedHook diskFull(platform::db::DbFile::writeHook(), [&](const QString &path, int64_t, int64_t) {
+                if (QFileInfo(path).canonicalFilePath() == memo && ++memoWrites == 3)
+                    throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                                              QStringLiteral("Disk full"), path, 112);
+            });
+            dialogs.saveNames = {name};
+            saved = e->SAVE();
+        }
 
         QVERIFY(!saved);
         QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
@@ -562,8 +572,7 @@ private slots:
         QCOMPARE(hostB.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
 
         // Under its own name: refused, the changes kept.
-        b->ALAYOUT[1].content = QStringLiteral("copy edit");
-        b->LCHANGE = true;
+        edit(*b, 1, QStringLiteral("copy edit"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!b->SAVE());
         QCOMPARE(boxes.count(kExists), 1);
@@ -576,8 +585,7 @@ private slots:
         QVERIFY(hostB.isToolbarItemEnabled(editor::kToolSelect));
         QVERIFY(hostB.isToolbarItemEnabled(editor::kToolSave));
 
-        a->ALAYOUT[1].content = QStringLiteral("a's work");
-        a->LCHANGE = true;
+        edit(*a, 1, QStringLiteral("a's work"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(a->SAVE());
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("a's work"));
@@ -633,8 +641,7 @@ private slots:
         VELLORAS *a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
         VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
         QVERIFY(a && b);
-        b->ALAYOUT[1].content = QStringLiteral("b's work");
-        b->LCHANGE = true;
+        edit(*b, 1, QStringLiteral("b's work"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!b->SAVE());
         QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Record can not be saved at this time.")});
@@ -720,7 +727,7 @@ private slots:
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
         // The slots carry their contents themselves here, without controls.
-        const editor::ControlMaker maker = editor::setControlMaker({});
+        const platform::ScopedHook noControls(editor::controlMakerHook(), editor::ControlMaker());
         QProcess other;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELLORA_EDITOR_CHILD"), folder.dir.path());
@@ -767,7 +774,6 @@ private slots:
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(e->SAVE());
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("view copy"));
-        editor::setControlMaker(maker);
     }
 };
 
@@ -777,7 +783,7 @@ static int childMain(const QString &folder)
 {
     platform::SetDefault(folder);
     platform::SetDeleted(true);
-    editor::setControlMaker({}); // as the test's own editor: contents in the slots
+    editor::controlMakerHook().replace({}); // as the test's own editor: contents in the slots
     TestHost host;
     host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
     BoxScript boxes;

@@ -155,7 +155,7 @@ private slots:
     {
         QList<fontspec::FontChoice> starts;
         std::optional<fontspec::FontChoice> answer;
-        const auto previous = fontspec::setFontDialogHandler([&](const fontspec::FontChoice &start, QWidget *) {
+        const platform::ScopedHook dialog(fontspec::fontDialogHook(), [&](const fontspec::FontChoice &start, QWidget *) {
             starts << start;
             return answer;
         });
@@ -191,8 +191,6 @@ private slots:
         QCOMPARE(FONTSELECT(faceless, nullptr), faceless);
         QCOMPARE(starts[2].face, QString());
         QCOMPARE(starts[2].colour, QColor(0, 0, 255));
-
-        fontspec::setFontDialogHandler(previous);
     }
 
     // Widget fonts: every variant reads both forms and the flags alike; they differ in
@@ -277,7 +275,7 @@ private slots:
         font.lfUnderline = 1;
         FontChoiceRecord record{&font, 200u | (10u << 8) | (3u << 16)};
         QList<FontChoiceRecord *> shown;
-        const auto previous = setCustomFontDialog([&](FontChoiceRecord *r) { shown << r; });
+        const platform::ScopedHook dialog(customFontDialogHook(), [&](FontChoiceRecord *r) { shown << r; });
         std::ostringstream out;
         QCOMPARE(NEWCHOOSEFONT(&record, out), false);
         QCOMPARE(QString::fromStdString(out.str()), QStringLiteral("-16\nArial\n255\n700\n1\n0\n200\n10\n3\n"));
@@ -288,7 +286,6 @@ private slots:
         QCOMPARE(NEWCHOOSEFONT(&bare, colourOnly), false);
         QCOMPARE(QString::fromStdString(colourOnly.str()), QStringLiteral("0\n255\n0\n"));
         QCOMPARE(NEWCHOOSEFONT(nullptr, colourOnly), false);
-        setCustomFontDialog(previous);
     }
 
     // With fonts-liberation2 the usual Windows faces resolve to the Liberation faces of

@@ -289,7 +289,7 @@ private slots:
         QFETCH(bool, frame);
         QTemporaryDir folder;
         const DefaultFolder inFolder(folder.path());
-        BoxRecorder boxes;
+        BoxScript boxes;
         writeFile(folder.filePath(QStringLiteral("assets/rose.jpg")), encodedByQt(solid(6, 4, qRgb(200, 0, 0)), "BMP"));
         writeFile(folder.filePath(QStringLiteral("lily.bmp")), encodedByQt(solid(3, 2, qRgb(0, 200, 0)), "BMP"));
 
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(width(), 3);
         if (!frame)
             QCOMPARE(plain.FILENAME(QStringLiteral("nowhere.bmp")), QString());
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.boxes.empty());
     }
 
     // A file that exists but is no picture: refused with a warning when the user picks
@@ -333,7 +333,7 @@ private slots:
     void unreadablePictures()
     {
         QFETCH(bool, frame);
-        BoxRecorder boxes;
+        BoxScript boxes;
         const QString good = writeFile(tmp_.filePath(QStringLiteral("good.bmp")), encodedByQt(solid(6, 4, qRgb(1, 1, 1)), "BMP"));
         const QString text = writeFile(tmp_.filePath(QStringLiteral("notes.jpg")), QByteArray("not a picture\n").repeated(9));
         QWidget canvas;
@@ -347,7 +347,7 @@ private slots:
             framed.FILENAME(text);
         else
             QCOMPARE(plain.FILENAME(text), QString());
-        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Invalid image file"));
         QCOMPARE(boxes.boxes[0].text, frame ? QStringLiteral("File chosen is invalid for use as frame image.")
                                             : QStringLiteral("File chosen is invalid for use as image."));
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(width(), 6);
 
         control.setContent(text);
-        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(control.content(), text);
         QCOMPARE(width(), 0);
 
@@ -365,7 +365,7 @@ private slots:
         control.setContent(good);
         const QString gone = QStringLiteral("C:\\gone\\lily.bmp");
         control.setContent(gone);
-        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(control.content(), gone);
         QCOMPARE(width(), 0);
     }

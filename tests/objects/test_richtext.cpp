@@ -45,24 +45,10 @@ QString text(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
 // Keeps every report the fields make, in order.
 struct FontStateRecorder : FontStateHost
 {
-    QList<CharacterFormatReport> formats;
-    QList<int> alignments;
-    QStringList order;
-    FontStateHost *previous = nullptr;
+    QList<FontState> reports;
+    platform::ScopedHook<FontStateHost *> hook{fontStateHostHook(), this};
 
-    FontStateRecorder() { previous = setFontStateHost(this); }
-    ~FontStateRecorder() override { setFontStateHost(previous); }
-
-    void reportCharacterFormat(const CharacterFormatReport &format) override
-    {
-        formats << format;
-        order << QStringLiteral("SETFONTINFO");
-    }
-    void reportAlignment(int NALIGN) override
-    {
-        alignments << NALIGN;
-        order << QStringLiteral("SETALIGNMENT");
-    }
+    void reportFontState(const FontState &state) override { reports << state; }
 };
 
 // A window that carries out menu commands, as the card editor does.
@@ -265,6 +251,72 @@ private slots:
         QCOMPARE(r.formatting, expectedText);
     }
 
+    // One attribute of the font state set on the selection, or on the word at the caret
+    // when nothing is selected; struck-out and raised text go back to plain whatever the
+    // attribute, and the rest of the text keeps its format.
+    void selectionFont_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("from"); // the selection, or the caret when to is -1
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("changed"); // the characters that take the attribute
+        QTest::newRow("face") << 1 << 0 << 7 << "Requiem";
+        QTest::newRow("size") << 2 << 8 << 16 << "aeternam";
+        QTest::newRow("colour") << 3 << 0 << 7 << "Requiem";
+        QTest::newRow("bold") << 4 << 3 << -1 << "Requiem";
+        QTest::newRow("italic") << 5 << 10 << -1 << "aeternam";
+        QTest::newRow("underline") << 6 << 0 << 16 << "Requiem aeternam";
+        QTest::newRow("no attribute") << 9 << 0 << 7 << "";
+    }
+    void selectionFont()
+    {
+        QFETCH(int, code);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, changed);
+        RICHEDIT20 field;
+        field.setValue(rtf("\\pard\\f0\\fs20 Requiem aeternam\\par\r\n"));
+        QTextCursor all(field.document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat raised;
+        raised.setFontStrikeOut(true);
+        raised.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        all.mergeCharFormat(raised);
+        QTextCursor c(field.document());
+        c.setPosition(from);
+        if (to >= 0)
+            c.setPosition(to, QTextCursor::KeepAnchor);
+        field.setTextCursor(c);
+
+        FontState state;
+        state.SFACE = QStringLiteral("Times New Roman");
+        state.NPTS = 18;
+        state.NRED = 200;
+        state.NGREEN = 10;
+        state.LBOLD = state.LITALIC = state.LUNDERLINE = true;
+        field.setSelectionFont(state, code);
+
+        const QString text = field.toPlainText();
+        const int first = changed.isEmpty() ? -1 : int(text.indexOf(changed));
+        for (int i = 0; i < text.size(); ++i) {
+            QTextCursor at(field.document());
+            at.setPosition(i + 1);
+            const QTextCharFormat f = at.charFormat();
+            const bool in = first >= 0 && i >= first && i < first + changed.size();
+            QCOMPARE(f.fontFamilies().toStringList().value(0) == QLatin1String("Times New Roman"), in && code == 1);
+            QCOMPARE(f.fontPointSize(), in && code == 2 ? 18.0 : 10.0);
+            QCOMPARE(f.foreground().color() == QColor(200, 10, 0), in && code == 3);
+            QCOMPARE(f.fontWeight() == QFont::Bold, in && code == 4);
+            QCOMPARE(f.fontItalic(), in && code == 5);
+            QCOMPARE(f.fontUnderline(), in && code == 6);
+            // Taken back wherever the attribute went, and where nothing did but the
+            // selection was handed over.
+            const bool touched = in || (code == 9 && i < 7);
+            QCOMPARE(f.fontStrikeOut(), !touched);
+            QCOMPARE(f.verticalAlignment() == QTextCharFormat::AlignSuperScript, !touched);
+        }
+    }
+
     // SETFORMAT: no fill without a background colour; with one, the whole area to
     // width - 1 and height - 1, also below the last line; only whole lines drawn.
     void setFormat()
@@ -410,13 +462,13 @@ private slots:
     // empty, and saving writes the value back untouched.
     void contentRefused()
     {
-        testsupport::BoxRecorder boxes;
+        testsupport::BoxScript boxes;
         const QByteArray stored = "{\\rtf1 " + QByteArray(platform::rtf::kMaxGroupDepth + 5, '{') + "deep";
         MULTIRICH field(nullptr, 4001, QRect(0, 0, 300, 100));
         field.setContent(platform::fromCp1252(stored));
-        QCOMPARE(boxes.boxes.size(), 1);
-        QVERIFY(boxes.boxes.first().warning);
-        QVERIFY(!boxes.boxes.first().text.isEmpty());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QVERIFY(boxes.boxes.front().warning);
+        QVERIFY(!boxes.boxes.front().text.isEmpty());
         QCOMPARE(field.toPlainText(), QString());
         QCOMPARE(platform::toCp1252(field.content()), stored);
         QTest::keyClicks(&field, QStringLiteral("new"));
@@ -472,15 +524,15 @@ private slots:
             c.setPosition(selectTo, QTextCursor::KeepAnchor);
         field.setTextCursor(c);
         field.FORMATNOTIFY();
-        QCOMPARE(shell.order, QStringList({QStringLiteral("SETFONTINFO"), QStringLiteral("SETALIGNMENT")}));
-        const CharacterFormatReport &r = shell.formats.first();
+        QCOMPARE(shell.reports.size(), 1);
+        const FontState &r = shell.reports.first();
         QCOMPARE(r.NPTS, points);
         QCOMPARE(r.SFACE, face);
         QCOMPARE(r.LBOLD, styles.contains(u'B'));
         QCOMPARE(r.LITALIC, styles.contains(u'I'));
         QCOMPARE(r.LUNDERLINE, styles.contains(u'U'));
         QCOMPARE(QColor(r.NRED, r.NGREEN, r.NBLUE), colour);
-        QCOMPARE(shell.alignments.first(), alignment);
+        QCOMPARE(r.NALIGN, alignment);
     }
 
     void formatReportWithoutShell()
@@ -488,7 +540,7 @@ private slots:
         MULTIRICH field(nullptr, 4001, QRect(0, 0, 300, 100));
         field.setContent(QStringLiteral("x"));
         field.FORMATNOTIFY(); // nobody to tell: nothing happens
-        QVERIFY(!fontStateHost());
+        QVERIFY(!fontStateHostHook());
     }
 
     // Typing does not report; an arrow key or a left click does.
@@ -501,17 +553,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         field.setFocus();
         QTest::keyClicks(&field, QStringLiteral("Amen"));
-        QCOMPARE(shell.formats.size(), 0);
+        QCOMPARE(shell.reports.size(), 0);
         QCOMPARE(field.CTEXT, QStringLiteral("Ame")); // the text before the last key
         QTest::keyClick(&field, Qt::Key_Home);
         QTest::keyClick(&field, Qt::Key_Return);
-        QCOMPARE(shell.formats.size(), 0);
+        QCOMPARE(shell.reports.size(), 0);
         for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
             QTest::keyClick(&field, key);
-        QCOMPARE(shell.formats.size(), 4);
+        QCOMPARE(shell.reports.size(), 4);
         QTest::mouseClick(field.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
-        QCOMPARE(shell.formats.size(), 5);
-        QCOMPARE(shell.alignments.size(), 5);
+        QCOMPARE(shell.reports.size(), 5);
     }
 
     // A press repaints the editor's objects (__REDRAW) whatever the button; a right

@@ -30,13 +30,12 @@ private slots:
         QFETCH(int, reply);
         QFETCH(bool, save);
         QList<platform::MessageBoxRequest> asked;
-        const auto previous = platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &r) {
+        const platform::ScopedHook answer(platform::messageBoxHook(), [&](const platform::MessageBoxRequest &r) {
             asked << r;
             return reply;
         });
         QWidget owner;
         QCOMPARE(SAVEIT(&owner), save);
-        platform::setMessageBoxHandler(previous);
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].owner, &owner);
         QCOMPARE(asked[0].caption, QStringLiteral("Changes have been made."));
@@ -52,7 +51,7 @@ private slots:
         testsupport::DefaultFolder here(folder.path());
         QList<OpenFileRequest> asked;
         QString answer = folder.filePath(QStringLiteral("ROSE.JPG"));
-        const auto previous = setOpenFileHandler([&](const OpenFileRequest &r) {
+        const platform::ScopedHook choose(openFileHook(), [&](const OpenFileRequest &r) {
             asked << r;
             return answer;
         });
@@ -60,7 +59,6 @@ private slots:
         QCOMPARE(GETIMAGEFILE(&owner), answer);
         answer.clear();
         QCOMPARE(GETIMAGEFILE(&owner), QString()); // cancelled
-        setOpenFileHandler(previous);
 
         const OpenFileRequest &r = asked.first();
         QCOMPARE(r.owner, &owner);

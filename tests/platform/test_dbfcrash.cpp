@@ -140,7 +140,7 @@ class TestDbfCrash : public QObject
         const pid_t pid = fork();
         if (pid == 0) {
             int writes = 0;
-            DbFile::setWriteHook([&](const QString &file, int64_t, int64_t) {
+            DbFile::writeHook().replace([&](const QString &file, int64_t, int64_t) {
                 if (++writes == n || (killHere && killHere(file)))
                     raise(SIGKILL);
             });
@@ -185,7 +185,7 @@ private slots:
             t.open(path, {true, true});
             expected_.push_back(snapshot(t));
         }
-        DbFile::setWriteHook([this](const QString &, int64_t, int64_t) { ++totalWrites_; });
+        const ScopedHook countWrites(DbFile::writeHook(), [this](const QString &, int64_t, int64_t) { ++totalWrites_; });
         runSteps(path, [this, &path](int step, DbfTable &t, bool done) {
             if (!done)
                 return;
@@ -198,7 +198,6 @@ private slots:
             }
             Q_UNUSED(step);
         });
-        DbFile::setWriteHook({});
         QVERIFY(totalWrites_ > 20);
         QVERIFY(expected_.size() == 15);
         QVERIFY(expected_[11].size() == 5); // the pack dropped two records

@@ -2,6 +2,7 @@
 #include "platform/runtime/Error.h"
 
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -610,18 +611,18 @@ private slots:
             QStringList files;
             ~Restore()
             {
-                DbFile::setOpenHook({});
                 for (const QString &f : files)
                     QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
             }
         } restore;
+        std::optional<ScopedHook<DbFile::OpenHook>> refusing;
         if (refuse == QLatin1String("mode")) {
             restore.files = {path, memo};
             for (const QString &f : restore.files)
                 QVERIFY(QFile::setPermissions(f, QFile::ReadOwner));
         } else {
             const QString refused = refuse == QLatin1String("memo") ? memo : QString();
-            DbFile::setOpenHook([=](const QString &file, DbFile::Access access) {
+            refusing.emplace(DbFile::openHook(), [=](const QString &file, DbFile::Access access) {
                 const bool ours = refused.isEmpty() ? file == path || file == memo : file == refused;
                 return ours && access == DbFile::Access::ReadWrite ? EROFS : 0;
             });

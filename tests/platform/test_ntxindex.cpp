@@ -472,11 +472,10 @@ private slots:
         ix.create(path, QStringLiteral("K"), 250, 0, false, start); // two items a page
         int writeNo = 0;
         int stopAt = -1;
-        DbFile::setWriteHook([&](const QString &p, int64_t, int64_t) {
+        const ScopedHook crashAt(DbFile::writeHook(), [&](const QString &p, int64_t, int64_t) {
             if (p == path && ++writeNo == stopAt)
                 throw Crash{};
         });
-        const auto unhook = qScopeGuard([] { DbFile::setWriteHook({}); });
 
         std::mt19937 rng(99);
         int crashes = 0;

@@ -35,19 +35,20 @@ private slots:
     {
         ERROR e = makeError(QStringLiteral("DBFNTX"), EG_OPEN, QStringLiteral("OPEN"), QStringLiteral("x"), QString(), OS_SHARING_VIOLATION, true);
         QVERIFY(e.isSharingConflict());
-        const ErrorBlock old = setErrorBlock({});
         bool thrown = false;
         try {
+            const ScopedHook none(errorBlockHook(), ErrorBlock());
             raiseError(e);
         } catch (const ERROR &caught) {
             thrown = caught.GENCODE == EG_OPEN;
         }
         QVERIFY(thrown);
-        setErrorBlock([](ERROR &) { return Value(true); });
-        QVERIFY(raiseError(e));
-        setErrorBlock([](ERROR &) { return Value(false); });
+        {
+            const ScopedHook retry(errorBlockHook(), [](ERROR &) { return Value(true); });
+            QVERIFY(raiseError(e));
+        }
+        const ScopedHook giveUp(errorBlockHook(), [](ERROR &) { return Value(false); });
         QVERIFY(!raiseError(e));
-        setErrorBlock(old);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Quit.h"
 #include "platform/runtime/Settings.h"
+#include "support_seams.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,19 +22,7 @@ Q_DECLARE_METATYPE(platform::Value)
 namespace {
 
 // Records the errors the command layer raises and answers them "default".
-struct ErrorLog
-{
-    std::vector<ERROR> errors;
-    ErrorBlock previous;
-    ErrorLog()
-    {
-        previous = setErrorBlock([this](ERROR &e) {
-            errors.push_back(e);
-            return Value(false);
-        });
-    }
-    ~ErrorLog() { setErrorBlock(previous); }
-};
+using testsupport::ErrorLog;
 
 const std::vector<FieldDef> kLayoutFields = {
     {QStringLiteral("LODE"), 'C', 40, 0, 0},
@@ -731,7 +720,7 @@ private slots:
         QVERIFY(!QFile::exists(path("missing.dbf")));
 
         // With no error block the error reaches the caller.
-        setErrorBlock({});
+        const ScopedHook none(errorBlockHook(), ErrorBlock());
         bool thrown = false;
         try {
             DBUSEAREA(true, QString(), QStringLiteral("missing"), QString(), true);

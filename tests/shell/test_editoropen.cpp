@@ -12,6 +12,8 @@
 #include "editor/LayoutPicker.h"
 #include "editor/ObjectDescriptor.h"
 #include "editor/Velloras.h"
+#include "objects/DeControl.h"
+#include "objects/MultiRich.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Error.h"
@@ -21,6 +23,7 @@
 #include "shell/ShellWindow.h"
 #include "shell/upkeep/RecentSelections.h"
 #include "support_program.h"
+#include "support_seams.h"
 #include "TestTables.h"
 
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +44,7 @@
 using editor::VELLORAS;
 using platform::Value;
 using shell::STANDARDSHELLWINDOW;
+using testsupport::BoxScript;
 
 namespace {
 
@@ -134,60 +139,33 @@ struct Dialogs
     QStringList saveNames;
     QStringList renameNames;
 
-    Dialogs()
+    // Works one dialog.
+    void drive(QDialog &d)
     {
-        editor::setDialogDriver([this](QDialog &d) {
-            if (auto *p = qobject_cast<editor::SELECTLAYOUT *>(&d)) {
-                const QListWidgetItem *item = p->LISTBOX1->currentItem();
-                pickers.push_back({p->CFOR, item ? item->text().trimmed() : QString()});
-                if (pickerActions.empty())
-                    return;
-                const auto action = pickerActions.front();
-                pickerActions.pop_front();
-                action(*p);
-            } else if (auto *s = qobject_cast<editor::SAVELAYOUT *>(&d)) {
-                if (saveNames.isEmpty())
-                    return;
-                s->SINGLELINEEDIT1->setText(saveNames.takeFirst());
-                s->PUSHBUTTON1->click();
-            } else if (auto *r = qobject_cast<editor::RENAMELAYOUT *>(&d)) {
-                if (renameNames.isEmpty())
-                    return;
-                r->SINGLELINEEDIT1->setText(renameNames.takeFirst());
-                r->PUSHBUTTON1->click();
-            }
-        });
+        if (auto *p = qobject_cast<editor::SELECTLAYOUT *>(&d)) {
+            const QListWidgetItem *item = p->LISTBOX1->currentItem();
+            pickers.push_back({p->CFOR, item ? item->text().trimmed() : QString()});
+            if (pickerActions.empty())
+                return;
+            const auto action = pickerActions.front();
+            pickerActions.pop_front();
+            action(*p);
+        } else if (auto *s = qobject_cast<editor::SAVELAYOUT *>(&d)) {
+            if (saveNames.isEmpty())
+                return;
+            s->SINGLELINEEDIT1->setText(saveNames.takeFirst());
+            s->PUSHBUTTON1->click();
+        } else if (auto *r = qobject_cast<editor::RENAMELAYOUT *>(&d)) {
+            if (renameNames.isEmpty())
+                return;
+            r->SINGLELINEEDIT1->setText(renameNames.takeFirst());
+            r->PUSHBUTTON1->click();
+        }
     }
-    ~Dialogs() { editor::setDialogDriver({}); }
-    Dialogs(const Dialogs &) = delete;
-    Dialogs &operator=(const Dialogs &) = delete;
+    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) { drive(d); }};
 };
 
 void pickOpen(editor::SELECTLAYOUT &p) { p.PUSHBUTTON1->click(); }
-
-// Answers message boxes by caption (the last reply repeats), anything else with the
-// box's default button; every box is logged.
-struct Boxes
-{
-    std::vector<platform::MessageBoxRequest> shown;
-    std::map<QString, int> replies;
-    platform::MessageBoxHandler previous;
-    Boxes()
-    {
-        previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &r) {
-            shown.push_back(r);
-            const auto it = replies.find(r.caption);
-            return it == replies.end() ? platform::defaultBoxReply(r.type) : it->second;
-        });
-    }
-    ~Boxes() { platform::setMessageBoxHandler(previous); }
-    Boxes(const Boxes &) = delete;
-    Boxes &operator=(const Boxes &) = delete;
-    int count(const QString &caption) const
-    {
-        return int(std::count_if(shown.begin(), shown.end(), [&](const auto &b) { return b.caption == caption; }));
-    }
-};
 
 QList<VELLORAS *> editorsOf(STANDARDSHELLWINDOW &shell)
 {
@@ -219,7 +197,9 @@ class TestEditorOpen : public QObject
 {
     Q_OBJECT
 
-    platform::ErrorBlock oldBlock_;
+    // The start-up finds no prayer table in the folders: it goes on with its default.
+    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
+                                                            [](platform::ERROR &) { return Value(false); }};
 
     std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
     {
@@ -230,12 +210,6 @@ class TestEditorOpen : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        // The start-up finds no prayer table in the folders: it goes on with its default.
-        oldBlock_ = platform::setErrorBlock([](platform::ERROR &) { return Value(false); });
-    }
-    void cleanupTestCase() { platform::setErrorBlock(oldBlock_); }
     void init() { editor::setLastOpened(QString(), QString()); }
 
     // Each sheet item opens a tracked editor of its format with the picker; closing it
@@ -258,7 +232,7 @@ private slots:
         QFETCH(QString, layout);
         QFETCH(bool, l8x10);
         DataFolder folder;
-        Boxes boxes;
+        BoxScript boxes;
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
         auto shell = makeShell();
@@ -310,14 +284,14 @@ private slots:
         QCOMPARE(dialogs.pickers[1].format, format);
         QCOMPARE(dialogs.pickers[1].selected, layout); // the Last opened layout
         QVERIFY(editorsOf(*shell).isEmpty());
-        QVERIFY(boxes.shown.empty());
+        QVERIFY(boxes.boxes.empty());
     }
 
     // A cancelled picker leaves the shell as it was.
     void cancelledPickerOpensNothing()
     {
         DataFolder folder;
-        Boxes boxes;
+        BoxScript boxes;
         Dialogs dialogs;
         auto shell = makeShell();
         QVERIFY(shell->dispatchCommand(QStringLiteral("OPENVELLORAS4")) == STANDARDSHELLWINDOW::Dispatch::Shell);
@@ -328,7 +302,7 @@ private slots:
         QVERIFY(shell->ACHILDWINDOWS.empty());
         QVERIFY(recentItemEnabled(*shell, 1));
         QVERIFY(shell->TOOLBAR()->isHidden());
-        QVERIFY(boxes.shown.empty());
+        QVERIFY(boxes.boxes.empty());
     }
 
     // A recent item opens its layout directly, untracked; the toolbar's Save reaches it,
@@ -336,7 +310,7 @@ private slots:
     void recentItemOpensSavedLayout()
     {
         DataFolder folder;
-        Boxes boxes;
+        BoxScript boxes;
         Dialogs dialogs;
         auto shell = makeShell();
         QCOMPARE(shell->menu()->item(13002)->text(), QStringLiteral("Prayer Card - Beta"));
@@ -350,7 +324,7 @@ private slots:
         QCOMPARE(e->CLAYOUT, QStringLiteral("Beta"));
         QCOMPARE(e->NKEY, 2);
         QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Beta"));
-        QCOMPARE(e->NMODE, 4);
+        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY(e->isVisible());
         QVERIFY(!lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta")));
         QCOMPARE(editor::lastOpenedLayout(), QStringLiteral("Beta"));
@@ -383,7 +357,7 @@ private slots:
         QVERIFY(editorsOf(*shell).isEmpty());
         QVERIFY(shell->TOOLBAR()->isHidden());
         QVERIFY(lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta two")));
-        QVERIFY(boxes.shown.empty());
+        QVERIFY(boxes.boxes.empty());
     }
 
     // The same recent item twice: the second editor gets the lock refusal and a
@@ -391,8 +365,8 @@ private slots:
     void secondOpenOfOneLayoutIsViewOnly()
     {
         DataFolder folder;
-        Boxes boxes;
-        boxes.replies[kLock] = platform::BOXREPLYCANCEL;
+        BoxScript boxes;
+        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         auto shell = makeShell();
         shell->menu()->item(13003)->trigger();
@@ -417,7 +391,7 @@ private slots:
         QVERIFY(second->LCHANGE);
         first->LCHANGE = true;
         dialogs.saveNames = {QStringLiteral("Alpha")};
-        boxes.replies[QStringLiteral("Name already exists.")] = platform::BOXREPLYOK;
+        boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
         QVERIFY(first->SAVE());
         data::LAYOUTS check(Value(), Value(true), Value(true));
         QVERIFY(check.locateLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")));
@@ -430,8 +404,8 @@ private slots:
     void exitWithEditorThatStaysOpen()
     {
         DataFolder folder;
-        Boxes boxes;
-        boxes.replies[kSaveQuestion] = platform::BOXREPLYCANCEL;
+        BoxScript boxes;
+        boxes.answer(kSaveQuestion, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
         auto shell = makeShell();
@@ -452,7 +426,7 @@ private slots:
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
 
         // No: the changes go, the editor closes without offering its picker, the shell ends.
-        boxes.replies[kSaveQuestion] = platform::BOXREPLYNO;
+        boxes.answer(kSaveQuestion, {platform::BOXREPLYNO});
         shell->FILEEXIT();
         settle();
         QCOMPARE(boxes.count(kSaveQuestion), 2);
@@ -484,7 +458,7 @@ private slots:
         QFETCH(int, item);
         QFETCH(QString, says);
         DataFolder folder;
-        Boxes boxes;
+        BoxScript boxes;
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
         auto shell = makeShell();
@@ -505,7 +479,7 @@ private slots:
         QVERIFY(editorsOf(*shell).isEmpty());
         QVERIFY(shell->ACHILDWINDOWS.empty());
         QCOMPARE(boxes.count(QStringLiteral("Damaged data file")), 1);
-        const QString text = boxes.shown.back().text;
+        const QString text = boxes.boxes.back().text;
         QVERIFY2(text.contains(says), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Utilities > Restore")));
         if (damage == QLatin1String("layout.dbt")) {
@@ -521,7 +495,7 @@ private slots:
     void pickerRenameRebuildsRecentItems()
     {
         DataFolder folder;
-        Boxes boxes;
+        BoxScript boxes;
         Dialogs dialogs;
         auto shell = makeShell();
         QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha"));
@@ -533,7 +507,93 @@ private slots:
         shell->OPENVELLORAS8();
         QVERIFY(editorsOf(*shell).isEmpty());
         QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha renamed"));
-        QVERIFY(boxes.shown.empty());
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // A face or size chosen on the toolbar, and the state the font commands set, reach
+    // the selected text of the card's rich-text field, one attribute at a time; a
+    // rotatable text selected takes none of it.
+    void toolbarFontReachesTheField()
+    {
+        DataFolder folder;
+        {
+            data::LAYOUTS server;
+            QVERIFY(server.locateLayout(QStringLiteral("PC04"), QStringLiteral("Delta")));
+            QVERIFY(server.RLOCK());
+            server.FIELDPUT(QStringLiteral("OB2"), editor::ObjectDescriptor::newRichText(60, 20).text());
+            server.FIELDPUT(QStringLiteral("OT2"), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Requiem aeternam\\par}"));
+            QVERIFY(server.COMMIT());
+            server.CLOSE();
+        }
+        BoxScript boxes;
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13001)->trigger();
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 1);
+        VELLORAS *e = editors.first();
+        QCOMPARE(e->CLAYOUT, QStringLiteral("Delta"));
+        auto *field = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT[2].control()->widget());
+        QVERIFY(field);
+        shell->OACTIVE = e; // as its activation makes it
+        e->OSELEDIT = e->ALAYOUT[2].control();
+
+        // "Requiem" selected, and struck out for the test's sake.
+        QTextCursor c(field->document());
+        c.setPosition(0);
+        c.setPosition(7, QTextCursor::KeepAnchor);
+        QTextCharFormat struck;
+        struck.setFontStrikeOut(true);
+        c.mergeCharFormat(struck);
+        field->setTextCursor(c);
+        const auto formatAt = [field](int position) {
+            QTextCursor at(field->document());
+            at.setPosition(position);
+            return at.charFormat();
+        };
+        const QTextCharFormat untouched = formatAt(12);
+
+        shell::CBSPECIAL *face = shell->O_FACECB;
+        int chosen = -1;
+        for (int i = 0; i < face->count() && chosen < 0; ++i) {
+            if (face->itemText(i).trimmed() != QLatin1String("Arial"))
+                chosen = i;
+        }
+        QVERIFY(chosen >= 0);
+        face->setCurrentIndex(chosen);
+        emit face->activated(chosen);
+        const QString chosenFace = face->itemText(chosen).trimmed();
+        QCOMPARE(formatAt(3).fontFamilies().toStringList().value(0), chosenFace);
+        QVERIFY(!formatAt(3).fontStrikeOut());
+        QCOMPARE(formatAt(12).fontFamilies(), untouched.fontFamilies());
+
+        shell::CBSPECIALSIZE *size = shell->O_SIZECB;
+        size->setCurrentIndex(size->findText(QStringLiteral("24")));
+        emit size->activated(size->currentIndex());
+        QCOMPARE(formatAt(3).fontPointSize(), 24.0);
+        QCOMPARE(formatAt(3).fontFamilies().toStringList().value(0), chosenFace); // one attribute at a time
+
+        shell->fontState().LBOLD = true;
+        shell->fontState().NRED = 200;
+        shell->CHECKFONT(4);
+        QCOMPARE(formatAt(3).fontWeight(), int(QFont::Bold));
+        QVERIFY(!formatAt(3).hasProperty(QTextFormat::ForegroundBrush) || formatAt(3).foreground().color() != QColor(200, 0, 0));
+        shell->CHECKFONT(3);
+        QCOMPARE(formatAt(3).foreground().color(), QColor(200, 0, 0));
+        QCOMPARE(formatAt(12).fontPointSize(), untouched.fontPointSize());
+        QVERIFY(formatAt(12).fontWeight() != int(QFont::Bold));
+        // What saving stores is the field's text as it now is.
+        QVERIFY(e->ALAYOUT[2].control()->content().contains(chosenFace));
+
+        // A rotatable text selected: the toolbar's state changes, no field does.
+        e->OSELEDIT = e->ALAYOUT[1].control();
+        const QString before = e->ALAYOUT[2].control()->content();
+        size->setCurrentIndex(size->findText(QStringLiteral("36")));
+        emit size->activated(size->currentIndex());
+        QCOMPARE(shell->fontState().NPTS, 36);
+        QCOMPARE(e->ALAYOUT[2].control()->content(), before);
+        QCOMPARE(qobject_cast<objects::DECONTROL *>(e->ALAYOUT[1].control()->widget())->CTEXT, QStringLiteral("text of Delta"));
+        e->LCHANGE = false;
     }
 };
 

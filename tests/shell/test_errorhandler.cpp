@@ -97,15 +97,16 @@ private slots:
     void initTestCase()
     {
         // Formats of a known locale, so the stamp line has a known form.
-        setLocaleSource(localeItemsOf(QLocale(QLocale::English, QLocale::UnitedStates)));
-        setErrorBlock({});
+        // The handlers stay for the whole run.
+        localeSourceHook().replace(localeItemsOf(QLocale(QLocale::English, QLocale::UnitedStates)));
+        errorBlockHook().replace({});
         installDefaultErrorHandler();
-        setErrorBoxHandler([this](const ErrorBoxRequest &r) {
+        errorBoxHook().replace([this](const ErrorBoxRequest &r) {
             boxes_.push_back(r);
             return answer_ ? answer_(r) : r.defaultCode;
         });
-        setToneHandler([this](int hz, int) { tones_.push_back(hz); });
-        setQuitHandler([this](int code) {
+        toneHook().replace([this](int hz, int) { tones_.push_back(hz); });
+        quitHook().replace([this](int code) {
             exitCode_ = code;
             if (atQuit_)
                 atQuit_();
@@ -134,12 +135,13 @@ private slots:
 
     void installKeepsABlockAlreadySet()
     {
-        const ErrorBlock ours = setErrorBlock([](ERROR &) { return Value(QStringLiteral("mine")); });
-        installDefaultErrorHandler();
         ERROR e = openError();
-        QCOMPARE(e.THROW(), Value(QStringLiteral("mine")));
-        QVERIFY(boxes_.empty());
-        setErrorBlock(ours);
+        {
+            const ScopedHook mine(errorBlockHook(), [](ERROR &) { return Value(QStringLiteral("mine")); });
+            installDefaultErrorHandler();
+            QCOMPARE(e.THROW(), Value(QStringLiteral("mine")));
+            QVERIFY(boxes_.empty());
+        }
         QCOMPARE(e.THROW(), Value(false)); // the default handler again, defaulted by the box
         QCOMPARE(boxes_.size(), size_t(1));
     }
@@ -404,12 +406,14 @@ private slots:
     void errorFunctionWithoutRecord()
     {
         std::vector<MessageBoxRequest> shown;
-        const MessageBoxHandler old = setMessageBoxHandler([&shown](const MessageBoxRequest &r) {
-            shown.push_back(r);
-            return int(BOXREPLYOK);
-        });
-        const ERROR e = DefErrorGen(nullptr);
-        setMessageBoxHandler(old);
+        ERROR e;
+        {
+            const ScopedHook answer(messageBoxHook(), [&shown](const MessageBoxRequest &r) {
+                shown.push_back(r);
+                return int(BOXREPLYOK);
+            });
+            e = DefErrorGen(nullptr);
+        }
         QCOMPARE(shown.size(), size_t(1));
         QCOMPARE(shown[0].caption, QStringLiteral("FROM DefErrorGen"));
         QCOMPARE(shown[0].text, QStringLiteral("Error structure has wrong tag"));

@@ -31,10 +31,10 @@ class TestInternational : public QObject
     LocaleSource previous_;
 
 private slots:
-    void init() { previous_ = setLocaleSource({}); }
+    void init() { previous_ = localeSourceHook().replace({}); }
     void cleanup()
     {
-        setLocaleSource(previous_);
+        localeSourceHook().replace(previous_);
         SETINTERNATIONAL(QStringLiteral("LEGACY"));
     }
 
@@ -61,7 +61,7 @@ private slots:
         QFETCH(bool, twelveHour);
         QFETCH(QString, dateOrder);
         QFETCH(QString, shown);
-        setLocaleSource(localeItemsOf(locale));
+        localeSourceHook().replace(localeItemsOf(locale));
         SETINTERNATIONAL(QStringLiteral("WINDOWS"));
         QCOMPARE(intl().decimalSep, decimal);
         QCOMPARE(intl().thousandSep, thousand);
@@ -86,7 +86,7 @@ private slots:
     {
         QFETCH(QString, shortDate);
         QFETCH(QString, format);
-        setLocaleSource(answering({{LOCALE_IDATE, QStringLiteral("1")}, {LOCALE_SDATE, QStringLiteral(".")},
+        localeSourceHook().replace(answering({{LOCALE_IDATE, QStringLiteral("1")}, {LOCALE_SDATE, QStringLiteral(".")},
                                    {LOCALE_SSHORTDATE, shortDate}}));
         SETINTERNATIONAL(QStringLiteral("WINDOWS"));
         QCOMPARE(intl().dateFormat, format);
@@ -94,7 +94,7 @@ private slots:
 
     void everyCallFailing()
     {
-        setLocaleSource(answering({}));
+        localeSourceHook().replace(answering({}));
         SETINTERNATIONAL(QStringLiteral("WINDOWS"));
         QCOMPARE(intl().decimalSep, QChar('.'));
         QCOMPARE(intl().thousandSep, QChar(','));
@@ -109,7 +109,7 @@ private slots:
 
     void modes()
     {
-        setLocaleSource(answering({}));
+        localeSourceHook().replace(answering({}));
         QCOMPARE(SETINTERNATIONAL(QStringLiteral("LEGACY")), QStringLiteral("LEGACY"));
         QCOMPARE(SETINTERNATIONAL(QStringLiteral("WINDOWS")), QStringLiteral("LEGACY"));
         QCOMPARE(SETINTERNATIONAL(), QStringLiteral("WINDOWS")); // asks, changes nothing
@@ -128,12 +128,13 @@ private slots:
     {
         SETINTERNATIONAL(QStringLiteral("BINARY"));
         std::vector<ERROR> raised;
-        const ErrorBlock old = setErrorBlock([&](ERROR &e) {
-            raised.push_back(e);
-            return Value(false);
-        });
-        QCOMPARE(SETINTERNATIONAL(QStringLiteral("ansi")), QStringLiteral("BINARY"));
-        setErrorBlock(old);
+        {
+            const ScopedHook log(errorBlockHook(), [&](ERROR &e) {
+                raised.push_back(e);
+                return Value(false);
+            });
+            QCOMPARE(SETINTERNATIONAL(QStringLiteral("ansi")), QStringLiteral("BINARY"));
+        }
         QCOMPARE(raised.size(), size_t(1));
         QCOMPARE(raised[0].SUBSYSTEM, QStringLiteral("International"));
         QCOMPARE(raised[0].GENCODE, uint32_t(EG_UNSUPPORTED));

@@ -1,6 +1,7 @@
 // The shell window: construction and caption, the command rule (active child, shell,
 // class by name), exit and its refusal by a child, the child list, the menu rebuild with
 // recent items, the formatting toolbar and the font state it shares with the windows.
+#include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
@@ -10,6 +11,7 @@
 #include "shell/FontList.h"
 #include "shell/ShellWindow.h"
 #include "shell/Version.h"
+#include "support_seams.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -25,11 +27,7 @@
 
 using namespace shell;
 
-// The class name the shell recognises as a rich-text control.
-class RICHEDIT20 : public QTextEdit
-{
-    Q_OBJECT
-};
+using objects::RICHEDIT20;
 
 // A card-editor-like child: runs the editor commands it is given, keeps a selected
 // object and takes the font changes the shell hands on; may refuse to close.
@@ -107,8 +105,10 @@ class TestShellWindow : public QObject
     Q_OBJECT
 
     QTemporaryDir dir_;
-    platform::ErrorBlock oldBlock_;
-    platform::MessageBoxHandler oldBoxes_;
+    // Whatever the start-up finds missing in the empty folder goes on with its default.
+    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
+                                                            [](platform::ERROR &) { return platform::Value(false); }};
+    const testsupport::BoxScript boxes_;
 
     std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
     {
@@ -132,15 +132,6 @@ private slots:
     {
         QVERIFY(dir_.isValid());
         applyStartSettings(dir_.path());
-        // Whatever the start-up finds missing in the empty folder goes on with its default.
-        oldBlock_ = platform::setErrorBlock([](platform::ERROR &) { return platform::Value(false); });
-        oldBoxes_ = platform::setMessageBoxHandler(
-            [](const platform::MessageBoxRequest &r) { return platform::defaultBoxReply(r.type); });
-    }
-    void cleanupTestCase()
-    {
-        platform::setErrorBlock(oldBlock_);
-        platform::setMessageBoxHandler(oldBoxes_);
     }
 
     void startSettings()
@@ -166,8 +157,8 @@ private slots:
         QVERIFY(shell->ACHILDWINDOWS.empty());
         QVERIFY(!shell->LQUITING);
         QVERIFY(!shell->L8X10);
-        QCOMPARE(shell->NPTS, 0);
-        QVERIFY(shell->SFACE.isEmpty());
+        QCOMPARE(shell->fontState().NPTS, 0);
+        QVERIFY(shell->fontState().SFACE.isEmpty());
         QVERIFY(!shell->OACTIVE && !shell->OFONTSHOW);
 
         // The start-up rebuild left a menu without the placeholder, the toolbar commands
@@ -366,11 +357,15 @@ private slots:
         auto shell = makeShell();
         EditorChild *editor = addEditor(*shell);
         QTextEdit plain;
+        objects::DECONTROL rotatable(nullptr, 3301, QRect(0, 0, 20, 60));
         RICHEDIT20 rich;
+        objects::MULTIRICH field(nullptr, 4001, QRect(0, 0, 100, 60));
 
         shell->CHECKFONT(1); // nothing activated yet
         shell->OACTIVE = editor;
-        editor->OSELEDIT = &plain; // e.g. a rotatable text: the change stays in the state
+        editor->OSELEDIT = &rotatable; // the change stays in the state
+        shell->CHECKFONT(4);
+        editor->OSELEDIT = &plain;
         shell->CHECKFONT(4);
         editor->OSELEDIT = nullptr;
         shell->CHECKFONT(4);
@@ -378,7 +373,9 @@ private slots:
         editor->OSELEDIT = &rich;
         shell->CHECKFONT(1);
         shell->CHECKFONT(6);
-        QCOMPARE(editor->fontCodes, (QList<int>{1, 6}));
+        editor->OSELEDIT = &field; // the card's rich-text field is one too
+        shell->CHECKFONT(2);
+        QCOMPARE(editor->fontCodes, (QList<int>{1, 6, 2}));
 
         PrayerChild prayers;
         prayers.OSELEDIT = &rich;
@@ -392,8 +389,8 @@ private slots:
         auto shell = makeShell();
         QPointer<STANDARDSHELLMENU> oldMenu = shell->menu();
         QPointer<MYTOOLBAR> oldBar = shell->TOOLBAR();
-        shell->NPTS = 14;
-        shell->SFACE = QStringLiteral("Liberation Serif");
+        shell->fontState().NPTS = 14;
+        shell->fontState().SFACE = QStringLiteral("Liberation Serif");
 
         upkeep::RecentList recent;
         recent[0] = {QStringLiteral("PC03"), QStringLiteral("Rose garden").leftJustified(40)};
@@ -423,7 +420,7 @@ private slots:
         // A new toolbar with new boxes, hidden; the font state survives.
         QVERIFY(shell->TOOLBAR() != oldBar);
         QVERIFY(shell->TOOLBAR()->isHidden());
-        QCOMPARE(shell->NPTS, 14);
+        QCOMPARE(shell->fontState().NPTS, 14);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!oldMenu && !oldBar);
     }
@@ -483,14 +480,14 @@ private slots:
         c.setPosition(2);
         field.setTextCursor(c);
         field.FORMATNOTIFY();
-        QCOMPARE(shell->SFACE.trimmed(), QStringLiteral("Arial"));
-        QCOMPARE(shell->NPTS, 14);
-        QVERIFY(shell->LBOLD);
-        QVERIFY(!shell->LITALIC);
-        QCOMPARE(shell->NALIGN, 3);
+        QCOMPARE(shell->fontState().SFACE.trimmed(), QStringLiteral("Arial"));
+        QCOMPARE(shell->fontState().NPTS, 14);
+        QVERIFY(shell->fontState().LBOLD);
+        QVERIFY(!shell->fontState().LITALIC);
+        QCOMPARE(shell->fontState().NALIGN, 3);
         QCOMPARE(shell->O_SIZECB->currentText().trimmed(), QStringLiteral("14"));
         shell.reset();
-        QVERIFY(!objects::fontStateHost()); // a closed shell is told nothing more
+        QVERIFY(!objects::fontStateHostHook()); // a closed shell is told nothing more
     }
 
     void installedFontList()
@@ -550,16 +547,16 @@ private slots:
         editor->OSELEDIT = &rich;
         shell->OACTIVE = editor;
         shell->TOOLBAR()->show();
-        shell->NPTS = 12;
+        shell->fontState().NPTS = 12;
         shell->SETFONTINFO();
         CBSPECIALSIZE *box = shell->O_SIZECB;
         box->lineEdit()->setText(text);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
         if (expected) {
-            QCOMPARE(shell->NPTS, expected);
+            QCOMPARE(shell->fontState().NPTS, expected);
             QCOMPARE(editor->fontCodes, QList<int>{2});
         } else {
-            QCOMPARE(shell->NPTS, 12);
+            QCOMPARE(shell->fontState().NPTS, 12);
             QVERIFY(editor->fontCodes.isEmpty());
             QCOMPARE(box->currentText(), QStringLiteral("12"));
         }
@@ -580,11 +577,11 @@ private slots:
         // the face in force.
         QCOMPARE(face->currentIndex(), -1);
         QVERIFY(face->currentText().isEmpty() && size->currentText().isEmpty());
-        shell->SFACE = QStringLiteral("Liberation Sans");
+        shell->fontState().SFACE = QStringLiteral("Liberation Sans");
         size->setCurrentIndex(size->findText(QStringLiteral("10")));
         emit size->activated(size->currentIndex());
-        QCOMPARE(shell->SFACE, QStringLiteral("Liberation Sans"));
-        QCOMPARE(shell->NPTS, 10);
+        QCOMPARE(shell->fontState().SFACE, QStringLiteral("Liberation Sans"));
+        QCOMPARE(shell->fontState().NPTS, 10);
         QCOMPARE(editor->fontCodes, QList<int>{2});
         editor->fontCodes.clear();
 
@@ -592,15 +589,15 @@ private slots:
         size->setCurrentIndex(size->findText(QStringLiteral("24")));
         face->setCurrentIndex(0);
         emit face->activated(0);
-        QCOMPARE(shell->SFACE, face->itemText(0).trimmed());
-        QCOMPARE(shell->NPTS, 24);
+        QCOMPARE(shell->fontState().SFACE, face->itemText(0).trimmed());
+        QCOMPARE(shell->fontState().NPTS, 24);
         QCOMPARE(editor->fontCodes, QList<int>{1});
         QCOMPARE(face->lineEdit()->cursorPosition(), 0);
 
         // A size chosen: only the size applied.
         size->setCurrentIndex(size->findText(QStringLiteral("9")));
         emit size->activated(size->currentIndex());
-        QCOMPARE(shell->NPTS, 9);
+        QCOMPARE(shell->fontState().NPTS, 9);
         QCOMPARE(editor->fontCodes, (QList<int>{1, 2}));
 
         // A face typed in another case, without its padding, picks the list's entry.
@@ -608,7 +605,7 @@ private slots:
         face->lineEdit()->setText(entry.trimmed().toLower());
         QTest::keyClick(face->lineEdit(), Qt::Key_Return);
         QCOMPARE(face->currentIndex(), face->count() - 1);
-        QCOMPARE(shell->SFACE, entry.trimmed());
+        QCOMPARE(shell->fontState().SFACE, entry.trimmed());
         QCOMPARE(editor->fontCodes, (QList<int>{1, 2, 1}));
     }
 
@@ -628,11 +625,11 @@ private slots:
         QFETCH(QString, shown);
         auto shell = makeShell();
         const QString entry = shell->O_FACECB->itemText(1);
-        shell->NPTS = points;
-        shell->SFACE = entry.trimmed();
-        shell->LBOLD = true;
-        shell->LITALIC = false;
-        shell->LUNDERLINE = true;
+        shell->fontState().NPTS = points;
+        shell->fontState().SFACE = entry.trimmed();
+        shell->fontState().LBOLD = true;
+        shell->fontState().LITALIC = false;
+        shell->fontState().LUNDERLINE = true;
         shell->SETFONTINFO();
         QCOMPARE(shell->O_SIZECB->currentText(), shown);
         QCOMPARE(shell->O_FACECB->currentIndex(), 1);
@@ -643,7 +640,7 @@ private slots:
         QVERIFY(shell->TOOLBAR()->ISPRESSED(IDT_FONTBOLD, band));
         QVERIFY(!shell->TOOLBAR()->ISPRESSED(IDT_FONTITALIC, band));
         QVERIFY(shell->TOOLBAR()->ISPRESSED(IDT_FONTUNDERLINE, band));
-        shell->LBOLD = false;
+        shell->fontState().LBOLD = false;
         shell->SETFONTINFO();
         QVERIFY(!shell->TOOLBAR()->ISPRESSED(IDT_FONTBOLD, band));
     }
@@ -668,7 +665,7 @@ private slots:
         // Start from every button pressed so each release shows.
         for (int id : {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY})
             shell->TOOLBAR()->PRESSITEM(id, band);
-        shell->NALIGN = align;
+        shell->fontState().NALIGN = align;
         shell->SETALIGNMENT();
         for (int id : {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY})
             QCOMPARE(shell->TOOLBAR()->ISPRESSED(id, band), id == pressed);
@@ -678,9 +675,9 @@ private slots:
     {
         auto shell = makeShell();
         shell->TOOLBAR()->show();
-        shell->SFACE = QStringLiteral("Liberation Sans");
-        shell->NPTS = 20;
-        shell->LITALIC = true;
+        shell->fontState().SFACE = QStringLiteral("Liberation Sans");
+        shell->fontState().NPTS = 20;
+        shell->fontState().LITALIC = true;
         CBSPECIAL *face = shell->O_FACECB;
         MYTOOLBAR *bar = shell->TOOLBAR();
 
@@ -723,7 +720,7 @@ private slots:
         QCOMPARE(shell->OFONTSHOW->sampleFont().family(), QStringLiteral("Liberation Sans"));
         size->hidePopup();
         QVERIFY(!shell->OFONTSHOW);
-        QCOMPARE(shell->NPTS, 20); // closing without a choice changes nothing
+        QCOMPARE(shell->fontState().NPTS, 20); // closing without a choice changes nothing
     }
 
     // The start routine: settings from the current folder, the shell built, kept in the

@@ -27,7 +27,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         writeShipped(f.folder());
         const auto shipped = folderBytes(f.folder());
@@ -67,7 +67,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         makeUpgrade(f, false);
         QFile::remove(f.path(QStringLiteral("_layout.dbf")));
@@ -138,7 +138,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::press("PUSHBUTTON1"));
         const Upgrade u = makeUpgrade(f);
@@ -179,7 +179,7 @@ private slots:
         QFETCH(bool, shippedLayouts);
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         boxes.answers = {platform::BOXREPLYYES};
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
@@ -224,7 +224,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         boxes.answers = {platform::BOXREPLYNO};
         DialogScript dialogs;
         int resultAfterNo = -1;
@@ -250,7 +250,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::closeBox());
         makeUpgrade(f);
@@ -309,7 +309,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         makeUpgrade(f);
         QTemporaryDir shipped;
@@ -397,7 +397,7 @@ private slots:
     {
         DataFolder f;
         ErrorLog errors;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::press("PUSHBUTTON1"));
         const Upgrade u = makeUpgrade(f);

@@ -21,18 +21,11 @@ struct FolderPick
 {
     QString answer;
     QStringList prompts, starts;
-    FolderDialog previous;
-    FolderPick()
-    {
-        previous = setFolderDialog([this](QWidget *, const QString &prompt, const QString &start) {
-            prompts << prompt;
-            starts << start;
-            return answer;
-        });
-    }
-    ~FolderPick() { setFolderDialog(previous); }
-    FolderPick(const FolderPick &) = delete;
-    FolderPick &operator=(const FolderPick &) = delete;
+    platform::ScopedHook<FolderDialog> hook{folderDialogHook(), [this](QWidget *, const QString &prompt, const QString &start) {
+                                                prompts << prompt;
+                                                starts << start;
+                                                return answer;
+                                            }};
 };
 
 const QDateTime kHere(QDate(2024, 1, 1), QTime(10, 0, 0));
@@ -80,7 +73,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         QStringList help;
-        const QuickHelpViewer previous = setQuickHelpViewer([&](QWidget *owner, const QString &file, const QString &helpCaption) {
+        const platform::ScopedHook viewer(quickHelpViewerHook(), [&](QWidget *owner, const QString &file, const QString &helpCaption) {
             help << owner->objectName() << file << helpCaption;
         });
         shell::DLGBACKUP d(nullptr, mode, QStringLiteral("/data/"));
@@ -102,7 +95,6 @@ private slots:
         d.setResult(7);
         d.PUSHBUTTON1->click();
         QCOMPARE(d.RESULT(), 0);
-        setQuickHelpViewer(previous);
     }
 
     void newerFilesDialog()
@@ -196,7 +188,7 @@ private slots:
         folder.answer = picks.at(pick);
         DialogScript dialogs;
         dialogs.steps.push_back(confirm == QLatin1String("close") ? DialogScript::closeBox() : DialogScript::press(qPrintable(confirm)));
-        BoxLog boxes;
+        BoxScript boxes;
         QWidget shellWindow;
         bool busyAtBox = false;
         boxes.onShow = [&](const platform::MessageBoxRequest &) { busyAtBox = shellWindow.cursor().shape() == Qt::WaitCursor; };
@@ -254,7 +246,7 @@ private slots:
         folder.answer = target;
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
-        BoxLog boxes;
+        BoxScript boxes;
         FakeShell shell;
 
         QVERIFY(saveDataFiles(shell, f.folder()));
@@ -270,7 +262,7 @@ private slots:
     // whole; one that goes through leaves the new one.
     void failedBackupKeepsTheEarlierOne()
     {
-        BoxLog quiet; // every box answered, none left waiting
+        BoxScript quiet; // every box answered, none left waiting
         DataFolder f;
         ErrorLog errors;
         const DataSet now = makeDataSet(f.folder(), QStringLiteral("now"), 3);
@@ -299,7 +291,7 @@ private slots:
                 }
             };
             restoreEarlier();
-            BoxLog boxes;
+            BoxScript boxes;
             QString failed;
             {
                 int n = 0;
@@ -337,7 +329,7 @@ private slots:
         const DataSet earlier = makeDataSet(fixture.folder(), QStringLiteral("earlier"), 2);
         FakeShell shell;
         FolderPick folder;
-        BoxLog boxes;
+        BoxScript boxes;
         const auto run = [&](const QString &target) {
             folder.answer = target;
             DialogScript dialogs;
@@ -425,7 +417,7 @@ private slots:
         dialogs.steps.push_back(DialogScript::press(qPrintable(confirm)));
         if (!newer.isEmpty())
             dialogs.steps.push_back(newer == QLatin1String("close") ? DialogScript::closeBox() : DialogScript::press(qPrintable(newer)));
-        BoxLog boxes;
+        BoxScript boxes;
 
         QCOMPARE(getDataFiles(shell, f.folder()), result);
         other.close();
@@ -477,7 +469,7 @@ private slots:
     // restored set whole with an index that fits it.
     void failedRestoreLeavesTheFilesWhole()
     {
-        BoxLog quiet; // every box answered, none left waiting
+        BoxScript quiet; // every box answered, none left waiting
         DataFolder fixture;
         const DataSet here = makeDataSet(fixture.folder(), QStringLiteral("here"), 2);
         DataFolder source;
@@ -504,7 +496,7 @@ private slots:
             DataFolder f;
             copyFiles(fixture, f);
             ErrorLog errors;
-            BoxLog boxes;
+            BoxScript boxes;
             QString failed;
             {
                 int n = 0;
@@ -546,7 +538,7 @@ private slots:
         FakeShell shell;
         FolderPick folder;
         folder.answer = source.folder();
-        BoxLog boxes;
+        BoxScript boxes;
         const auto run = [&](const DataFolder &f) {
             ErrorLog errors;
             DialogScript dialogs;

@@ -9,6 +9,7 @@
 #include "shell/ShellWindow.h"
 #include "support_upgrade.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QProcess>
 #include <QThread>
@@ -35,22 +36,23 @@ int runChild(int argc, char **argv)
         std::fprintf(stdout, "%s\n", qPrintable(line));
         std::fflush(stdout);
     };
-    platform::setMessageBoxHandler([&](const platform::MessageBoxRequest &r) {
+    // For the child's whole life: nothing to put back.
+    platform::messageBoxHook().replace([&](const platform::MessageBoxRequest &r) {
         say(QStringLiteral("box: %1: %2").arg(r.caption, r.text));
         return platform::defaultBoxReply(r.type);
     });
-    shell::setErrorBoxHandler([&](const shell::ErrorBoxRequest &r) {
+    shell::errorBoxHook().replace([&](const shell::ErrorBoxRequest &r) {
         say(QStringLiteral("error: %1").arg(r.text.simplified()));
         return r.breakCode; // the program ends, as it would for the user
     });
-    shell::upkeep::setDialogDriver([&](QDialog &d) {
+    shell::upkeep::dialogDriverHook().replace([&](QDialog &d) {
         say(QStringLiteral("dialog: ") + d.objectName());
         if (auto *yes = d.findChild<QAbstractButton *>(QStringLiteral("PUSHBUTTON1")))
             yes->click();
     });
     // Each file step of the upkeep takes a little longer than it would: the two starts
     // then overlap for certain, whatever the jitter of the processes' own start.
-    shell::upkeep::setFileStepHook([](const QString &, const QString &) {
+    shell::upkeep::fileStepHook().replace([](const QString &, const QString &) {
         QThread::msleep(10);
         return true;
     });

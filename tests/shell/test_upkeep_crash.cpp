@@ -43,9 +43,8 @@ private slots:
             ErrorLog errors;
             makeUpgrade(f);
             StepHook count([&](const QString &step, const QString &) { return steps << step, true; });
-            DbFile::setWriteHook([&](const QString &, int64_t, int64_t) { ++writes; });
+            const platform::ScopedHook countWrites(DbFile::writeHook(), [&](const QString &, int64_t, int64_t) { ++writes; });
             mergeMemoTables(f.folder());
-            DbFile::setWriteHook({});
         }
         struct Kill
         {
@@ -72,12 +71,12 @@ private slots:
             const pid_t pid = fork();
             if (pid == 0) {
                 int n = 0, w = 0;
-                shell::upkeep::setFileStepHook([&](const QString &, const QString &) {
+                shell::upkeep::fileStepHook().replace([&](const QString &, const QString &) {
                     if (++n == kill.step)
                         raise(SIGKILL);
                     return true;
                 });
-                DbFile::setWriteHook([&](const QString &, int64_t, int64_t) {
+                DbFile::writeHook().replace([&](const QString &, int64_t, int64_t) {
                     if (++w == kill.write)
                         raise(SIGKILL);
                 });

@@ -33,24 +33,13 @@ void damage(const QString &path, Damage how)
 struct ProgramErrorHandler
 {
     QStringList boxes;
-    platform::ErrorBlock previousBlock;
-    shell::ErrorBoxHandler previousBoxes;
-    shell::ToneHandler previousTone;
-    ProgramErrorHandler()
-    {
-        previousBlock = platform::setErrorBlock([](platform::ERROR &e) { return shell::DEFERROR(e); });
-        previousBoxes = shell::setErrorBoxHandler([this](const shell::ErrorBoxRequest &r) {
-            boxes << r.text;
-            return uint32_t(1);
-        });
-        previousTone = shell::setToneHandler([](int, int) {});
-    }
-    ~ProgramErrorHandler()
-    {
-        platform::setErrorBlock(previousBlock);
-        shell::setErrorBoxHandler(previousBoxes);
-        shell::setToneHandler(previousTone);
-    }
+    platform::ScopedHook<platform::ErrorBlock> block{platform::errorBlockHook(),
+                                                     [](platform::ERROR &e) { return shell::DEFERROR(e); }};
+    platform::ScopedHook<shell::ErrorBoxHandler> box{shell::errorBoxHook(), [this](const shell::ErrorBoxRequest &r) {
+                                                         boxes << r.text;
+                                                         return uint32_t(1);
+                                                     }};
+    platform::ScopedHook<shell::ToneHandler> tone{shell::toneHook(), [](int, int) {}};
 };
 
 } // namespace
@@ -133,7 +122,7 @@ private slots:
         const QByteArray damaged = fileBytes(f.path(file));
 
         ProgramErrorHandler handler;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
         dialogs.steps.push_back(DialogScript::press(qPrintable(answer)));
         if (answer == QLatin1String("PUSHBUTTON2"))

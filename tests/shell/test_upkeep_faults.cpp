@@ -76,9 +76,8 @@ private slots:
             DataFolder f;
             copyFiles(*fixture_, f);
             ErrorLog errors;
-            DbFile::setWriteHook([&](const QString &, int64_t, int64_t) { ++writes; });
+            const platform::ScopedHook countWrites(DbFile::writeHook(), [&](const QString &, int64_t, int64_t) { ++writes; });
             mergeAll(f.folder());
-            DbFile::setWriteHook({});
         }
         QVERIFY(writes > 50);
         const int stride = std::max(1, writes / 25);
@@ -88,13 +87,14 @@ private slots:
             ErrorLog errors;
             const Upgrade &u = upgrade_;
             int n = 0;
-            DbFile::setWriteHook([&](const QString &path, int64_t, int64_t) {
-                if (++n == k)
-                    throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
-                                              QStringLiteral("injected"), path, 28);
-            });
-            mergeAll(f.folder());
-            DbFile::setWriteHook({});
+            {
+                const platform::ScopedHook failWrite(DbFile::writeHook(), [&](const QString &path, int64_t, int64_t) {
+                    if (++n == k)
+                        throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                                                  QStringLiteral("injected"), path, 28);
+                });
+                mergeAll(f.folder());
+            }
             QVERIFY(recoverSwaps(f.folder()));
             checkWhole(f, u, QStringLiteral("write %1 failed").arg(k));
             if (QTest::currentTestFailed())

@@ -147,7 +147,7 @@ private slots:
         std::optional<ReadOnlyFolder> readOnly;
         readOnly.emplace(f.dir.path(), how);
         shelltest::ProgramErrorHandler handler;
-        BoxLog boxes;
+        BoxScript boxes;
         DialogScript dialogs;
 
         {

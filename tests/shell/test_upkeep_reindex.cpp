@@ -58,7 +58,7 @@ private slots:
         ErrorLog errors;
         makePrayers(f, true);
         const auto before = folderBytes(f.folder());
-        BoxLog boxes;
+        BoxScript boxes;
         boxes.answers = {platform::BOXREPLYCANCEL};
         QWidget shellWindow;
         FakeShell shell;
@@ -95,7 +95,7 @@ private slots:
         const auto elsewhereBefore = folderBytes(elsewhere.folder());
         const QString previousCurrent = QDir::currentPath();
         QVERIFY(QDir::setCurrent(elsewhere.dir.path()));
-        BoxLog boxes;
+        BoxScript boxes;
         QWidget shellWindow;
         FakeShell shell;
         shell.owner = &shellWindow;
@@ -138,7 +138,7 @@ private slots:
         const auto before = folderBytes(f.folder());
         platform::db::WorkArea holder;
         holder.open(f.path(QStringLiteral("prayers.dbf")), true, readOnlyHolder);
-        BoxLog boxes;
+        BoxScript boxes;
         boxes.answers = {platform::BOXREPLYOK, platform::BOXREPLYRETRY, platform::BOXREPLYRETRY,
                          cancelAtLast ? platform::BOXREPLYCANCEL : platform::BOXREPLYRETRY};
         int retryBoxes = 0;
@@ -183,7 +183,7 @@ private slots:
     {
         DataFolder fixture;
         const Rows visible = makePrayers(fixture, true);
-        BoxLog quiet;
+        BoxScript quiet;
         FakeShell shell;
         int steps = 0;
         {
@@ -197,7 +197,7 @@ private slots:
             DataFolder f;
             copyFiles(fixture, f);
             ErrorLog errors;
-            BoxLog boxes;
+            BoxScript boxes;
             boxes.answers = {platform::BOXREPLYOK, platform::BOXREPLYCANCEL}; // Cancel if the open is refused
             QString failed;
             ReindexResult result;
@@ -261,7 +261,7 @@ private slots:
         if (fault == QLatin1String("read-only"))
             readOnly.emplace(f.folder(), testsupport::ReadOnlyFolder::How::Injected);
         shelltest::ProgramErrorHandler handler;
-        BoxLog boxes;
+        BoxScript boxes;
         FakeShell shell;
 
         const ReindexResult result = reindexFiles(shell, f.folder());
@@ -288,15 +288,17 @@ private slots:
         DataFolder f;
         ErrorLog errors;
         const Rows visible = makePrayers(f, true);
-        BoxLog boxes;
+        BoxScript boxes;
         FakeShell shell;
         int n = 0;
-        platform::db::DbFile::setWriteHook([&](const QString &path, int64_t, int64_t) {
-            if (++n == 2)
-                throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"), QStringLiteral("injected"), path, 28);
-        });
-        const ReindexResult result = reindexFiles(shell, f.folder());
-        platform::db::DbFile::setWriteHook({});
+        ReindexResult result;
+        {
+            const platform::ScopedHook failWrite(platform::db::DbFile::writeHook(), [&](const QString &path, int64_t, int64_t) {
+                if (++n == 2)
+                    throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"), QStringLiteral("injected"), path, 28);
+            });
+            result = reindexFiles(shell, f.folder());
+        }
 
         QCOMPARE(result, ReindexResult::Failed);
         QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex FAILED!"));

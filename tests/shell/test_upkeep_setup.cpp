@@ -50,7 +50,7 @@ struct Start
 Start startProgram(const char *answer = "PUSHBUTTON1")
 {
     ErrorLog errors;
-    BoxLog boxes;
+    BoxScript boxes;
     DialogScript dialogs;
     dialogs.steps.push_back(DialogScript::press(answer));
     {

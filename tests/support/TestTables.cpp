@@ -46,7 +46,7 @@ ReadOnlyFolder::ReadOnlyFolder(const QString &folder, How how) : folder_(QDir(fo
 {
     if (how_ == How::Injected) {
         const QString prefix = folder_ + QLatin1Char('/');
-        platform::db::DbFile::setOpenHook([prefix](const QString &path, platform::db::DbFile::Access access) {
+        refuse_.emplace(platform::db::DbFile::openHook(), [prefix](const QString &path, platform::db::DbFile::Access access) {
             return access == platform::db::DbFile::Access::ReadWrite && QFileInfo(path).absoluteFilePath().startsWith(prefix)
                        ? EROFS
                        : 0;
@@ -60,10 +60,8 @@ ReadOnlyFolder::ReadOnlyFolder(const QString &folder, How how) : folder_(QDir(fo
 
 ReadOnlyFolder::~ReadOnlyFolder()
 {
-    if (how_ == How::Injected) {
-        platform::db::DbFile::setOpenHook({});
-        return;
-    }
+    if (how_ == How::Injected)
+        return; // the file layer's hook goes back with refuse_
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QFileInfo &info : QDir(folder_).entryInfoList(QDir::Files))
         QFile::setPermissions(info.filePath(), QFile::ReadOwner | QFile::WriteOwner);

@@ -2,11 +2,15 @@
 // Data folders in trouble, made by code for the tests of what the program does then:
 // tables damaged as a crash or a bad disk leaves them, and a folder the user may only
 // read. And a snapshot of a folder's files, to show that nothing was written.
+#include "platform/db/DbFile.h"
+#include "platform/runtime/Hook.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 namespace testsupport {
 
@@ -36,6 +40,7 @@ public:
 private:
     QString folder_;
     How how_;
+    std::optional<platform::ScopedHook<platform::db::DbFile::OpenHook>> refuse_;
 };
 
 } // namespace testsupport

@@ -42,12 +42,6 @@ const Format kFormats[] = {
 
 EditorFolder::EditorFolder(bool withFscl)
 {
-    oldDefault = platform::GetDefault();
-    oldDeleted = platform::SetDeleted(true);
-    platform::SetDefault(dir.path());
-    data::setNetworkDataFolder(QString());
-    data::resetNetPathWarning();
-
     const QString formats = path(QStringLiteral("formats.dbf"));
     if (withFscl)
         data::FORMATS::createTable(formats);
@@ -73,13 +67,6 @@ EditorFolder::EditorFolder(bool withFscl)
     }
     a.close();
     data::LAYOUTS::createTable(path(QStringLiteral("layout.dbf")));
-}
-
-EditorFolder::~EditorFolder()
-{
-    platform::db::DBCLOSEALL();
-    platform::SetDefault(oldDefault);
-    platform::SetDeleted(oldDeleted);
 }
 
 void addLayout(const QString &format, const QString &name, const QString &stamp, const std::vector<StoredObject> &objects)
@@ -155,42 +142,6 @@ bool TestHost::isToolbarItemEnabled(int id) const
     return it == toolbar.end() || it->second;
 }
 
-BoxScript::BoxScript()
-{
-    previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &r) {
-        boxes.push_back(r);
-        if (custom) {
-            const int reply = custom(r);
-            if (reply >= 0)
-                return reply;
-        }
-        auto it = replies.find(r.caption);
-        if (it == replies.end() || it->second.empty())
-            return platform::defaultBoxReply(r.type);
-        const int reply = it->second.front();
-        if (it->second.size() > 1)
-            it->second.pop_front();
-        return reply;
-    });
-}
-
-BoxScript::~BoxScript() { platform::setMessageBoxHandler(previous); }
-
-int BoxScript::count(const QString &caption) const
-{
-    return int(std::count_if(boxes.begin(), boxes.end(), [&](const auto &b) { return b.caption == caption; }));
-}
-
-QStringList BoxScript::texts(const QString &caption) const
-{
-    QStringList t;
-    for (const auto &b : boxes) {
-        if (b.caption == caption)
-            t << b.text;
-    }
-    return t;
-}
-
 namespace {
 
 // Types each name and presses the button until the dialog is accepted.
@@ -207,25 +158,23 @@ void typeNames(QDialog &dialog, QLineEdit *edit, QPushButton *accept, QPushButto
 
 } // namespace
 
-DialogScript::DialogScript()
-{
-    editor::setDialogDriver([this](QDialog &d) {
-        shown << d.windowTitle();
-        if (auto *p = qobject_cast<editor::SELECTLAYOUT *>(&d)) {
-            if (picker)
-                picker(*p);
-        } else if (auto *s = qobject_cast<editor::SAVELAYOUT *>(&d)) {
-            typeNames(*s, s->SINGLELINEEDIT1, s->PUSHBUTTON1, s->PUSHBUTTON2, saveNames);
-        } else if (auto *r = qobject_cast<editor::RENAMELAYOUT *>(&d)) {
-            if (rename)
-                rename(*r);
-            else
-                typeNames(*r, r->SINGLELINEEDIT1, r->PUSHBUTTON1, r->PUSHBUTTON2, renameNames);
-        }
-    });
-}
+DialogScript::DialogScript() : hook_(editor::dialogDriverHook(), [this](QDialog &d) { drive(d); }) {}
 
-DialogScript::~DialogScript() { editor::setDialogDriver({}); }
+void DialogScript::drive(QDialog &d)
+{
+    shown << d.windowTitle();
+    if (auto *p = qobject_cast<editor::SELECTLAYOUT *>(&d)) {
+        if (picker)
+            picker(*p);
+    } else if (auto *s = qobject_cast<editor::SAVELAYOUT *>(&d)) {
+        typeNames(*s, s->SINGLELINEEDIT1, s->PUSHBUTTON1, s->PUSHBUTTON2, saveNames);
+    } else if (auto *r = qobject_cast<editor::RENAMELAYOUT *>(&d)) {
+        if (rename)
+            rename(*r);
+        else
+            typeNames(*r, r->SINGLELINEEDIT1, r->PUSHBUTTON1, r->PUSHBUTTON2, renameNames);
+    }
+}
 
 void pickOpen(editor::SELECTLAYOUT &picker) { picker.PUSHBUTTON1->click(); }
 void pickNew(editor::SELECTLAYOUT &picker) { picker.PUSHBUTTON5->click(); }
@@ -261,15 +210,13 @@ TestControl *placeControl(editor::VELLORAS &editor, const editor::ObjectDescript
 }
 
 TestControlMaker::TestControlMaker()
+    : hook_(editor::controlMakerHook(), [](editor::VELLORAS &e, const editor::ObjectDescriptor &d, int) -> objects::ObjectControl * {
+          TestControl *c = placeControl(e, d);
+          c->hide(); // the loader shows it
+          return c;
+      })
 {
-    editor::setControlMaker([](editor::VELLORAS &e, const editor::ObjectDescriptor &d, int) -> objects::ObjectControl * {
-        TestControl *c = placeControl(e, d);
-        c->hide(); // the loader shows it
-        return c;
-    });
 }
-
-TestControlMaker::~TestControlMaker() { editor::setControlMaker({}); }
 
 editor::VELLORAS *openEditor(TestHost &host, const QString &key, QMdiArea *area)
 {

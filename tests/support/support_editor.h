@@ -1,12 +1,14 @@
 #pragma once
 // Fixtures of the card editor tests: a data folder with real format and layout tables,
 // a shell stand-in that records what the editor asks of it, scripted answers for the
-// message boxes and dialogs, and a plain object control for the slots.
+// editor's dialogs, and a plain object control for the slots.
+#include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
 #include "editor/ObjectDescriptor.h"
 #include "editor/Velloras.h"
 #include "objects/ObjectControl.h"
-#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Hook.h"
+#include "support_seams.h"
 
 #include <QDialog>
 #include <QMdiArea>
@@ -31,18 +33,9 @@ namespace testsupport {
 
 // A data folder of its own with formats.dbf (PC01 to PC04) and an empty layout.dbf, set
 // as the default folder for the test's span.
-struct EditorFolder
+struct EditorFolder : DataFolder
 {
-    QTemporaryDir dir;
-    QString oldDefault;
-    bool oldDeleted;
-
     explicit EditorFolder(bool withFscl = true);
-    ~EditorFolder();
-    EditorFolder(const EditorFolder &) = delete;
-    EditorFolder &operator=(const EditorFolder &) = delete;
-
-    QString path(const QString &name) const { return dir.filePath(name); }
 };
 
 // One object of a layout record.
@@ -81,7 +74,7 @@ struct TestHost : editor::EditorHost
     std::vector<editor::VELLORAS *> removed;
     bool quitting = false;
     QStringList reopened; // "4:PC03"
-    editor::FontState font;
+    objects::FontState font;
 
     RecentSelection recentSelection(int n) const override;
     void GETLAST5() override { ++last5; }
@@ -89,8 +82,7 @@ struct TestHost : editor::EditorHost
     bool isToolbarItemEnabled(int id) const override;
     void setToolbarItemEnabled(int id, bool enabled) override { toolbar[id] = enabled; }
     void setStatusText(const QString &text) override { statusTexts << text; }
-    editor::FontState fontState() const override { return font; }
-    void setFontState(const editor::FontState &state) override { font = state; }
+    objects::FontState &fontState() override { return font; }
     void SETFONTINFO() override {}
     void SETALIGNMENT() override {}
     void REMOVECHILD(editor::VELLORAS *e) override { removed.push_back(e); }
@@ -100,40 +92,23 @@ struct TestHost : editor::EditorHost
     void OPENVELLORAS8(const QString &key) override { reopened << QStringLiteral("8:") + key; }
 };
 
-// Answers message boxes: by caption, from a queue of replies (the last one repeats),
-// or through a function; anything else with the box's default button. Every box is logged.
-struct BoxScript
-{
-    std::vector<platform::MessageBoxRequest> boxes;
-    std::map<QString, std::deque<int>> replies;
-    std::function<int(const platform::MessageBoxRequest &)> custom; // used first when set; -1: fall through
-    platform::MessageBoxHandler previous;
-
-    BoxScript();
-    ~BoxScript();
-    BoxScript(const BoxScript &) = delete;
-    BoxScript &operator=(const BoxScript &) = delete;
-
-    void answer(const QString &caption, std::initializer_list<int> codes) { replies[caption] = codes; }
-    int count(const QString &caption) const;
-    QStringList texts(const QString &caption) const;
-};
-
 // Works the editor's dialogs: the picker through a function (default: Cancel), the name
 // dialogs by typing each name in turn and pressing the accepting button until one is
 // accepted (then Cancel when the names run out).
-struct DialogScript
+class DialogScript
 {
+public:
+    DialogScript();
+
     std::function<void(editor::SELECTLAYOUT &)> picker;
     std::function<void(editor::RENAMELAYOUT &)> rename; // default: type renameNames
     QStringList saveNames;
     QStringList renameNames;
     QStringList shown; // window titles, in order
 
-    DialogScript();
-    ~DialogScript();
-    DialogScript(const DialogScript &) = delete;
-    DialogScript &operator=(const DialogScript &) = delete;
+private:
+    void drive(QDialog &dialog);
+    platform::ScopedHook<editor::DialogDriver> hook_;
 };
 
 // Picker actions.
@@ -158,10 +133,13 @@ private:
 };
 
 // Makes TestControls for loaded slots, placed as the object controls place themselves.
-struct TestControlMaker
+class TestControlMaker
 {
+public:
     TestControlMaker();
-    ~TestControlMaker();
+
+private:
+    platform::ScopedHook<editor::ControlMaker> hook_;
 };
 
 // A control of the kind at the descriptor's box, on the editor's canvas, shown.

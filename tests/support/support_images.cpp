@@ -138,16 +138,6 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
-BoxRecorder::BoxRecorder()
-{
-    previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &request) {
-        boxes.append(request);
-        return int(platform::BOXREPLYOK);
-    });
-}
-
-BoxRecorder::~BoxRecorder() { platform::setMessageBoxHandler(previous); }
-
 DefaultFolder::DefaultFolder(const QString &folder) : previous(platform::GetDefault()) { platform::SetDefault(folder); }
 
 DefaultFolder::~DefaultFolder() { platform::SetDefault(previous); }

@@ -1,10 +1,9 @@
 #pragma once
 // Picture fixtures for the object tests, all made by code from the shared test pictures:
 // a corpus of every format and depth encoded as BMP, PCX, GIF, TIFF (one page or several),
-// PNG and JPEG, plus a damaged copy of each; and a recorder of the message boxes the code
-// under test shows.
+// PNG and JPEG, plus a damaged copy of each.
 #include "TestImages.h"
-#include "platform/runtime/MessageBox.h"
+#include "support_seams.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -38,17 +37,6 @@ QString differences(const QImage &got, const QImage &want, int tolerance = 0, bo
 
 // Writes the bytes to the file (folders made as needed) and returns its path.
 QString writeFile(const QString &path, const QByteArray &bytes);
-
-// Answers every message box with OK and keeps what it was asked, for the span of the
-// object.
-struct BoxRecorder
-{
-    QList<platform::MessageBoxRequest> boxes;
-    platform::MessageBoxHandler previous;
-
-    BoxRecorder();
-    ~BoxRecorder();
-};
 
 // The default folder set to a folder of the test's own for the span of the object.
 struct DefaultFolder

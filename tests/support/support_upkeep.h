@@ -1,7 +1,8 @@
 #pragma once
-// Fixtures of the data upkeep tests: a data folder of their own, the error block and the
-// message boxes answered as a script says, a stand-in for the shell window, and tables
-// made and read back record by record (memos included) by code of their own.
+// Fixtures of the data upkeep tests: the upkeep's dialogs and file steps driven as a
+// script says, a stand-in for the shell window, and tables made and read back record by
+// record (memos included) by code of their own. The data folder, the error log and the
+// message boxes are the shared ones (support_seams.h).
 #include "data/DataServer.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
@@ -17,8 +18,8 @@
 #include "shell/upkeep/ShellAccess.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
+#include "support_seams.h"
 
-#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -35,136 +36,32 @@ namespace upkeeptest {
 
 using platform::Value;
 using platform::db::FieldDef;
+using testsupport::BoxScript;
+using testsupport::DataFolder;
+using testsupport::ErrorLog;
 
-// Records every raised error and answers "default", as the program's handler does for
-// the failures it lets through (a refused open among them).
-struct ErrorLog
+// The file-step seam replaced for the span of the object.
+struct StepHook : platform::ScopedHook<shell::upkeep::FileStepHook>
 {
-    std::vector<platform::ERROR> errors;
-    platform::ErrorBlock previous;
-    ErrorLog()
-    {
-        previous = platform::setErrorBlock([this](platform::ERROR &e) {
-            errors.push_back(e);
-            return Value(false);
-        });
-    }
-    ~ErrorLog() { platform::setErrorBlock(previous); }
-    ErrorLog(const ErrorLog &) = delete;
-    ErrorLog &operator=(const ErrorLog &) = delete;
-};
-
-// Records every message box; answers from the script in turn, then with the box's
-// default button. A hook may act when a box shows (close a window, say).
-struct BoxLog
-{
-    std::vector<platform::MessageBoxRequest> boxes;
-    std::deque<int> answers;
-    std::function<void(const platform::MessageBoxRequest &)> onShow;
-    platform::MessageBoxHandler previous;
-    BoxLog()
-    {
-        previous = platform::setMessageBoxHandler([this](const platform::MessageBoxRequest &r) {
-            boxes.push_back(r);
-            if (onShow)
-                onShow(r);
-            if (answers.empty())
-                return platform::defaultBoxReply(r.type);
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~BoxLog() { platform::setMessageBoxHandler(previous); }
-    BoxLog(const BoxLog &) = delete;
-    BoxLog &operator=(const BoxLog &) = delete;
-    QStringList captions() const
-    {
-        QStringList out;
-        for (const auto &b : boxes)
-            out << b.caption;
-        return out;
-    }
+    explicit StepHook(shell::upkeep::FileStepHook hook) : ScopedHook(shell::upkeep::fileStepHook(), std::move(hook)) {}
 };
 
 // Drives the upkeep's dialogs: each one shown is handed to the next step of the script
 // (which presses its buttons or closes it); the names of the dialogs are kept.
-struct DialogScript
+class DialogScript
 {
+public:
+    DialogScript();
+
     std::deque<std::function<void(QDialog &)>> steps;
     QStringList shown;
-    shell::upkeep::DialogDriver previous;
-    DialogScript()
-    {
-        previous = shell::upkeep::setDialogDriver([this](QDialog &d) {
-            shown << d.objectName();
-            if (steps.empty())
-                return;
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            step(d);
-        });
-    }
-    ~DialogScript() { shell::upkeep::setDialogDriver(previous); }
-    DialogScript(const DialogScript &) = delete;
-    DialogScript &operator=(const DialogScript &) = delete;
 
-    static std::function<void(QDialog &)> press(const char *button)
-    {
-        const QString name = QLatin1String(button);
-        return [name](QDialog &d) {
-            if (auto *b = d.findChild<QAbstractButton *>(name))
-                b->click();
-        };
-    }
-    static std::function<void(QDialog &)> closeBox()
-    {
-        return [](QDialog &d) { d.close(); };
-    }
-};
+    static std::function<void(QDialog &)> press(const char *button);
+    static std::function<void(QDialog &)> closeBox();
 
-// The file-step seam for one test.
-struct StepHook
-{
-    shell::upkeep::FileStepHook previous;
-    explicit StepHook(shell::upkeep::FileStepHook hook) { previous = shell::upkeep::setFileStepHook(std::move(hook)); }
-    ~StepHook() { shell::upkeep::setFileStepHook(previous); }
-    StepHook(const StepHook &) = delete;
-    StepHook &operator=(const StepHook &) = delete;
-};
-
-// A fresh default folder, as a new start of the program sees it.
-struct DataFolder
-{
-    QTemporaryDir dir;
-    QString oldDefault = platform::GetDefault();
-    bool oldDeleted = platform::SetDeleted(true);
-
-    DataFolder()
-    {
-        platform::SetDefault(dir.path());
-        data::setNetworkDataFolder(QString());
-        data::resetNetPathWarning();
-    }
-    ~DataFolder()
-    {
-        platform::db::DBCLOSEALL();
-        platform::SetDefault(oldDefault);
-        platform::SetDeleted(oldDeleted);
-        data::setNetworkDataFolder(QString());
-    }
-    DataFolder(const DataFolder &) = delete;
-    DataFolder &operator=(const DataFolder &) = delete;
-
-    QString folder() const { return dir.path() + QLatin1Char('/'); }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    bool has(const QString &name) const { return QFile::exists(path(name)); }
-    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
-    QString sub(const QString &name) const
-    {
-        QDir(dir.path()).mkpath(name);
-        return dir.filePath(name) + QLatin1Char('/');
-    }
+private:
+    void drive(QDialog &dialog);
+    platform::ScopedHook<shell::upkeep::DialogDriver> hook_;
 };
 
 // The shell as the upkeep sees it.
@@ -198,148 +95,40 @@ struct FakeShell : shell::upkeep::ShellAccess
 
 using Record = std::map<QString, Value>; // field name -> value; missing fields stay blank
 
-inline std::vector<FieldDef> defsOf(const platform::db::FieldDescList &desc, const QStringList &without = {})
-{
-    std::vector<FieldDef> defs;
-    for (const auto &f : desc)
-        if (!without.contains(f.name))
-            defs.push_back({f.name, f.spec->type(), f.spec->length(), f.spec->decimals(), 0});
-    return defs;
-}
+std::vector<FieldDef> defsOf(const platform::db::FieldDescList &desc, const QStringList &without = {});
 
-inline void makeTable(const QString &path, const std::vector<FieldDef> &fields, const std::vector<Record> &records,
-                      const std::vector<int> &deleted = {})
-{
-    platform::db::DbfTable::create(path, fields);
-    platform::db::WorkArea a;
-    a.open(path, false, false);
-    for (size_t i = 0; i < records.size(); ++i) {
-        a.append();
-        for (const auto &[name, value] : records[i])
-            a.fieldPut(name, value);
-        if (std::find(deleted.begin(), deleted.end(), int(i)) != deleted.end())
-            a.deleteRecord();
-    }
-    a.close();
-}
+void makeTable(const QString &path, const std::vector<FieldDef> &fields, const std::vector<Record> &records,
+               const std::vector<int> &deleted = {});
 
 // A layout: name, format, a save stamp and some slot contents (memos) and descriptors.
-inline Record layout(const QString &name, const QString &foid, const QString &date, const QString &time, const QString &memo = QString())
-{
-    Record r{{QStringLiteral("LODE"), name}, {QStringLiteral("FOID"), foid}, {QStringLiteral("DSTAMP"), date}, {QStringLiteral("TSTAMP"), time}};
-    if (!memo.isEmpty()) {
-        r[QStringLiteral("OT1")] = memo;
-        r[QStringLiteral("OT42")] = memo + QStringLiteral(" (last slot)");
-        r[QStringLiteral("OB1")] = QStringLiteral("IMG   100 200 300 400");
-    }
-    return r;
-}
+Record layout(const QString &name, const QString &foid, const QString &date, const QString &time, const QString &memo = QString());
 
-inline Record prayer(const QString &title, const QString &text)
-{
-    return {{QStringLiteral("PRNAME"), title}, {QStringLiteral("PRTYP"), QStringLiteral("P")}, {QStringLiteral("PRTEXT"), text},
-            {QStringLiteral("TXCTR"), QStringLiteral("C")}, {QStringLiteral("P_FONT"), QStringLiteral("!  12400 0Times New Roman")}};
-}
+Record prayer(const QString &title, const QString &text);
 
-inline Record format(const QString &foid, const QString &desc, double xdev, double ydev, double sdev)
-{
-    return {{QStringLiteral("FOID"), foid},      {QStringLiteral("FODE"), desc},      {QStringLiteral("NSUB"), 4.0},
-            {QStringLiteral("XDEV"), xdev},      {QStringLiteral("YDEV"), ydev},      {QStringLiteral("SDEV"), sdev},
-            {QStringLiteral("FHIG"), 11.0},      {QStringLiteral("FWID"), 8.5},       {QStringLiteral("SCAL"), 1.0}};
-}
+Record format(const QString &foid, const QString &desc, double xdev, double ydev, double sdev);
 
 // A table read back: each record not marked deleted, in record order, as field name ->
 // value as text (memos as their text).
 using Rows = std::vector<std::map<QString, QString>>;
 
-inline QString asText(const FieldDef &f, const Value &v)
-{
-    switch (f.type) {
-    case 'N':
-        return QString::number(v.toNumber(), 'f', f.dec);
-    case 'L':
-        return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
-    case 'D':
-        return v.toDate().toString(Qt::ISODate);
-    default:
-        return v.toText();
-    }
-}
+QString asText(const FieldDef &f, const Value &v);
 
-inline Rows readRows(const QString &path)
-{
-    Rows rows;
-    platform::db::DbfTable t;
-    t.open(path, platform::db::DbfTable::OpenOptions{true, true});
-    QByteArray rec;
-    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-        t.readRecord(r, rec);
-        if (platform::db::DbfTable::isDeleted(rec))
-            continue;
-        std::map<QString, QString> row;
-        for (size_t i = 0; i < t.fields().size(); ++i)
-            row[t.fields()[i].name] = asText(t.fields()[i], t.getField(rec, int(i)));
-        rows.push_back(row);
-    }
-    return rows;
-}
+Rows readRows(const QString &path);
 
 // The records a table of these fields holds once the records are written to it.
-inline Rows rowsOf(const std::vector<FieldDef> &fields, const std::vector<Record> &records)
-{
-    Rows rows;
-    for (const Record &r : records) {
-        std::map<QString, QString> row;
-        for (const FieldDef &f : fields) {
-            const auto it = r.find(f.name);
-            QString text = asText(f, it == r.end() ? Value() : it->second);
-            if (f.type == 'C')
-                text = data::storedText(text, f.len);
-            row[f.name] = text;
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+Rows rowsOf(const std::vector<FieldDef> &fields, const std::vector<Record> &records);
 
 // A table kept under other names (the .olf/.olt copies), read back as a pair.
-inline Rows readCopy(const QString &table, const QString &memo)
-{
-    QTemporaryDir dir;
-    QFile::copy(table, dir.filePath(QStringLiteral("copy.dbf")));
-    if (!memo.isEmpty())
-        QFile::copy(memo, dir.filePath(QStringLiteral("copy.dbt")));
-    return readRows(dir.filePath(QStringLiteral("copy.dbf")));
-}
+Rows readCopy(const QString &table, const QString &memo);
 
-inline QString describe(const Rows &rows, const QString &keyField)
-{
-    QStringList out;
-    for (const auto &r : rows)
-        out << (r.count(keyField) ? r.at(keyField).trimmed() : QStringLiteral("?"));
-    return out.join(QStringLiteral(" | "));
-}
+QString describe(const Rows &rows, const QString &keyField);
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray fileBytes(const QString &path);
 
 // The bytes of every file of a folder, by name.
-inline std::map<QString, QByteArray> folderBytes(const QString &folder)
-{
-    std::map<QString, QByteArray> out;
-    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        out[name] = fileBytes(QDir(folder).filePath(name));
-    return out;
-}
+std::map<QString, QByteArray> folderBytes(const QString &folder);
 
 // The shipped files as the build makes them, written by code into a folder.
-inline void writeShipped(const QString &folder)
-{
-    const QString source = qEnvironmentVariable("VELLORA_SOURCE_DIR") + QStringLiteral("/resources/data");
-    data::writeShippedData(source, folder);
-}
+void writeShipped(const QString &folder);
 
 } // namespace upkeeptest

@@ -14,16 +14,6 @@
 namespace platform::db {
 
 namespace {
-DbFile::WriteHook &writeHook()
-{
-    static DbFile::WriteHook hook;
-    return hook;
-}
-DbFile::OpenHook &openHook()
-{
-    static DbFile::OpenHook hook;
-    return hook;
-}
 const QString kSubsystem = QStringLiteral("DBFNTX");
 } // namespace
 
@@ -73,7 +63,8 @@ void DbFile::open(const QString &path, Access access, Create create)
         flags |= O_CREAT | O_TRUNC;
     const QByteArray native = QFile::encodeName(path);
     int fd;
-    const int refused = openHook() ? openHook()(path, access) : 0;
+    const OpenHook &hook = openHook().get();
+    const int refused = hook ? hook(path, access) : 0;
     if (refused) {
         fd = -1;
         errno = refused;
@@ -136,8 +127,8 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
 {
     if (!writable_)
         throw makeError(kSubsystem, EG_READONLY, QStringLiteral("WRITE"), QStringLiteral("File is open read-only"), path_);
-    if (writeHook())
-        writeHook()(path_, offset, size);
+    if (const WriteHook &hook = writeHook().get())
+        hook(path_, offset, size);
     int64_t done = 0;
     auto *p = static_cast<const char *>(buf);
     while (done < size) {
@@ -162,8 +153,8 @@ int64_t DbFile::size() const
 
 void DbFile::truncate(int64_t size)
 {
-    if (writeHook())
-        writeHook()(path_, size, 0);
+    if (const WriteHook &hook = writeHook().get())
+        hook(path_, size, 0);
     unmap();
     if (::ftruncate(fd_, off_t(size)) != 0)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("TRUNCATE"), QString::fromLocal8Bit(strerror(errno)), path_, osCodeFromErrno(errno));
@@ -240,7 +231,16 @@ void DbFile::unlock(int64_t offset, int64_t len)
     ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
-void DbFile::setWriteHook(WriteHook hook) { writeHook() = std::move(hook); }
-void DbFile::setOpenHook(OpenHook hook) { openHook() = std::move(hook); }
+Hook<DbFile::WriteHook> &DbFile::writeHook()
+{
+    static Hook<WriteHook> hook;
+    return hook;
+}
+
+Hook<DbFile::OpenHook> &DbFile::openHook()
+{
+    static Hook<OpenHook> hook;
+    return hook;
+}
 
 } // namespace platform::db

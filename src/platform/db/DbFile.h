@@ -5,6 +5,8 @@
 //
 // Locks are Linux open-file-description locks: two opens of one file conflict
 // whether they are in two processes or in one, exactly as two workstations do.
+#include "platform/runtime/Hook.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -65,12 +67,12 @@ public:
     // Test seam: called before every write with the file, offset and size. A crash test
     // installs a hook that ends the process at a chosen write.
     using WriteHook = std::function<void(const QString &path, int64_t offset, int64_t size)>;
-    static void setWriteHook(WriteHook hook);
+    static Hook<WriteHook> &writeHook();
     // Test seam: called before every open with the file and the access asked for; a
     // non-zero answer is an errno the open then fails with, as if the system had said
     // so (EROFS stands in for a read-only mount, which root cannot get past either).
     using OpenHook = std::function<int(const QString &path, Access access)>;
-    static void setOpenHook(OpenHook hook);
+    static Hook<OpenHook> &openHook();
 
 private:
     int fd_ = -1;

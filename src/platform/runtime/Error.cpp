@@ -3,11 +3,6 @@
 namespace platform {
 
 namespace {
-ErrorBlock &currentBlock()
-{
-    static ErrorBlock block;
-    return block;
-}
 bool &netErrFlag()
 {
     static bool flag = false;
@@ -66,9 +61,10 @@ QString ErrString(uint32_t genCode)
 
 Value ERROR::THROW()
 {
-    if (!currentBlock())
+    const ErrorBlock &block = errorBlockHook().get();
+    if (!block)
         throw *this;
-    return currentBlock()(*this);
+    return block(*this);
 }
 
 const char *ERROR::what() const noexcept
@@ -98,14 +94,11 @@ ERROR makeError(const QString &subsystem, uint32_t genCode, const QString &opera
     return e;
 }
 
-ErrorBlock setErrorBlock(ErrorBlock block)
+Hook<ErrorBlock> &errorBlockHook()
 {
-    ErrorBlock old = std::move(currentBlock());
-    currentBlock() = std::move(block);
-    return old;
+    static Hook<ErrorBlock> hook;
+    return hook;
 }
-
-const ErrorBlock &errorBlock() { return currentBlock(); }
 
 bool raiseError(ERROR &e)
 {

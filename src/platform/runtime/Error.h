@@ -1,6 +1,7 @@
 #pragma once
 // The error object every run-time failure travels in, and the error block that
 // decides what becomes of it.
+#include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
 
 #include <QString>
@@ -84,8 +85,7 @@ ERROR makeError(const QString &subsystem, uint32_t genCode, const QString &opera
 // operation that failed (FALSE: go on with the default, TRUE: retry). With no block
 // installed the error itself is thrown to the caller.
 using ErrorBlock = std::function<Value(ERROR &)>;
-ErrorBlock setErrorBlock(ErrorBlock block); // returns the previous block
-const ErrorBlock &errorBlock();
+Hook<ErrorBlock> &errorBlockHook();
 
 // Runs the error block for a caught error. Returns true when the operation should be
 // retried, false when it should go on with its default; throws when there is no block.

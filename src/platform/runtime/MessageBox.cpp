@@ -10,12 +10,6 @@ namespace platform {
 
 namespace {
 
-MessageBoxHandler &handler()
-{
-    static MessageBoxHandler h;
-    return h;
-}
-
 struct Button
 {
     QMessageBox::StandardButton standard;
@@ -82,11 +76,10 @@ int askUser(const MessageBoxRequest &r)
 
 } // namespace
 
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h)
+Hook<MessageBoxHandler> &messageBoxHook()
 {
-    MessageBoxHandler old = std::move(handler());
-    handler() = std::move(h);
-    return old;
+    static Hook<MessageBoxHandler> hook;
+    return hook;
 }
 
 int defaultBoxReply(uint32_t type)
@@ -97,8 +90,8 @@ int defaultBoxReply(uint32_t type)
 
 int TEXTBOX::SHOW()
 {
-    if (handler())
-        return handler()(request_);
+    if (const MessageBoxHandler &handler = messageBoxHook().get())
+        return handler(request_);
     return askUser(request_);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The framework's message boxes. Every box the program shows goes through here, so a
-// test can answer it (setMessageBoxHandler) and no modal loop is ever left waiting.
+// test can answer it (messageBoxHook) and no modal loop is ever left waiting.
 //
 // The box type is made of the Windows message-box style bits the program's code was
 // written with; SHOW answers with the framework's own reply codes, not the Windows ones.
+#include "platform/runtime/Hook.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -33,11 +35,11 @@ struct MessageBoxRequest
     bool warning = false; // a WARNINGBOX
 };
 
-// Answers a box instead of the user. An empty handler restores the default, which asks
-// the user through QMessageBox when a QApplication runs, and otherwise (no screen to
-// ask on) answers with the box's default button.
+// Answers a box instead of the user. Without a handler the user is asked through
+// QMessageBox when a QApplication runs; otherwise (no screen to ask on) the box's
+// default button answers.
 using MessageBoxHandler = std::function<int(const MessageBoxRequest &)>;
-MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler); // returns the previous one
+Hook<MessageBoxHandler> &messageBoxHook();
 
 // The reply the default button of a box type gives.
 int defaultBoxReply(uint32_t type);

@@ -27,12 +27,6 @@ int &exitCode()
     return code;
 }
 
-QuitHandler &quitHandler()
-{
-    static QuitHandler h;
-    return h;
-}
-
 } // namespace
 
 CloseAtQuit::CloseAtQuit(std::function<void()> close) : id_(registry().nextId++)
@@ -63,17 +57,16 @@ void closeAllAtQuit()
 void ErrorLevel(int code) { exitCode() = code; }
 int ErrorLevel() { return exitCode(); }
 
-QuitHandler setQuitHandler(QuitHandler handler)
+Hook<QuitHandler> &quitHook()
 {
-    QuitHandler old = std::move(quitHandler());
-    quitHandler() = std::move(handler);
-    return old;
+    static Hook<QuitHandler> hook;
+    return hook;
 }
 
 void quitProgram()
 {
-    if (quitHandler()) {
-        quitHandler()(exitCode());
+    if (const QuitHandler &handler = quitHook().get()) {
+        handler(exitCode());
         return;
     }
     // No destructors run from here on: the windows that would run them are mid-event.

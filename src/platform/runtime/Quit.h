@@ -5,6 +5,8 @@
 // Whoever holds a table open outside the numbered work areas (a data server, an
 // editor's table) registers a CloseAtQuit for as long as it is open, so an abort writes
 // pending record changes and releases locks instead of leaving half-written records.
+#include "platform/runtime/Hook.h"
+
 #include <functional>
 
 namespace platform {
@@ -32,7 +34,7 @@ int ErrorLevel();
 // Ends the process at once with ErrorLevel() as exit code, after flushing the C streams.
 // A quit handler (tests) is called instead; when it returns, so does quitProgram.
 using QuitHandler = std::function<void(int exitCode)>;
-QuitHandler setQuitHandler(QuitHandler handler); // returns the previous one
+Hook<QuitHandler> &quitHook();
 void quitProgram();
 
 } // namespace platform

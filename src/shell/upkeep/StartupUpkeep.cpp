@@ -301,21 +301,18 @@ void warn(QWidget *owner, const QString &caption, const QString &text)
 class ErrorWatch
 {
 public:
-    explicit ErrorWatch(std::function<bool(const platform::ERROR &)> watched) : watched_(std::move(watched))
+    explicit ErrorWatch(std::function<bool(const platform::ERROR &)> watched)
+        : watched_(std::move(watched)), hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> Value {
+              if (watched_(e)) {
+                  note(e);
+                  return Value(false);
+              }
+              if (const platform::ErrorBlock &previous = hook_.previous())
+                  return previous(e);
+              throw e;
+          })
     {
-        previous_ = platform::setErrorBlock([this](platform::ERROR &e) -> Value {
-            if (watched_(e)) {
-                note(e);
-                return Value(false);
-            }
-            if (previous_)
-                return previous_(e);
-            throw e;
-        });
     }
-    ~ErrorWatch() { platform::setErrorBlock(std::move(previous_)); }
-    ErrorWatch(const ErrorWatch &) = delete;
-    ErrorWatch &operator=(const ErrorWatch &) = delete;
 
     // Errors met so far, each time counted.
     size_t noted() const { return noted_; }
@@ -334,9 +331,9 @@ private:
     }
 
     std::function<bool(const platform::ERROR &)> watched_;
-    platform::ErrorBlock previous_;
     size_t noted_ = 0;
     std::vector<platform::ERROR> files_;
+    platform::ScopedHook<platform::ErrorBlock> hook_;
 };
 
 // A damaged file the start-up meets (a table, memo or index that does not read: generic

@@ -11,38 +11,16 @@ namespace shell {
 
 namespace upkeep {
 
-namespace {
-
-DialogDriver &driver()
+platform::Hook<DialogDriver> &dialogDriverHook()
 {
-    static DialogDriver d;
-    return d;
-}
-
-FolderDialog &folderDialog()
-{
-    static FolderDialog d;
-    return d;
-}
-
-QuickHelpViewer &quickHelpViewer()
-{
-    static QuickHelpViewer v;
-    return v;
-}
-
-} // namespace
-
-DialogDriver setDialogDriver(DialogDriver d)
-{
-    DialogDriver previous = std::move(driver());
-    driver() = std::move(d);
-    return previous;
+    static platform::Hook<DialogDriver> hook;
+    return hook;
 }
 
 int showModal(QDialog &dialog)
 {
-    if (const DialogDriver &d = driver()) {
+    // A copy: the driver may install another one for the dialogs it opens.
+    if (const DialogDriver d = dialogDriverHook().get()) {
         dialog.setResult(0);
         d(dialog);
         return dialog.result();
@@ -50,30 +28,28 @@ int showModal(QDialog &dialog)
     return dialog.exec();
 }
 
-FolderDialog setFolderDialog(FolderDialog d)
+platform::Hook<FolderDialog> &folderDialogHook()
 {
-    FolderDialog previous = std::move(folderDialog());
-    folderDialog() = std::move(d);
-    return previous;
+    static platform::Hook<FolderDialog> hook;
+    return hook;
 }
 
 QString chooseFolder(QWidget *owner, const QString &prompt, const QString &startFolder)
 {
-    if (const FolderDialog &d = folderDialog())
+    if (const FolderDialog &d = folderDialogHook().get())
         return d(owner, prompt, startFolder);
     return QFileDialog::getExistingDirectory(owner, prompt, startFolder, QFileDialog::ShowDirsOnly);
 }
 
-QuickHelpViewer setQuickHelpViewer(QuickHelpViewer viewer)
+platform::Hook<QuickHelpViewer> &quickHelpViewerHook()
 {
-    QuickHelpViewer previous = std::move(quickHelpViewer());
-    quickHelpViewer() = std::move(viewer);
-    return previous;
+    static platform::Hook<QuickHelpViewer> hook;
+    return hook;
 }
 
 void showQuickHelp(QWidget *owner, const QString &file, const QString &caption)
 {
-    if (const QuickHelpViewer &v = quickHelpViewer())
+    if (const QuickHelpViewer &v = quickHelpViewerHook().get())
         v(owner, file, caption);
 }
 

@@ -3,6 +3,8 @@
 // the backup and restore confirmation (DLGBACKUP) and the newer-files warning (DLGNEWER);
 // and the seams through which tests drive them, the folder dialog and the quick-help
 // viewer without a modal loop left waiting.
+#include "platform/runtime/Hook.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -19,18 +21,18 @@ namespace upkeep {
 // handed to it instead; the driver presses its buttons or closes it, and the result is
 // what the dialog was left with (0 when the driver did nothing).
 using DialogDriver = std::function<void(QDialog &dialog)>;
-DialogDriver setDialogDriver(DialogDriver driver); // returns the previous one
+platform::Hook<DialogDriver> &dialogDriverHook();
 int showModal(QDialog &dialog);
 
 // The folder dialog: owner, prompt, start folder; the chosen folder, empty when cancelled.
 using FolderDialog = std::function<QString(QWidget *owner, const QString &prompt, const QString &startFolder)>;
-FolderDialog setFolderDialog(FolderDialog dialog); // empty: the standard folder dialog
+platform::Hook<FolderDialog> &folderDialogHook(); // none: the standard folder dialog
 QString chooseFolder(QWidget *owner, const QString &prompt, const QString &startFolder);
 
 // The quick-help viewer: owner, rich-text file, caption; shown modally. The shell
 // installs its viewer; without one the help button does nothing.
 using QuickHelpViewer = std::function<void(QWidget *owner, const QString &file, const QString &caption)>;
-QuickHelpViewer setQuickHelpViewer(QuickHelpViewer viewer);
+platform::Hook<QuickHelpViewer> &quickHelpViewerHook();
 void showQuickHelp(QWidget *owner, const QString &file, const QString &caption);
 
 } // namespace upkeep

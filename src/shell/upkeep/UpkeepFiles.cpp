@@ -27,12 +27,6 @@ const QString kJournalTemp = QStringLiteral("$upkeep.jn~");
 const QByteArray kJournalHead = "VELLORA SWAP 1";
 const QByteArray kJournalEnd = "END";
 
-FileStepHook &stepHook()
-{
-    static FileStepHook hook;
-    return hook;
-}
-
 void syncFolder(const QString &folder)
 {
     const QByteArray dir = QFile::encodeName(platform::resolvePath(withSeparator(folder)));
@@ -85,16 +79,15 @@ bool rollForward(const QString &folder, const std::vector<SwapPair> &pairs)
 
 } // namespace
 
-FileStepHook setFileStepHook(FileStepHook hook)
+platform::Hook<FileStepHook> &fileStepHook()
 {
-    FileStepHook previous = std::move(stepHook());
-    stepHook() = std::move(hook);
-    return previous;
+    static platform::Hook<FileStepHook> hook;
+    return hook;
 }
 
 bool fileStep(const QString &step, const QString &file)
 {
-    const FileStepHook &hook = stepHook();
+    const FileStepHook &hook = fileStepHook().get();
     return !hook || hook(step, file);
 }
 

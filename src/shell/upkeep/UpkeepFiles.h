@@ -11,6 +11,7 @@
 // journal that recoverSwaps() rolls forward, so the set comes out whole, old or new.
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Hook.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,10 +25,9 @@ namespace shell::upkeep {
 
 // Test seam: asked before each file step with the step's name ("COPY", "RENAME",
 // "ERASE", "JOURNAL", or a table command such as "DBAPP") and the file it works on. A
-// false answer makes the step fail as if the system had refused it. Returns the
-// previous hook.
+// false answer makes the step fail as if the system had refused it.
 using FileStepHook = std::function<bool(const QString &step, const QString &file)>;
-FileStepHook setFileStepHook(FileStepHook hook);
+platform::Hook<FileStepHook> &fileStepHook();
 // Runs the hook for a step; true when the step may go on.
 bool fileStep(const QString &step, const QString &file);
 
