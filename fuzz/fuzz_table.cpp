@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 (void)a.fieldGet(1);
             a.seek(Value(QStringLiteral("A")));
             a.seek(Value(QStringLiteral("zz")), true);
+            a.seek(Value(-2.5), true);
+            a.seek(Value(QDate(2026, 3, 1)), true);
+            a.seek(Value(true));
         }
     } catch (const ERROR &) {
         // A clear error is the right answer to a damaged file.

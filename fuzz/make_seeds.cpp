@@ -53,13 +53,17 @@ int main(int argc, char **argv)
             if (i % 5 == 4)
                 a.deleteRecord();
         }
-        a.createIndex(tmp.filePath(QStringLiteral("s%1.ntx").arg(rows)), QStringLiteral("NAME"), false);
+        // One seed per kind of key: text, and the number, logical and date keys that are
+        // stored in their own sortable encodings.
+        for (const QString &key : {QStringLiteral("NAME"), QStringLiteral("N"), QStringLiteral("OK"), QStringLiteral("D")}) {
+            const QString ntx = tmp.filePath(QStringLiteral("s%1%2.ntx").arg(rows).arg(key));
+            a.createIndex(ntx, key, false);
+            QFile out(QStringLiteral("%1/seed%2%3").arg(QString::fromLocal8Bit(argv[1])).arg(rows).arg(key));
+            if (!out.open(QIODevice::WriteOnly))
+                return 1;
+            out.write(part(slurp(dbf)) + part(slurp(tmp.filePath(QStringLiteral("s%1.dbt").arg(rows)))) + part(slurp(ntx)));
+        }
         a.close();
-        QFile out(QStringLiteral("%1/seed%2").arg(QString::fromLocal8Bit(argv[1])).arg(rows));
-        if (!out.open(QIODevice::WriteOnly))
-            return 1;
-        out.write(part(slurp(dbf)) + part(slurp(tmp.filePath(QStringLiteral("s%1.dbt").arg(rows)))) +
-                  part(slurp(tmp.filePath(QStringLiteral("s%1.ntx").arg(rows)))));
     }
     return 0;
 }
