@@ -1,0 +1,268 @@
+// The card's pixels, pinned: every shipped sample layout and a card that places an
+// object by every row of the painters' tables (each layer, fitted and stretched, turned
+// pictures and frames, rich text with and without a fill, rotatable text of each side
+// and alignment) as printing plays it at 96 and 600 dpi and as the canvas shows it in
+// preview and in select mode. Each image is kept as a digest of its pixels: a change
+// anywhere in the layer walk, the placements or the text drawing shows here as a
+// digest that no longer matches. Set VELLORA_CARD_SHOTS to look at the images, and
+// VELLORA_PRINT_PINS to have the digests printed.
+#include "support_card.h"
+#include "support_editor.h"
+
+#include "editor/CardMetafile.h"
+#include "editor/Velloras.h"
+#include "platform/db/DbCommands.h"
+#include "platform/db/WorkArea.h"
+#include "platform/runtime/Settings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QtTest>
+
+using namespace testsupport;
+using editor::VELLORAS;
+
+namespace {
+
+const QString kShippedDir = QStringLiteral(VELLORA_SHIPPED_DIR);
+
+// A data folder as a new installation has it: the shipped format and layout tables
+// under their working names and the image library.
+struct ShippedFolder
+{
+    QTemporaryDir dir;
+    QString oldDefault = platform::GetDefault();
+    bool oldDeleted = platform::SetDeleted(true);
+
+    ShippedFolder()
+    {
+        platform::SetDefault(dir.path());
+        const std::pair<const char *, const char *> names[] = {
+            {"_formats.dbf", "formats.dbf"}, {"_layout.dbf", "layout.dbf"}, {"_layout.dbt", "layout.dbt"}};
+        for (const auto &[from, to] : names)
+            QFile::copy(kShippedDir + QLatin1Char('/') + QLatin1String(from), dir.filePath(QLatin1String(to)));
+        QDir().mkpath(dir.filePath(QStringLiteral("assets")));
+        for (const QString &f : QDir(kShippedDir + QStringLiteral("/assets")).entryList(QDir::Files))
+            QFile::copy(kShippedDir + QStringLiteral("/assets/") + f, dir.filePath(QStringLiteral("assets/") + f));
+    }
+    ~ShippedFolder()
+    {
+        platform::db::DBCLOSEALL();
+        platform::SetDefault(oldDefault);
+        platform::SetDeleted(oldDeleted);
+    }
+};
+
+// The digest of an image's pixels (32 bits each, the unused byte set), with its size.
+QString digest(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < pixels.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(pixels.constScanLine(y)), qsizetype(pixels.width()) * 4));
+    return QStringLiteral("%1x%2:").arg(pixels.width()).arg(pixels.height()) + QString::fromLatin1(hash.result().toHex().left(24));
+}
+
+// The four images of a card: printed at 96 and 600 dpi, shown in preview and in
+// select mode.
+QStringList digests(VELLORAS &e, const QString &shot)
+{
+    QStringList d;
+    const QImage at96 = playedCard(e.METAGET(96), e.cardSize(), 96);
+    const QImage at600 = playedCard(e.METAGET(600), e.cardSize(), 600);
+    e.FORMVIEW();
+    const QImage preview = shownCard(e);
+    e.EDITLAYOUT();
+    const QImage select = shownCard(e);
+    e.FORMVIEW();
+    e.LCHANGE = false;
+    keepShot(at96, shot + QStringLiteral("-pin96"));
+    keepShot(at600, shot + QStringLiteral("-pin600"));
+    keepShot(preview, shot + QStringLiteral("-pinpreview"));
+    keepShot(select, shot + QStringLiteral("-pinselect"));
+    for (const QImage &img : {at96, at600, preview, select})
+        d << digest(img);
+    return d;
+}
+
+void compareDigests(const QStringList &actual, const QStringList &pinned)
+{
+    static const char *const kWhat[] = {"printed at 96 dpi", "printed at 600 dpi", "shown in preview", "shown in select mode"};
+    QCOMPARE(actual.size(), 4);
+    QCOMPARE(pinned.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(actual[i] == pinned[i], qPrintable(QStringLiteral("%1: %2, pinned %3").arg(QLatin1String(kWhat[i]), actual[i], pinned[i])));
+}
+
+// A picture with a colour ramp each way and a dark corner mark, so a picture moved,
+// stretched or turned by a pixel changes its digest.
+QImage rampPicture(int width, int height, QRgb tint)
+{
+    QImage img(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, qRgb((qRed(tint) + x * 160 / width) % 256, (qGreen(tint) + y * 160 / height) % 256, qBlue(tint)));
+    QPainter(&img).fillRect(QRect(0, 0, std::max(1, width / 5), std::max(1, height / 5)), QColor(20, 20, 20));
+    return img;
+}
+
+// A frame picture: a ramp border around the key colour, with a key-coloured notch in the
+// border so its turn shows.
+QImage rampFrame(int width, int height, int border)
+{
+    QImage img = rampPicture(width, height, qRgb(120, 60, 10));
+    QPainter p(&img);
+    p.fillRect(QRect(border, border, width - 2 * border, height - 2 * border), QColor::fromRgb(kKeyColour));
+    p.fillRect(QRect(width / 3, 0, 2, border), QColor::fromRgb(kKeyColour));
+    return img;
+}
+
+// The marked form: 14 points, bold, italic, Times New Roman, a dark blue.
+const QString kMarked = QStringLiteral("!  1470010") + QStringLiteral("Times New Roman").leftJustified(32) + QStringLiteral(" 30 90160");
+
+} // namespace
+
+class TestCardPins : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *f : {"_formats.dbf", "_layout.dbf", "_layout.dbt"})
+            QVERIFY2(QFile::exists(kShippedDir + QLatin1Char('/') + QLatin1String(f)), f);
+    }
+
+    void sampleCards_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("pinned");
+        const auto row = [](const char *format, const char *name, QStringList pinned) {
+            QTest::newRow((QByteArray(format) + ' ' + name).constData()) << QString::fromLatin1(format) << QString::fromLatin1(name) << pinned;
+        };
+        row("PC01", "Sky and Dove", {QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
+            QStringLiteral("1500x2550:28cb20385f8469818548cb06"),
+            QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
+            QStringLiteral("240x408:d03d6db1dde5899cf68635f4")});
+        row("PC01", "Gold Oval", {QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
+            QStringLiteral("1500x2550:4ba2c6fd6a12b609894d9ef6"),
+            QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
+            QStringLiteral("240x408:acff354733217192cfb62af5")});
+        row("PC03", "Folded Dawn", {QStringLiteral("480x408:ca41955fe646a8d8864e2b78"),
+            QStringLiteral("3000x2550:1ceab19758a02ba98710a7ba"),
+            QStringLiteral("480x408:6f4162a2aaa6faf7d327b6a3"),
+            QStringLiteral("480x408:bec3a30c866fc03c7a6787cf")});
+        row("PC03", "Folded Garden", {QStringLiteral("480x408:b2eb5cae69384c9c0b0d609f"),
+            QStringLiteral("3000x2550:1cea277c108c784e6bb2cafb"),
+            QStringLiteral("480x408:ebb1ef0fd3c5097452363d32"),
+            QStringLiteral("480x408:b79672b9673a80675731edca")});
+        row("PC04", "Meadow Sunset", {QStringLiteral("408x336:df955d895c4d4395c0181724"),
+            QStringLiteral("2550x2100:f93e8a7b19a763f6a538f9b5"),
+            QStringLiteral("408x336:df955d895c4d4395c0181724"),
+            QStringLiteral("408x336:7ee4f770ff84aae3c1bec2d3")});
+        row("PC04", "Evening Psalm", {QStringLiteral("408x336:8c68d5826e8710af41584468"),
+            QStringLiteral("2550x2100:2d6b20c916ce313b69d37822"),
+            QStringLiteral("408x336:8c68d5826e8710af41584468"),
+            QStringLiteral("408x336:c8c6b4add91345f97239c70c")});
+    }
+    void sampleCards()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        QFETCH(QStringList, pinned);
+        ShippedFolder folder;
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, format, name));
+        QVERIFY(e);
+        QString shot = format + QLatin1Char('-') + name;
+        const QStringList actual = digests(*e, shot.replace(QLatin1Char(' '), QLatin1Char('_')));
+        if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
+            qInfo().noquote() << format << name << actual.join(QStringLiteral("\", \""));
+        compareDigests(actual, pinned);
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // Every row of the placement tables on one card of PC01 (240 x 408): a picture in
+    // each layer, fitted and stretched, turned by each quarter; frames fitted and
+    // stretched, turned, in the background and beneath it; rich text with a fill, empty
+    // with a fill, and longer than its box; rotatable text of both sides in each
+    // alignment, several lines, the marked font form.
+    void everyPlacement()
+    {
+        EditorFolder folder;
+        const auto pic = [&](const char *name, int w, int h, QRgb tint) {
+            return writePicture(folder.path(QLatin1String(name)), rampPicture(w, h, tint));
+        };
+        const QString frameA = writePicture(folder.path(QStringLiteral("framea.bmp")), rampFrame(40, 30, 5));
+        const QString frameB = writePicture(folder.path(QStringLiteral("frameb.bmp")), rampFrame(24, 36, 4));
+        const QString spec = QStringLiteral("10-1370000Arial").leftJustified(42) + QStringLiteral("200 40 40");
+        const QString longText = QStringLiteral("Eternal rest grant unto them, O Lord, and let perpetual light shine upon them.");
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Every"), QStringLiteral("2024010110:00:00"),
+                  {{1, richDescriptor(130, 330, 100, 60, QStringLiteral("255255200")), richText(QStringLiteral("Ave Maria"), 11, 0xFF204080)},
+                   {2, richDescriptor(10, 330, 110, 40), richText(longText, 10)},
+                   {3, richDescriptor(150, 250, 40, 30, QStringLiteral("200  0  0")), QString()},
+                   {4, rotatableDescriptor(10, 150, 40, 120, QLatin1Char('R'), QLatin1Char('L'), spec), QStringLiteral("Top down\r\nsecond")},
+                   {5, rotatableDescriptor(55, 150, 30, 120, QLatin1Char('R'), QLatin1Char('R'), spec), QStringLiteral("To the end")},
+                   {6, rotatableDescriptor(90, 150, 30, 121, QLatin1Char('R'), QLatin1Char('C'), kMarked), QStringLiteral("Centred")},
+                   {7, rotatableDescriptor(125, 150, 40, 120, QLatin1Char('L'), QLatin1Char('L'), spec), QStringLiteral("Bottom up\nsecond")},
+                   {8, rotatableDescriptor(170, 150, 30, 120, QLatin1Char('L'), QLatin1Char('R'), spec), QStringLiteral("Ends at top")},
+                   {9, rotatableDescriptor(205, 150, 30, 121, QLatin1Char('L'), QLatin1Char('C'), kMarked), QStringLiteral("Middle")},
+                   {10, frameDescriptor(20, 20, 70, 50, QLatin1Char('O'), QLatin1Char('B'), 90), frameA},
+                   {11, frameDescriptor(100, 20, 50, 60, QLatin1Char(' '), QLatin1Char('S'), 180), frameB},
+                   {12, frameDescriptor(160, 20, 60, 45, QLatin1Char('U'), QLatin1Char('S'), 0), frameA},
+                   {13, imageDescriptor(30, 30, 40, 30, QLatin1Char('O'), QLatin1Char('B'), 0), pic("fit.bmp", 60, 20, qRgb(0, 80, 200))},
+                   {14, imageDescriptor(110, 30, 30, 40, QLatin1Char(' '), QLatin1Char('S'), 90), pic("turn90.bmp", 20, 12, qRgb(200, 0, 0))},
+                   {15, imageDescriptor(170, 25, 50, 30, QLatin1Char('O'), QLatin1Char('B'), 180), pic("turn180.bmp", 30, 50, qRgb(0, 160, 0))},
+                   {16, imageDescriptor(10, 280, 60, 40, QLatin1Char('O'), QLatin1Char('S'), 270), pic("turn270.bmp", 16, 24, qRgb(90, 0, 160))},
+                   {17, imageDescriptor(80, 280, 70, 40, QLatin1Char('U'), QLatin1Char('S'), 0), pic("under.bmp", 14, 10, qRgb(250, 40, 0))},
+                   {18, imageDescriptor(160, 280, 70, 40, QLatin1Char('U'), QLatin1Char('B'), 0), pic("underfit.bmp", 10, 30, qRgb(0, 40, 250))},
+                   {19, frameDescriptor(5, 90, 60, 50, QLatin1Char('B'), QLatin1Char('S'), 0), frameB},
+                   {20, imageDescriptor(0, 0, 240, 408, QLatin1Char('B'), QLatin1Char('S'), 0), pic("back.bmp", 48, 80, qRgb(150, 150, 100))},
+                   {21, imageDescriptor(120, 90, 100, 50, QLatin1Char('B'), QLatin1Char('B'), 90), pic("backfit.bmp", 20, 30, qRgb(40, 200, 200))}});
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Every")));
+        QVERIFY(e);
+        const QStringList actual = digests(*e, QStringLiteral("every-placement"));
+        if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
+            qInfo().noquote() << "every" << actual.join(QStringLiteral("\", \""));
+        compareDigests(actual, {QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
+                        QStringLiteral("1500x2550:3466519272fb282650c71e88"),
+                        QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
+                        QStringLiteral("240x408:1d48d7b46e8d15d3d31cbe1d")});
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // A folded card of PC03 with a picture across its fold: the fold guide on the screen
+    // only.
+    void foldedCard()
+    {
+        EditorFolder folder;
+        const QString picture = writePicture(folder.path(QStringLiteral("across.bmp")), rampPicture(50, 30, qRgb(30, 120, 60)));
+        addLayout(QStringLiteral("PC03"), QStringLiteral("Fold"), QStringLiteral("2024010110:00:00"),
+                  {{1, imageDescriptor(200, 150, 128, 90, QLatin1Char('O'), QLatin1Char('S'), 0), picture},
+                   {2, richDescriptor(20, 20, 200, 60), richText(QStringLiteral("In loving memory"), 14)}});
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Fold")));
+        QVERIFY(e);
+        const QStringList actual = digests(*e, QStringLiteral("folded"));
+        if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
+            qInfo().noquote() << "folded" << actual.join(QStringLiteral("\", \""));
+        compareDigests(actual, {QStringLiteral("528x408:ee4dae772026e6bff650b1db"),
+                        QStringLiteral("3300x2550:baf543aa57191072baa96322"),
+                        QStringLiteral("528x408:278ab783a4afaba1026d8c8c"),
+                        QStringLiteral("528x408:8eb85656ad944ddbe8a44267")});
+        QVERIFY(boxes.boxes.empty());
+    }
+};
+
+QTEST_MAIN(TestCardPins)
+#include "test_cardpins.moc"
