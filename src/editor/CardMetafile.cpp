@@ -3,6 +3,7 @@
 
 #include "editor/Velloras.h"
 #include "platform/runtime/Files.h"
+#include "platform/units/Units.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -44,7 +45,7 @@ void VELLORAS::METASET(QPainter &painter, int dpi)
     if (card.isEmpty())
         return;
     if (hasPictures(*this)) {
-        const QImage pictures = composeCardPictures({}, (dpi > 0 ? dpi : 96) / 96.0, false);
+        const QImage pictures = composeCardPictures({}, platform::units::cardScale(dpi > 0 ? dpi : platform::units::CardPixels::kPerInch), false);
         if (!pictures.isNull())
             painter.drawImage(QRectF(QPointF(0, 0), QSizeF(card)), pictures);
     }

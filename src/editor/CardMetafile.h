@@ -1,7 +1,7 @@
 #pragma once
 // The card as a picture that printing plays into every card position of a sheet
 // (VELLORAS::METAGET): a QPicture whose frame is the card itself, card width x card
-// height in card pixels (96 to the inch). Its pictures are composed for the device it
+// height in card pixels. Its pictures are composed for the device it
 // will be played into, its texts are vectors.
 #include <QRectF>
 

@@ -12,6 +12,7 @@
 #include "editor/PrintSettings.h"
 #include "objects/CardHost.h"
 #include "platform/runtime/Hook.h"
+#include "platform/units/Units.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -151,9 +152,9 @@ public:
 
     // The card as a picture for printing (CardMetafile.cpp): its frame is the card,
     // cardSize(); the pictures in it are composed for a device of dpi dots per inch.
-    QPicture METAGET(int dpi = 96);
+    QPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
     // Draws the whole card into the painter (card pixels, origin top left).
-    void METASET(QPainter &painter, int dpi = 96);
+    void METASET(QPainter &painter, int dpi = platform::units::CardPixels::kPerInch);
 
     // Slot queries. Points are canvas points in bottom-up coordinates.
     int __GETOPENLAYOUTNO();

@@ -1,6 +1,7 @@
 #include "objects/FontObjects.h"
 
 #include "objects/FontSpec.h"
+#include "platform/units/Units.h"
 
 #include <cmath>
 #include <iostream>
@@ -80,7 +81,7 @@ QFont PRINTFONT(const QString &spec, std::optional<double> scale, std::optional<
     if (!deviceDpi)
         return make(r);
     const double s = scale && *scale > 0 ? *scale : 1.0;
-    const int pixels = int(std::trunc(r.points * *deviceDpi / 72.0 * s));
+    const int pixels = int(std::trunc(platform::units::pointsToDots(r.points, *deviceDpi) * s));
     QFont font(r.face);
     font.setPixelSize(pixels > 0 ? pixels : 1);
     style(font, r);

@@ -23,7 +23,7 @@ QFont FONTOBJECT(const QString &spec, std::optional<double> scale = std::nullopt
 QFont RFONTOBJECT(const QString &spec, std::optional<double> scale = std::nullopt);
 QFont PFONTOBJECT(const QString &spec, std::optional<double> scale = std::nullopt);
 // As FONTOBJECT; with a device resolution, the font is instead sized in that device's
-// pixels: trunc(points x dpi / 72 x scale) (scale 1 when not a number above 0). Only
+// pixels: trunc(the points in the device's dots x scale) (scale 1 when not a number above 0). Only
 // the height is set: a width as large would stretch every letter.
 QFont PRINTFONT(const QString &spec, std::optional<double> scale = std::nullopt, std::optional<int> deviceDpi = std::nullopt);
 

@@ -1,5 +1,7 @@
 #include "objects/FontSpec.h"
 
+#include "platform/units/Units.h"
+
 #include <QColorDialog>
 #include <QFont>
 #include <QFontDialog>
@@ -110,10 +112,7 @@ int logicalHeight(QStringView spec, int logPixelsY)
 {
     if (!isMarked(spec))
         return number(spec, 3, 3);
-    // MulDiv rounds half away from zero.
-    const long long product = (long long)pointSize(spec) * logPixelsY;
-    const long long rounded = product >= 0 ? (product + 36) / 72 : -((-product + 36) / 72);
-    return -int(rounded);
+    return -platform::units::pointsToWholeDots(pointSize(spec), logPixelsY);
 }
 
 int weight(QStringView spec) { return number(spec, 6, 3); }
@@ -162,7 +161,7 @@ FontChoice startingChoice(QStringView spec, int logPixelsY, int escapement)
     start.height = logicalHeight(spec, logPixelsY);
     // The dialog shows points; a height asks for a character height in pixels.
     const int h = std::abs(start.height);
-    start.pointTenths = h ? int(std::lround(h * 720.0 / logPixelsY)) : 100;
+    start.pointTenths = h ? int(std::lround(platform::units::dotsToPoints(h * 10.0, logPixelsY))) : 100;
     start.weight = weight(spec);
     start.italic = italicFlag(spec);
     start.underline = underlineFlag(spec);
@@ -173,8 +172,8 @@ FontChoice startingChoice(QStringView spec, int logPixelsY, int escapement)
 
 QString FONTSELECT(const QString &spec, QWidget *owner, int escapement)
 {
-    // The card's logical units are 96 to the inch, whatever the screen.
-    const fontspec::FontChoice start = fontspec::startingChoice(spec, 96, escapement);
+    // The card's logical units are card pixels, whatever the screen.
+    const fontspec::FontChoice start = fontspec::startingChoice(spec, platform::units::CardPixels::kPerInch, escapement);
     const fontspec::FontDialogHandler &handler = fontspec::fontDialogHook().get();
     const std::optional<fontspec::FontChoice> choice = handler ? handler(start, owner) : fontspec::runDialogs(start, owner);
     if (!choice)

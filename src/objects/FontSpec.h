@@ -48,7 +48,7 @@ bool hasFace(QStringView spec);  // columns 11-42 not all blank
 QString face(QStringView spec);  // columns 11-42 trimmed, at most 31 characters
 // The point size: columns 2-5 in the marked form, 1-2 in the unmarked one.
 int pointSize(QStringView spec);
-// The logical font's height: -(points x logPixelsY / 72, rounded) in the marked form,
+// The logical font's height: -(the points in whole dots at logPixelsY) in the marked form,
 // the signed columns 3-5 in the unmarked one.
 int logicalHeight(QStringView spec, int logPixelsY);
 int weight(QStringView spec);

@@ -8,6 +8,7 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
+#include "platform/units/Units.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -20,6 +21,8 @@
 #include <array>
 
 namespace objects {
+
+namespace units = platform::units;
 
 namespace {
 
@@ -282,9 +285,9 @@ void MULTIRICH::FORMATNOTIFY()
     if (format.hasProperty(QTextFormat::FontPointSize))
         points = format.fontPointSize();
     else if (format.hasProperty(QTextFormat::FontPixelSize))
-        points = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+        points = units::CardPixels(format.intProperty(QTextFormat::FontPixelSize)).as<units::Points>().value;
     else
-        points = defaults.pointSizeF() > 0 ? defaults.pointSizeF() : defaults.pixelSize() * 0.75;
+        points = defaults.pointSizeF() > 0 ? defaults.pointSizeF() : units::CardPixels(defaults.pixelSize()).as<units::Points>().value;
     report.NPTS = int(points); // twips to whole points, the fraction dropped
     const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : int(defaults.weight());
     report.LBOLD = weight > QFont::Medium;

@@ -4,6 +4,7 @@
 
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Error.h"
+#include "platform/units/Units.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QMimeData>
@@ -20,7 +21,7 @@ namespace objects {
 
 FormatRectangles formatRectangles(const QSize &controlSize, int logPixelsX, int logPixelsY, int horzRes, int vertRes)
 {
-    auto twips = [](double pixels, int dpi) { return int(std::lround(pixels * 1440.0 / dpi)); };
+    auto twips = [](double pixels, int dpi) { return int(std::lround(platform::units::dotsToTwips(pixels, dpi))); };
     FormatRectangles r;
     r.page = QRect(0, 0, twips(horzRes, logPixelsX), twips(vertRes, logPixelsY));
     r.formatting = QRect(0, 0, twips(controlSize.width() - 1, logPixelsX), twips(controlSize.height() - 1, logPixelsY));

@@ -22,13 +22,13 @@ class QPainter;
 
 namespace objects {
 
-// The page and formatting rectangles of a rendering, in twips (1/1440 inch).
+// The page and formatting rectangles of a rendering, in twips.
 struct FormatRectangles
 {
     QRect page;       // the whole device page
     QRect formatting; // the control's text area: (size - 1) pixels
 };
-// Exact twips, rounded: a page of 1000 pixels at 96 dpi is 15000 twips wide.
+// Exact twips, rounded: a page of 1000 card pixels is 15000 twips wide.
 FormatRectangles formatRectangles(const QSize &controlSize, int logPixelsX, int logPixelsY, int horzRes, int vertRes);
 
 class RICHEDIT20 : public QTextEdit

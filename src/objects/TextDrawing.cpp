@@ -1,6 +1,7 @@
 #include "objects/TextDrawing.h"
 
 #include "objects/FontSpec.h"
+#include "platform/units/Units.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -18,6 +19,9 @@
 namespace objects {
 
 namespace {
+
+// A font that says no size gets 10 points on the card, in whole card pixels.
+const int kDefaultPixels = int(platform::units::Points(10).as<platform::units::CardPixels>().value);
 
 // Outline fonts without hinting scale exactly, so a line is as long at 600 dpi as on
 // the screen.
@@ -39,7 +43,7 @@ QPaintDevice *cardReferenceDevice()
 {
     static QImage reference = [] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dotsPerMeter = int(std::lround(kCardDpi / 0.0254));
+        const int dotsPerMeter = platform::units::dotsPerMetre(platform::units::CardPixels::kPerInch);
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
         return image;
@@ -54,13 +58,13 @@ RotatedFont ROTFONT(const QString &spec, int escapement)
     QFont &font = result.font;
     if (!fontspec::hasFace(spec)) {
         font = QFont(QStringLiteral("Arial"));
-        font.setPixelSize(13); // 10 points on the card
+        font.setPixelSize(kDefaultPixels);
         prepare(font);
         return result;
     }
     font = QFont(fontspec::face(spec));
     prepare(font);
-    const int height = fontspec::logicalHeight(spec, kCardDpi);
+    const int height = fontspec::logicalHeight(spec, platform::units::CardPixels::kPerInch);
     if (height < 0) {
         font.setPixelSize(-height);
     } else if (height > 0) {
@@ -69,7 +73,7 @@ RotatedFont ROTFONT(const QString &spec, int escapement)
         const double cell = metrics(font).ascent() + metrics(font).descent();
         font.setPixelSize(std::max(1, int(std::lround(height * 100.0 / (cell > 0 ? cell : 100.0)))));
     } else {
-        font.setPixelSize(13);
+        font.setPixelSize(kDefaultPixels);
     }
     const int w = fontspec::weight(spec);
     font.setWeight(w > 0 ? QFont::Weight(std::clamp(w, 1, 1000)) : QFont::Normal);

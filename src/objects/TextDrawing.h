@@ -1,10 +1,11 @@
 #pragma once
 // Fonts, measures and drawing of the card's text objects, shared by every painter: the
 // rotatable text control, the editor's preview, the card picture that printing plays
-// and the frame composition. Everything here works in card units, 96 to the inch, with
-// the origin at the top left; a painter for another resolution scales its transform by
-// dpi / 96 and gets the same layout, because fonts are sized in card pixels and text is
-// laid out and measured against one 96-dpi reference device, never the target.
+// and the frame composition. Everything here works in card pixels, with the origin at
+// the top left; a painter for another resolution scales its transform by the card's
+// scale for it and gets the same layout, because fonts are sized in card pixels and text
+// is laid out and measured against one reference device of the card's own resolution,
+// never the target.
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -21,8 +22,6 @@ class QTextDocument;
 
 namespace objects {
 
-inline constexpr int kCardDpi = 96;
-
 // The device all card text is laid out and measured against.
 QPaintDevice *cardReferenceDevice();
 
@@ -34,7 +33,7 @@ struct RotatedFont
     int escapement = 0;
 };
 
-// The font of a Font specification, in card pixels: the marked form's points at 96 dpi,
+// The font of a Font specification, in card pixels: the marked form's points as card pixels,
 // the unmarked form's signed height (negative: character height; positive: cell
 // height). Italic and underline are off for "0", blank and NUL. A specification
 // without a face gets "Arial", with the turn asked for, so the text still reads turned.

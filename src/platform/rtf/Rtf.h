@@ -4,9 +4,11 @@
 // \b \i \ul \fs \cf \highlight, paragraphs with \ql \qc \qr \qj \li \ri \fi, \tab,
 // \line, \'hh and \uN. Everything else is skipped.
 //
-// Units: indents are kept in the document's layout units, 96 to the inch, so one
-// unit is 15 twips. Font sizes are points (RTF counts half points); text the stream
+// Units: indents are kept in the document's layout units, card pixels, so one unit is
+// kTwipsPerUnit twips. Font sizes are points (RTF counts half points); text the stream
 // gives no \fs is RTF's default 12 points, whatever the document's default font.
+#include "platform/units/Units.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFont>
@@ -17,7 +19,7 @@ class QTextDocument;
 
 namespace platform::rtf {
 
-inline constexpr int kTwipsPerUnit = 15;
+inline constexpr int kTwipsPerUnit = units::kTwipsPerCardPixel;
 
 // The font table's charset of a face (2 for symbol fonts) rides along in the character
 // format under this property, so a symbol font is written back as one.

@@ -155,11 +155,11 @@ CharProps Writer::resolve(const QTextCharFormat &f)
     if (f.hasProperty(QTextFormat::FontPointSize))
         points = f.fontPointSize();
     else if (f.hasProperty(QTextFormat::FontPixelSize))
-        points = f.intProperty(QTextFormat::FontPixelSize) * 0.75; // 96 pixels to 72 points
+        points = units::CardPixels(f.intProperty(QTextFormat::FontPixelSize)).as<units::Points>().value;
     else if (defaultFont_.pointSizeF() > 0)
         points = defaultFont_.pointSizeF();
     else if (defaultFont_.pixelSize() > 0)
-        points = defaultFont_.pixelSize() * 0.75;
+        points = units::CardPixels(defaultFont_.pixelSize()).as<units::Points>().value;
     if (!(points > 0))
         points = 12;
     p.halfPoints = int(std::clamp<qreal>(qRound(points * 2), 1, kMaxHalfPoints));
