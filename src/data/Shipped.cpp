@@ -1,5 +1,7 @@
 #include "data/Shipped.h"
 
+#include "card/FontSpec.h"
+#include "card/ObjectDescriptor.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/ShippedPictures.h"
@@ -11,6 +13,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Files.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 using platform::Value;
 using platform::db::FieldDef;
@@ -429,8 +433,6 @@ bool applyStyleKey(RtfStyle &style, const QString &key, const QString &value, QS
     return true;
 }
 
-QString fiveDigits(int v) { return QString::number(v).rightJustified(5, QLatin1Char('0')); }
-
 // One "[kind]" block of a layout, as read.
 struct ObjectBlock
 {
@@ -529,11 +531,13 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
             fail(path, p.line, QStringLiteral("A layout holds at most %1 objects").arg(LAYOUTS::kSlots));
         for (const ObjectBlock &b : p.blocks) {
             const bool image = b.kind == QLatin1String("background") || b.kind == QLatin1String("picture") || b.kind == QLatin1String("frame");
-            QString box, file, layer = b.kind == QLatin1String("background") ? QStringLiteral("B") : QStringLiteral("O");
+            std::optional<card::DescriptorBox> box;
+            QString file;
+            QChar layer = b.kind == QLatin1String("background") ? QLatin1Char('B') : QLatin1Char('O');
             QChar fit = b.kind == QLatin1String("picture") ? QLatin1Char('B') : b.kind == QLatin1String("frame") ? QLatin1Char('S') : QLatin1Char(' ');
             int rotation = 0;
             QChar side = QLatin1Char('R'), align = QLatin1Char('C');
-            QString fill(9, QLatin1Char(' '));
+            std::optional<QColor> fill;
             QString prayer;
             QStringList texts;
             RtfStyle style;
@@ -559,7 +563,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                         refuse(QStringLiteral("A box is x y width height, whole pixels, width and height above 0: \"%1\"").arg(value));
                     if (v[0] + v[2] > p.card.width() || v[1] + v[3] > p.card.height())
                         refuse(QStringLiteral("The box %1 does not lie on the %2 x %3 card").arg(value).arg(p.card.width()).arg(p.card.height()));
-                    box = fiveDigits(v[0]) + fiveDigits(v[1]) + fiveDigits(v[2]) + fiveDigits(v[3]);
+                    box = card::DescriptorBox{v[0], v[1], v[2], v[3]};
                 } else if (image && key == QLatin1String("file")) {
                     if (!pictures.contains(value))
                         refuse(QStringLiteral("No shipped picture \"%1\"").arg(value));
@@ -567,7 +571,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                 } else if (image && key == QLatin1String("layer")) {
                     if (value != QLatin1String("U") && value != QLatin1String("B") && value != QLatin1String("O"))
                         refuse(QStringLiteral("A layer is U, B or O: \"%1\"").arg(value));
-                    layer = value;
+                    layer = value.at(0);
                 } else if (image && key == QLatin1String("fit")) {
                     if (value != QLatin1String("fit") && value != QLatin1String("stretch"))
                         refuse(QStringLiteral("fit is fit or stretch: \"%1\"").arg(value));
@@ -586,8 +590,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                     QString fault;
                     if (!applyStyleKey(colour, QStringLiteral("color"), value, fault))
                         refuse(fault);
-                    fill = QString::number(colour.red).rightJustified(3) + QString::number(colour.green).rightJustified(3)
-                           + QString::number(colour.blue).rightJustified(3);
+                    fill = QColor(colour.red, colour.green, colour.blue);
                 } else if (b.kind == QLatin1String("rotatable") && key == QLatin1String("side")) {
                     if (value != QLatin1String("right") && value != QLatin1String("left"))
                         refuse(QStringLiteral("A side is right or left: \"%1\"").arg(value));
@@ -600,16 +603,14 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                     refuse(QStringLiteral("%1 takes no \"%2\"").arg(b.kind, key));
                 }
             }
-            if (box.isEmpty())
+            if (!box)
                 fail(path, b.line, QStringLiteral("The %1 has no box").arg(b.kind));
 
             LayoutObject o;
             if (image) {
                 if (file.isEmpty())
                     fail(path, b.line, QStringLiteral("The %1 has no file").arg(b.kind));
-                const QChar frame = b.kind == QLatin1String("frame") ? QLatin1Char('T') : QLatin1Char(' ');
-                o.descriptor = QString(51, QLatin1Char(' ')) + box + layer + fit + frame + QStringLiteral("  ")
-                               + QString::number(rotation).rightJustified(3, QLatin1Char('0')) + QStringLiteral("I");
+                o.descriptor = card::ObjectDescriptor::picture(*box, layer, fit, b.kind == QLatin1String("frame"), rotation).text();
                 o.content = QStringLiteral("assets\\") + file;
             } else {
                 QStringList paragraphs = texts;
@@ -631,7 +632,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                 }
                 align = style.align == RtfStyle::Align::Left ? QLatin1Char('L') : style.align == RtfStyle::Align::Right ? QLatin1Char('R') : QLatin1Char('C');
                 if (b.kind == QLatin1String("rich")) {
-                    o.descriptor = QStringLiteral(".RTF") + QString(38, QLatin1Char(' ')) + fill + box + align + QStringLiteral("0000000R");
+                    o.descriptor = card::ObjectDescriptor::richText(*box, align, fill).text();
                     o.content = QString::fromLatin1(plainTextRtf(paragraphs, style));
                 } else {
                     if (style.align == RtfStyle::Align::Justify)
@@ -639,7 +640,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                     for (const QString &t : paragraphs)
                         if (platform::fromCp1252(platform::toCp1252(t)) != t)
                             fail(path, b.line, QStringLiteral("The text \"%1\" has characters the table cannot hold").arg(t));
-                    o.descriptor = fontSpecification(style) + box + align + side + QStringLiteral("D00000D");
+                    o.descriptor = card::ObjectDescriptor::rotatableText(*box, fontSpecification(style), align, side).text();
                     o.content = paragraphs.join(QStringLiteral("\r\n"));
                 }
             }
@@ -652,12 +653,14 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
 
 QString fontSpecification(const RtfStyle &style)
 {
-    const auto right = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char(' ')); };
-    QString spec = QStringLiteral("!") + right(style.points, 4) + right(style.bold ? 700 : 400, 3)
-                   + (style.italic ? QStringLiteral("1") : QStringLiteral("0"))
-                   + (style.underline ? QStringLiteral("1") : QStringLiteral("0"))
-                   + storedText(style.face, 32) + right(style.red, 3) + right(style.green, 3) + right(style.blue, 3);
-    return spec;
+    card::fontspec::FontChoice choice;
+    choice.face = style.face;
+    choice.pointTenths = style.points * 10;
+    choice.weight = style.bold ? 700 : 400;
+    choice.italic = style.italic ? '1' : 0;
+    choice.underline = style.underline ? '1' : 0;
+    choice.colour = QColor(style.red, style.green, style.blue);
+    return card::fontspec::write(choice);
 }
 
 void writeShippedData(const QString &sourceDir, const QString &targetDir)

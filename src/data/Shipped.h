@@ -62,7 +62,7 @@ std::vector<SampleLayout> readLayouts(const QString &path, const std::vector<For
                                       const std::vector<PrayerRecord> &prayers);
 
 // The 51-character font specification of a style, in the marked form the font dialog
-// writes: "!", size (4), weight (3), italic, underline, face (32), red, green, blue (3 each).
+// writes (card::fontspec::write).
 QString fontSpecification(const RtfStyle &style);
 
 // Reads formats.txt, prayers.txt and layouts.txt from sourceDir and writes the shipped

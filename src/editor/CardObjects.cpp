@@ -75,7 +75,7 @@ objects::CardHost &VELLORAS::cardHost()
 // ---------------------------------------------------------------------------------------
 // Controls from slots.
 
-ObjectControl *VELLORAS::IMAGELOAD(const ObjectDescriptor &descriptor, int slot, const QString &fileName)
+ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int slot, const QString &fileName)
 {
     if (descriptor.isBlank())
         return nullptr;
@@ -106,22 +106,22 @@ ObjectControl *VELLORAS::IMAGELOAD(const ObjectDescriptor &descriptor, int slot,
     return control;
 }
 
-ObjectControl *VELLORAS::DESCLOAD(const ObjectDescriptor &descriptor, int slot)
+ObjectControl *VELLORAS::DESCLOAD(const card::ObjectDescriptor &descriptor, int slot)
 {
     if (descriptor.isBlank())
         return nullptr;
-    auto *field = objects::DECONTROL::fromDescriptor(canvas(), descriptor.text(), slot,
+    auto *field = objects::DECONTROL::fromDescriptor(canvas(), descriptor, slot,
                                                      cardGeometry().toWidget(descriptor.box()));
     if (field)
         field->hide();
     return field;
 }
 
-ObjectControl *VELLORAS::BLOCKRICH(const ObjectDescriptor &descriptor, int slot)
+ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int slot)
 {
     if (descriptor.isBlank())
         return nullptr;
-    auto *field = objects::MULTIRICH::fromDescriptor(canvas(), this, descriptor.text(), slot,
+    auto *field = objects::MULTIRICH::fromDescriptor(canvas(), this, descriptor, slot,
                                                      cardGeometry().toWidget(descriptor.box()));
     if (field) {
         field->hide();
@@ -130,14 +130,14 @@ ObjectControl *VELLORAS::BLOCKRICH(const ObjectDescriptor &descriptor, int slot)
     return field;
 }
 
-ObjectControl *makeSlotControl(VELLORAS &editor, const ObjectDescriptor &descriptor, int slot)
+ObjectControl *makeSlotControl(VELLORAS &editor, const card::ObjectDescriptor &descriptor, int slot)
 {
     switch (descriptor.kind()) {
-    case ObjectDescriptor::Kind::Image:
-    case ObjectDescriptor::Kind::FrameImage: return editor.IMAGELOAD(descriptor, slot);
-    case ObjectDescriptor::Kind::RichText: return editor.BLOCKRICH(descriptor, slot);
-    case ObjectDescriptor::Kind::RotatableText: return editor.DESCLOAD(descriptor, slot);
-    case ObjectDescriptor::Kind::None: break;
+    case card::ObjectDescriptor::Kind::Image:
+    case card::ObjectDescriptor::Kind::FrameImage: return editor.IMAGELOAD(descriptor, slot);
+    case card::ObjectDescriptor::Kind::RichText: return editor.BLOCKRICH(descriptor, slot);
+    case card::ObjectDescriptor::Kind::RotatableText: return editor.DESCLOAD(descriptor, slot);
+    case card::ObjectDescriptor::Kind::None: break;
     }
     return nullptr;
 }
@@ -147,8 +147,8 @@ std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor)
     std::vector<UnshownPicture> unshown;
     for (int n = 1; n <= LayoutSlots::kCount; ++n) {
         const LayoutSlot &s = editor.ALAYOUT[n];
-        const ObjectDescriptor::Kind kind = s.descriptor.kind();
-        if (kind != ObjectDescriptor::Kind::Image && kind != ObjectDescriptor::Kind::FrameImage)
+        const card::ObjectDescriptor::Kind kind = s.descriptor.kind();
+        if (kind != card::ObjectDescriptor::Kind::Image && kind != card::ObjectDescriptor::Kind::FrameImage)
             continue;
         const QString name = s.content.trimmed();
         if (name.isEmpty())
@@ -169,7 +169,7 @@ std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor)
     return unshown;
 }
 
-void applyStoredRotation(ObjectControl &control, const ObjectDescriptor &descriptor)
+void applyStoredRotation(ObjectControl &control, const card::ObjectDescriptor &descriptor)
 {
     const int rotation = descriptor.rotation();
     if (auto *plain = dynamic_cast<objects::ACONTROL *>(&control)) {
@@ -319,7 +319,7 @@ bool VELLORAS::ADDIMAGE()
     if (!slot)
         return true;
     LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = ObjectDescriptor::newImage(at.x(), at.y());
+    s.descriptor = card::ObjectDescriptor::newImage(at.x(), at.y());
     install(s, IMAGELOAD(s.descriptor, slot));
     LCHANGE = true;
     canvas()->update();
@@ -335,7 +335,7 @@ ObjectControl *VELLORAS::ADDBACKGROUND()
     if (!slot)
         return nullptr;
     LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = ObjectDescriptor::newBackground(width, height);
+    s.descriptor = card::ObjectDescriptor::newBackground(width, height);
     ObjectControl *c = IMAGELOAD(s.descriptor, slot);
     install(s, c);
     LCHANGE = true;
@@ -351,7 +351,7 @@ void VELLORAS::ADDRTEXTFIELD()
     if (!slot)
         return;
     LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = ObjectDescriptor::newRichText(at.x(), at.y());
+    s.descriptor = card::ObjectDescriptor::newRichText(at.x(), at.y());
     if (ObjectControl *c = BLOCKRICH(s.descriptor, slot))
         install(s, c);
     LCHANGE = true;
@@ -368,7 +368,7 @@ void setLayer(VELLORAS &e, QChar layer)
     LayoutSlot &s = e.ALAYOUT[slot];
     if (s.descriptor.kindLetter() != QLatin1Char('I'))
         return;
-    s.descriptor.setLetter(ObjectDescriptor::kLetter72, layer);
+    s.descriptor.setLetter(card::ObjectDescriptor::kLetter72, layer);
     e.LCHANGE = true;
     if (const ObjectControl *c = s.control())
         e.canvas()->update(c->widget()->geometry());

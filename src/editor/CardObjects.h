@@ -4,7 +4,7 @@
 // add-object commands. The editor's methods that do this (IMAGELOAD, __RELOAD, ADDIMAGE
 // ...) are defined in CardObjects.cpp; this header holds what they share with the rest
 // of the editor and with the tests.
-#include "editor/ObjectDescriptor.h"
+#include "card/ObjectDescriptor.h"
 #include "objects/CardHost.h"
 
 #include <QPoint>
@@ -42,12 +42,12 @@ private:
 // The control of a loaded slot, of the kind its descriptor names, placed on the editor's
 // canvas, disabled and not yet shown; nullptr for an empty descriptor. What loading
 // installs as its control maker.
-objects::ObjectControl *makeSlotControl(VELLORAS &editor, const ObjectDescriptor &descriptor, int slot);
+objects::ObjectControl *makeSlotControl(VELLORAS &editor, const card::ObjectDescriptor &descriptor, int slot);
 
 // Turns a freshly loaded image control as its descriptor's rotation says: a plain
 // picture is turned in its image object (only for 1 to 359 degrees), a frame gets the
 // rotation as its ROTATION (0 included). Other controls are left alone.
-void applyStoredRotation(objects::ObjectControl &control, const ObjectDescriptor &descriptor);
+void applyStoredRotation(objects::ObjectControl &control, const card::ObjectDescriptor &descriptor);
 
 // A picture of the card that cannot be shown: its name as the layout holds it, and
 // whether the file was found at all (found, it is no picture the program can read).

@@ -87,7 +87,7 @@ QImage VELLORAS::composeCardPictures(const objects::CardPictures &which, double 
     // Unsmoothed, so the key colour is matched exactly and never blended into an edge.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (foldLine)
-        drawFold(painter, foldGuide(card.width(), APRINTS[PrintSettings::kCardWidth].toNumber()), card.height());
+        drawFold(painter, foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()), card.height());
     objects::drawCardPictures(cardHost(), painter, which);
     return layer;
 }
@@ -113,7 +113,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     } else {
         painter.fillRect(card, Qt::white);
         if (folded)
-            drawFold(painter, foldGuide(card.width(), APRINTS[PrintSettings::kCardWidth].toNumber()), card.height());
+            drawFold(painter, foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()), card.height());
     }
 
     // In preview the window draws the texts too, as the printed card has them: recorded
@@ -144,7 +144,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
 void VELLORAS::METADESC(ObjectControl &control, int slot, QPainter &painter)
 {
     if (const auto *field = dynamic_cast<const objects::DECONTROL *>(&control))
-        field->METADESC(painter, field->geometry(), ALAYOUT[slot].descriptor.text());
+        field->METADESC(painter, field->geometry(), ALAYOUT[slot].descriptor);
 }
 
 bool VELLORAS::METARICH(ObjectControl &control, int, QPainter &painter)

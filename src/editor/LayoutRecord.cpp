@@ -9,27 +9,11 @@ using platform::db::DBSERVER;
 
 namespace editor {
 
-QString descriptorField(int slot) { return QStringLiteral("OB%1").arg(slot); }
-QString contentField(int slot) { return QStringLiteral("OT%1").arg(slot); }
-
 void readSlots(DBSERVER &server, LayoutSlots &rows)
 {
     rows.clear();
-    // A field that could not be read must not pass for an empty one: the layout would
-    // lose it at its next save.
-    const auto field = [&server](const QString &name) {
-        const platform::Value value = server.FIELDGET(name);
-        if (server.STATUS())
-            throw *server.STATUS();
-        return value.toText();
-    };
-    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        LayoutSlot &s = rows[n];
-        s.descriptor = ObjectDescriptor(field(descriptorField(n)));
-        s.content = field(contentField(n));
-        if (s.descriptor.kind() == ObjectDescriptor::Kind::Image || s.descriptor.kind() == ObjectDescriptor::Kind::FrameImage)
-            s.content = s.content.trimmed();
-    }
+    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+        static_cast<card::Slot &>(rows[n]) = card::readSlot(server, n);
 }
 
 void requireLayoutFields(DBSERVER &server)

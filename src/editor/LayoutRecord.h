@@ -17,9 +17,9 @@ class DBSERVER;
 
 namespace editor {
 
-// "OB7", "OT42": the field names of slot n, the number without blanks or zeros.
-QString descriptorField(int slot);
-QString contentField(int slot);
+// "OB7", "OT42": the field names of slot n.
+using card::contentField;
+using card::descriptorField;
 
 // Reads the 42 descriptors and contents of the server's current record into the
 // slots, which get no controls. Image contents (file names) are trimmed. Throws

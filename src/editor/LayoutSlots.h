@@ -2,7 +2,7 @@
 // The Layout slots: the 42 rows {Object descriptor, object control, Object content} of
 // one card. Slot n is stored in OBn / OTn; slot order is stacking order, slot 1 the
 // front-most object.
-#include "editor/ObjectDescriptor.h"
+#include "card/Card.h"
 #include "objects/ObjectControl.h"
 
 #include <QPoint>
@@ -13,12 +13,10 @@
 
 namespace editor {
 
-class LayoutSlot
+// A slot of the card (its descriptor and content) with the live control that shows it.
+class LayoutSlot : public card::Slot
 {
 public:
-    ObjectDescriptor descriptor;
-    QString content;
-
     // The live control, or nullptr; a control that is gone counts as none.
     objects::ObjectControl *control() const { return control_.get(); }
     void setControl(objects::ObjectControl *control) { control_ = control; }
@@ -36,7 +34,7 @@ private:
 class LayoutSlots
 {
 public:
-    static constexpr int kCount = 42;
+    static constexpr int kCount = card::Card::kSlots;
 
     // Slot n, 1 to 42. Throws std::out_of_range for any other number.
     LayoutSlot &operator[](int slot) { return rows_.at(size_t(slot - 1)); }

@@ -8,6 +8,7 @@
 #include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/EditorHost.h"
+#include "editor/EditorOpenKey.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
@@ -233,14 +234,14 @@ LoadStatus VELLORAS::LOADFORM()
     if (NENDX > w) {
         windowWidth = w;
         LBSBAR = true;
-        NTOPY += CardGeometry::kScrollBarAllowance;
+        NTOPY += card::CardGeometry::kScrollBarAllowance;
     } else if (NTOPY > h) {
         // Room for the vertical scroll bar, unless that makes the card too wide.
-        windowWidth = NENDX + CardGeometry::kScrollBarAllowance;
+        windowWidth = NENDX + card::CardGeometry::kScrollBarAllowance;
         if (windowWidth > w) {
             windowWidth = w;
             LBSBAR = true;
-            NTOPY += CardGeometry::kScrollBarAllowance;
+            NTOPY += card::CardGeometry::kScrollBarAllowance;
         }
     }
     LRSBAR = NTOPY > h;
@@ -329,7 +330,7 @@ LoadStatus loadLayout(VELLORAS &e, QString &format, const QString &layout)
         delete child;
     // The controls are made rotatable text first (42 down to 1), then rich text (1 up
     // to 42), then images (42 down to 1).
-    auto make = [&e](int n, std::initializer_list<ObjectDescriptor::Kind> kinds) {
+    auto make = [&e](int n, std::initializer_list<card::ObjectDescriptor::Kind> kinds) {
         LayoutSlot &s = e.ALAYOUT[n];
         const ControlMaker &maker = controlMakerHook().get();
         if (!maker || std::find(kinds.begin(), kinds.end(), s.descriptor.kind()) == kinds.end())
@@ -342,11 +343,11 @@ LoadStatus loadLayout(VELLORAS &e, QString &format, const QString &layout)
         }
     };
     for (int n = LayoutSlots::kCount; n >= 1; --n)
-        make(n, {ObjectDescriptor::Kind::RotatableText});
+        make(n, {card::ObjectDescriptor::Kind::RotatableText});
     for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        make(n, {ObjectDescriptor::Kind::RichText});
+        make(n, {card::ObjectDescriptor::Kind::RichText});
     for (int n = LayoutSlots::kCount; n >= 1; --n)
-        make(n, {ObjectDescriptor::Kind::Image, ObjectDescriptor::Kind::FrameImage});
+        make(n, {card::ObjectDescriptor::Kind::Image, card::ObjectDescriptor::Kind::FrameImage});
     e.LCHANGE = false;
     e.FORMVIEW();
     return LoadStatus::Loaded;
@@ -446,13 +447,13 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
         if (appended && (!server.FOID(CFORMAT) || !server.LODE(data::LAYOUTS::layoutName(name))))
             throw failureOf(server, QStringLiteral("FIELDPUT"));
         __COMPRESSLAYOUT();
-        const CardGeometry geometry = cardGeometry();
+        const card::CardGeometry geometry = cardGeometry();
         bool ok = true;
         for (int n = 1; n <= LayoutSlots::kCount && ok; ++n) {
             LayoutSlot &s = ALAYOUT[n];
             if (const ObjectControl *c = s.control()) {
-                ObjectDescriptor d = s.descriptor;
-                d.setBox(geometry.fromWidget(c->widget()->geometry()), ObjectDescriptor::NumberStyle::LeadingBlanks);
+                card::ObjectDescriptor d = s.descriptor;
+                d.setBox(geometry.fromWidget(c->widget()->geometry()), card::ObjectDescriptor::NumberStyle::LeadingBlanks);
                 s.descriptor = d;
                 ok = server.FIELDPUT(descriptorField(n), d.text()) && server.FIELDPUT(contentField(n), c->content());
             } else {

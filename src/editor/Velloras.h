@@ -8,8 +8,9 @@
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
 #include "editor/LayoutSlots.h"
-#include "editor/ObjectDescriptor.h"
-#include "editor/PrintSettings.h"
+#include "card/CardGeometry.h"
+#include "card/ObjectDescriptor.h"
+#include "card/PrintSettings.h"
 #include "objects/CardHost.h"
 #include "platform/runtime/Hook.h"
 #include "platform/units/Units.h"
@@ -44,7 +45,7 @@ class VELLORAS;
 // or returns nullptr. The editor's own maker (makeSlotControl) is installed from the
 // start; with none installed, loaded slots keep their descriptor and content without a
 // control, and saving writes them back unchanged.
-using ControlMaker = std::function<objects::ObjectControl *(VELLORAS &editor, const ObjectDescriptor &descriptor, int slot)>;
+using ControlMaker = std::function<objects::ObjectControl *(VELLORAS &editor, const card::ObjectDescriptor &descriptor, int slot)>;
 platform::Hook<ControlMaker> &controlMakerHook();
 
 // The editor's four modes, by their numbers NMODE has.
@@ -97,7 +98,7 @@ public:
     std::optional<QPoint> OADPOINT;      // where new objects are placed
     bool LCHANGE = false;                // unsaved changes
     LayoutSlots ALAYOUT;
-    PrintSettings APRINTS;
+    card::PrintSettings APRINTS;
     int NCARDS = 0;
     bool LBSBAR = false;                 // horizontal scroll bar: the card starts 17 pixels up
     bool LRSBAR = false;                 // vertical scroll bar
@@ -110,7 +111,7 @@ public:
     QObject *selectedObject() const { return OSELEDIT.widget(); }
     // The surface the card and its object controls lie on.
     QWidget *canvas() const { return canvas_; }
-    CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
+    card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
     // The card itself, SWID x SHIG of its format: its top-left corner is the canvas's.
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
     // The editor as its frame image controls reach it.
@@ -118,9 +119,9 @@ public:
 
     // Object controls from the slots (CardObjects.cpp). Each new control is disabled and
     // not shown; the caller stores it in its slot and shows it.
-    objects::ObjectControl *IMAGELOAD(const ObjectDescriptor &descriptor, int slot, const QString &fileName = QString());
-    objects::ObjectControl *DESCLOAD(const ObjectDescriptor &descriptor, int slot);
-    objects::ObjectControl *BLOCKRICH(const ObjectDescriptor &descriptor, int slot);
+    objects::ObjectControl *IMAGELOAD(const card::ObjectDescriptor &descriptor, int slot, const QString &fileName = QString());
+    objects::ObjectControl *DESCLOAD(const card::ObjectDescriptor &descriptor, int slot);
+    objects::ObjectControl *BLOCKRICH(const card::ObjectDescriptor &descriptor, int slot);
     // Throws every control away and makes them again from the slots (after a reorder or
     // a deletion); the editor is then in select mode.
     void __RELOAD();

@@ -1,6 +1,6 @@
 #include "objects/DeControl.h"
 
-#include "objects/FontSpec.h"
+#include "card/FontSpec.h"
 #include "objects/TextDrawing.h"
 
 #include <QPainter>
@@ -14,29 +14,29 @@ DECONTROL::DECONTROL(QWidget *parent, int id, const QRect &geometry)
     SETFONT(QString(), QStringLiteral("C"));
 }
 
-DECONTROL *DECONTROL::fromDescriptor(QWidget *parent, const QString &descriptor, int slot, const QRect &geometry)
+DECONTROL *DECONTROL::fromDescriptor(QWidget *parent, const card::ObjectDescriptor &descriptor, int slot,
+                                     const QRect &geometry)
 {
-    if (descriptor.trimmed().isEmpty())
+    if (descriptor.isBlank())
         return nullptr;
-    auto letter = [&](int column) { return column <= descriptor.size() ? descriptor.at(column - 1) : QChar(u' '); };
     auto *field = new DECONTROL(parent, 3300 + slot, geometry);
     field->hide();
-    field->SETFONT(descriptor.left(fontspec::kWidth), letter(73) == u'R' ? QStringLiteral("R") : QStringLiteral("L"));
-    const QChar align = letter(72);
+    field->SETFONT(descriptor.fontSpecification(), descriptor.sideLetter() == u'R' ? QStringLiteral("R") : QStringLiteral("L"));
+    const QChar align = descriptor.alignmentLetter();
     field->CALIGN = align == u'R' || align == u'L' ? QString(align) : QStringLiteral("C");
     field->setToolTip(QStringLiteral("Rotatable text"));
     field->setEnabled(false);
     return field;
 }
 
-void DECONTROL::METADESC(QPainter &painter, const QRect &box, const QString &descriptor) const
+void DECONTROL::METADESC(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor) const
 {
     drawRotatableField(painter, box, descriptor, CTEXT);
 }
 
 void DECONTROL::SETFONT(const QString &spec, const QString &side)
 {
-    CFNT = spec.trimmed().isEmpty() ? fontspec::emptyRotatable() : spec;
+    CFNT = spec.trimmed().isEmpty() ? card::fontspec::emptyRotatable() : spec;
     if (!side.isEmpty() && QStringLiteral("CLR").contains(side))
         CROT = side;
 }
@@ -59,7 +59,7 @@ void DECONTROL::DRAW(QPainter &painter)
     else
         y = CALIGN == QLatin1String("L") ? bottom - 2 : CALIGN == QLatin1String("R") ? 2 : bottom - h / 2;
     painter.save();
-    painter.setPen(fontspec::colour(CFNT));
+    painter.setPen(card::fontspec::colour(CFNT));
     for (const QString &line : rotatableLines(CTEXT)) {
         drawTurnedLine(painter, font, QPointF(x, y), line, alignOffset);
         const int height = GETTXHGT(font.font, line);

@@ -3,6 +3,7 @@
 // lines turned a quarter turn, in one font and colour, on a pale-yellow box. The preview
 // and the printed card draw the same text themselves, without the box
 // (drawRotatableText).
+#include "card/ObjectDescriptor.h"
 #include "objects/ObjectControl.h"
 
 #include <QRect>
@@ -29,7 +30,7 @@ public:
     // column 73 is "R", else "L"; CALIGN "R" or "L" when column 72 is that letter, else
     // "C"; tooltip "Rotatable text"; disabled, not shown, empty text. Nothing for a
     // blank descriptor. The caller gives it the slot's text and shows it.
-    static DECONTROL *fromDescriptor(QWidget *parent, const QString &descriptor, int slot, const QRect &geometry);
+    static DECONTROL *fromDescriptor(QWidget *parent, const card::ObjectDescriptor &descriptor, int slot, const QRect &geometry);
 
     int controlId() const { return id_; }
 
@@ -51,7 +52,7 @@ public:
     // printing plays, the card beneath a frame): box is the control's box in card pixels,
     // origin at the card's top left; the look comes from the slot's descriptor, the text
     // is CTEXT (drawRotatableField).
-    void METADESC(QPainter &painter, const QRect &box, const QString &descriptor) const;
+    void METADESC(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor) const;
 
     // ObjectControl: the content is the plain text.
     Kind controlKind() const override { return Kind::RotatableText; }

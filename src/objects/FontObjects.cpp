@@ -1,6 +1,6 @@
 #include "objects/FontObjects.h"
 
-#include "objects/FontSpec.h"
+#include "card/FontSpec.h"
 #include "platform/units/Units.h"
 
 #include <cmath>
@@ -27,16 +27,16 @@ struct Reading
 Reading read(const QString &spec, double f)
 {
     Reading r;
-    if (!fontspec::hasFace(spec)) {
+    if (!card::fontspec::hasFace(spec)) {
         r.face = QStringLiteral("Arial");
         r.points = std::trunc(10 * f);
         return r;
     }
-    r.face = fontspec::face(spec);
-    r.points = std::round(fontspec::pointSize(spec) * f);
-    r.weight = fontspec::weight(spec);
-    r.italic = fontspec::italicFlag(spec) != 0;
-    r.underline = fontspec::underlineFlag(spec) != 0;
+    r.face = card::fontspec::face(spec);
+    r.points = std::round(card::fontspec::pointSize(spec) * f);
+    r.weight = card::fontspec::weight(spec);
+    r.italic = card::fontspec::italicFlag(spec) != 0;
+    r.underline = card::fontspec::underlineFlag(spec) != 0;
     return r;
 }
 

@@ -1,5 +1,6 @@
 // The card beneath a frame: every object of the card drawn in the card's layer order,
 // as the printed card has it, so the frame's key-coloured pixels show what lies there.
+#include "card/ObjectDescriptor.h"
 #include "objects/AControl.h"
 #include "objects/CardHost.h"
 #include "objects/ImageDrawing.h"
@@ -10,32 +11,6 @@
 #include <QPainter>
 
 namespace objects {
-
-namespace {
-
-// A descriptor column read as a number: leading blanks, an optional sign, digits up to
-// the first other character; no digits read as 0.
-int numberAt(const QString &descriptor, int first, int width)
-{
-    const QString text = descriptor.mid(first - 1, width);
-    int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        negative = text.at(i++) == QLatin1Char('-');
-    int value = 0;
-    for (; i < text.size() && text.at(i).isDigit(); ++i)
-        value = value * 10 + text.at(i).digitValue();
-    return negative ? -value : value;
-}
-
-QChar letterAt(const QString &descriptor, int position)
-{
-    return position <= descriptor.size() ? descriptor.at(position - 1) : QLatin1Char(' ');
-}
-
-} // namespace
 
 void TCONTROL::EXPOSEIT(QPainter &painter)
 {
@@ -58,8 +33,8 @@ void drawCardPictures(CardHost &host, QPainter &painter, const CardPictures &whi
             auto *frame = dynamic_cast<TCONTROL *>(control);
             if (!plain && !(frame && which.framesToo))
                 continue;
-            const QString descriptor = host.slotDescriptor(row);
-            if (letterAt(descriptor, 72) != pass)
+            const card::ObjectDescriptor descriptor(host.slotDescriptor(row));
+            if (descriptor.layerLetter() != pass)
                 continue;
             const QString file = control->content().trimmed();
             if (!platform::File(file))
@@ -70,9 +45,9 @@ void drawCardPictures(CardHost &host, QPainter &painter, const CardPictures &whi
             const int X = g.x(), W = g.width(), H = g.height();
             const int Y = T - (g.y() + H);
             const int top = T - Y - H;
-            const bool fits = letterAt(descriptor, 73) == QLatin1Char('B');
-            const bool framed = letterAt(descriptor, 74) == QLatin1Char('T');
-            const int rotation = numberAt(descriptor, 77, 3);
+            const bool fits = descriptor.fits();
+            const bool framed = descriptor.isFrame();
+            const int rotation = descriptor.rotation();
             // A fitted picture of no size draws nothing at all.
             const int zW = fits ? GETZOOMWIDTH(control) : 0;
             const int zH = fits ? GETZOOMHEIGHT(control) : 0;

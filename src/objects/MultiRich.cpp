@@ -1,6 +1,5 @@
 #include "objects/MultiRich.h"
 
-#include "objects/FontSpec.h"
 #include "objects/FontStateHost.h"
 #include "objects/TextDrawing.h"
 
@@ -178,21 +177,20 @@ MULTIRICH::MULTIRICH(QWidget *parent, int id, const QRect &geometry, QObject *ow
 
 MULTIRICH::~MULTIRICH() = default;
 
-MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const QString &descriptor, int slot,
+MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
                                      const QRect &geometry)
 {
-    if (descriptor.trimmed().isEmpty())
+    if (descriptor.isBlank())
         return nullptr;
     auto *field = new MULTIRICH(parent, 4000 + slot, geometry, owner);
     field->hide();
-    const QChar align = descriptor.size() >= 72 ? descriptor.at(71) : QChar(u' ');
+    const QChar align = descriptor.alignmentLetter();
     field->initialAlignment_ = align == u'R' ? 2 : align == u'C' ? 3 : 1;
     field->ALIGNMENT(field->initialAlignment_);
     field->document()->clearUndoRedoStacks();
     field->richText().acceptAsUnchanged();
-    const QString colour = descriptor.mid(42, 9);
-    if (!colour.trimmed().isEmpty())
-        field->BACKGROUNDCOLOR(fontspec::colour(QString(42, QChar(u' ')) + colour));
+    if (const std::optional<QColor> colour = descriptor.colour())
+        field->BACKGROUNDCOLOR(*colour);
     field->SETEXSTYLE(WS_EX_TRANSPARENT, true);
     field->setToolTip(QStringLiteral("Text field ") + QString::number(slot));
     return field;

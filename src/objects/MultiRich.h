@@ -8,6 +8,7 @@
 // The card editor makes one per rich-text slot (fromDescriptor), gives it the slot's
 // RTF (setContent), reads it back when saving (content) and draws it into the preview
 // and the card picture (METARICH), exactly where the printed card has it.
+#include "card/ObjectDescriptor.h"
 #include "objects/ObjectControl.h"
 #include "objects/RichEdit20.h"
 
@@ -90,7 +91,7 @@ public:
     // anything else left), background colour from columns 43-51 unless they are blank,
     // transparent extended style, tooltip "Text field " and the slot number, empty text,
     // not shown. The caller gives it the slot's content and shows it.
-    static MULTIRICH *fromDescriptor(QWidget *parent, QObject *owner, const QString &descriptor, int slot,
+    static MULTIRICH *fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
                                      const QRect &geometry);
 
     int controlId() const { return id_; }

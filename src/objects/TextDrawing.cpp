@@ -1,6 +1,6 @@
 #include "objects/TextDrawing.h"
 
-#include "objects/FontSpec.h"
+#include "card/FontSpec.h"
 #include "platform/units/Units.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -56,15 +56,15 @@ RotatedFont ROTFONT(const QString &spec, int escapement)
     RotatedFont result;
     result.escapement = escapement;
     QFont &font = result.font;
-    if (!fontspec::hasFace(spec)) {
+    if (!card::fontspec::hasFace(spec)) {
         font = QFont(QStringLiteral("Arial"));
         font.setPixelSize(kDefaultPixels);
         prepare(font);
         return result;
     }
-    font = QFont(fontspec::face(spec));
+    font = QFont(card::fontspec::face(spec));
     prepare(font);
-    const int height = fontspec::logicalHeight(spec, platform::units::CardPixels::kPerInch);
+    const int height = card::fontspec::logicalHeight(spec, platform::units::CardPixels::kPerInch);
     if (height < 0) {
         font.setPixelSize(-height);
     } else if (height > 0) {
@@ -75,10 +75,10 @@ RotatedFont ROTFONT(const QString &spec, int escapement)
     } else {
         font.setPixelSize(kDefaultPixels);
     }
-    const int w = fontspec::weight(spec);
+    const int w = card::fontspec::weight(spec);
     font.setWeight(w > 0 ? QFont::Weight(std::clamp(w, 1, 1000)) : QFont::Normal);
-    font.setItalic(fontspec::italicFlag(spec) != 0);
-    font.setUnderline(fontspec::underlineFlag(spec) != 0);
+    font.setItalic(card::fontspec::italicFlag(spec) != 0);
+    font.setUnderline(card::fontspec::underlineFlag(spec) != 0);
     font.setStrikeOut(false);
     return result;
 }
@@ -162,16 +162,15 @@ void drawRotatableText(QPainter &painter, const QRect &box, const QString &spec,
         return;
     const RotatedFont font = ROTFONT(spec, side == u'R' ? 2700 : 900);
     painter.save();
-    painter.setPen(fontspec::colour(spec));
+    painter.setPen(card::fontspec::colour(spec));
     for (const RotatedLine &line : lines)
         drawTurnedLine(painter, font, line.start, line.text);
     painter.restore();
 }
 
-void drawRotatableField(QPainter &painter, const QRect &box, const QString &descriptor, const QString &text)
+void drawRotatableField(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor, const QString &text)
 {
-    auto letter = [&](int column) { return column <= descriptor.size() ? descriptor.at(column - 1) : QChar(u' '); };
-    drawRotatableText(painter, box, descriptor.left(fontspec::kWidth), letter(72), letter(73), text);
+    drawRotatableText(painter, box, descriptor.fontSpecification(), descriptor.alignmentLetter(), descriptor.sideLetter(), text);
 }
 
 double drawDocumentFitting(QPainter &painter, const QTextDocument &document, const QRectF &area)

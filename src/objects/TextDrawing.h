@@ -6,6 +6,8 @@
 // scale for it and gets the same layout, because fonts are sized in card pixels and text
 // is laid out and measured against one reference device of the card's own resolution,
 // never the target.
+#include "card/ObjectDescriptor.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -80,9 +82,9 @@ QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar 
 // "R" and "L" draw nothing.
 void drawRotatableText(QPainter &painter, const QRect &box, const QString &spec, QChar alignment, QChar side,
                        const QString &text);
-// The same, the look read from the field's Object descriptor: Font specification in
-// columns 1-51, alignment letter in column 72, side letter in column 73.
-void drawRotatableField(QPainter &painter, const QRect &box, const QString &descriptor, const QString &text);
+// The same, the look read from the field's Object descriptor: its Font specification,
+// alignment letter and side letter.
+void drawRotatableField(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor, const QString &text);
 
 // A rich-text field on the card: returns false, drawing nothing, when the document
 // holds no text. With a background colour, the box less 2 pixels at the sides and the

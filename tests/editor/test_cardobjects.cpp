@@ -22,7 +22,7 @@
 #include <optional>
 
 using namespace testsupport;
-using editor::ObjectDescriptor;
+using card::ObjectDescriptor;
 using editor::VELLORAS;
 using objects::ObjectControl;
 
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(background);
         QCOMPARE(e->ALAYOUT[3].control(), background);
         QCOMPARE(e->ALAYOUT[3].descriptor, ObjectDescriptor::newBackground(e->NENDX - 80, e->NTOPY - 80));
-        QCOMPARE(e->ALAYOUT[3].descriptor.box(), (editor::DescriptorBox{40, 40, 160, 328}));
+        QCOMPARE(e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{40, 40, 160, 328}));
         QVERIFY(e->LCHANGE);
         QVERIFY(e->__ISBACKGROUND());
 

@@ -225,9 +225,9 @@ private slots:
         VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Plain")));
         QVERIFY(e);
         const QSize card = e->cardSize();
-        const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[editor::PrintSettings::kCardWidth].toNumber());
+        const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[::card::PrintSettings::kCardWidth].toNumber());
         QCOMPARE(fold.x, card.width() / 2);
-        QCOMPARE(fold.bandWidth, 2 * int(std::floor(card.width() / e->APRINTS[editor::PrintSettings::kCardWidth].toNumber() / 4 + 0.5)));
+        QCOMPARE(fold.bandWidth, 2 * int(std::floor(card.width() / e->APRINTS[::card::PrintSettings::kCardWidth].toNumber() / 4 + 0.5)));
         const QRect line(fold.x, 0, 1, card.height());
         const QRect band(fold.x - fold.bandWidth / 2, 0, fold.bandWidth / 2 - 1, card.height());
         for (int mode = 1; mode <= 4; ++mode) {

@@ -23,7 +23,7 @@
 #include <QtTest>
 
 using namespace testsupport;
-using editor::ObjectDescriptor;
+using card::ObjectDescriptor;
 using editor::VELLORAS;
 using objects::ObjectControl;
 
@@ -152,7 +152,7 @@ private slots:
         // which only the screen shows.
         QRect compared(QPoint(0, 0), card);
         if (format == QLatin1String("PC03")) {
-            const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[editor::PrintSettings::kCardWidth].toNumber());
+            const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[::card::PrintSettings::kCardWidth].toNumber());
             QVERIFY(fold.bandWidth > 0);
             const QRect band(fold.x - fold.bandWidth / 2 - 1, 0, fold.bandWidth + 2, card.height());
             QVERIFY(meanDifference(preview, at96, band) > 0.5);

@@ -20,7 +20,7 @@
 
 #include <unistd.h>
 
-using editor::ObjectDescriptor;
+using card::ObjectDescriptor;
 using editor::VELLORAS;
 using platform::Value;
 using namespace testsupport;

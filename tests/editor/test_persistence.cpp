@@ -19,7 +19,7 @@
 #include <QTextStream>
 #include <QtTest>
 
-using editor::ObjectDescriptor;
+using card::ObjectDescriptor;
 using editor::VELLORAS;
 using platform::Value;
 using namespace testsupport;

@@ -9,7 +9,7 @@
 #include <memory>
 
 using editor::LayoutSlots;
-using editor::ObjectDescriptor;
+using card::ObjectDescriptor;
 using testsupport::TestControl;
 using testsupport::TestHost;
 using Kind = objects::ObjectControl::Kind;

@@ -417,7 +417,7 @@ private slots:
         const QString descriptor = QStringLiteral(".RTF").leftJustified(42, u' ') + colour + QStringLiteral("   40   50  100   60")
                                    + align + QStringLiteral("0000000R");
         QCOMPARE(descriptor.size(), 80);
-        MULTIRICH *field = MULTIRICH::fromDescriptor(&canvas, &editor, descriptor, 5, QRect(40, 30, 100, 60));
+        MULTIRICH *field = MULTIRICH::fromDescriptor(&canvas, &editor, card::ObjectDescriptor(descriptor), 5, QRect(40, 30, 100, 60));
         QVERIFY(field);
         QCOMPARE(field->parentWidget(), &canvas);
         QCOMPARE(field->owner(), &editor);
@@ -441,7 +441,7 @@ private slots:
         field->setContent(text(rtf("\\pard\\qj\\f0\\fs20 x\\par\r\n")));
         QCOMPARE(field->ALIGNMENT(), 4);
 
-        QVERIFY(!MULTIRICH::fromDescriptor(&canvas, &editor, QString(80, u' '), 6, QRect(0, 0, 10, 10)));
+        QVERIFY(!MULTIRICH::fromDescriptor(&canvas, &editor, card::ObjectDescriptor(), 6, QRect(0, 0, 10, 10)));
     }
 
     // The content is kept byte for byte (in Windows-1252) until the user edits the field.

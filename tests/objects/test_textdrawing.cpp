@@ -1,8 +1,8 @@
 // Rotatable text: its fonts, measures and line placement, the same on every painter
 // (a widget on screen, a QPicture, images and a real printer at 96, 300 and 600 dpi),
 // and the rotatable text control's own drawing.
+#include "card/FontSpec.h"
 #include "objects/DeControl.h"
-#include "objects/FontSpec.h"
 #include "objects/TextDrawing.h"
 
 #include <QFontInfo>
@@ -234,7 +234,7 @@ private slots:
         QFETCH(QString, spec);
         QFETCH(int, dpi);
         QFETCH(int, height);
-        QCOMPARE(fontspec::logicalHeight(spec, dpi), height);
+        QCOMPARE(card::fontspec::logicalHeight(spec, dpi), height);
     }
 
     void positiveHeightIsTheCell()
@@ -488,7 +488,7 @@ private slots:
         QImage viaField = paper(card, 96);
         {
             QPainter p(&viaField);
-            drawRotatableField(p, box, descriptor, QStringLiteral("Blue"));
+            drawRotatableField(p, box, card::ObjectDescriptor(descriptor), QStringLiteral("Blue"));
         }
         QImage direct = paper(card, 96);
         {
@@ -521,7 +521,7 @@ private slots:
         control.SETFONT(red, QString());
         QCOMPARE(control.CROT, QStringLiteral("R"));
         control.SETFONT(QString(51, u' '), QStringLiteral("L"));
-        QCOMPARE(control.CFNT, fontspec::emptyRotatable());
+        QCOMPARE(control.CFNT, card::fontspec::emptyRotatable());
         QCOMPARE(control.CROT, QStringLiteral("L"));
 
         control.setContent(QStringLiteral("TEXT"));
@@ -550,7 +550,7 @@ private slots:
         const QString font = spec("10-1370000Arial");
         const QString descriptor = font + QStringLiteral("   10   20   50   60") + columns;
         QCOMPARE(descriptor.size(), 80);
-        DECONTROL *field = DECONTROL::fromDescriptor(&canvas, descriptor, 7, QRect(10, 30, 50, 60));
+        DECONTROL *field = DECONTROL::fromDescriptor(&canvas, card::ObjectDescriptor(descriptor), 7, QRect(10, 30, 50, 60));
         QVERIFY(field);
         QCOMPARE(field->parentWidget(), &canvas);
         QCOMPARE(field->controlId(), 3307);
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(field->toolTip(), QStringLiteral("Rotatable text"));
         QVERIFY(!field->isEnabled());
         QVERIFY(field->isHidden());
-        QVERIFY(!DECONTROL::fromDescriptor(&canvas, QString(80, u' '), 8, QRect(0, 0, 5, 5)));
+        QVERIFY(!DECONTROL::fromDescriptor(&canvas, card::ObjectDescriptor(), 8, QRect(0, 0, 5, 5)));
     }
 
     // The control on the canvas: a pale-yellow box, the text 2 pixels inside the edge.

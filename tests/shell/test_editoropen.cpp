@@ -10,7 +10,7 @@
 #include "editor/LastOpened.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
-#include "editor/ObjectDescriptor.h"
+#include "card/ObjectDescriptor.h"
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
@@ -98,7 +98,7 @@ struct DataFolder
             server.LODE(QString::fromLatin1(l.name));
             for (int n = 1; n <= 42; ++n)
                 server.FIELDPUT(QStringLiteral("OB%1").arg(n), QString(80, QLatin1Char(' ')));
-            server.FIELDPUT(QStringLiteral("OB1"), editor::ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text());
+            server.FIELDPUT(QStringLiteral("OB1"), card::ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text());
             server.FIELDPUT(QStringLiteral("OT1"), QStringLiteral("text of ") + QString::fromLatin1(l.name));
             const QString stamp = QString::fromLatin1(l.stamp);
             server.DSTAMP(stamp.left(8));
@@ -520,7 +520,7 @@ private slots:
             data::LAYOUTS server;
             QVERIFY(server.locateLayout(QStringLiteral("PC04"), QStringLiteral("Delta")));
             QVERIFY(server.RLOCK());
-            server.FIELDPUT(QStringLiteral("OB2"), editor::ObjectDescriptor::newRichText(60, 20).text());
+            server.FIELDPUT(QStringLiteral("OB2"), card::ObjectDescriptor::newRichText(60, 20).text());
             server.FIELDPUT(QStringLiteral("OT2"), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Requiem aeternam\\par}"));
             QVERIFY(server.COMMIT());
             server.CLOSE();

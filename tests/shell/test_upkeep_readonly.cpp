@@ -3,9 +3,9 @@
 // be saved, and its Recent selections open their layouts view-only. The preferences
 // are read through a read-only open only where write access is refused; a table held
 // elsewhere still keeps them out.
+#include "card/ObjectDescriptor.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
-#include "editor/ObjectDescriptor.h"
 #include "editor/Velloras.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
@@ -71,7 +71,7 @@ void makeSetUpFolder(const DataFolder &f)
         server.LODE(QStringLiteral("Alpha"));
         for (int n = 1; n <= 42; ++n)
             server.FIELDPUT(QStringLiteral("OB%1").arg(n), QString(80, QLatin1Char(' ')));
-        server.FIELDPUT(QStringLiteral("OB1"), editor::ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text());
+        server.FIELDPUT(QStringLiteral("OB1"), card::ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text());
         server.FIELDPUT(QStringLiteral("OT1"), QStringLiteral("text of Alpha"));
         server.DSTAMP(QStringLiteral("20240101"));
         server.TSTAMP(QStringLiteral("10:00:00"));

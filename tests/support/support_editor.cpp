@@ -193,14 +193,14 @@ QStringList pickerItems(editor::SELECTLAYOUT &picker)
     return items;
 }
 
-TestControl *placeControl(editor::VELLORAS &editor, const editor::ObjectDescriptor &descriptor)
+TestControl *placeControl(editor::VELLORAS &editor, const card::ObjectDescriptor &descriptor)
 {
     using K = objects::ObjectControl::Kind;
     K kind = K::Image;
     switch (descriptor.kind()) {
-    case editor::ObjectDescriptor::Kind::FrameImage: kind = K::FrameImage; break;
-    case editor::ObjectDescriptor::Kind::RichText: kind = K::RichText; break;
-    case editor::ObjectDescriptor::Kind::RotatableText: kind = K::RotatableText; break;
+    case card::ObjectDescriptor::Kind::FrameImage: kind = K::FrameImage; break;
+    case card::ObjectDescriptor::Kind::RichText: kind = K::RichText; break;
+    case card::ObjectDescriptor::Kind::RotatableText: kind = K::RotatableText; break;
     default: break;
     }
     auto *c = new TestControl(editor.canvas(), kind);
@@ -210,7 +210,7 @@ TestControl *placeControl(editor::VELLORAS &editor, const editor::ObjectDescript
 }
 
 TestControlMaker::TestControlMaker()
-    : hook_(editor::controlMakerHook(), [](editor::VELLORAS &e, const editor::ObjectDescriptor &d, int) -> objects::ObjectControl * {
+    : hook_(editor::controlMakerHook(), [](editor::VELLORAS &e, const card::ObjectDescriptor &d, int) -> objects::ObjectControl * {
           TestControl *c = placeControl(e, d);
           c->hide(); // the loader shows it
           return c;

@@ -4,7 +4,7 @@
 // editor's dialogs, and a plain object control for the slots.
 #include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
-#include "editor/ObjectDescriptor.h"
+#include "card/ObjectDescriptor.h"
 #include "editor/Velloras.h"
 #include "objects/ObjectControl.h"
 #include "platform/runtime/Hook.h"
@@ -143,7 +143,7 @@ private:
 };
 
 // A control of the kind at the descriptor's box, on the editor's canvas, shown.
-TestControl *placeControl(editor::VELLORAS &editor, const editor::ObjectDescriptor &descriptor);
+TestControl *placeControl(editor::VELLORAS &editor, const card::ObjectDescriptor &descriptor);
 
 // Editors still open at the end of a test are closed with it.
 struct Editors

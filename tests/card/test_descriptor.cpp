@@ -1,19 +1,17 @@
-// The object descriptor column by column, the card geometry conversions, the editor
-// open key and the save stamp.
-#include "editor/LayoutRecord.h"
-#include "editor/ObjectDescriptor.h"
+// The object descriptor column by column and the card geometry conversions.
+#include "card/CardGeometry.h"
+#include "card/ObjectDescriptor.h"
 
 #include <QtTest>
 
-using editor::CardGeometry;
-using editor::DescriptorBox;
-using editor::EditorOpenKey;
-using editor::ObjectDescriptor;
-using Kind = editor::ObjectDescriptor::Kind;
-using Style = editor::ObjectDescriptor::NumberStyle;
+using card::CardGeometry;
+using card::DescriptorBox;
+using card::ObjectDescriptor;
+using Kind = ObjectDescriptor::Kind;
+using Style = ObjectDescriptor::NumberStyle;
 
-Q_DECLARE_METATYPE(editor::ObjectDescriptor::Kind)
-Q_DECLARE_METATYPE(editor::DescriptorBox)
+Q_DECLARE_METATYPE(ObjectDescriptor::Kind)
+Q_DECLARE_METATYPE(DescriptorBox)
 
 namespace {
 
@@ -25,7 +23,7 @@ class TestDescriptor : public QObject
 {
     Q_OBJECT
 private slots:
-    // The exact texts the add commands write.
+    // The exact texts the add commands and the shipped layouts write.
     void newObjects_data()
     {
         QTest::addColumn<ObjectDescriptor>("made");
@@ -42,6 +40,14 @@ private slots:
                                          << "10-1370000Arial" + blanks(27) + "000000000" + "00001000020005000050" + "CRD00000D";
         QTest::newRow("rotatable left") << ObjectDescriptor::newRotatableText(1, 2, QLatin1Char('L'))
                                         << "10-1370000Arial" + blanks(27) + "000000000" + "00001000020005000050" + "CLD00000D";
+        QTest::newRow("picture beneath, turned") << ObjectDescriptor::picture({3, 4, 120, 90}, u'U', u'S', false, 270)
+                                                 << blanks(51) + "00003000040012000090" + "US   270I";
+        QTest::newRow("frame fitted, not turned") << ObjectDescriptor::picture({0, 0, 240, 408}, u'O', u'B', true, 0)
+                                                  << blanks(51) + "00000000000024000408" + "OBT  000I";
+        QTest::newRow("rich text filled, right") << ObjectDescriptor::richText({8, 9, 100, 60}, u'R', QColor(255, 250, 5))
+                                                 << ".RTF" + blanks(38) + "255250  5" + "00008000090010000060" + "R0000000R";
+        QTest::newRow("rotatable, marked font") << ObjectDescriptor::rotatableText({1, 2, 30, 90}, "!  12400" + blanks(10), u'L', u'R')
+                                                << "!  12400" + blanks(43) + "00001000020003000090" + "LRD00000D";
     }
     void newObjects()
     {
@@ -209,51 +215,6 @@ private slots:
         QVERIFY(widget.contains(g.toWidget(QPoint(box.x, box.y + g.allowance()))));
         QVERIFY(!widget.contains(g.toWidget(QPoint(box.x + box.width, box.y + g.allowance() + box.height))));
         QCOMPARE(g.fromWidget(g.toWidget(QPoint(7, 9))), QPoint(7, 9));
-    }
-
-    void openKey_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<int>("digit");
-        QTest::newRow("sheet 4 up") << "PC030" << "PC03" << 0;
-        QTest::newRow("recent entry 2") << "PC032" << "PC03" << 2;
-        QTest::newRow("other family") << "XX010" << "PC01" << 0;
-        QTest::newRow("four characters") << "PC04" << "PC04" << -1;
-        QTest::newRow("blank digit") << "PC01 " << "PC01" << -1;
-        QTest::newRow("not a digit") << "PC01x" << "PC01" << 0;
-        QTest::newRow("no key") << "" << "" << -1;
-        QTest::newRow("blank format") << "    0" << "" << 0;
-    }
-    void openKey()
-    {
-        QFETCH(QString, key);
-        QFETCH(QString, format);
-        QFETCH(int, digit);
-        const EditorOpenKey k = EditorOpenKey::parse(key);
-        QCOMPARE(k.format, format);
-        QCOMPARE(k.digit, digit);
-    }
-
-    void saveStamp_data()
-    {
-        QTest::addColumn<QDateTime>("moment");
-        QTest::addColumn<QString>("date");
-        QTest::addColumn<QString>("time");
-        QTest::newRow("afternoon on the 24-hour clock") << QDateTime(QDate(2024, 3, 5), QTime(14, 5, 9)) << "20240305" << "14:05:09";
-        QTest::newRow("midnight") << QDateTime(QDate(1999, 12, 31), QTime(0, 0, 0)) << "19991231" << "00:00:00";
-    }
-    void saveStamp()
-    {
-        QFETCH(QDateTime, moment);
-        QFETCH(QString, date);
-        QFETCH(QString, time);
-        const auto s = editor::SaveStamp::of(moment);
-        QCOMPARE(s.date, date);
-        QCOMPARE(s.time, time);
-        // Later moments sort later as one key.
-        const auto later = editor::SaveStamp::of(moment.addSecs(3600 * 11));
-        QVERIFY(s.date + s.time < later.date + later.time);
     }
 };
 

@@ -1,10 +1,10 @@
-#include "editor/PrintSettings.h"
+#include "card/PrintSettings.h"
 
-#include "data/Formats.h"
+#include "platform/db/DbServer.h"
 
 #include <algorithm>
 
-namespace editor {
+namespace card {
 
 namespace {
 
@@ -32,7 +32,7 @@ bool PrintSettings::isEmpty() const
 
 void PrintSettings::clear() { entries_.fill(platform::Value()); }
 
-void PrintSettings::fill(data::FORMATS &formats)
+void PrintSettings::fill(platform::db::DBSERVER &formats)
 {
     for (int n = 1; n <= kCount; ++n) {
         const QString &name = kFieldNames[size_t(n - 1)];
@@ -40,4 +40,4 @@ void PrintSettings::fill(data::FORMATS &formats)
     }
 }
 
-} // namespace editor
+} // namespace card

@@ -1,18 +1,21 @@
 #pragma once
 // The Print settings: 32 values copied from one formats.dbf record, which screen
 // painting, the window caption and printing read by entry number. Each entry holds the
-// field's value as the table delivers it: numbers as numbers, texts at their width.
+// field's value as the table delivers it: numbers as numbers, texts at their width. The
+// card origins and the sheet and card sizes are inches, the horizontal and vertical
+// adjustments 1/32-inch steps (inches() and steps() read them as such).
 #include "platform/runtime/Value.h"
+#include "platform/units/Units.h"
 
 #include <QString>
 
 #include <array>
 
-namespace data {
-class FORMATS;
+namespace platform::db {
+class DBSERVER;
 }
 
-namespace editor {
+namespace card {
 
 class PrintSettings
 {
@@ -31,9 +34,15 @@ public:
 
     bool isEmpty() const;
     void clear();
-    // Fills the entries from the server's current record, each field by its name. A
-    // column the table lacks (FSCL in most tables) leaves its entry empty.
-    void fill(data::FORMATS &formats);
+    // Fills the entries from the format table's current record (the server stands on
+    // it), each field by its name. A column the table lacks (FSCL in most tables) leaves
+    // its entry empty.
+    void fill(platform::db::DBSERVER &formats);
+
+    // An entry that holds inches (1-20, 22-25) or 1/32-inch steps (28, 29); an empty
+    // entry reads as 0.
+    platform::units::Inches inches(int entry) const { return platform::units::Inches((*this)[entry].toNumber()); }
+    platform::units::Steps32 steps(int entry) const { return platform::units::Steps32((*this)[entry].toNumber()); }
 
     // The format's description (FODE) without its padding, for captions.
     QString description() const { return entries_[kDescription - 1].toText().trimmed(); }
@@ -42,4 +51,4 @@ private:
     std::array<platform::Value, kCount> entries_;
 };
 
-} // namespace editor
+} // namespace card

@@ -2,7 +2,9 @@
 // The Object descriptor: the 80-character fixed-position text that describes one card
 // object. It is stored as it is in layout.dbf (OB1 .. OB42), read by every painter and
 // rewritten by every object command, so it stays an 80-character text; this class is
-// the one place that knows where each column lies and how it is read and written.
+// the one place that knows where each column lies and how it is read and written (the
+// font part and colour of a rotatable text field are a Font specification, read by
+// card/FontSpec.h).
 //
 //   1-42  font part (rotatable text), ".RTF" (rich text), blanks (image)
 //  43-51  colour triple: text colour (rotatable text), background (rich text)
@@ -20,7 +22,7 @@
 
 #include <optional>
 
-namespace editor {
+namespace card {
 
 // A colour as nine characters: red, green and blue, each a number right-aligned in
 // three characters (leading blanks or zeros); nine blanks mean no colour.
@@ -131,42 +133,22 @@ public:
     // side: 'R' reads top to bottom, 'L' bottom to top.
     static ObjectDescriptor newRotatableText(int x, int y, QChar side);
 
+    // The same with every column given (box with leading zeros): a picture of a layer
+    // ("U", "B", "O" or blank) and fit letter, a frame or not, its rotation (none:
+    // blanks); a rich-text field of an alignment letter and a background colour; a
+    // rotatable text field of a Font specification (columns 1-51), an alignment and a
+    // side letter.
+    static ObjectDescriptor picture(const DescriptorBox &box, QChar layer, QChar fit, bool frame,
+                                    std::optional<int> rotation = std::nullopt);
+    static ObjectDescriptor richText(const DescriptorBox &box, QChar alignment,
+                                     const std::optional<QColor> &background = std::nullopt);
+    static ObjectDescriptor rotatableText(const DescriptorBox &box, const QString &fontSpecification, QChar alignment,
+                                          QChar side);
+
     bool operator==(const ObjectDescriptor &) const = default;
 
 private:
     QString text_;
 };
 
-// Where the card lies on the editor's canvas, and the one conversion between the
-// descriptor's coordinates (origin at the card's lower-left corner, y upwards, y the
-// box's bottom edge) and the canvas widget's (origin top-left, y downwards). The card's
-// top edge is canvas y NTOPY, counted from the canvas's bottom edge; while the editor
-// shows its horizontal scroll bar the card starts 17 pixels above that bottom edge.
-struct CardGeometry
-{
-    static constexpr int kScrollBarAllowance = 17;
-
-    int topY = 0;                 // NTOPY
-    bool bottomScrollBar = false; // LBSBAR
-
-    int allowance() const { return bottomScrollBar ? kScrollBarAllowance : 0; }
-    QRect toWidget(const DescriptorBox &box) const;
-    DescriptorBox fromWidget(const QRect &rect) const;
-    // A point of the canvas in the framework's bottom-up coordinates, to and from the
-    // widget's. A box holds the points of its left and bottom edges, not of its right
-    // and top edges.
-    QPoint toWidget(const QPoint &canvasPoint) const;
-    QPoint fromWidget(const QPoint &widgetPoint) const;
-};
-
-// The Editor open key: a format identifier and one digit ("PC030"; "PC032" for entry 2
-// of the recent selections).
-struct EditorOpenKey
-{
-    QString format; // the key's first four characters, "PC01" when they are not of the "PC" family; empty when blank
-    int digit = -1; // the fifth character's value (a non-digit gives 0); -1 when it is missing or blank
-
-    static EditorOpenKey parse(const QString &key);
-};
-
-} // namespace editor
+} // namespace card
