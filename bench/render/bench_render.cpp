@@ -3,17 +3,22 @@
 // 24 bits, the scanner's BMP), on the 6-up card (408 x 336). Timed: opening the layout
 // in an editor (every control made, every picture loaded), painting the canvas in
 // preview and in select mode (where every frame composes the card beneath it), the card
-// picture at 96 and 600 dpi, and printing one card position at 600 dpi.
+// picture at 96 and 600 dpi, and printing one card position at 600 dpi; and the card
+// picture of the same layout record drawn with no editor open, at 96 and 600 dpi.
 //
 // Each run reports, beside its time, the process's peak resident memory during that run
 // (VmHWM, reset before each run where the kernel allows it). Run one case at a time
 // (--benchmark_filter) for peaks that owe nothing to an earlier case.
+#include "card/Card.h"
+#include "card/FontSpec.h"
+#include "card/ObjectDescriptor.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
+#include "objects/CardRenderer.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -25,6 +30,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -63,14 +69,6 @@ QTemporaryDir &dataFolder()
 }
 
 QString at(const QString &name) { return dataFolder().filePath(name); }
-
-QString box(int x, int y, int w, int h)
-{
-    QString s;
-    for (int v : {x, y, w, h})
-        s += QString::number(v).rightJustified(5, QLatin1Char('0'));
-    return s;
-}
 
 QString picture(const QString &name, const QImage &img)
 {
@@ -129,25 +127,28 @@ void prepare()
         layouts.fieldPut(QStringLiteral("OT%1").arg(slot), content);
         ++slot;
     };
-    const QString blank51(51, QLatin1Char(' '));
+    using card::ObjectDescriptor;
     for (int i = 0; i < 8; ++i)
-        put(QStringLiteral(".RTF") + QString(47, QLatin1Char(' ')) + box(8 + (i % 4) * 100, 10 + (i / 4) * 280, 90, 40)
-                + QStringLiteral("C0000000R"),
+        put(ObjectDescriptor::richText({8 + (i % 4) * 100, 10 + (i / 4) * 280, 90, 40}, QLatin1Char('C')).text(),
             QString::fromLatin1(data::plainTextRtf({QStringLiteral("Field %1").arg(i)}, style)));
     for (int i = 0; i < 8; ++i)
-        put(QStringLiteral("10-1370000Arial").leftJustified(42) + QStringLiteral("000000000") + box(10 + i * 50, 60, 30, 90)
-                + QStringLiteral("C") + (i % 2 ? QStringLiteral("L") : QStringLiteral("R")) + QStringLiteral("D00000D"),
+        put(ObjectDescriptor::rotatableText({10 + i * 50, 60, 30, 90}, card::fontspec::newRotatableText(), QLatin1Char('C'),
+                                            i % 2 ? QLatin1Char('L') : QLatin1Char('R'))
+                .text(),
             QStringLiteral("Line %1").arg(i));
     for (int i = 0; i < 10; ++i)
-        put(blank51 + box(5 + (i % 5) * 80, 160 + (i / 5) * 70, 60, 60) + QStringLiteral("OST  000I"), at(QStringLiteral("frame.bmp")));
+        put(ObjectDescriptor::picture({5 + (i % 5) * 80, 160 + (i / 5) * 70, 60, 60}, QLatin1Char('O'), QLatin1Char('S'), true, 0).text(),
+            at(QStringLiteral("frame.bmp")));
     for (int i = 0; i < 15; ++i) {
         QImage p(40, 30, QImage::Format_RGB888);
         p.fill(qRgb(20 * i, 100, 255 - 15 * i));
-        put(blank51 + box(5 + (i % 8) * 50, 100 + (i / 8) * 36, 36, 30) + QStringLiteral("O") + (i % 2 ? QStringLiteral("B") : QStringLiteral("S"))
-                + QStringLiteral("   000I"),
+        put(ObjectDescriptor::picture({5 + (i % 8) * 50, 100 + (i / 8) * 36, 36, 30}, QLatin1Char('O'),
+                                      i % 2 ? QLatin1Char('B') : QLatin1Char('S'), false, 0)
+                .text(),
             picture(QStringLiteral("p%1.bmp").arg(i), p));
     }
-    put(blank51 + box(0, 0, kCardWidth, kCardHeight) + QStringLiteral("B       I"), at(QStringLiteral("scan.bmp")));
+    put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('B'), QLatin1Char(' '), false).text(),
+        at(QStringLiteral("scan.bmp")));
     for (; slot <= 42; ++slot)
         layouts.fieldPut(QStringLiteral("OB%1").arg(slot), QString(80, QLatin1Char(' ')));
     layouts.fieldPut(u"DSTAMP", QStringLiteral("20240101"));
@@ -248,6 +249,33 @@ void BM_PrintCard600(benchmark::State &state)
     e->LCHANGE = false;
 }
 BENCHMARK(BM_PrintCard600)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The card picture of the layout record, with no editor: the card read from the tables
+// once, then drawn for a device of that resolution.
+void BM_CardPictureWithoutEditor(benchmark::State &state)
+{
+    data::FORMATS formats;
+    data::LAYOUTS layouts;
+    if (!formats.locateFormat(QStringLiteral("PC04")) || !layouts.locateLayout(QStringLiteral("PC04"), QStringLiteral("Crowded"))) {
+        state.SkipWithError("the layout record was not found");
+        return;
+    }
+    const card::Card card = card::readCard(formats, layouts);
+    formats.CLOSE();
+    layouts.CLOSE();
+    const int dpi = int(state.range(0));
+    resetPeak();
+    for (auto _ : state) {
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            objects::CardRenderer(card).render(painter, dpi);
+        }
+        benchmark::DoNotOptimize(picture.size());
+    }
+    reportMemory(state);
+}
+BENCHMARK(BM_CardPictureWithoutEditor)->Arg(96)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace platform::db {
 class DBSERVER;
@@ -35,13 +36,17 @@ public:
 
     QString format; // Format identifier
     QSize size;     // SWID x SHIG of the format, card pixels
+    // The editor's canvas, when the card is shown on one: the boxes are placed as its
+    // object controls are. None: the card's own canvas.
+    std::optional<CardGeometry> canvas;
 
     // Slot n, 1 to 42. Throws std::out_of_range for any other number.
     Slot &operator[](int slot) { return slots_.at(size_t(slot - 1)); }
     const Slot &operator[](int slot) const { return slots_.at(size_t(slot - 1)); }
 
-    // The card's own canvas: its top-left corner is the card's, no scroll-bar strip.
-    CardGeometry geometry() const { return {size.height(), false}; }
+    // The canvas the boxes are placed on; the card's own has its top-left corner at the
+    // card's and no scroll-bar strip.
+    CardGeometry geometry() const { return canvas ? *canvas : CardGeometry{size.height(), false}; }
     // The slot's box on the card, in card pixels with the origin at the card's top-left
     // corner: where a control made from the descriptor lies on the editor's canvas. A
     // window takes no negative size, and neither does the box.

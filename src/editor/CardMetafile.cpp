@@ -2,7 +2,6 @@
 #include "editor/CardMetafile.h"
 
 #include "editor/Velloras.h"
-#include "platform/runtime/Files.h"
 #include "platform/units/Units.h"
 
 #include <QPaintDevice>
@@ -10,21 +9,6 @@
 #include <QPicture>
 
 namespace editor {
-
-namespace {
-
-// Whether some picture of the card is there to be drawn.
-bool hasPictures(const VELLORAS &e)
-{
-    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        const objects::ObjectControl *c = e.ALAYOUT[n].control();
-        if (c && c->isImage() && platform::File(c->content().trimmed()))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 QPicture VELLORAS::METAGET(int dpi)
 {
@@ -41,17 +25,7 @@ QPicture VELLORAS::METAGET(int dpi)
 
 void VELLORAS::METASET(QPainter &painter, int dpi)
 {
-    const QSize card = cardSize();
-    if (card.isEmpty())
-        return;
-    if (hasPictures(*this)) {
-        const QImage pictures = composeCardPictures({}, platform::units::cardScale(dpi > 0 ? dpi : platform::units::CardPixels::kPerInch), false);
-        if (!pictures.isNull())
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(card)), pictures);
-    }
-    painter.save();
-    objects::drawCardTexts(cardHost(), painter);
-    painter.restore();
+    objects::CardRenderer(card(), slotControls()).render(painter, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
 }
 
 void playCard(QPainter &painter, const QPicture &card, const QRectF &target)

@@ -57,13 +57,9 @@ int EditorCard::NTOPY() const { return editor_.NTOPY; }
 
 int EditorCard::NENDX() const { return editor_.NENDX; }
 
-QString EditorCard::slotDescriptor(int slot) const { return editor_.ALAYOUT[slot].descriptor.text(); }
+card::Card EditorCard::card() const { return editor_.card(); }
 
-ObjectControl *EditorCard::slotControl(int slot) const { return editor_.ALAYOUT[slot].control(); }
-
-void EditorCard::METADESC(ObjectControl &control, int slot, QPainter &painter) { editor_.METADESC(control, slot, painter); }
-
-void EditorCard::METARICH(ObjectControl &control, int slot, QPainter &painter) { editor_.METARICH(control, slot, painter); }
+objects::SlotControls EditorCard::slotControls() const { return editor_.slotControls(); }
 
 objects::CardHost &VELLORAS::cardHost()
 {

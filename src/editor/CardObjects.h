@@ -30,10 +30,8 @@ public:
 
     int NTOPY() const override;
     int NENDX() const override;
-    QString slotDescriptor(int slot) const override;
-    objects::ObjectControl *slotControl(int slot) const override;
-    void METADESC(objects::ObjectControl &control, int slot, QPainter &painter) override;
-    void METARICH(objects::ObjectControl &control, int slot, QPainter &painter) override;
+    card::Card card() const override;
+    objects::SlotControls slotControls() const override;
 
 private:
     VELLORAS &editor_;

@@ -70,26 +70,33 @@ FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches)
     return {cardWidthPixels / 2, 2 * quarter};
 }
 
-QImage VELLORAS::composeCardPictures(const objects::CardPictures &which, double scale, bool foldLine)
+card::Card VELLORAS::card() const
 {
-    const QSize card = cardSize();
-    if (card.isEmpty() || !(scale > 0))
-        return QImage();
-    const QSize size(int(std::ceil(card.width() * scale - 1e-9)), int(std::ceil(card.height() * scale - 1e-9)));
-    QImage layer(size, QImage::Format_RGB32);
-    if (layer.isNull())
-        return layer;
-    // White, as the paper is: a background picture is ANDed onto it and onto the
-    // pictures beneath it, and the texts go over the result as vectors.
-    layer.fill(Qt::white);
-    QPainter painter(&layer);
-    painter.scale(double(size.width()) / card.width(), double(size.height()) / card.height());
-    // Unsmoothed, so the key colour is matched exactly and never blended into an edge.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (foldLine)
-        drawFold(painter, foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()), card.height());
-    objects::drawCardPictures(cardHost(), painter, which);
-    return layer;
+    card::Card c;
+    c.format = CFORMAT.trimmed();
+    c.size = cardSize();
+    c.canvas = cardGeometry();
+    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+        c[n] = ALAYOUT[n];
+    return c;
+}
+
+objects::SlotControls VELLORAS::slotControls() const
+{
+    objects::SlotControls controls{};
+    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+        controls[size_t(n - 1)] = ALAYOUT[n].control();
+    return controls;
+}
+
+QImage VELLORAS::composeCardPictures(const objects::CardLayers &which, double scale, bool foldLine)
+{
+    objects::CardRenderer renderer(card(), slotControls());
+    if (!foldLine)
+        return renderer.pictureLayer(which, scale);
+    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS[card::PrintSettings::kCardWidth].toNumber());
+    const int height = cardSize().height();
+    return renderer.pictureLayer(which, scale, [&](QPainter &painter) { drawFold(painter, fold, height); });
 }
 
 void VELLORAS::EXPOSE(QPainter &painter)
@@ -102,11 +109,11 @@ void VELLORAS::EXPOSE(QPainter &painter)
     // The pictures the live controls do not show: all of them in text and preview mode,
     // the plain background pictures in select mode (their controls are hidden), none in
     // background mode (the background picture's control shows it).
-    std::optional<objects::CardPictures> pictures;
+    std::optional<objects::CardLayers> pictures;
     if (!LEDLAY())
-        pictures = objects::CardPictures{};
+        pictures = objects::CardLayers{};
     else if (NMODE == EditorMode::Select)
-        pictures = objects::CardPictures{.layers = QStringLiteral("B"), .framesToo = false};
+        pictures = objects::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
     if (pictures) {
         const QImage layer = composeCardPictures(*pictures, painter.device()->devicePixelRatioF(), folded);
         painter.drawImage(QRectF(card), layer);
@@ -122,7 +129,16 @@ void VELLORAS::EXPOSE(QPainter &painter)
         QPicture texts;
         {
             QPainter recorder(&texts);
-            objects::drawCardTexts(cardHost(), recorder);
+            const objects::CardRenderer renderer(this->card(), slotControls());
+            renderer.eachText([&](int slot, ObjectControl::Kind kind) {
+                ObjectControl &control = *ALAYOUT[slot].control();
+                recorder.save();
+                if (kind == ObjectControl::Kind::RotatableText)
+                    DESCSHOW(control, slot, recorder);
+                else
+                    RICHSHOW(control, slot, recorder);
+                recorder.restore();
+            });
         }
         texts.setBoundingRect(card);
         playCard(painter, texts, QRectF(card));
@@ -143,15 +159,19 @@ void VELLORAS::EXPOSE(QPainter &painter)
 
 void VELLORAS::METADESC(ObjectControl &control, int slot, QPainter &painter)
 {
-    if (const auto *field = dynamic_cast<const objects::DECONTROL *>(&control))
-        field->METADESC(painter, field->geometry(), ALAYOUT[slot].descriptor);
+    if (dynamic_cast<const objects::DECONTROL *>(&control))
+        objects::CardRenderer(card(), slotControls()).drawRotatableText(painter, slot);
 }
 
-bool VELLORAS::METARICH(ObjectControl &control, int, QPainter &painter)
+bool VELLORAS::METARICH(ObjectControl &control, int slot, QPainter &painter)
 {
-    if (const auto *field = dynamic_cast<const objects::MULTIRICH *>(&control))
-        return field->METARICH(painter, field->geometry());
+    if (dynamic_cast<const objects::MULTIRICH *>(&control))
+        return objects::CardRenderer(card(), slotControls()).drawRichText(painter, slot);
     return false;
 }
+
+void VELLORAS::DESCSHOW(ObjectControl &control, int slot, QPainter &painter) { METADESC(control, slot, painter); }
+
+bool VELLORAS::RICHSHOW(ObjectControl &control, int slot, QPainter &painter) { return METARICH(control, slot, painter); }
 
 } // namespace editor

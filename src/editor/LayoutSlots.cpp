@@ -14,6 +14,13 @@ bool holds(const ObjectControl *c, const QPoint &point) { return visible(c) && c
 
 } // namespace
 
+void LayoutSlot::setBox(const card::DescriptorBox &box, const card::CardGeometry &geometry)
+{
+    descriptor.setBox(box, card::ObjectDescriptor::NumberStyle::LeadingBlanks);
+    if (ObjectControl *c = control())
+        c->widget()->setGeometry(geometry.toWidget(box));
+}
+
 void LayoutSlots::clear() { rows_.fill(LayoutSlot()); }
 
 int LayoutSlots::firstFree() const

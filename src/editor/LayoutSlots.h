@@ -3,6 +3,7 @@
 // one card. Slot n is stored in OBn / OTn; slot order is stacking order, slot 1 the
 // front-most object.
 #include "card/Card.h"
+#include "card/CardGeometry.h"
 #include "objects/ObjectControl.h"
 
 #include <QPoint>
@@ -20,6 +21,12 @@ public:
     // The live control, or nullptr; a control that is gone counts as none.
     objects::ObjectControl *control() const { return control_.get(); }
     void setControl(objects::ObjectControl *control) { control_ = control; }
+
+    // Moves or sizes the object: the descriptor holds the box (written as a moved
+    // object's box is, right-aligned with leading blanks), and the control takes its
+    // place on the canvas from it. The control is a view of its slot: the card is
+    // drawn and saved from the descriptor, never from the control's place.
+    void setBox(const card::DescriptorBox &box, const card::CardGeometry &geometry);
 
     // No descriptor and no control: the row compaction removes it.
     bool isEmpty() const { return descriptor.isBlank() && !control(); }

@@ -447,15 +447,13 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
         if (appended && (!server.FOID(CFORMAT) || !server.LODE(data::LAYOUTS::layoutName(name))))
             throw failureOf(server, QStringLiteral("FIELDPUT"));
         __COMPRESSLAYOUT();
-        const card::CardGeometry geometry = cardGeometry();
         bool ok = true;
         for (int n = 1; n <= LayoutSlots::kCount && ok; ++n) {
             LayoutSlot &s = ALAYOUT[n];
             if (const ObjectControl *c = s.control()) {
-                card::ObjectDescriptor d = s.descriptor;
-                d.setBox(geometry.fromWidget(c->widget()->geometry()), card::ObjectDescriptor::NumberStyle::LeadingBlanks);
-                s.descriptor = d;
-                ok = server.FIELDPUT(descriptorField(n), d.text()) && server.FIELDPUT(contentField(n), c->content());
+                // A live object's box is stored as a moved one is, whether or not it moved.
+                s.setBox(s.descriptor.box(), cardGeometry());
+                ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), c->content());
             } else {
                 // Also clears the fields of slots that no longer hold an object.
                 ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), s.content);

@@ -12,6 +12,7 @@
 #include "card/ObjectDescriptor.h"
 #include "card/PrintSettings.h"
 #include "objects/CardHost.h"
+#include "objects/CardRenderer.h"
 #include "platform/runtime/Hook.h"
 #include "platform/units/Units.h"
 
@@ -116,6 +117,11 @@ public:
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
     // The editor as its frame image controls reach it.
     objects::CardHost &cardHost();
+    // The card as the editor holds it now: format, size and slots, its boxes placed on
+    // the canvas as the object controls are; and the live control of each slot. What
+    // every painter of the card draws (objects::CardRenderer).
+    card::Card card() const;
+    objects::SlotControls slotControls() const;
 
     // Object controls from the slots (CardObjects.cpp). Each new control is disabled and
     // not shown; the caller stores it in its slot and shows it.
@@ -146,10 +152,15 @@ public:
     void EXPOSE(QPainter &painter);
     // The card's pictures composed at scale x card pixels on white, in the layers asked
     // for; with the fold guide of a folded card beneath them when foldLine is set.
-    QImage composeCardPictures(const objects::CardPictures &which, double scale, bool foldLine);
-    // A text field of a slot drawn into the painter (card pixels, origin top left).
+    QImage composeCardPictures(const objects::CardLayers &which, double scale, bool foldLine);
+    // A text field of a slot drawn into the painter (card pixels, origin top left), as
+    // the printed card has it (METADESC, METARICH) and as the preview shows it
+    // (DESCSHOW, RICHSHOW: the same drawing, so the screen shows what prints). The rich
+    // text ones are false, drawing nothing, for a field without text.
     void METADESC(objects::ObjectControl &control, int slot, QPainter &painter);
     bool METARICH(objects::ObjectControl &control, int slot, QPainter &painter);
+    void DESCSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
+    bool RICHSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
 
     // The card as a picture for printing (CardMetafile.cpp): its frame is the card,
     // cardSize(); the pictures in it are composed for a device of dpi dots per inch.

@@ -63,15 +63,21 @@ int fittedSide(int box, int image, int otherBox, int otherImage)
 
 } // namespace
 
+QSize fittedSize(const QSize &box, const QSize &picture)
+{
+    // A picture of no size has nothing to fit, and must not be divided by.
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return QSize(0, 0);
+    return QSize(fittedSide(box.width(), picture.width(), box.height(), picture.height()),
+                 fittedSide(box.height(), picture.height(), box.width(), picture.width()));
+}
+
 int GETZOOMWIDTH(const ObjectControl *control)
 {
     const std::optional<ZoomInput> in = zoomInput(control);
     if (!in)
         return 100;
-    // A control without a picture has nothing to fit, and must not divide by its size.
-    if (in->imageWidth <= 0 || in->imageHeight <= 0)
-        return 0;
-    return fittedSide(in->boxWidth, in->imageWidth, in->boxHeight, in->imageHeight);
+    return fittedSize({in->boxWidth, in->boxHeight}, {in->imageWidth, in->imageHeight}).width();
 }
 
 int GETZOOMHEIGHT(const ObjectControl *control)
@@ -79,9 +85,7 @@ int GETZOOMHEIGHT(const ObjectControl *control)
     const std::optional<ZoomInput> in = zoomInput(control);
     if (!in)
         return 100;
-    if (in->imageWidth <= 0 || in->imageHeight <= 0)
-        return 0;
-    return fittedSide(in->boxHeight, in->imageHeight, in->boxWidth, in->imageWidth);
+    return fittedSize({in->boxWidth, in->boxHeight}, {in->imageWidth, in->imageHeight}).height();
 }
 
 int __WCPALETTESIZE(const BitmapInfoHeader *header)

@@ -11,6 +11,7 @@
 // else drawn over.
 #include "platform/imaging/Image.h"
 
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +28,9 @@ class ObjectControl;
 // the control holds no picture (nothing is to be drawn then).
 int GETZOOMWIDTH(const ObjectControl *control);
 int GETZOOMHEIGHT(const ObjectControl *control);
+// The same for a box and a picture of those sizes (the picture's as shown); 0 both ways
+// for a picture of no size.
+QSize fittedSize(const QSize &box, const QSize &picture);
 
 // Decodes the file, makes a 32-bit copy, turns it by the given degrees (+90 a quarter
 // turn clockwise) and draws it stretched to the rectangle (x, y is its upper-left corner;

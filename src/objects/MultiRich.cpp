@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QGuiApplication>
+#include <QTextOption>
 
 #include <array>
 
@@ -90,7 +92,51 @@ Qt::Alignment qtAlignment(int code)
     }
 }
 
+// The alignment code a field is made with, from its descriptor's alignment letter.
+int alignmentOf(QChar letter) { return letter == u'R' ? 2 : letter == u'C' ? 3 : 1; }
+
+// What every field's document has, in a field or drawn without one: no document margin
+// (the text starts 3 pixels in from the left and 1 from the top, and wraps 4 pixels
+// before the right edge, as the printed card has it), the field's font where the text
+// says none, and the field's wrapping (at a word boundary, else anywhere).
+void prepareFieldDocument(QTextDocument &doc, const QFont &font)
+{
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    doc.setDefaultTextOption(option);
+}
+
+// Plain text takes the alignment the field was made with; RTF brings its own.
+bool alignPlainText(QTextDocument &doc, const QByteArray &stored, int alignment)
+{
+    if (platform::rtf::isRtf(stored) || alignment == 1)
+        return false;
+    QTextCursor all(&doc);
+    all.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(qtAlignment(alignment));
+    all.mergeBlockFormat(format);
+    return true;
+}
+
 } // namespace
+
+std::unique_ptr<platform::rtf::RichText> fieldText(const QString &content, QChar alignment)
+{
+    const QByteArray stored = platform::toCp1252(content);
+    std::unique_ptr<platform::rtf::RichText> text;
+    try {
+        text = std::make_unique<platform::rtf::RichText>(stored, QString());
+    } catch (const platform::ERROR &) {
+        text = std::make_unique<platform::rtf::RichText>(platform::rtf::RichText::unreadable(stored));
+    }
+    // The font a field's widget has: the field's own over the application's.
+    prepareFieldDocument(text->document(), defaultFieldFont().resolve(QGuiApplication::font()));
+    alignPlainText(text->document(), stored, alignmentOf(alignment));
+    return text;
+}
 
 // ---------------------------------------------------------------------------------
 // BBTMENU
@@ -184,8 +230,7 @@ MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const card
         return nullptr;
     auto *field = new MULTIRICH(parent, 4000 + slot, geometry, owner);
     field->hide();
-    const QChar align = descriptor.alignmentLetter();
-    field->initialAlignment_ = align == u'R' ? 2 : align == u'C' ? 3 : 1;
+    field->initialAlignment_ = alignmentOf(descriptor.alignmentLetter());
     field->ALIGNMENT(field->initialAlignment_);
     field->document()->clearUndoRedoStacks();
     field->richText().acceptAsUnchanged();
@@ -211,8 +256,7 @@ void MULTIRICH::prepareDocument()
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->setDefaultFont(font());
-    doc->setDocumentMargin(0);
+    prepareFieldDocument(*doc, font());
     doc->setUndoRedoEnabled(undo);
 }
 
@@ -425,13 +469,7 @@ void MULTIRICH::setContent(const QString &content)
             .SHOW();
     }
     prepareDocument();
-    // Plain text takes the alignment the field was made with; RTF brings its own.
-    if (!platform::rtf::isRtf(stored) && initialAlignment_ != 1) {
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        QTextBlockFormat format;
-        format.setAlignment(qtAlignment(initialAlignment_));
-        all.mergeBlockFormat(format);
+    if (alignPlainText(*document(), stored, initialAlignment_)) {
         document()->clearUndoRedoStacks();
         richText().acceptAsUnchanged();
     }

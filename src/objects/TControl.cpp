@@ -2,6 +2,7 @@
 
 #include "objects/AControl.h"
 #include "objects/CardHost.h"
+#include "objects/CardRenderer.h"
 #include "objects/DibDrawing.h"
 #include "objects/ImageDrawing.h"
 #include "platform/runtime/MessageBox.h"
@@ -69,6 +70,16 @@ void TCONTROL::ROTATION(int degrees)
 int TCONTROL::originX() const { return geometry().x(); }
 
 int TCONTROL::originY() const { return (own_ ? own_->NTOPY() : 0) - (geometry().y() + geometry().height()); }
+
+void TCONTROL::EXPOSEIT(QPainter &painter)
+{
+    if (!own_)
+        return;
+    // The whole card in its layers, as printed, but for this frame itself.
+    CardRenderer renderer(own_->card(), own_->slotControls());
+    renderer.drawPictures(painter, {.except = this});
+    renderer.drawTexts(painter);
+}
 
 QImage TCONTROL::composeCard()
 {

@@ -324,6 +324,81 @@ private slots:
         QVERIFY(near(rgb(page, inch + QPoint(10, card.height() + 2)), kWhite));
     }
 
+    // Read from the layout table with no editor, a card draws as the editor prints it,
+    // pixel for pixel at 96 and 600 dpi: every layer, turned and fitted pictures and
+    // frames, a picture found in the image library by its name alone, a plain-text
+    // rich-text field taking its descriptor's alignment, an empty one drawing nothing.
+    void drawnAlikeWithoutAnEditor_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("stack") << QStringLiteral("Stack");
+        QTest::newRow("turned") << QStringLiteral("Turned");
+    }
+    void drawnAlikeWithoutAnEditor()
+    {
+        QFETCH(QString, name);
+        EditorFolder folder;
+        addStackingLayout(folder);
+        const auto ramp = [&](const char *file, int w, int h) {
+            QImage img(w, h, QImage::Format_RGB888);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 120));
+            return writePicture(folder.path(QLatin1String(file)), img);
+        };
+        const QString frame = writePicture(folder.path(QStringLiteral("tall-frame.bmp")), framePicture(12, 30, 3, kDarkRed));
+        writePicture(folder.path(QStringLiteral("assets/library.bmp")), solidPicture(6, 6, kGreen));
+        QString plain = richDescriptor(60, 20, 65, 70, QStringLiteral("255255  0"));
+        plain[71] = QLatin1Char('R'); // plain text takes the descriptor's alignment
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Turned"), QStringLiteral("2024010110:00:00"),
+                  {{1, imageDescriptor(10, 300, 60, 80, QLatin1Char('O'), QLatin1Char('B'), 90), ramp("a.bmp", 40, 20)},
+                   {2, imageDescriptor(80, 300, 60, 80, QLatin1Char(' '), QLatin1Char('S'), 180), ramp("b.bmp", 30, 20)},
+                   {3, imageDescriptor(150, 300, 80, 60, QLatin1Char('O'), QLatin1Char('B'), 270), ramp("c.bmp", 10, 30)},
+                   {4, frameDescriptor(10, 180, 50, 100, QLatin1Char('O'), QLatin1Char('B'), 90), frame},
+                   {5, frameDescriptor(70, 180, 50, 100, QLatin1Char(' '), QLatin1Char('S'), 270), frame},
+                   {6, imageDescriptor(130, 180, 40, 40, QLatin1Char('O')), QStringLiteral("C:\\elsewhere\\library.bmp")},
+                   {7, richDescriptor(130, 20, 100, 70, QStringLiteral("255255  0")), richText(QStringLiteral("Requiescat in pace"), 14)},
+                   {8, plain, QStringLiteral("Eternal rest")},
+                   {9, rotatableDescriptor(10, 20, 40, 140, QLatin1Char('L'), QLatin1Char('R'), kSpec), QStringLiteral("Upward\r\nsecond")},
+                   {10, imageDescriptor(0, 100, 240, 300, QLatin1Char('B'), QLatin1Char('B'), 90), ramp("back.bmp", 50, 30)}});
+
+        const card::Card c = cardFromTables(QStringLiteral("PC01"), name);
+        QCOMPARE(c.size, QSize(240, 408));
+        const QImage at96 = drawnCard(c, 96);
+        const QImage at600 = drawnCard(c, 600);
+        keepShot(at96, QStringLiteral("render-alone-") + name);
+
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), name));
+        QVERIFY(e);
+        QCOMPARE(at96, playedCard(e->METAGET(96), c.size, 96));
+        QCOMPARE(at600, playedCard(e->METAGET(600), c.size, 600));
+        if (name == QLatin1String("Turned"))
+            QCOMPARE(rgb(at96, at(150, 200)), kGreen); // found in the library by its name
+    }
+
+    // An object moved through its slot prints and shows at its new box, its control with
+    // it: the card is drawn from the slots, the controls follow them.
+    void movedObjectDrawnFromItsSlot()
+    {
+        EditorFolder folder;
+        addStackingLayout(folder);
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        QVERIFY(e);
+        QCOMPARE(rgb(playedCard(e->METAGET(96), e->cardSize(), 96), at(160, 330)), kGreen);
+        e->ALAYOUT[3].setBox({150, 30, 60, 40}, e->cardGeometry()); // slot 3, the green picture, on top of the background
+        QCOMPARE(e->ALAYOUT[3].control()->widget()->geometry(), QRect(150, 408 - 30 - 40, 60, 40));
+        const QImage card = playedCard(e->METAGET(96), e->cardSize(), 96);
+        QCOMPARE(rgb(card, at(180, 50)), kGreen);
+        QCOMPARE(rgb(card, at(130, 335)), kGrey); // the background where it was
+        QCOMPARE(meanDifference(shownCard(*e), card, card.rect()), 0.0);
+    }
+
     // Rendering leaves the editor as it was and gives the same card every time; a
     // picture whose file has gone is missing from the print though its control still
     // shows it.

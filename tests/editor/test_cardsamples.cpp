@@ -17,6 +17,7 @@
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -183,6 +184,32 @@ private slots:
         QVERIFY(boxes.boxes.empty());
     }
 
+    // Read straight from the layout table, with no editor open, a sample draws into the
+    // same card picture as the editor makes, pixel for pixel at 96 and 600 dpi.
+    void sampleDrawnWithoutAnEditor_data() { sampleShowsAndPrintsAlike_data(); }
+    void sampleDrawnWithoutAnEditor()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        ShippedFolder folder;
+        const qsizetype widgets = QApplication::allWidgets().size();
+        const card::Card c = cardFromTables(format, name);
+        QCOMPARE(c.format, format);
+        QVERIFY(!c.size.isEmpty());
+        const QImage at96 = drawnCard(c, 96);
+        const QImage at600 = drawnCard(c, 600);
+        QCOMPARE(QApplication::allWidgets().size(), widgets); // not one window made
+
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, format, name));
+        QVERIFY(e);
+        QCOMPARE(c.size, e->cardSize());
+        QCOMPARE(at96, playedCard(e->METAGET(96), c.size, 96));
+        QCOMPARE(at600, playedCard(e->METAGET(600), c.size, 600));
+    }
+
     // A full card: 42 objects (pictures, frames, both kinds of text) over a background
     // scanned from a whole page at 600 dpi (5100 x 6600). It opens with every control,
     // takes no 43rd object, paints in every mode and prints at 96 and 600 dpi alike.
@@ -242,6 +269,8 @@ private slots:
         QVERIFY2(std::abs(scan.red() - (200 + 310 * 55 / 336)) < 6 && std::abs(scan.blue() - 240) < 6, qPrintable(scan.name()));
         const QImage down = at600.scaled(e->cardSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY(meanDifference(down, at96, at96.rect()) < 8);
+        // Drawn from the table alone, the same card.
+        QCOMPARE(drawnCard(cardFromTables(QStringLiteral("PC04"), QStringLiteral("Crowded")), 96), at96);
 
         // Select mode: the frames compose the card beneath them, the scan included.
         e->EDITLAYOUT();

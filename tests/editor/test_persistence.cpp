@@ -383,9 +383,10 @@ private slots:
         QVERIFY(editor::lastOpenedLayout().isEmpty()); // a save does not change it
     }
 
-    // Geometry comes from the live controls, right-aligned with blanks, less the 17
-    // pixels of the scroll-bar strip; the other columns stay.
-    void saveTakesGeometryFromControls()
+    // An object moved through its slot takes its control with it (placed 17 pixels up
+    // for the scroll-bar strip); saving writes every live object's box right-aligned
+    // with blanks; the other columns stay.
+    void saveWritesMovedBoxes()
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
@@ -404,9 +405,10 @@ private slots:
         QVERIFY(e);
         QVERIFY(e->LBSBAR);
         QCOMPARE(e->NTOPY, 425);
-        // The rotatable field moved so its bottom edge is at canvas y 117, and resized.
-        QWidget *moved = e->ALAYOUT[1].control()->widget();
-        moved->setGeometry(10, 425 - 117 - 55, 60, 55);
+        // The rotatable field moved so its bottom edge is at canvas y 117, and resized:
+        // its control goes with it.
+        e->ALAYOUT[1].setBox({10, 100, 60, 55}, e->cardGeometry());
+        QCOMPARE(e->ALAYOUT[1].control()->widget()->geometry(), QRect(10, 425 - 117 - 55, 60, 55));
         e->ALAYOUT[1].control()->setContent(QStringLiteral("changed"));
         e->LCHANGE = true;
         dialogs.saveNames = {QStringLiteral("Alpha")};

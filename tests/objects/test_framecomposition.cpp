@@ -1,9 +1,12 @@
 // A frame composes the card beneath it: every picture in the card's layer order (the
-// background ANDed in), other frames as keyed pictures, text on top; then its own
+// background ANDed in), other frames as keyed pictures, text on top (rotatable text,
+// then rich text over it); then its own
 // picture over the piece under its client area with the key colour transparent. Each
 // case is checked against an expected image worked out pixel by pixel from the rules.
 #include "objects/AControl.h"
 #include "objects/CardHost.h"
+#include "objects/DeControl.h"
+#include "objects/MultiRich.h"
 #include "objects/TControl.h"
 
 #include "support_images.h"
@@ -23,59 +26,41 @@ namespace {
 constexpr QRgb kKey = qRgb(220, 196, 223);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
-// A text field stand-in: the card draws it through the host's METADESC or METARICH.
-class TextField : public QWidget, public ObjectControl
+// The card editor as the frame sees it: a canvas the size of the card area, the card
+// and the live control of each of its slots. A slot's box is where its control lies.
+class CardEditor : public QWidget, public CardHost
 {
 public:
-    TextField(QWidget *parent, Kind kind, const QRect &geometry) : QWidget(parent), kind_(kind) { setGeometry(geometry); }
-    Kind controlKind() const override { return kind_; }
-    QWidget *widget() const override { return const_cast<TextField *>(this); }
-    QString content() const override { return QString(); }
-    void setContent(const QString &) override {}
+    ::card::Card model;
+    SlotControls controls{};
 
-private:
-    Kind kind_;
-};
-
-// The card editor as the frame sees it: a canvas the size of the card area and 42
-// slots. Text fields are drawn as filled boxes of one colour each.
-class Card : public QWidget, public CardHost
-{
-public:
-    std::array<QString, kSlotCount + 1> descriptors;
-    std::array<ObjectControl *, kSlotCount + 1> controls{};
-    QStringList textCalls;
-
-    Card(int width, int height) { resize(width, height); }
+    CardEditor(int width, int height)
+    {
+        resize(width, height);
+        model.size = QSize(width, height);
+    }
 
     int NTOPY() const override { return height(); }
     int NENDX() const override { return width(); }
-    QString slotDescriptor(int slot) const override { return descriptors.at(size_t(slot)); }
-    ObjectControl *slotControl(int slot) const override { return controls.at(size_t(slot)); }
-    void METADESC(ObjectControl &control, int slot, QPainter &painter) override
-    {
-        textCalls.append(QStringLiteral("D%1").arg(slot));
-        painter.fillRect(control.widget()->geometry(), QColor(255, 0, 255));
-    }
-    void METARICH(ObjectControl &control, int slot, QPainter &painter) override
-    {
-        textCalls.append(QStringLiteral("R%1").arg(slot));
-        painter.fillRect(control.widget()->geometry(), QColor(0, 255, 255));
-    }
+    ::card::Card card() const override { return model; }
+    SlotControls slotControls() const override { return controls; }
 
-    // Puts a control in a slot with the descriptor's layer, fit and frame letters,
-    // rotation and kind (the composition reads its box from the control itself).
-    void put(int slot, ObjectControl *control, QChar layer, QChar fit, QChar frame, int rotation, QChar kind)
+    // Puts a control in a slot, with the descriptor's layer (or alignment), fit (or
+    // side) and frame letters, rotation and kind, and the control's place as its box.
+    void put(int slot, ObjectControl *control, QChar layer, QChar fit, QChar frame, int rotation, QChar kind,
+             const QString &fontSpecification = QString())
     {
-        QString d(80, QLatin1Char(' '));
-        d[71] = layer;
-        d[72] = fit;
-        d[73] = frame;
-        const QString degrees = QStringLiteral("%1").arg(rotation, 3, 10, QLatin1Char('0'));
-        d.replace(76, 3, degrees);
-        d[79] = kind;
-        descriptors.at(size_t(slot)) = d;
-        controls.at(size_t(slot)) = control;
+        ::card::ObjectDescriptor d;
+        d.setFontSpecification(fontSpecification);
+        d.setBox(model.geometry().fromWidget(control->widget()->geometry()), ::card::ObjectDescriptor::NumberStyle::LeadingBlanks);
+        d.setLetter(::card::ObjectDescriptor::kLetter72, layer);
+        d.setLetter(::card::ObjectDescriptor::kLetter73, fit);
+        d.setLetter(::card::ObjectDescriptor::kFlag74, frame);
+        d.setRotation(rotation);
+        d.setLetter(::card::ObjectDescriptor::kKind, kind);
+        model[slot].descriptor = d;
+        model[slot].content = control->content();
+        controls[size_t(slot - 1)] = control;
     }
 };
 
@@ -108,7 +93,7 @@ private slots:
     // on top of it and two text fields.
     void frameOverACard()
     {
-        Card card(120, 100);
+        CardEditor card(120, 100);
         auto *under = new ACONTROL(&card, 4105, QRect(10, 20, 30, 30));
         under->setContent(picture(QStringLiteral("red.bmp"), solid(3, 3, qRgb(255, 0, 0))));
         auto *background = new ACONTROL(&card, 4106, QRect(20, 10, 80, 60));
@@ -121,21 +106,24 @@ private slots:
         framePicture.setPixel(0, 0, qRgb(0, 200, 0));
         auto *frame = new TCONTROL(&card, &card, 4703, QRect(40, 25, 60, 50));
         frame->setContent(picture(QStringLiteral("frame.bmp"), framePicture));
-        auto *rotatable = new TextField(&card, ObjectControl::Kind::RotatableText, QRect(60, 60, 20, 10));
-        auto *rich = new TextField(&card, ObjectControl::Kind::RichText, QRect(65, 62, 20, 10));
+        // Text fields: a rotatable text in magenta, and a rich-text field over it whose
+        // text is a blank on a cyan fill.
+        auto *rotatable = new DECONTROL(&card, 3302, QRect(60, 60, 20, 10));
+        rotatable->setContent(QStringLiteral("II"));
+        auto *rich = new MULTIRICH(&card, 4001, QRect(65, 62, 20, 10));
+        rich->setContent(QStringLiteral(" "));
+        rich->BACKGROUNDCOLOR(QColor(0, 255, 255));
 
         card.put(1, rich, QLatin1Char('L'), QLatin1Char(' '), QLatin1Char('0'), 0, QLatin1Char('R'));
-        card.put(2, rotatable, QLatin1Char('C'), QLatin1Char('R'), QLatin1Char('D'), 0, QLatin1Char('D'));
+        card.put(2, rotatable, QLatin1Char('C'), QLatin1Char('R'), QLatin1Char('D'), 0, QLatin1Char('D'),
+                 QStringLiteral("10-1370000Arial").leftJustified(42) + QStringLiteral("255  0255"));
         card.put(3, frame, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
         card.put(4, fitted, QLatin1Char('O'), QLatin1Char('B'), QLatin1Char(' '), 0, QLatin1Char('I'));
         card.put(5, under, QLatin1Char('U'), QLatin1Char('S'), QLatin1Char(' '), 0, QLatin1Char('I'));
         card.put(6, background, QLatin1Char('B'), QLatin1Char('S'), QLatin1Char(' '), 0, QLatin1Char('I'));
-
         const auto cardPixel = [](int x, int y) -> QRgb {
-            if (in(x, y, 65, 62, 85, 72))
-                return qRgb(0, 255, 255); // rich text, over everything
-            if (in(x, y, 60, 60, 80, 70))
-                return qRgb(255, 0, 255); // rotatable text
+            if (in(x, y, 67, 64, 83, 72))
+                return qRgb(0, 255, 255); // the rich text's fill, over everything: 2 pixels in, to the bottom
             if (in(x, y, 52, 30, 92, 41))
                 return qRgb(0, 0, 255); // fitted: 40 x 11 from X + 2
             const bool grey = in(x, y, 21, 11, 101, 72); // X + 1, T - Y - H + 1, W x H + 1
@@ -144,16 +132,31 @@ private slots:
                 return grey ? qRgb(0x80, 0, 0) : qRgb(255, 0, 0); // the background ANDed over it
             return grey ? qRgb(0x80, 0x80, 0x80) : kWhite;
         };
-        const QImage composed = frame->composeCard();
-        QString diff = differences(composed, expected(QSize(120, 100), cardPixel));
+        // Without the rotatable text, every pixel as the rules say.
+        card.controls[1] = nullptr;
+        QString diff = differences(frame->composeCard(), expected(QSize(120, 100), cardPixel));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QCOMPARE(card.textCalls, (QStringList{QStringLiteral("D2"), QStringLiteral("R1")}));
+        card.controls[1] = rotatable;
+
+        // With it, magenta ink about its box, none over the rich text drawn after it.
+        const QImage composed = frame->composeCard();
+        int ink = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb c = composed.pixel(x, y) | 0xFF000000;
+                if (c == (cardPixel(x, y) | 0xFF000000))
+                    continue;
+                QVERIFY2(in(x, y, 50, 50, 90, 80) && !in(x, y, 67, 64, 83, 72), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY(qRed(c) > qGreen(c) && qBlue(c) > qGreen(c));
+                ++ink;
+            }
+        QVERIFY(ink > 5);
 
         // The client area (58 x 48 inside the border) shows the card from X + 2 and the
         // frame's top edge, under the frame picture's one green quarter.
         const QImage client = frame->__DRAW(composed);
         diff = differences(client, expected(QSize(58, 48), [&](int x, int y) {
-                               return x < 29 && y < 24 ? qRgb(0, 200, 0) : cardPixel(42 + x, 25 + y);
+                               return x < 29 && y < 24 ? qRgb(0, 200, 0) : composed.pixel(42 + x, 25 + y) | 0xFF000000;
                            }));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
@@ -162,7 +165,7 @@ private slots:
     // and neither draws itself into the card it composes.
     void overlappingFrames()
     {
-        Card card(100, 60);
+        CardEditor card(100, 60);
         QImage leftRed(2, 1, QImage::Format_RGB888);
         leftRed.setPixel(0, 0, qRgb(255, 0, 0));
         leftRed.setPixel(1, 0, kKey);
@@ -199,7 +202,7 @@ private slots:
     // its picture turned clockwise.
     void aloneAndTurned()
     {
-        Card card(60, 60);
+        CardEditor card(60, 60);
         QImage across(2, 1, QImage::Format_RGB888);
         across.setPixel(0, 0, qRgb(0, 0, 255));
         across.setPixel(1, 0, kKey);
@@ -226,7 +229,7 @@ private slots:
     // missing file, a fitted picture of no size.
     void rowsPassedOver()
     {
-        Card card(50, 50);
+        CardEditor card(50, 50);
         auto *missing = new ACONTROL(&card, 4101, QRect(0, 0, 50, 50));
         auto *unreadable = new ACONTROL(&card, 4102, QRect(0, 0, 50, 50));
         unreadable->setContent(writeFile(tmp_.filePath(QStringLiteral("bad.bmp")), QByteArray("BM junk")));

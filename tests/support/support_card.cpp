@@ -1,7 +1,10 @@
 #include "support_card.h"
 
+#include "data/Formats.h"
+#include "data/Layouts.h"
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
+#include "objects/CardRenderer.h"
 #include "platform/imaging/Image.h"
 
 #include <QDir>
@@ -116,6 +119,29 @@ QImage playedCard(const QPicture &card, const QSize &cardSize, int dpi)
     QPainter painter(&img);
     editor::playCard(painter, card, QRectF(QPointF(0, 0), QSizeF(size)));
     return img;
+}
+
+card::Card cardFromTables(const QString &format, const QString &name)
+{
+    data::FORMATS formats;
+    data::LAYOUTS layouts;
+    card::Card c;
+    if (formats.isOpen() && layouts.isOpen() && formats.locateFormat(format) && layouts.locateLayout(format, name))
+        c = card::readCard(formats, layouts);
+    formats.CLOSE();
+    layouts.CLOSE();
+    return c;
+}
+
+QImage drawnCard(const card::Card &card, int dpi)
+{
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        objects::CardRenderer(card).render(painter, dpi);
+    }
+    picture.setBoundingRect(QRect(QPoint(0, 0), card.size));
+    return playedCard(picture, card.size, dpi);
 }
 
 QImage shownCard(editor::VELLORAS &editor)

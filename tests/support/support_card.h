@@ -4,6 +4,7 @@
 // as printing plays it and as the canvas shows it, compared region by region.
 #include "support_editor.h"
 
+#include "card/Card.h"
 #include "editor/Velloras.h"
 
 #include <QImage>
@@ -49,6 +50,12 @@ editor::VELLORAS *openLayout(TestHost &host, const QString &format, const QStrin
 // The card picture played over a white image of the card at dpi dots per inch (the
 // image's resolution set to it).
 QImage playedCard(const QPicture &card, const QSize &cardSize, int dpi);
+// The card of a layout record of the data folder's tables, read without an editor
+// (format and layout table as the editor opens them).
+card::Card cardFromTables(const QString &format, const QString &name);
+// The card drawn without an editor into a card picture, as the editor's METAGET makes
+// one, played at dpi as playedCard does.
+QImage drawnCard(const card::Card &card, int dpi);
 // The card as the editor's canvas shows it now (the card's rectangle only).
 QImage shownCard(editor::VELLORAS &editor);
 // The mean of |a - b| over the colour channels of the pixels of the rectangle.
