@@ -264,13 +264,13 @@ LoadStatus VELLORAS::LOADFORM()
         NENDX -= 6;
     show();
 
-    const LoadStatus status = loadLayout(*this, CFORMAT, CLAYOUT);
+    const LoadStatus status = _LOADFORM(*this, CFORMAT, CLAYOUT);
     if (!CFORMAT.isEmpty() && status != LoadStatus::LayoutMissing)
         setWindowTitle(QStringLiteral("Prayer Card  -  ") + CLAYOUT.trimmed());
     return status;
 }
 
-LoadStatus loadLayout(VELLORAS &e, QString &format, const QString &layout)
+LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 {
     e.ALAYOUT.clear();
     {

@@ -210,7 +210,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    friend LoadStatus loadLayout(VELLORAS &editor, QString &format, const QString &layout);
+    friend LoadStatus _LOADFORM(VELLORAS &editor, QString &format, const QString &layout);
 
     enum class WriteOutcome { Written, Refused, Failed };
     WriteOutcome writeLayout(const QString &name);
@@ -233,11 +233,11 @@ private:
     bool destroyed_ = false;
 };
 
-// _LOADFORM: reads the format record into the Print settings and the layout record
+// Loading a layout: reads the format record into the Print settings and the layout record
 // into the slots (under a record lock, or view-only when the user gives up waiting),
 // makes the controls and enters the starting mode. format becomes empty when its
 // record is missing.
-LoadStatus loadLayout(VELLORAS &editor, QString &format, const QString &layout);
+LoadStatus _LOADFORM(VELLORAS &editor, QString &format, const QString &layout);
 
 // The save question: 1 Yes, 2 No, 3 anything else. caption empty: "Changes have been made.".
 int SAVER(QWidget *owner, const QString &caption);

@@ -379,6 +379,40 @@ private slots:
             QCOMPARE(rgb(at96, at(150, 200)), kGreen); // found in the library by its name
     }
 
+    // The preview's text drawing is the printed card's, field by field: an empty
+    // rich-text field draws nothing and says so, a control of another kind draws nothing.
+    void screenTextsAsPrinted()
+    {
+        EditorFolder folder;
+        addStackingLayout(folder);
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        QVERIFY(e);
+        const auto drawn = [&](const std::function<void(QPainter &)> &draw) {
+            QImage img(e->cardSize(), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            draw(p);
+            return img;
+        };
+        objects::ObjectControl &rich = *e->ALAYOUT[7].control();
+        objects::ObjectControl &rotatable = *e->ALAYOUT[8].control();
+        objects::ObjectControl &empty = *e->ALAYOUT[11].control();
+        bool shown = false, printed = false;
+        const QImage screen = drawn([&](QPainter &p) { shown = e->RICHSHOW(rich, 7, p); });
+        QCOMPARE(screen, drawn([&](QPainter &p) { printed = e->METARICH(rich, 7, p); }));
+        QVERIFY(shown && printed);
+        QVERIFY(count(screen, screen.rect(), [](QRgb c) { return c == kCyan; }) > 100);
+        const QImage text = drawn([&](QPainter &p) { e->DESCSHOW(rotatable, 8, p); });
+        QCOMPARE(text, drawn([&](QPainter &p) { e->METADESC(rotatable, 8, p); }));
+        QVERIFY(count(text, text.rect(), [](QRgb c) { return c != kWhite; }) > 10);
+        const QImage blank = drawn([](QPainter &) {});
+        QCOMPARE(drawn([&](QPainter &p) { QVERIFY(!e->RICHSHOW(empty, 11, p)); }), blank);
+        QCOMPARE(drawn([&](QPainter &p) { e->DESCSHOW(rich, 7, p); }), blank);
+    }
+
     // An object moved through its slot prints and shows at its new box, its control with
     // it: the card is drawn from the slots, the controls follow them.
     void movedObjectDrawnFromItsSlot()
