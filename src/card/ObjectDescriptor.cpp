@@ -116,7 +116,7 @@ ObjectDescriptor ObjectDescriptor::richText(const DescriptorBox &box, QChar alig
     d.setColumn(kFontPart, QStringLiteral(".RTF"));
     d.setColour(background);
     d.setBox(box, NumberStyle::LeadingZeros);
-    d.setColumn({72, 9}, alignment + QStringLiteral("0000000R"));
+    d.setColumn(kLetters, alignment + QStringLiteral("0000000R"));
     return d;
 }
 
@@ -126,7 +126,7 @@ ObjectDescriptor ObjectDescriptor::rotatableText(const DescriptorBox &box, const
     ObjectDescriptor d;
     d.setFontSpecification(fontSpecification);
     d.setBox(box, NumberStyle::LeadingZeros);
-    d.setColumn({72, 9}, QString(alignment) + side + QStringLiteral("D00000D"));
+    d.setColumn(kLetters, QString(alignment) + side + QStringLiteral("D00000D"));
     return d;
 }
 

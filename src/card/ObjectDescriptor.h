@@ -67,6 +67,8 @@ public:
     static constexpr Column kReserved{75, 2};
     static constexpr Column kRotation{77, 3};
     static constexpr Column kKind{80, 1};
+    // Columns 72-80: the letters, flags, rotation and kind after the box.
+    static constexpr Column kLetters{72, 9};
 
     enum class Kind { None, Image, FrameImage, RichText, RotatableText };
     // New objects are written with leading zeros; geometry refreshed from a live control

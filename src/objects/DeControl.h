@@ -26,9 +26,9 @@ public:
 
     // The object half of the editor's DESCLOAD: the field of a slot from its Object
     // descriptor, id 3300 + slot, at the geometry the editor works out for the
-    // descriptor (parent coordinates): SETFONT with columns 1-51 and side "R" when
-    // column 73 is "R", else "L"; CALIGN "R" or "L" when column 72 is that letter, else
-    // "C"; tooltip "Rotatable text"; disabled, not shown, empty text. Nothing for a
+    // descriptor (parent coordinates): SETFONT with its Font specification and side "R"
+    // when its side letter is "R", else "L"; CALIGN "R" or "L" when its alignment letter
+    // is that letter, else "C"; tooltip "Rotatable text"; disabled, not shown, empty text. Nothing for a
     // blank descriptor. The caller gives it the slot's text and shows it.
     static DECONTROL *fromDescriptor(QWidget *parent, const card::ObjectDescriptor &descriptor, int slot, const QRect &geometry);
 

@@ -95,8 +95,9 @@ public:
 
     // The object half of the editor's BLOCKRICH: the field of a slot from its Object
     // descriptor, id 4000 + slot, at the geometry the editor works out for the
-    // descriptor (parent coordinates). Alignment from column 72 ("R" right, "C" centre,
-    // anything else left), background colour from columns 43-51 unless they are blank,
+    // descriptor (parent coordinates). Alignment from the descriptor's alignment letter
+    // ("R" right, "C" centre, anything else left), background colour from its colour
+    // unless that is blank,
     // transparent extended style, tooltip "Text field " and the slot number, empty text,
     // not shown. The caller gives it the slot's content and shows it.
     static MULTIRICH *fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
