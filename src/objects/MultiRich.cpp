@@ -104,8 +104,10 @@ void prepareFieldDocument(QTextDocument &doc, const QFont &font)
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
     QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    doc.setDefaultTextOption(option);
+    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        doc.setDefaultTextOption(option);
+    }
 }
 
 // Plain text takes the alignment the field was made with; RTF brings its own.
