@@ -16,6 +16,7 @@
 #include "platform/imaging/Image.h"
 
 #include "common/PeakMemory.h"
+#include "common/ScanPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,10 +29,12 @@
 #include <cstdio>
 
 using namespace objects;
+using bench::kScanHeight;
+using bench::kScanWidth;
+using bench::scanPixels;
 
 namespace {
 
-constexpr int kScanWidth = 5100, kScanHeight = 6600;
 // A card of the 8-up sheet, in screen pixels, and the plain image box on it.
 constexpr int kCardWidth = 240, kCardHeight = 410;
 // The scan fitted to that box (GETZOOMWIDTH, GETZOOMHEIGHT): the width limits.
@@ -41,22 +44,6 @@ QTemporaryDir &workDir()
 {
     static QTemporaryDir dir;
     return dir;
-}
-
-// Paper with print on it: smooth greys and some detail, so no codec shortcut applies.
-QImage scanPixels()
-{
-    QImage scan(kScanWidth, kScanHeight, QImage::Format_RGB888);
-    for (int y = 0; y < kScanHeight; ++y) {
-        uchar *line = scan.scanLine(y);
-        for (int x = 0; x < kScanWidth; ++x) {
-            const uchar v = uchar(235 - ((x / 40 + y / 40) % 2) * 60 + (x * 7 + y * 13) % 11);
-            line[3 * x] = v;
-            line[3 * x + 1] = uchar(v - 10);
-            line[3 * x + 2] = uchar(v - 20);
-        }
-    }
-    return scan;
 }
 
 // The scan written once in that format (by Qt), in the bench's own folder.

@@ -24,6 +24,7 @@
 #include "platform/runtime/Settings.h"
 
 #include "common/PeakMemory.h"
+#include "common/ScanPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +38,11 @@
 #include <cstdio>
 #include <memory>
 
+using bench::kScanHeight;
+using bench::kScanWidth;
+
 namespace {
 
-constexpr int kScanWidth = 5100, kScanHeight = 6600;
 constexpr int kCardWidth = 408, kCardHeight = 336;
 
 // The shell as an editor needs it, doing nothing.
@@ -82,19 +85,7 @@ void prepare()
 {
     platform::SetDefault(dataFolder().path());
     platform::SetDeleted(true);
-    {
-        QImage scan(kScanWidth, kScanHeight, QImage::Format_RGB888);
-        for (int y = 0; y < kScanHeight; ++y) {
-            uchar *line = scan.scanLine(y);
-            for (int x = 0; x < kScanWidth; ++x) {
-                const uchar v = uchar(235 - ((x / 40 + y / 40) % 2) * 60 + (x * 7 + y * 13) % 11);
-                line[3 * x] = v;
-                line[3 * x + 1] = uchar(v - 10);
-                line[3 * x + 2] = uchar(v - 20);
-            }
-        }
-        picture(QStringLiteral("scan.bmp"), scan);
-    }
+    picture(QStringLiteral("scan.bmp"), bench::scanPixels());
     QImage frame(120, 120, QImage::Format_RGB888);
     frame.fill(qRgb(150, 110, 40));
     QPainter(&frame).fillRect(QRect(12, 12, 96, 96), QColor(220, 196, 223));

@@ -21,39 +21,12 @@
 #include <QPainter>
 #include <QtTest>
 
+#include "support_shipped.h"
+
 using namespace testsupport;
 using editor::VELLORAS;
 
 namespace {
-
-const QString kShippedDir = QStringLiteral(VELLORA_SHIPPED_DIR);
-
-// A data folder as a new installation has it: the shipped format and layout tables
-// under their working names and the image library.
-struct ShippedFolder
-{
-    QTemporaryDir dir;
-    QString oldDefault = platform::GetDefault();
-    bool oldDeleted = platform::SetDeleted(true);
-
-    ShippedFolder()
-    {
-        platform::SetDefault(dir.path());
-        const std::pair<const char *, const char *> names[] = {
-            {"_formats.dbf", "formats.dbf"}, {"_layout.dbf", "layout.dbf"}, {"_layout.dbt", "layout.dbt"}};
-        for (const auto &[from, to] : names)
-            QFile::copy(kShippedDir + QLatin1Char('/') + QLatin1String(from), dir.filePath(QLatin1String(to)));
-        QDir().mkpath(dir.filePath(QStringLiteral("assets")));
-        for (const QString &f : QDir(kShippedDir + QStringLiteral("/assets")).entryList(QDir::Files))
-            QFile::copy(kShippedDir + QStringLiteral("/assets/") + f, dir.filePath(QStringLiteral("assets/") + f));
-    }
-    ~ShippedFolder()
-    {
-        platform::db::DBCLOSEALL();
-        platform::SetDefault(oldDefault);
-        platform::SetDeleted(oldDeleted);
-    }
-};
 
 // The digest of an image's pixels (32 bits each, the unused byte set), with its size.
 QString digest(const QImage &image)

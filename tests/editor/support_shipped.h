@@ -1,0 +1,44 @@
+#pragma once
+// The data folder a new installation has, for the tests of the shipped sample cards.
+// Built with VELLORA_SHIPPED_DIR naming the build's shipped data.
+#include "platform/db/DbCommands.h"
+#include "platform/runtime/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <utility>
+
+namespace testsupport {
+
+inline const QString kShippedDir = QStringLiteral(VELLORA_SHIPPED_DIR);
+
+// A data folder as a new installation has it: the shipped format and layout tables
+// under their working names and the image library.
+struct ShippedFolder
+{
+    QTemporaryDir dir;
+    QString oldDefault = platform::GetDefault();
+    bool oldDeleted = platform::SetDeleted(true);
+
+    ShippedFolder()
+    {
+        platform::SetDefault(dir.path());
+        const std::pair<const char *, const char *> names[] = {
+            {"_formats.dbf", "formats.dbf"}, {"_layout.dbf", "layout.dbf"}, {"_layout.dbt", "layout.dbt"}};
+        for (const auto &[from, to] : names)
+            QFile::copy(kShippedDir + QLatin1Char('/') + QLatin1String(from), dir.filePath(QLatin1String(to)));
+        QDir().mkpath(dir.filePath(QStringLiteral("assets")));
+        for (const QString &f : QDir(kShippedDir + QStringLiteral("/assets")).entryList(QDir::Files))
+            QFile::copy(kShippedDir + QStringLiteral("/assets/") + f, dir.filePath(QStringLiteral("assets/") + f));
+    }
+    ~ShippedFolder()
+    {
+        platform::db::DBCLOSEALL();
+        platform::SetDefault(oldDefault);
+        platform::SetDeleted(oldDeleted);
+    }
+};
+
+} // namespace testsupport
