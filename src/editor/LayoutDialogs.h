@@ -3,6 +3,8 @@
 // rename dialog of the layout picker (RENAMELAYOUT). Each checks the name within one
 // format, since a layout is known by its format and name, and each refuses an empty
 // name. Names are at most 40 characters, the width of LODE.
+#include "platform/runtime/DialogUnits.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,13 +17,9 @@ namespace editor {
 class VELLORAS;
 class SELECTLAYOUT;
 
-// A rectangle in dialog units of the dialog's font, in pixels.
-QRect dialogUnits(const QWidget &dialog, int x, int y, int width, int height);
-// A push button of a dialog at that place; Enter presses it while it has the focus.
-QPushButton *dialogButton(QWidget *owner, const QString &text, const QRect &where);
-// The last step of laying out a dialog: every label and button at least as wide as its
-// text, the dialog (fixed in size) large enough to hold them all.
-void fitToText(QWidget &dialog);
+using platform::dialogButton;
+using platform::dialogUnits;
+using platform::fitToText;
 
 // The layout of the save-name dialog "DlgSaveLayout".
 class DLGSAVELAYOUT : public QDialog
