@@ -1,7 +1,5 @@
 #include "shell/ClassRegistry.h"
 
-#include <QMetaMethod>
-#include <QMetaObject>
 #include <QObject>
 
 #include <map>
@@ -14,19 +12,6 @@ std::map<QString, ClassFactory> &classes()
 {
     static std::map<QString, ClassFactory> c;
     return c;
-}
-
-int commandIndex(const QObject *target, const QString &name)
-{
-    if (!target || name.isEmpty())
-        return -1;
-    const QByteArray signature = QMetaObject::normalizedSignature((name.toLatin1() + "()").constData());
-    const int index = target->metaObject()->indexOfMethod(signature.constData());
-    if (index < 0)
-        return -1;
-    // Signals are no commands: only what the class offers to be called.
-    const QMetaMethod m = target->metaObject()->method(index);
-    return m.methodType() == QMetaMethod::Signal ? -1 : index;
 }
 
 } // namespace
@@ -54,16 +39,6 @@ QObject *createClass(const QString &name, QWidget *owner)
 {
     const auto it = classes().find(name.toUpper());
     return it == classes().end() ? nullptr : it->second(owner);
-}
-
-bool hasCommand(const QObject *target, const QString &name) { return commandIndex(target, name) >= 0; }
-
-bool runCommand(QObject *target, const QString &name)
-{
-    const int index = commandIndex(target, name);
-    if (index < 0)
-        return false;
-    return target->metaObject()->method(index).invoke(target, Qt::DirectConnection);
 }
 
 } // namespace shell

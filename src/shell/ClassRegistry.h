@@ -3,6 +3,8 @@
 // some window may have, or else the name of a class to create. Methods are found through
 // Qt's meta-object (Q_INVOKABLE or slots, no arguments); classes through a registry filled
 // by the shell at start-up.
+#include "platform/runtime/Commands.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,8 @@ QStringList registeredClasses();
 // A new instance of the named class, or nullptr when no such class is registered.
 QObject *createClass(const QString &name, QWidget *owner);
 
-// Whether the object has a method of that name that takes no arguments.
-bool hasCommand(const QObject *target, const QString &name);
-// Runs that method; false when the object has none.
-bool runCommand(QObject *target, const QString &name);
+// Methods by name are the platform's dispatcher, shared with the context menus.
+using platform::hasCommand;
+using platform::runCommand;
 
 } // namespace shell

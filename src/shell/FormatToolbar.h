@@ -18,9 +18,13 @@
 
 class QLabel;
 
+namespace platform::gui {
+class MENU;
+}
+
 namespace shell {
 
-class MENU;
+using platform::gui::MENU;
 class MYTOOLBAR;
 class STANDARDSHELLWINDOW;
 
