@@ -14,6 +14,7 @@
 #include "platform/runtime/Settings.h"
 
 #include <QFileInfo>
+#include <QPalette>
 
 #include <algorithm>
 
@@ -34,9 +35,26 @@ constexpr int kFrameImageId = 4700;
 
 bool isBackground(const LayoutSlot &s) { return s.descriptor.layerLetter() == QLatin1Char('B'); }
 
+// A control is disabled only so that the window gets the mouse over it: it must look as
+// it prints, not greyed, so its disabled colours are its active ones.
+void disableForMouse(QWidget *w)
+{
+    QPalette palette = w->palette();
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = QPalette::ColorRole(r);
+        if (role != QPalette::NoRole)
+            palette.setBrush(QPalette::Disabled, role, palette.brush(QPalette::Active, role));
+    }
+    w->setPalette(palette);
+    w->setEnabled(false);
+}
+
 void place(QWidget *w, bool shown, bool enabled)
 {
-    w->setEnabled(enabled);
+    if (enabled)
+        w->setEnabled(true);
+    else
+        disableForMouse(w);
     w->setVisible(shown);
 }
 
@@ -45,7 +63,7 @@ void install(LayoutSlot &slot, ObjectControl *control)
 {
     slot.setControl(control);
     control->widget()->show();
-    control->widget()->setEnabled(false);
+    disableForMouse(control->widget());
 }
 
 } // namespace
@@ -98,7 +116,7 @@ ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int
         control = plain;
     }
     control->widget()->hide();
-    control->widget()->setEnabled(false);
+    disableForMouse(control->widget());
     return control;
 }
 
@@ -121,7 +139,7 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
                                                      cardGeometry().toWidget(descriptor.box()));
     if (field) {
         field->hide();
-        field->setEnabled(false);
+        disableForMouse(field);
     }
     return field;
 }

@@ -11,11 +11,21 @@ class VELLORAS;
 
 // The shell toolbar's buttons the editor switches.
 enum ToolbarItem : int {
+    kToolSelectFont = 13110, // the font dialog (a command without a button)
+    kToolTextLeft = 13111,
+    kToolTextCenter = 13112,
+    kToolTextRight = 13113,
+    kToolTextJustify = 13114,
     kToolSave = 13115,       // "Save Changes"
+    kToolSelectPrayer = 13119,
     kToolSelect = 13121,     // select mode
     kToolText = 13122,       // text mode
     kToolPreview = 13123,    // preview mode
     kToolBackground = 13124, // background mode
+    kToolFontBold = 13130,
+    kToolFontItalic = 13131,
+    kToolFontUnderline = 13132,
+    kToolFontColor = 13133,
 };
 
 class EditorHost
@@ -39,6 +49,8 @@ public:
     virtual void showToolbar() = 0;
     virtual bool isToolbarItemEnabled(int id) const = 0;
     virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
+    // The toolbar's font-name and font-size boxes.
+    virtual void setFontBoxesEnabled(bool enabled) = 0;
     // The status bar's permanent text (the mode line; " " when an editor closes).
     virtual void setStatusText(const QString &text) = 0;
 
@@ -48,6 +60,9 @@ public:
     virtual void SETFONTINFO() = 0;
     virtual void SETALIGNMENT() = 0;
 
+    // OACTIVE: the editor was activated and is now the child the shell's toolbar and
+    // font commands serve.
+    virtual void setActiveEditor(VELLORAS *editor) = 0;
     // REMOVECHILD: the editor is going away; forget it (the shell hides the toolbar when
     // no child is left).
     virtual void REMOVECHILD(VELLORAS *editor) = 0;

@@ -13,6 +13,7 @@
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
 #include "editor/LayoutRecord.h"
+#include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -72,6 +73,10 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
     setWidget(scroll_);
     if (area)
         area->addSubWindow(this);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+        if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+            ACTIVATE();
+    });
     // Hidden until loading shows it, also when the area is shown meanwhile.
     hide();
 }
@@ -540,20 +545,49 @@ const ModeShown &shown(EditorMode mode)
 
 } // namespace
 
-void VELLORAS::showMode()
+// Items that serve the text of a rich-text field: only text mode can use them.
+constexpr int kTextTools[] = {kToolSelectPrayer, kToolSelectFont, kToolTextLeft,  kToolTextCenter,    kToolTextRight,
+                              kToolTextJustify,  kToolFontBold,   kToolFontItalic, kToolFontUnderline, kToolFontColor};
+
+void VELLORAS::showToolbarState()
 {
     // A view-only copy shown as printed has no mode to switch to and nothing to save.
     const bool viewOnly = LVIEWONLY && NMODE == EditorMode::Preview;
     const int current = shown(NMODE).button;
     for (const ModeShown &m : kModes)
         host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
-    if (viewOnly)
-        host_.setToolbarItemEnabled(kToolSave, false);
+    // Set in every mode: the toolbar is shared, and another editor's view-only copy
+    // must not leave Save off for this one.
+    host_.setToolbarItemEnabled(kToolSave, !viewOnly);
+    const bool text = NMODE == EditorMode::Text;
+    for (int id : kTextTools)
+        host_.setToolbarItemEnabled(id, text);
+    // A card without a rich-text field leaves the font boxes as they were in text mode.
+    if (!text)
+        host_.setFontBoxesEnabled(false);
+    else if (__GETFIRSTTEXTOBJECT())
+        host_.setFontBoxesEnabled(true);
     host_.setStatusText(WINSTATUS());
+}
+
+void VELLORAS::dropSelection()
+{
+    // The selection rectangle and its handles belong to the mouse handling, which has
+    // none to take away yet; every mode entry calls this to start without a selection.
+}
+
+void VELLORAS::showMode()
+{
+    const bool nested = enteringMode_;
+    enteringMode_ = true;
+    dropSelection();
     applyModeToControls(*this);
+    // After the controls: text mode's font boxes depend on a rich-text field being shown.
+    showToolbarState();
     canvas_->update();
     if (isHidden())
         show();
+    enteringMode_ = nested;
 }
 
 void VELLORAS::EDITLAYOUT()
@@ -562,10 +596,60 @@ void VELLORAS::EDITLAYOUT()
     showMode();
 }
 
+void VELLORAS::EDITFORM()
+{
+    NMODE = EditorMode::Text;
+    showMode();
+    ObjectControl *first = __GETFIRSTTEXTOBJECT();
+    if (!first)
+        return;
+    first->widget()->setFocus(Qt::OtherFocusReason);
+    if (auto *field = qobject_cast<objects::MULTIRICH *>(first->widget()))
+        field->FORMATNOTIFY();
+}
+
+bool VELLORAS::EDITBACK()
+{
+    if (!__ISBACKGROUND()) {
+        if (OUTOFOBJECTS) {
+            warn(this, QStringLiteral("Background can not be selected."), QStringLiteral("No image objects available."));
+            return false;
+        }
+        platform::TEXTBOX ask(this, QStringLiteral("No background image currently selected."),
+                              QStringLiteral("Add a background image?"), platform::MB_YESNO | platform::MB_ICONQUESTION);
+        const int reply = ask.SHOW();
+        ask.DESTROY();
+        if (reply != platform::BOXREPLYYES)
+            return false;
+        // No free slot after all: the mode is entered with nothing to select, and the
+        // next attempt gives the warning.
+        ADDBACKGROUND();
+    }
+    NMODE = EditorMode::Background;
+    showMode();
+    // Selecting the background picture (the one in the highest slot) is the mouse
+    // handling's selection rectangle; it is built here once that exists.
+    return true;
+}
+
 void VELLORAS::FORMVIEW()
 {
     NMODE = EditorMode::Preview;
     showMode();
+}
+
+void VELLORAS::ACTIVATE()
+{
+    // Showing the window in a mode entry activates it: that entry sets the mode itself.
+    if (!isHidden() && !enteringMode_) {
+        switch (NMODE) {
+        case EditorMode::Select: EDITLAYOUT(); break;
+        case EditorMode::Text: EDITFORM(); break;
+        case EditorMode::Background: EDITBACK(); break;
+        case EditorMode::Preview: FORMVIEW(); break;
+        }
+    }
+    host_.setActiveEditor(this);
 }
 
 QString VELLORAS::WINSTATUS() const { return QString::fromLatin1(shown(NMODE).status); }

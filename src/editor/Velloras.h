@@ -89,7 +89,7 @@ public:
     int NKEY = 0;                        // the open key's digit: -1 none, 0 picker, 1-5 recent entry
     // The mode, kept here alone: what the window does with the mouse, what it paints,
     // the toolbar's mode buttons and the status line all follow from it. The mode
-    // entries (EDITLAYOUT, FORMVIEW) set it and show it.
+    // entries (EDITLAYOUT, EDITFORM, EDITBACK, FORMVIEW) set it and show it.
     EditorMode NMODE = EditorMode::Select;
     // The window itself takes the mouse on the card: select and background mode.
     bool LEDLAY() const { return NMODE == EditorMode::Select || NMODE == EditorMode::Background; }
@@ -186,9 +186,23 @@ public:
     // shell's "Save Changes" command while the editor is the active child.
     Q_INVOKABLE bool SAVE();
 
-    // The two modes loading enters: select mode for a new layout, preview for a loaded one.
-    void EDITLAYOUT();
-    void FORMVIEW();
+    // The mode entries, also the commands of the shell toolbar's mode buttons. Each sets
+    // the whole state of its mode afresh: the toolbar, the status line, the object
+    // controls. Loading enters select mode for a new layout and preview for a loaded one.
+    Q_INVOKABLE void EDITLAYOUT();
+    // Text mode: the first rich-text field takes the focus and shows its format on the
+    // toolbar.
+    Q_INVOKABLE void EDITFORM();
+    // Background mode; without a background picture it offers to add one. False when the
+    // user declines or no slot is free: the editor then stays as it was.
+    Q_INVOKABLE bool EDITBACK();
+    Q_INVOKABLE void FORMVIEW();
+    // The window became the active child: it enters its mode again (another editor may
+    // have set the shared toolbar meanwhile) and becomes the shell's OACTIVE.
+    void ACTIVATE();
+    // The shared toolbar's items and the status line as this editor's mode has them;
+    // also after the shell rebuilt its toolbar.
+    void showToolbarState();
     // The status line of the mode.
     QString WINSTATUS() const;
 
@@ -218,6 +232,8 @@ private:
     // Shows the mode NMODE holds: the toolbar's buttons, the status line, the object
     // controls and the window.
     void showMode();
+    // Takes the selection rectangle and its handles off the card.
+    void dropSelection();
     void reopenPicker();
     // After loading: names the pictures of the card that show nothing, and why.
     void tellUnshownPictures();
@@ -231,6 +247,7 @@ private:
     int cardWidth_ = 0;  // SWID
     uint32_t locked_ = 0;
     bool destroyed_ = false;
+    bool enteringMode_ = false; // a mode entry runs: showing the window activates it
 };
 
 // Loading a layout: reads the format record into the Print settings and the layout record

@@ -73,6 +73,10 @@ void STANDARDSHELLWINDOW::GETLAST5()
 {
     upkeep::rebuildRecentSelections(*this, platform::GetDefault());
     buildFormatToolbar();
+    // The new toolbar starts with every item enabled: the active editor's mode says
+    // which of them can be pressed now, not only at its next activation.
+    if (auto *editor = qobject_cast<editor::VELLORAS *>(activeChild()))
+        editor->showToolbarState();
 }
 
 void STANDARDSHELLWINDOW::SETRECENT() { upkeep::setRecent(*this, upkeep::recentSelections()); }

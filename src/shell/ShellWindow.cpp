@@ -543,16 +543,35 @@ void STANDARDSHELLWINDOW::showToolbar()
         toolbar_->show();
 }
 
-bool STANDARDSHELLWINDOW::isToolbarItemEnabled(int id) const { return !toolbar_ || toolbar_->isItemEnabled(id); }
+namespace {
+
+// The band of the toolbar that carries the item: the main band, or the formatting band
+// with the alignment and font-style buttons.
+QString bandOf(const MYTOOLBAR &bar, int id) { return bar.item(id) ? QString() : kFormatBand; }
+
+} // namespace
+
+bool STANDARDSHELLWINDOW::isToolbarItemEnabled(int id) const
+{
+    return !toolbar_ || toolbar_->isItemEnabled(id, bandOf(*toolbar_, id));
+}
 
 void STANDARDSHELLWINDOW::setToolbarItemEnabled(int id, bool enabled)
 {
     if (!toolbar_)
         return;
     if (enabled)
-        toolbar_->ENABLEITEM(id);
+        toolbar_->ENABLEITEM(id, bandOf(*toolbar_, id));
     else
-        toolbar_->DISABLEITEM(id);
+        toolbar_->DISABLEITEM(id, bandOf(*toolbar_, id));
+}
+
+void STANDARDSHELLWINDOW::setFontBoxesEnabled(bool enabled)
+{
+    if (O_FACECB)
+        O_FACECB->setEnabled(enabled);
+    if (O_SIZECB)
+        O_SIZECB->setEnabled(enabled);
 }
 
 void STANDARDSHELLWINDOW::setStatusText(const QString &text) { statusBar_->setPermanentText(text); }
@@ -563,6 +582,8 @@ void STANDARDSHELLWINDOW::reportFontState(const objects::FontState &state)
     SETFONTINFO();
     SETALIGNMENT();
 }
+
+void STANDARDSHELLWINDOW::setActiveEditor(editor::VELLORAS *editor) { OACTIVE = editor; }
 
 void STANDARDSHELLWINDOW::REMOVECHILD(editor::VELLORAS *editor) { REMOVECHILD(static_cast<QObject *>(editor)); }
 

@@ -560,6 +560,39 @@ private slots:
         QCOMPARE(e->LTEDIT(), fields);
         QCOMPARE(e->WINSTATUS(), status);
     }
+
+    // A text field is disabled only so that the window takes the mouse over it: it looks
+    // as it prints, not greyed.
+    void disabledFieldsKeepTheirLook_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 rich text, 1 rotatable text
+        QTest::newRow("rich text") << 0;
+        QTest::newRow("rotatable text") << 1;
+    }
+    void disabledFieldsKeepTheirLook()
+    {
+        QFETCH(int, kind);
+        EditorFolder folder;
+        if (kind == 0)
+            addLayout(QStringLiteral("PC01"), QStringLiteral("All"), QStringLiteral("2024010110:00:00"),
+                      {{1, richDescriptor(50, 0, 80, 40), richText(QStringLiteral("Requiem"))}});
+        else
+            addLayout(QStringLiteral("PC01"), QStringLiteral("All"), QStringLiteral("2024010110:00:00"),
+                      {{1, rotatableDescriptor(50, 50, 30, 80, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
+                        QStringLiteral("Requiem")}});
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("All")));
+        QVERIFY(e);
+        e->EDITLAYOUT();
+        QWidget *w = e->ALAYOUT[1].control()->widget();
+        QVERIFY(w->isVisibleTo(e->canvas()));
+        QVERIFY(!w->isEnabled());
+        const QImage disabled = w->grab().toImage();
+        w->setEnabled(true);
+        QCOMPARE(w->grab().toImage(), disabled);
+    }
 };
 
 QTEST_MAIN(TestCardObjects)

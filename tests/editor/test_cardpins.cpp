@@ -119,27 +119,27 @@ private slots:
         row("PC01", "Sky and Dove", {QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
             QStringLiteral("1500x2550:28cb20385f8469818548cb06"),
             QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
-            QStringLiteral("240x408:d03d6db1dde5899cf68635f4")});
+            QStringLiteral("240x408:a5e21670a89cd324f136c7b6")});
         row("PC01", "Gold Oval", {QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
             QStringLiteral("1500x2550:4ba2c6fd6a12b609894d9ef6"),
             QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
-            QStringLiteral("240x408:acff354733217192cfb62af5")});
+            QStringLiteral("240x408:0686900ed2d5882adbef5592")});
         row("PC03", "Folded Dawn", {QStringLiteral("480x408:ca41955fe646a8d8864e2b78"),
             QStringLiteral("3000x2550:1ceab19758a02ba98710a7ba"),
             QStringLiteral("480x408:6f4162a2aaa6faf7d327b6a3"),
-            QStringLiteral("480x408:bec3a30c866fc03c7a6787cf")});
+            QStringLiteral("480x408:d17e1be32a326e9e3cab1120")});
         row("PC03", "Folded Garden", {QStringLiteral("480x408:b2eb5cae69384c9c0b0d609f"),
             QStringLiteral("3000x2550:1cea277c108c784e6bb2cafb"),
             QStringLiteral("480x408:ebb1ef0fd3c5097452363d32"),
-            QStringLiteral("480x408:b79672b9673a80675731edca")});
+            QStringLiteral("480x408:9b55500978880c2d2544bbe2")});
         row("PC04", "Meadow Sunset", {QStringLiteral("408x336:df955d895c4d4395c0181724"),
             QStringLiteral("2550x2100:f93e8a7b19a763f6a538f9b5"),
             QStringLiteral("408x336:df955d895c4d4395c0181724"),
-            QStringLiteral("408x336:7ee4f770ff84aae3c1bec2d3")});
+            QStringLiteral("408x336:ebb57bf4482152ca18eab879")});
         row("PC04", "Evening Psalm", {QStringLiteral("408x336:8c68d5826e8710af41584468"),
             QStringLiteral("2550x2100:2d6b20c916ce313b69d37822"),
             QStringLiteral("408x336:8c68d5826e8710af41584468"),
-            QStringLiteral("408x336:c8c6b4add91345f97239c70c")});
+            QStringLiteral("408x336:f9b72060ae4e769d7898add9")});
     }
     void sampleCards()
     {
@@ -208,7 +208,7 @@ private slots:
         compareDigests(actual, {QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
                         QStringLiteral("1500x2550:3466519272fb282650c71e88"),
                         QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
-                        QStringLiteral("240x408:1d48d7b46e8d15d3d31cbe1d")});
+                        QStringLiteral("240x408:b2b1cb5592bf364b9202c78a")});
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -232,7 +232,7 @@ private slots:
         compareDigests(actual, {QStringLiteral("528x408:ee4dae772026e6bff650b1db"),
                         QStringLiteral("3300x2550:baf543aa57191072baa96322"),
                         QStringLiteral("528x408:278ab783a4afaba1026d8c8c"),
-                        QStringLiteral("528x408:8eb85656ad944ddbe8a44267")});
+                        QStringLiteral("528x408:31367215029de4dba84c81cd")});
         QVERIFY(boxes.boxes.empty());
     }
 };

@@ -1,8 +1,9 @@
 // Card editors opened by the shell over real tables: the sheet commands open one with
 // the layout picker and track it, the recent items open the saved layout directly, the
 // shell's toolbar, status line, recent items and child list follow the editors, an
-// editor of a sheet selection offers the picker again when it closes, and Exit stays
-// open while an editor refuses to close.
+// editor of a sheet selection offers the picker again when it closes, Exit stays
+// open while an editor refuses to close, and the mode buttons set the shared toolbar
+// for the active editor.
 #include "data/DataServer.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
@@ -189,6 +190,41 @@ bool recentItemEnabled(STANDARDSHELLWINDOW &shell, int n)
 {
     QAction *item = shell.menu()->item(shell::upkeep::kRecentItemBase + n);
     return item && item->isEnabled();
+}
+
+// Gives the layout of that format and name a rich-text field in slot 2.
+void addRichField(const QString &format, const QString &name)
+{
+    data::LAYOUTS server;
+    QVERIFY(server.locateLayout(format, name));
+    QVERIFY(server.RLOCK());
+    server.FIELDPUT(QStringLiteral("OB2"), card::ObjectDescriptor::newRichText(60, 20).text());
+    server.FIELDPUT(QStringLiteral("OT2"), QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Requiem aeternam\\par}"));
+    QVERIFY(server.COMMIT());
+    server.CLOSE();
+}
+
+// The toolbar items a mode switches, in the order of the mode tables' strings.
+const int kModeItems[] = {shell::IDT_EDITLAYOUT, shell::IDT_EDITFORM,   shell::IDT_EDITBACK,      shell::IDT_FORMVIEW,
+                          shell::IDT_SAVE,       shell::IDT_SELECTPRAYER, shell::IDT_TEXTLEFT,   shell::IDT_TEXTCENTER,
+                          shell::IDT_TEXTRIGHT,  shell::IDT_TEXTJUSTIFY,  shell::IDT_FONTBOLD,    shell::IDT_FONTITALIC,
+                          shell::IDT_FONTUNDERLINE, shell::IDT_FONTCOLOR};
+
+// "1" enabled, "0" disabled for each of kModeItems, as the shell's toolbar has them now.
+QString toolbarState(STANDARDSHELLWINDOW &shell)
+{
+    QString state;
+    for (int id : kModeItems)
+        state += shell.isToolbarItemEnabled(id) ? u'1' : u'0';
+    return state;
+}
+
+// Presses a toolbar button as the user does; a disabled one does nothing.
+void press(STANDARDSHELLWINDOW &shell, int id)
+{
+    QAction *action = shell.TOOLBAR()->item(id);
+    QVERIFY(action);
+    action->trigger();
 }
 
 } // namespace
@@ -508,6 +544,192 @@ private slots:
         QVERIFY(editorsOf(*shell).isEmpty());
         QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha renamed"));
         QVERIFY(boxes.boxes.empty());
+    }
+
+    // Each mode button on the toolbar reaches the active editor by its command and sets
+    // the whole toolbar, the font boxes and the status line of that mode. Text mode on a
+    // card without a rich-text field leaves the font boxes as they were.
+    void modeButtonsSetTheToolbar_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<bool>("boxesBefore");
+        QTest::addColumn<int>("mode");
+        // select, text, background, preview, save, prayer, 4 alignments, 4 font styles
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<bool>("boxes");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("select") << int(shell::IDT_EDITLAYOUT) << true << true << 1 << "01111000000000" << false
+                                << "SELECT MODE - Click '?' for options";
+        QTest::newRow("text") << int(shell::IDT_EDITFORM) << true << false << 2 << "10111111111111" << true
+                              << "TEXT MODE - Click '?' for options";
+        QTest::newRow("text, no rich-text field, boxes off") << int(shell::IDT_EDITFORM) << false << false << 2
+                                                             << "10111111111111" << false << "TEXT MODE - Click '?' for options";
+        QTest::newRow("text, no rich-text field, boxes on") << int(shell::IDT_EDITFORM) << false << true << 2
+                                                            << "10111111111111" << true << "TEXT MODE - Click '?' for options";
+        QTest::newRow("background") << int(shell::IDT_EDITBACK) << true << true << 3 << "11011000000000" << false
+                                    << "BACKGROUND MODE - Click '?' for options";
+        QTest::newRow("preview") << int(shell::IDT_FORMVIEW) << true << true << 4 << "11101000000000" << false
+                                 << "PREVIEW MODE - Click '?' for options";
+    }
+    void modeButtonsSetTheToolbar()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, rich);
+        QFETCH(bool, boxesBefore);
+        QFETCH(int, mode);
+        QFETCH(QString, items);
+        QFETCH(bool, boxes);
+        QFETCH(QString, status);
+        DataFolder folder;
+        if (rich)
+            addRichField(QStringLiteral("PC04"), QStringLiteral("Delta"));
+        BoxScript boxes_;
+        boxes_.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13001)->trigger();
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 1);
+        VELLORAS *e = editors.first();
+        QCOMPARE(shell->OACTIVE.data(), e);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("11101000000000"));
+        // Preview's own button is off after loading: go through select mode to reach it.
+        if (button == shell::IDT_FORMVIEW)
+            press(*shell, shell::IDT_EDITLAYOUT);
+        shell->setFontBoxesEnabled(boxesBefore);
+        press(*shell, button);
+        QCOMPARE(int(e->NMODE), mode);
+        QCOMPARE(toolbarState(*shell), items);
+        QCOMPARE(shell->O_FACECB->isEnabled(), boxes);
+        QCOMPARE(shell->O_SIZECB->isEnabled(), boxes);
+        QCOMPARE(shell->STATUSBAR()->permanentText(), status);
+        if (mode == 2 && rich)
+            QCOMPARE(shell->focusWidget(), e->ALAYOUT[2].control()->widget());
+        // Only background mode asks: the card has no background picture, and Yes adds one.
+        QCOMPARE(boxes_.boxes.size(), size_t(mode == 3 ? 1 : 0));
+        e->LCHANGE = false;
+    }
+
+    // Tried with a view-only copy among other editors: Save follows the active editor,
+    // and activating an editor makes it the shell's OACTIVE and shows its own mode.
+    void saveFollowsTheActiveEditor()
+    {
+        DataFolder folder;
+        BoxScript boxes;
+        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13003)->trigger(); // Alpha
+        shell->menu()->item(13003)->trigger(); // Alpha again: view-only
+        shell->menu()->item(13001)->trigger(); // Delta
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 3);
+        VELLORAS *first = editors[0];
+        VELLORAS *viewOnly = editors[1];
+        VELLORAS *delta = editors[2];
+        QVERIFY(viewOnly->LVIEWONLY);
+        QCOMPARE(shell->OACTIVE.data(), delta);
+        QVERIFY(shell->isToolbarItemEnabled(shell::IDT_SAVE));
+
+        shell->mdiArea()->setActiveSubWindow(viewOnly);
+        QCOMPARE(shell->OACTIVE.data(), viewOnly);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("00000000000000"));
+        QCOMPARE(shell->STATUSBAR()->permanentText(), kPreviewLine);
+
+        press(*shell, shell::IDT_EDITFORM); // disabled: nothing happens
+        QCOMPARE(viewOnly->NMODE, editor::EditorMode::Preview);
+
+        shell->mdiArea()->setActiveSubWindow(first);
+        QCOMPARE(shell->OACTIVE.data(), first);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("11101000000000"));
+        press(*shell, shell::IDT_EDITLAYOUT);
+        QCOMPARE(first->NMODE, editor::EditorMode::Select);
+
+        // Back to Delta, still in preview, and to the first editor, still in select mode.
+        shell->mdiArea()->setActiveSubWindow(delta);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("11101000000000"));
+        shell->mdiArea()->setActiveSubWindow(first);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("01111000000000"));
+        QCOMPARE(shell->STATUSBAR()->permanentText(), QStringLiteral("SELECT MODE - Click '?' for options"));
+    }
+
+    // A rebuild of the menu and toolbar (a save, a rename or deletion in the picker)
+    // makes a new toolbar; the active editor's mode shows on it at once.
+    void rebuildKeepsTheActiveMode_data()
+    {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::addColumn<QString>("items");
+        QTest::newRow("text mode") << false << "10111111111111";
+        QTest::newRow("view-only copy") << true << "00000000000000";
+    }
+    void rebuildKeepsTheActiveMode()
+    {
+        QFETCH(bool, viewOnly);
+        QFETCH(QString, items);
+        DataFolder folder;
+        addRichField(QStringLiteral("PC04"), QStringLiteral("Delta"));
+        BoxScript boxes;
+        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13001)->trigger();
+        if (viewOnly)
+            shell->menu()->item(13001)->trigger();
+        else
+            press(*shell, shell::IDT_EDITFORM);
+        const shell::MYTOOLBAR *before = shell->TOOLBAR();
+        shell->GETLAST5();
+        QVERIFY(shell->TOOLBAR() != before);
+        QCOMPARE(toolbarState(*shell), items);
+        QCOMPARE(shell->O_FACECB->isEnabled(), !viewOnly);
+        QCOMPARE(shell->menu()->item(13001)->text(), QStringLiteral("Prayer Card - Delta"));
+    }
+
+    // Background mode on a card without a background picture asks first; No leaves the
+    // editor as it was, Yes adds an empty background picture; with every slot known to
+    // be taken it warns instead of asking.
+    void backgroundModeAsksForAPicture_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<bool>("entered");
+        QTest::newRow("yes") << false << int(platform::BOXREPLYYES) << true;
+        QTest::newRow("no") << false << int(platform::BOXREPLYNO) << false;
+        QTest::newRow("closed") << false << int(platform::BOXREPLYCANCEL) << false;
+        QTest::newRow("no slot left") << true << int(platform::BOXREPLYYES) << false;
+    }
+    void backgroundModeAsksForAPicture()
+    {
+        QFETCH(bool, full);
+        QFETCH(int, reply);
+        QFETCH(bool, entered);
+        const QString question = QStringLiteral("No background image currently selected.");
+        const QString warning = QStringLiteral("Background can not be selected.");
+        DataFolder folder;
+        BoxScript boxes;
+        boxes.answer(question, {reply});
+        boxes.answer(warning, {platform::BOXREPLYOK});
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13001)->trigger();
+        VELLORAS *e = editorsOf(*shell).value(0);
+        QVERIFY(e);
+        e->OUTOFOBJECTS = full;
+        QCOMPARE(e->EDITBACK(), entered);
+        QCOMPARE(boxes.count(question), full ? 0 : 1);
+        QCOMPARE(boxes.count(warning), full ? 1 : 0);
+        if (full)
+            QCOMPARE(boxes.texts(warning), QStringList{QStringLiteral("No image objects available.")});
+        else
+            QCOMPARE(boxes.texts(question), QStringList{QStringLiteral("Add a background image?")});
+        QCOMPARE(e->NMODE, entered ? editor::EditorMode::Background : editor::EditorMode::Preview);
+        QCOMPARE(e->__ISBACKGROUND(), entered);
+        QCOMPARE(e->LCHANGE, entered);
+        QCOMPARE(toolbarState(*shell), QString::fromLatin1(entered ? "11011000000000" : "11101000000000"));
+        QCOMPARE(shell->STATUSBAR()->permanentText(),
+                 entered ? QStringLiteral("BACKGROUND MODE - Click '?' for options") : kPreviewLine);
+        e->LCHANGE = false;
     }
 
     // A face or size chosen on the toolbar, and the state the font commands set, reach

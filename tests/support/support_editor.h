@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace editor {
@@ -73,6 +74,8 @@ struct TestHost : editor::EditorHost
     int toolbarShown = 0;
     std::vector<editor::VELLORAS *> removed;
     bool quitting = false;
+    std::optional<bool> fontBoxes; // missing: never set
+    editor::VELLORAS *active = nullptr;
     QStringList reopened; // "4:PC03"
     objects::FontState font;
 
@@ -82,6 +85,8 @@ struct TestHost : editor::EditorHost
     bool isToolbarItemEnabled(int id) const override;
     void setToolbarItemEnabled(int id, bool enabled) override { toolbar[id] = enabled; }
     void setStatusText(const QString &text) override { statusTexts << text; }
+    void setFontBoxesEnabled(bool enabled) override { fontBoxes = enabled; }
+    void setActiveEditor(editor::VELLORAS *e) override { active = e; }
     objects::FontState &fontState() override { return font; }
     void SETFONTINFO() override {}
     void SETALIGNMENT() override {}
