@@ -654,6 +654,35 @@ private slots:
         QCOMPARE(shell->STATUSBAR()->permanentText(), QStringLiteral("SELECT MODE - Click '?' for options"));
     }
 
+    // Back from another child to an editor in text mode: the first rich-text field has
+    // the focus again and the toolbar's font state is its format once more.
+    void textModeReturnsToTheFirstField()
+    {
+        DataFolder folder;
+        addRichField(QStringLiteral("PC04"), QStringLiteral("Delta"));
+        BoxScript boxes;
+        Dialogs dialogs;
+        auto shell = makeShell();
+        shell->menu()->item(13001)->trigger(); // Delta
+        press(*shell, shell::IDT_EDITFORM);
+        shell->menu()->item(13003)->trigger(); // Alpha, in preview
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 2);
+        VELLORAS *delta = editors[0];
+        QCOMPARE(shell->OACTIVE.data(), editors[1]);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("11101000000000"));
+        shell->fontState().NPTS = 36;
+        shell->fontState().LBOLD = true;
+
+        shell->mdiArea()->setActiveSubWindow(delta);
+        QCOMPARE(shell->OACTIVE.data(), delta);
+        QCOMPARE(delta->NMODE, editor::EditorMode::Text);
+        QCOMPARE(toolbarState(*shell), QStringLiteral("10111111111111"));
+        QCOMPARE(shell->focusWidget(), delta->ALAYOUT[2].control()->widget());
+        QCOMPARE(shell->fontState().NPTS, 10);
+        QVERIFY(!shell->fontState().LBOLD);
+    }
+
     // A rebuild of the menu and toolbar (a save, a rename or deletion in the picker)
     // makes a new toolbar; the active editor's mode shows on it at once.
     void rebuildKeepsTheActiveMode_data()
