@@ -13,4 +13,12 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" >/dev/null
+# Ninja reruns a library's moc step only for the headers it saw last time, so a header
+# added since (a new file after an update) would get no moc code and the link fails.
+# A library's moc settings file changes when its file list does: then its stamp goes.
+find "$root/build/$kind" -path '*_autogen.dir/AutogenInfo.json' | while read -r info; do
+  target=$(basename "$(dirname "$info")" .dir)
+  stamp="$(dirname "$(dirname "$(dirname "$info")")")/$target/timestamp"
+  if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
+done
 cmake --build "$root/build/$kind" -j "$jobs"
