@@ -4,18 +4,12 @@
 
 #include <QtTest>
 
+#include "support_fontspec.h"
+
 namespace fontspec = card::fontspec;
 
-namespace {
-
-QString spec(const QString &fontPart, const QString &colour = QStringLiteral("000000000"))
-{
-    return fontPart.leftJustified(42, u' ') + colour;
-}
-
-QString face32(const QString &face) { return face.leftJustified(32, u' '); }
-
-} // namespace
+using testsupport::face32;
+using testsupport::spec;
 
 class TestFontSpec : public QObject
 {

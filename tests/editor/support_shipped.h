@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <utility>
@@ -13,6 +14,16 @@
 namespace testsupport {
 
 inline const QString kShippedDir = QStringLiteral(VELLORA_SHIPPED_DIR);
+
+// The shipped tables the build should have made that are not there, by name.
+inline QString shippedTablesMissing()
+{
+    QStringList missing;
+    for (const char *f : {"_formats.dbf", "_layout.dbf", "_layout.dbt"})
+        if (!QFile::exists(kShippedDir + QLatin1Char('/') + QLatin1String(f)))
+            missing << QLatin1String(f);
+    return missing.join(QStringLiteral(", "));
+}
 
 // A data folder as a new installation has it: the shipped format and layout tables
 // under their working names and the image library.

@@ -104,8 +104,7 @@ class TestCardPins : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *f : {"_formats.dbf", "_layout.dbf", "_layout.dbt"})
-            QVERIFY2(QFile::exists(kShippedDir + QLatin1Char('/') + QLatin1String(f)), f);
+        QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing()));
     }
 
     void sampleCards_data()

@@ -68,8 +68,7 @@ class TestCardSamples : public QObject
 private slots:
     void initTestCase()
     {
-        for (const char *f : {"_formats.dbf", "_layout.dbf", "_layout.dbt"})
-            QVERIFY2(QFile::exists(kShippedDir + QLatin1Char('/') + QLatin1String(f)), f);
+        QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing()));
     }
 
     void sampleShowsAndPrintsAlike_data()

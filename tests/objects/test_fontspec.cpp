@@ -8,20 +8,14 @@
 #include <QFontMetricsF>
 #include <QtTest>
 
+#include "support_fontspec.h"
+
 #include <sstream>
 
 using namespace objects;
 
-namespace {
-
-QString spec(const QString &fontPart, const QString &colour = QStringLiteral("000000000"))
-{
-    return fontPart.leftJustified(42, u' ') + colour;
-}
-
-QString face32(const QString &face) { return face.leftJustified(32, u' '); }
-
-} // namespace
+using testsupport::face32;
+using testsupport::spec;
 
 class TestFontSpec : public QObject
 {
