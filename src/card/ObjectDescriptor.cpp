@@ -85,6 +85,12 @@ void ObjectDescriptor::setBox(const DescriptorBox &box, NumberStyle style)
     setNumber(kBoxHeight, box.height, style);
 }
 
+int ObjectDescriptor::quarterTurn(int degrees)
+{
+    const int within = ((degrees % 360) + 360) % 360;
+    return (within + 45) / 90 % 4 * 90;
+}
+
 void ObjectDescriptor::setRotation(int degrees)
 {
     setNumber(kRotation, ((degrees % 360) + 360) % 360, NumberStyle::LeadingZeros);

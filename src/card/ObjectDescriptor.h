@@ -111,8 +111,15 @@ public:
     QChar layerLetter() const { return letter(kLetter72); }
     bool fits() const { return letter(kLetter73) == QLatin1Char('B'); } // anything else stretches
     bool isFrame() const { return letter(kFlag74) == QLatin1Char('T'); }
-    int rotation() const { return number(kRotation); }
+    // The picture's turn: the stored degrees rounded to a quarter turn (0, 90, 180 or
+    // 270). Pictures only turn by quarter turns on the screen; every reader of the
+    // angle (the controls, the card renderer, the rotate command) goes through here, so
+    // an odd stored angle shows and prints alike.
+    int rotation() const { return quarterTurn(number(kRotation)); }
     void setRotation(int degrees); // three digits with leading zeros, 0 .. 359
+    // Any angle in degrees to the nearest quarter turn, 0 .. 270 (halfway rounds on:
+    // 45 gives 90).
+    static int quarterTurn(int degrees);
 
     // Text columns.
     QChar alignmentLetter() const { return letter(kLetter72); }

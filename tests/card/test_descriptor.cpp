@@ -118,6 +118,36 @@ private slots:
             QCOMPARE(d.fontSpecification(), text.left(51));
     }
 
+    // A stored angle is read as the quarter turn nearest to it, whatever its digits, so
+    // the screen (which only turns by quarter turns) and the printed card agree.
+    void rotationRoundsToAQuarterTurn_data()
+    {
+        QTest::addColumn<QString>("stored"); // columns 77-79
+        QTest::addColumn<int>("rotation");
+        QTest::newRow("blank") << "   " << 0;
+        QTest::newRow("zero") << "000" << 0;
+        QTest::newRow("exact quarter") << "090" << 90;
+        QTest::newRow("exact half") << "180" << 180;
+        QTest::newRow("three quarters") << "270" << 270;
+        QTest::newRow("300 rounds down") << "300" << 270;
+        QTest::newRow("44 rounds down") << "044" << 0;
+        QTest::newRow("45 rounds on") << "045" << 90;
+        QTest::newRow("316 rounds to a full turn") << "316" << 0;
+        QTest::newRow("359") << "359" << 0;
+        QTest::newRow("360") << "360" << 0;
+        QTest::newRow("beyond a turn") << "450" << 90;
+        QTest::newRow("negative") << "-90" << 270;
+        QTest::newRow("junk") << "x9 " << 0;
+    }
+    void rotationRoundsToAQuarterTurn()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, rotation);
+        const ObjectDescriptor d(blanks(51) + "00000000000005000050" + "OST  " + stored + "I");
+        QCOMPARE(d.rotation(), rotation);
+        QCOMPARE(d.column(ObjectDescriptor::kRotation), stored); // read, never rewritten
+    }
+
     // Both number styles read back alike; each writes its own way; blanks and junk read as 0.
     void numberStyles_data()
     {

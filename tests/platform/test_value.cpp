@@ -31,6 +31,26 @@ private slots:
         QCOMPARE(toCp1252(QStringLiteral("a\u05d0b")), QByteArray("a?b"));
         QCOMPARE(toCp1252(QStringLiteral("x\U0001F600y")), QByteArray("x?y")); // one '?' for a surrogate pair
     }
+    // What a text would lose on disk, each character once: what a caller names to the user.
+    void cp1252Lost_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("all storable") << QStringLiteral("Ave Mar\u00ed\u00e9 \u20ac \u201cx\u201d") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("hebrew, repeated") << QStringLiteral("a\u05d0b\u05d1\u05d0") << QStringLiteral("\u05d0\u05d1");
+        QTest::newRow("pair kept whole") << QStringLiteral("x\U0001F600y\U0001F600") << QStringLiteral("\U0001F600");
+        QTest::newRow("lone half") << QStringLiteral("x\xd800y") << QStringLiteral("\xd800");
+        QTest::newRow("polish") << QStringLiteral("\u0141\u00f3d\u017a") << QStringLiteral("\u0141\u017a");
+    }
+    void cp1252Lost()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lost);
+        QCOMPARE(notInCp1252(text), lost);
+        // Exactly those become '?' when the text is stored.
+        QCOMPARE(toCp1252(text).count('?') > 0, !lost.isEmpty());
+    }
     void errorBlockDecides()
     {
         ERROR e = makeError(QStringLiteral("DBFNTX"), EG_OPEN, QStringLiteral("OPEN"), QStringLiteral("x"), QString(), OS_SHARING_VIOLATION, true);

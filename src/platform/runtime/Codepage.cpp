@@ -90,4 +90,21 @@ QByteArray toCp1252(QStringView text)
     return out;
 }
 
+QString notInCp1252(QStringView text)
+{
+    const Tables &t = tables();
+    QString found;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        QString character(QChar{c});
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            character += text[++i];
+        else if (c < 0x80 || t.fromUnicode.contains(c))
+            continue;
+        if (!found.contains(character))
+            found += character;
+    }
+    return found;
+}
+
 } // namespace platform

@@ -1,0 +1,28 @@
+#pragma once
+// Web addresses handed to the desktop: the browser or mail program the user has chosen
+// opens them. Only web pages and mail addresses ever leave the program this way, never
+// a file or a program, whatever text a card or a prayer holds.
+#include "platform/runtime/Hook.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace platform::gui {
+
+// The address a link's text opens: an http, https or mailto address as it is, a bare
+// "www." address as http; surrounding blanks do not count. An empty URL for anything
+// else (a file, ftp, javascript, a program, plain words, an address with blanks in it).
+QUrl webAddress(const QString &link);
+
+// Opens a URL on the desktop; the default is QDesktopServices::openUrl. Tests put
+// their own in place to see what would open.
+using UrlOpener = std::function<bool(const QUrl &url)>;
+platform::Hook<UrlOpener> &urlOpenerHook();
+
+// Opens the link's web address (webAddress); false when it is none or the desktop could
+// not open it. A failure is not the user's business beyond nothing opening.
+bool openWebAddress(const QString &link);
+
+} // namespace platform::gui
