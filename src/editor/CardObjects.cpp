@@ -35,10 +35,12 @@ constexpr int kFrameImageId = 4700;
 
 bool isBackground(const LayoutSlot &s) { return s.descriptor.layerLetter() == QLatin1Char('B'); }
 
-// A control is disabled only so that the window gets the mouse over it: it must look as
-// it prints, not greyed, so its disabled colours are its active ones.
+} // namespace
+
 void disableForMouse(QWidget *w)
 {
+    // Disabled only so that the window gets the mouse over it: it must look as it
+    // prints, not greyed, so its disabled colours are its active ones.
     QPalette palette = w->palette();
     for (int r = 0; r < QPalette::NColorRoles; ++r) {
         const auto role = QPalette::ColorRole(r);
@@ -49,6 +51,15 @@ void disableForMouse(QWidget *w)
     w->setEnabled(false);
 }
 
+void install(LayoutSlot &slot, ObjectControl *control)
+{
+    slot.setControl(control);
+    control->widget()->show();
+    disableForMouse(control->widget());
+}
+
+namespace {
+
 void place(QWidget *w, bool shown, bool enabled)
 {
     if (enabled)
@@ -56,14 +67,6 @@ void place(QWidget *w, bool shown, bool enabled)
     else
         disableForMouse(w);
     w->setVisible(shown);
-}
-
-// Stores a new control in its slot, shows it and leaves the mouse to the window.
-void install(LayoutSlot &slot, ObjectControl *control)
-{
-    slot.setControl(control);
-    control->widget()->show();
-    disableForMouse(control->widget());
 }
 
 } // namespace
@@ -98,7 +101,6 @@ ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int
     ObjectControl *control = nullptr;
     if (descriptor.isFrame()) {
         auto *frame = new objects::TCONTROL(&cardHost(), canvas(), kFrameImageId + slot, box, name);
-        frame->setAcceptDrops(true);
         if (!name.isEmpty())
             frame->FILENAME(name);
         if (descriptor.fits())
@@ -107,7 +109,6 @@ ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int
         control = frame;
     } else {
         auto *plain = new objects::ACONTROL(canvas(), kPlainImageId + slot, box);
-        plain->setAcceptDrops(true);
         if (!fileName.isEmpty() && platform::File(name))
             plain->IMAGE()->CREATEFROMFILE(name);
         if (descriptor.fits())
@@ -140,6 +141,7 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
     if (field) {
         field->hide();
         disableForMouse(field);
+        connect(field, &objects::RICHEDIT20::linkClicked, this, &VELLORAS::openLink);
     }
     return field;
 }
@@ -290,7 +292,11 @@ void applyModeToControls(VELLORAS &e)
 // ---------------------------------------------------------------------------------------
 // Adding objects.
 
-QPoint imagePlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar)
+namespace {
+
+// A picture or a rotatable text field: 2 pixels and the margin kept free at the right
+// and top edges; a point left of leftLimit goes to the margin.
+QPoint boxPlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar, int leftLimit)
 {
     if (!point)
         return QPoint(0, topY - bar - kNewBox - 2 - margin);
@@ -298,7 +304,7 @@ QPoint imagePlacement(const std::optional<QPoint> &point, int endX, int topY, in
     int x = p.x();
     if (p.x() + kNewBox + 2 + margin > endX)
         x = endX - 2 - margin - kNewBox;
-    else if (p.x() < margin)
+    else if (p.x() < leftLimit)
         x = margin;
     int y = p.y() - bar;
     if (p.y() + kNewBox + 2 + margin > topY - bar)
@@ -306,6 +312,18 @@ QPoint imagePlacement(const std::optional<QPoint> &point, int endX, int topY, in
     else if (p.y() - bar < margin) // below the card, in the scroll-bar strip
         y = margin;
     return QPoint(x, y);
+}
+
+} // namespace
+
+QPoint imagePlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar)
+{
+    return boxPlacement(point, endX, topY, margin, bar, margin);
+}
+
+QPoint rotatablePlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar)
+{
+    return boxPlacement(point, endX, topY, margin, bar, margin + 2);
 }
 
 QPoint richTextPlacement(const std::optional<QPoint> &point, int endX, int topY, int bar)
@@ -420,28 +438,8 @@ void VELLORAS::SELECTIMAGE()
                            {QStringLiteral("All files"), QStringLiteral("*.*")}};
     const QString chosen = objects::OPENFILE(request).trimmed();
     // The image may have gone while the dialog was open.
-    if (chosen.isEmpty() || !platform::File(chosen) || !OSELIMAGE)
-        return;
-
-    // The rotation belongs to the picture that is shown: it goes back to none only when
-    // the new picture was taken, on the screen and in the descriptor alike.
-    bool taken = false;
-    if (plain) {
-        taken = !plain->FILENAME(chosen).isEmpty();
-    } else {
-        // A refused picture leaves the frame as it was (and says so).
-        frame->FILENAME(chosen);
-        taken = frame->FILENAME() == objects::acceptedImagePath(chosen) && frame->IMAGEWIDTH() > 0;
-        if (taken)
-            frame->ROTATION(0);
-    }
-    if (!taken)
-        return;
-    ALAYOUT[slot].descriptor.setRotation(0);
-    LCHANGE = true;
-    OSELIMAGE->widget()->update();
-    canvas()->update(OSELIMAGE->widget()->geometry());
-    __REDRAW();
+    if (const int now = __GETLAYOUTBYOBJECT(OSELIMAGE))
+        takePicture(now, chosen);
 }
 
 } // namespace editor

@@ -5,6 +5,7 @@
 // ...) are defined in CardObjects.cpp; this header holds what they share with the rest
 // of the editor and with the tests.
 #include "card/ObjectDescriptor.h"
+#include "editor/LayoutSlots.h"
 #include "objects/CardHost.h"
 
 #include <QPoint>
@@ -66,6 +67,12 @@ std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor);
 // plain background pictures, preview mode nothing (the window paints the whole card).
 void applyModeToControls(VELLORAS &editor);
 
+// Disables an object control so that the window gets the mouse over it, without the
+// greyed look: a disabled control looks as it prints.
+void disableForMouse(QWidget *control);
+// Stores a new control in its slot, shows it and leaves the mouse to the window.
+void install(LayoutSlot &slot, objects::ObjectControl *control);
+
 // Where the add commands put a new object, in descriptor coordinates. point is the
 // placement point (canvas, bottom-up) or none; endX and topY the card extent NENDX and
 // NTOPY; bar the scroll-bar allowance (17 or 0). Every new box is 50 x 50 pixels.
@@ -73,6 +80,9 @@ void applyModeToControls(VELLORAS &editor);
 // field 22 at the left and bottom and 26 at the right and top. The box always lies on
 // the card, above the scroll-bar strip as well.
 QPoint imagePlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar);
+// A rotatable text field as a picture, except that a point less than 2 pixels right of
+// the margin goes to the margin.
+QPoint rotatablePlacement(const std::optional<QPoint> &point, int endX, int topY, int margin, int bar);
 QPoint richTextPlacement(const std::optional<QPoint> &point, int endX, int topY, int bar);
 
 } // namespace editor

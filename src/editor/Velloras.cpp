@@ -17,6 +17,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "tools/ContextMenus.h"
 
 #include <QCloseEvent>
 #include <algorithm>
@@ -108,6 +109,9 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     }
     ALAYOUT.clear();
     APRINTS.clear();
+    // Picture files may be dropped on the card's image objects from now on.
+    ENABLEDRAGDROPCLIENT(true);
+    OIMENU = std::make_unique<tools::IMENU>(this);
 
     const EditorOpenKey key = EditorOpenKey::parse(openKey);
     CFORMAT = key.format;
@@ -177,6 +181,8 @@ bool VELLORAS::POSTINIT(const QString &openKey)
         CLAYOUT.clear();
         offerPicker = true;
     }
+    // The editor gets its scanner here once scanning is part of the program; until then
+    // an image object takes its picture from a file (chosen or dropped).
     setLastOpened(CFORMAT, CLAYOUT);
     tellUnshownPictures();
     return true;

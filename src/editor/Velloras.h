@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,9 @@ class QScrollArea;
 
 namespace data {
 class LAYOUTS;
+}
+namespace tools {
+class IMENU; // the editor's image menu (OIMENU)
 }
 
 namespace editor {
@@ -219,6 +223,56 @@ public:
     // The layout table may only be read (a read-only data folder): layouts open as
     // view-only copies and nothing can be saved.
     bool tableReadOnly() const;
+
+    // ---- Object commands: the print job and image menu the editor holds, dropped
+    // picture files, deleting objects, links in rich-text fields, rotatable text
+    // fields and the image commands (CardDrop.cpp, ObjectCommands.cpp).
+    QPointer<QObject> OPRNTR;             // the running print job; empty while nothing prints
+    std::unique_ptr<tools::IMENU> OIMENU; // made at set-up and kept; nothing shows it
+
+    // Picture files dragged from the desktop onto the card's image objects. The canvas
+    // takes drags once the client is enabled (set-up does it); its drag events come
+    // here with canvas points in bottom-up coordinates.
+    void ENABLEDRAGDROPCLIENT(bool on);
+    // True when the first visible object under the point is an image or frame image,
+    // whose control is then enabled until the drag ends.
+    bool DRAGOVER(const QPoint &point);
+    // The first of the dropped files becomes the picture of the image object under the
+    // point (beeping first); true when it was taken. Every image control ends disabled.
+    bool DROP(const QPoint &point, const QStringList &files);
+    void DRAGLEAVE();
+    void __DISABLEIMAGES();
+    // The user's choice of a picture file for the image object of a slot (dropped,
+    // chosen): taken only when the file exists and decodes (the control says so when
+    // it does not); a taken picture starts unturned, marks the layout changed and is
+    // repainted. False when nothing changed.
+    bool takePicture(int slot, const QString &fileName);
+
+    // Removes the selected object, compacts the slots and rebuilds the controls; with
+    // nothing selected it does nothing.
+    Q_INVOKABLE void DELETEOBJECT();
+    // A left click on a web address in a rich-text field: opens that address alone,
+    // when it is a web page or a mail address.
+    void openLink(const QString &address);
+
+    // Rotatable text fields: added at OADPOINT turned right or left, their text edited,
+    // their font and alignment changed (the selected field, OSELEDIT).
+    Q_INVOKABLE void ADDDESC270();
+    Q_INVOKABLE void ADDDESC90();
+    // typeCode: columns 72-74 of the new field, "CRD" or "CLD".
+    void ADDDESCFIELD(const QString &typeCode);
+    Q_INVOKABLE void DESCEDIT();
+    Q_INVOKABLE void NUMFONT();
+    Q_INVOKABLE void NUMBERLEFT();
+    Q_INVOKABLE void NUMBERRIGHT();
+    Q_INVOKABLE void NUMBERCENTER();
+
+    // Image commands: a new frame image at OADPOINT (true, also when no slot was free);
+    // the selected picture fitted or stretched, turned a further quarter turn.
+    Q_INVOKABLE bool ADDTIMAGE();
+    Q_INVOKABLE void IMAGESTRETCH();
+    Q_INVOKABLE void IMAGEROTATE();
+    // ---- end of the object commands
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -30,20 +30,21 @@ TCONTROL::TCONTROL(CardHost *owner, QWidget *parent, int id, const QRect &geomet
 
 TCONTROL::~TCONTROL() = default;
 
-void TCONTROL::FILENAME(const QString &fileName)
+QString TCONTROL::FILENAME(const QString &fileName)
 {
     const QString path = acceptedImagePath(fileName);
     if (path.isEmpty())
-        return;
+        return QString();
     Image copy = detail::loadTurned(path, 0);
     if (copy.bitsPerPixel() != 32) {
         platform::WARNINGBOX(nullptr, QStringLiteral("Invalid image file"),
                              QStringLiteral("File chosen is invalid for use as frame image."))
             .SHOW();
-        return;
+        return QString();
     }
     frameFile_ = path;
     picture_ = std::move(copy);
+    return path;
 }
 
 void TCONTROL::setContent(const QString &content)

@@ -40,8 +40,9 @@ public:
     // nothing changes and nothing is said. A file that is no readable picture (or whose
     // 32-bit copy is not 32 bits per pixel) is refused with the warning "Invalid image
     // file" / "File chosen is invalid for use as frame image.", and the picture and
-    // path stay. Not repainted.
-    void FILENAME(const QString &fileName);
+    // path stay. Not repainted. Answers the accepted path, or an empty text when the
+    // picture was not taken.
+    QString FILENAME(const QString &fileName);
 
     bool IMAGEFIT() const { return fit_; }
     void IMAGEFIT(bool fit);

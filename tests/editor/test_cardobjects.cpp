@@ -109,7 +109,8 @@ private slots:
         QCOMPARE(c->widget()->parentWidget(), e->canvas());
         QVERIFY(!c->widget()->isVisibleTo(e->canvas()));
         QVERIFY(!c->widget()->isEnabled());
-        QVERIFY(c->widget()->acceptDrops());
+        QVERIFY(!c->widget()->acceptDrops()); // the canvas beneath takes the drops for it
+        QVERIFY(e->canvas()->acceptDrops());
         const QRect box = c->widget()->geometry();
         QCOMPARE(box.size(), QSize(60, 30));
         QCOMPARE(e->NTOPY - (box.y() + box.height()), 40 + (scrollBar ? 17 : 0)); // canvas y of the bottom edge

@@ -317,8 +317,10 @@ private slots:
         assign(QStringLiteral("nowhere.bmp"));
         QCOMPARE(control.content(), QStringLiteral("lily.bmp"));
         QCOMPARE(width(), 3);
-        if (!frame)
-            QCOMPARE(plain.FILENAME(QStringLiteral("nowhere.bmp")), QString());
+        // Each answers what it took: nothing here, the path where it took one.
+        QCOMPARE(frame ? framed.FILENAME(QStringLiteral("nowhere.bmp")) : plain.FILENAME(QStringLiteral("nowhere.bmp")), QString());
+        QCOMPARE(frame ? framed.FILENAME(QStringLiteral("lily.bmp")) : plain.FILENAME(QStringLiteral("lily.bmp")),
+                 QStringLiteral("lily.bmp"));
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -343,10 +345,7 @@ private slots:
         const auto width = [&] { return frame ? framed.IMAGEWIDTH() : plain.IMAGEWIDTH(); };
 
         control.setContent(good);
-        if (frame)
-            framed.FILENAME(text);
-        else
-            QCOMPARE(plain.FILENAME(text), QString());
+        QCOMPARE(frame ? framed.FILENAME(text) : plain.FILENAME(text), QString());
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Invalid image file"));
         QCOMPARE(boxes.boxes[0].text, frame ? QStringLiteral("File chosen is invalid for use as frame image.")

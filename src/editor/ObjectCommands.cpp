@@ -1,0 +1,313 @@
+// The commands of the editor's context menus that change the objects of the card:
+// deleting one, the rotatable text fields (adding, text, font, alignment), the image
+// commands (a new frame image, fit, turn), and a picture taken for an image object.
+// Also the links of the rich-text fields.
+#include "card/FontSpec.h"
+#include "editor/CardObjects.h"
+#include "editor/DialogDriver.h"
+#include "editor/Velloras.h"
+#include "objects/AControl.h"
+#include "objects/DeControl.h"
+#include "objects/FontSpec.h"
+#include "objects/KivPaintLib.h"
+#include "objects/TControl.h"
+#include "platform/gui/Desktop.h"
+#include "platform/runtime/Codepage.h"
+#include "platform/runtime/Files.h"
+#include "platform/runtime/MessageBox.h"
+#include "tools/EditDesc1.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+using card::ObjectDescriptor;
+using objects::ObjectControl;
+
+namespace editor {
+
+namespace {
+
+constexpr int kNewBox = 50;
+
+// The object's box on the canvas and everything that shows it again: the control, the
+// window beneath, and the frames, which show the card beneath them.
+void showAgain(VELLORAS &e, ObjectControl &control)
+{
+    control.widget()->update();
+    e.canvas()->update(control.widget()->geometry());
+    e.__REDRAW();
+}
+
+// The selected rotatable text field and its slot; no field when the selection is none,
+// another kind or not on the card.
+struct SelectedField
+{
+    objects::DECONTROL *field = nullptr;
+    int slot = 0;
+};
+SelectedField selectedField(const VELLORAS &e)
+{
+    auto *field = dynamic_cast<objects::DECONTROL *>(e.OSELEDIT.get());
+    const int slot = field ? e.__GETLAYOUTBYOBJECT(field) : 0;
+    return slot ? SelectedField{field, slot} : SelectedField{};
+}
+
+// The same for the selected picture or frame.
+struct SelectedImage
+{
+    objects::ACONTROL *plain = nullptr;
+    objects::TCONTROL *frame = nullptr;
+    int slot = 0;
+};
+SelectedImage selectedImage(const VELLORAS &e)
+{
+    ObjectControl *c = e.OSELEDIT.get();
+    SelectedImage s{dynamic_cast<objects::ACONTROL *>(c), dynamic_cast<objects::TCONTROL *>(c), 0};
+    if (s.plain || s.frame)
+        s.slot = e.__GETLAYOUTBYOBJECT(c);
+    return s.slot ? s : SelectedImage{};
+}
+
+// The text as the dialog's edit shows it: lines by line feeds.
+QString editForm(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// A picture for an image object.
+
+bool VELLORAS::takePicture(int slot, const QString &fileName)
+{
+    if (slot < 1 || slot > LayoutSlots::kCount)
+        return false;
+    LayoutSlot &s = ALAYOUT[slot];
+    ObjectControl *control = s.control();
+    auto *plain = dynamic_cast<objects::ACONTROL *>(control);
+    auto *frame = dynamic_cast<objects::TCONTROL *>(control);
+    const QString name = fileName.trimmed();
+    // A file that is gone is not looked for elsewhere: the user meant this one.
+    if ((!plain && !frame) || name.isEmpty() || !platform::File(name))
+        return false;
+    // The control decodes the file before it gives up its picture, and says so when
+    // the file is no picture it can show.
+    const QString taken = plain ? plain->FILENAME(name) : frame->FILENAME(name);
+    if (taken.isEmpty())
+        return false;
+    // The turn belonged to the old picture: the new one starts upright, on the screen
+    // and in the descriptor alike, so both print as shown.
+    if (frame)
+        frame->ROTATION(0);
+    if (s.descriptor.rotation() != 0)
+        s.descriptor.setRotation(0);
+    if (plain)
+        plain->setToolTip(QStringLiteral("Image - ") + taken);
+    else
+        frame->setToolTip(QStringLiteral("Image - ") + taken + QStringLiteral(" (Frame)"));
+    LCHANGE = true;
+    showAgain(*this, *control);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Deleting.
+
+void VELLORAS::DELETEOBJECT()
+{
+    // Nothing selected, or a selection that is not on the card: nothing to delete, and
+    // the layout is left exactly as it was.
+    const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+    if (!n)
+        return;
+    LayoutSlot &s = ALAYOUT[n];
+    QWidget *gone = s.control()->widget();
+    const QRect box = gone->geometry();
+    s = LayoutSlot();
+    OSELEDIT = nullptr;
+    delete gone;
+    OUTOFOBJECTS = false;
+    LCHANGE = true;
+    // The objects behind it move up a slot; every control is made again with the id of
+    // its new slot.
+    __COMPRESSLAYOUT();
+    __RELOAD();
+    canvas()->update(box);
+}
+
+// ---------------------------------------------------------------------------------------
+// Links.
+
+void VELLORAS::openLink(const QString &address)
+{
+    // Only the address under the click, and only a web page or a mail address: a card's
+    // text must never start a program or open a file.
+    platform::gui::openWebAddress(address);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rotatable text fields.
+
+void VELLORAS::ADDDESC270() { ADDDESCFIELD(QStringLiteral("CRD")); }
+
+void VELLORAS::ADDDESC90() { ADDDESCFIELD(QStringLiteral("CLD")); }
+
+void VELLORAS::ADDDESCFIELD(const QString &typeCode)
+{
+    const QPoint at = rotatablePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const int slot = __GETOPENLAYOUTNO();
+    // No slot free: nothing added, nothing changed.
+    if (!slot)
+        return;
+    LayoutSlot &s = ALAYOUT[slot];
+    const QString code = typeCode.leftJustified(2, QLatin1Char(' '));
+    s.descriptor = ObjectDescriptor::rotatableText({at.x(), at.y(), kNewBox, kNewBox}, card::fontspec::newRotatableText(),
+                                                   code.at(0), code.at(1));
+    ObjectControl *c = DESCLOAD(s.descriptor, slot);
+    if (!c)
+        return;
+    s.content = QStringLiteral("TEXT");
+    c->setContent(s.content);
+    install(s, c);
+    LCHANGE = true;
+    canvas()->update();
+}
+
+void VELLORAS::DESCEDIT()
+{
+    const SelectedField selected = selectedField(*this);
+    if (!selected.field)
+        return;
+    QPointer<objects::DECONTROL> field = selected.field;
+    const QString given = field->CTEXT;
+    QString text;
+    QString retyped; // what the user typed that could not be kept, offered again
+    for (;;) {
+        tools::EDITDESC1 dialog(this, given);
+        if (!retyped.isEmpty())
+            dialog.MULTILINEEDIT1->setPlainText(editForm(retyped));
+        // Cancelled: the field keeps its text and the layout is as it was.
+        if (runDialog(dialog) != 1 || !field)
+            return;
+        // The layout table holds Windows-1252 text: a character beyond it would come
+        // back as "?" after saving. The user decides what to write instead.
+        const QString lost = platform::notInCp1252(dialog.CTEXT);
+        if (lost.isEmpty()) {
+            text = dialog.CTEXT;
+            break;
+        }
+        platform::WARNINGBOX(this, QStringLiteral("Characters cannot be saved"),
+                             QStringLiteral("A card cannot store these characters of the text: %1\n\n"
+                                            "Please replace them or leave them out.")
+                                 .arg(lost))
+            .SHOW();
+        retyped = dialog.CTEXT;
+    }
+    const int slot = __GETLAYOUTBYOBJECT(field);
+    if (!slot)
+        return;
+    ALAYOUT[slot].content = text;
+    field->setContent(text);
+    LCHANGE = true;
+    showAgain(*this, *field);
+}
+
+void VELLORAS::NUMFONT()
+{
+    const SelectedField selected = selectedField(*this);
+    if (!selected.field)
+        return;
+    QPointer<objects::DECONTROL> field = selected.field;
+    const QString spec = ALAYOUT[selected.slot].descriptor.fontSpecification();
+    const QString chosen = objects::FONTSELECT(spec, this);
+    const int slot = field ? __GETLAYOUTBYOBJECT(field) : 0;
+    if (!slot)
+        return;
+    ObjectDescriptor &d = ALAYOUT[slot].descriptor;
+    ObjectDescriptor changed = d;
+    changed.setFontSpecification(chosen);
+    // Cancelled, or the same font chosen again: nothing to save.
+    if (changed == d)
+        return;
+    d = changed;
+    field->SETFONT(d.fontSpecification(), QString(d.sideLetter()));
+    LCHANGE = true;
+    showAgain(*this, *field);
+}
+
+namespace {
+
+void align(VELLORAS &e, QChar letter)
+{
+    const SelectedField selected = selectedField(e);
+    if (!selected.field)
+        return;
+    e.ALAYOUT[selected.slot].descriptor.setLetter(ObjectDescriptor::kLetter72, letter);
+    selected.field->CALIGN = QString(letter);
+    e.LCHANGE = true;
+    showAgain(e, *selected.field);
+}
+
+} // namespace
+
+void VELLORAS::NUMBERLEFT() { align(*this, QLatin1Char('L')); }
+
+void VELLORAS::NUMBERRIGHT() { align(*this, QLatin1Char('R')); }
+
+void VELLORAS::NUMBERCENTER() { align(*this, QLatin1Char('C')); }
+
+// ---------------------------------------------------------------------------------------
+// Image commands.
+
+bool VELLORAS::ADDTIMAGE()
+{
+    const QPoint at = imagePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const int slot = __GETOPENLAYOUTNO();
+    if (!slot)
+        return true;
+    LayoutSlot &s = ALAYOUT[slot];
+    s.descriptor = ObjectDescriptor::newFrameImage(at.x(), at.y());
+    install(s, IMAGELOAD(s.descriptor, slot));
+    LCHANGE = true;
+    canvas()->update();
+    return true;
+}
+
+void VELLORAS::IMAGESTRETCH()
+{
+    const SelectedImage selected = selectedImage(*this);
+    if (!selected.slot)
+        return;
+    ObjectDescriptor &d = ALAYOUT[selected.slot].descriptor;
+    const bool fit = !d.fits();
+    d.setLetter(ObjectDescriptor::kLetter73, fit ? QLatin1Char('B') : QLatin1Char('S'));
+    if (selected.plain)
+        selected.plain->IMAGEFIT(fit);
+    else
+        selected.frame->IMAGEFIT(fit);
+    LCHANGE = true;
+    showAgain(*this, *ALAYOUT[selected.slot].control());
+}
+
+void VELLORAS::IMAGEROTATE()
+{
+    const SelectedImage selected = selectedImage(*this);
+    if (!selected.slot)
+        return;
+    ObjectDescriptor &d = ALAYOUT[selected.slot].descriptor;
+    // From the quarter turn the picture shows now, whatever odd angle is stored.
+    int angle = d.rotation() + 90;
+    if (angle >= 360)
+        angle = 0;
+    if (selected.frame)
+        selected.frame->ROTATION(angle);
+    d.setRotation(angle);
+    if (selected.plain)
+        selected.plain->IMAGE()->ROTATEDEG(90, 0);
+    LCHANGE = true;
+    showAgain(*this, *ALAYOUT[selected.slot].control());
+}
+
+} // namespace editor
