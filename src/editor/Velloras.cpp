@@ -177,6 +177,8 @@ bool VELLORAS::POSTINIT(const QString &openKey)
         CLAYOUT.clear();
         offerPicker = true;
     }
+    if (CLAYOUT.trimmed().isEmpty())
+        offerAddMenu();
     setLastOpened(CFORMAT, CLAYOUT);
     tellUnshownPictures();
     return true;
@@ -570,17 +572,12 @@ void VELLORAS::showToolbarState()
     host_.setStatusText(WINSTATUS());
 }
 
-void VELLORAS::dropSelection()
-{
-    // The selection rectangle and its handles belong to the mouse handling, which has
-    // none to take away yet; every mode entry calls this to start without a selection.
-}
-
 void VELLORAS::showMode()
 {
     const bool nested = enteringMode_;
     enteringMode_ = true;
     dropSelection();
+    setModeContextMenu();
     applyModeToControls(*this);
     // After the controls: text mode's font boxes depend on a rich-text field being shown.
     showToolbarState();
@@ -627,8 +624,7 @@ bool VELLORAS::EDITBACK()
     }
     NMODE = EditorMode::Background;
     showMode();
-    // Selecting the background picture (the one in the highest slot) is the mouse
-    // handling's selection rectangle; it is built here once that exists.
+    selectBackground();
     return true;
 }
 
