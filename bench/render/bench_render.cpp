@@ -55,6 +55,7 @@ struct BenchHost : editor::EditorHost
     bool isToolbarItemEnabled(int) const override { return true; }
     void setToolbarItemEnabled(int, bool) override {}
     void setStatusText(const QString &) override {}
+    void setMessageText(const QString &) override {}
     objects::FontState &fontState() override { return font; }
     void SETFONTINFO() override {}
     void SETALIGNMENT() override {}

@@ -7,6 +7,7 @@
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPicture>
@@ -36,7 +37,11 @@ void drawFold(QPainter &painter, const FoldGuide &fold, int height)
 
 } // namespace
 
-CardCanvas::CardCanvas(VELLORAS &editor) : editor_(editor) {}
+CardCanvas::CardCanvas(VELLORAS &editor) : editor_(editor)
+{
+    // Moves without a button too: the pointer changes over the selection's handles.
+    setMouseTracking(true);
+}
 
 void CardCanvas::paintEvent(QPaintEvent *)
 {
@@ -44,20 +49,22 @@ void CardCanvas::paintEvent(QPaintEvent *)
     editor_.EXPOSE(painter);
 }
 
-SelectionMarks selectionMarks(const QRect &box)
+QPoint CardCanvas::cardPoint(const QMouseEvent *event) const
 {
-    SelectionMarks m;
-    const QRect f = box.adjusted(-2, -2, 2, 2);
-    m.frame = f;
-    const int midX = f.left() + f.width() / 2;
-    const int midY = f.top() + f.height() - f.height() / 2 - 4; // the middle, counted up from the bottom
-    m.handles = {QRect(midX, f.top() - 2, 4, 4),                   // top
-                 QRect(f.left() + f.width() - 2, midY, 4, 4),      // right
-                 QRect(midX, f.top() + f.height() - 2, 4, 4),      // bottom
-                 QRect(f.left() - 2, midY, 4, 4),                  // left
-                 QRect(f.left() + f.width() - 2, f.top() - 2, 4, 4)}; // top-right corner
-    return m;
+    return editor_.cardGeometry().fromWidget(event->position().toPoint());
 }
+
+void CardCanvas::mousePressEvent(QMouseEvent *event) { editor_.MOUSEBUTTONDOWN(cardPoint(event), event->button()); }
+
+void CardCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() == Qt::NoButton)
+        editor_.MOUSEMOVE(cardPoint(event));
+    else
+        editor_.MOUSEDRAG(cardPoint(event), event->buttons());
+}
+
+void CardCanvas::mouseReleaseEvent(QMouseEvent *event) { editor_.MOUSEBUTTONUP(cardPoint(event), event->button()); }
 
 FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches)
 {
@@ -144,15 +151,17 @@ void VELLORAS::EXPOSE(QPainter &painter)
         playCard(painter, texts, QRectF(card));
     }
 
-    if (LEDLAY() && OSELEDIT && __GETLAYOUTBYOBJECT(OSELEDIT)) {
-        const SelectionMarks marks = selectionMarks(OSELEDIT->widget()->geometry());
+    // Last, the selection: the rectangle, then the top, right, bottom, left and corner
+    // handles.
+    if (LEDLAY() && ORECT) {
+        const card::CardGeometry geometry = cardGeometry();
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(marks.frame.adjusted(0, 0, -1, -1));
-        for (const QRect &h : marks.handles)
-            painter.fillRect(h, Qt::black);
+        painter.drawRect(ORECT->ORECT.toWidget(geometry).adjusted(0, 0, -1, -1));
+        for (const CanvasBox &h : {ORECT->ORECTT, ORECT->ORECTR, ORECT->ORECTB, ORECT->ORECTL, ORECT->ORECTD})
+            painter.fillRect(h.toWidget(geometry), Qt::black);
         painter.restore();
     }
 }

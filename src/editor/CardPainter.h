@@ -3,10 +3,10 @@
 // its paint handler is the editor's EXPOSE, which draws what the live controls do not
 // show in the current mode: the fold guide of a folded card, the pictures (through the
 // same layer walk as the printed card), the texts in preview, and the selection frame.
-#include <QRect>
+#include <QPoint>
 #include <QWidget>
 
-#include <array>
+class QMouseEvent;
 
 namespace objects {
 class ObjectControl;
@@ -24,20 +24,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The mouse goes to the editor's handlers, its position as a card point (bottom-up).
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QPoint cardPoint(const QMouseEvent *event) const;
     VELLORAS &editor_;
 };
-
-// The selection around a control, in canvas widget coordinates: the frame 2 pixels
-// outside its box, and the 4 x 4 handles at the middle of the top, right, bottom and
-// left sides and at the top-right corner, in that order.
-struct SelectionMarks
-{
-    QRect frame;
-    std::array<QRect, 5> handles;
-};
-SelectionMarks selectionMarks(const QRect &box);
 
 // The fold guide of a folded card (format "PC03"): a light band half an inch wide down
 // the card's middle with a dashed line in it. cardWidthInches is the format's card width

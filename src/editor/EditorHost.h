@@ -53,6 +53,9 @@ public:
     virtual void setFontBoxesEnabled(bool enabled) = 0;
     // The status bar's permanent text (the mode line; " " when an editor closes).
     virtual void setStatusText(const QString &text) = 0;
+    // The status bar's message: the selected object's position and size while the user
+    // places it. The permanent text stays and shows again when the message goes.
+    virtual void setMessageText(const QString &text) = 0;
 
     // The toolbar's font state, which the rich-text fields and the font commands share,
     // and showing it on the formatting toolbar.

@@ -1,6 +1,7 @@
 #include "editor/LayoutSlots.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 using objects::ObjectControl;
 
@@ -94,6 +95,17 @@ void LayoutSlots::compress()
         if (s.isEmpty())
             s = LayoutSlot();
     }
+}
+
+void LayoutSlots::move(int from, int to)
+{
+    const auto at = [this](int slot) { return rows_.begin() + (slot - 1); };
+    if (from < 1 || from > kCount || to < 1 || to > kCount)
+        throw std::out_of_range("LayoutSlots::move");
+    if (from < to)
+        std::rotate(at(from), at(from) + 1, at(to) + 1);
+    else if (from > to)
+        std::rotate(at(to), at(from), at(from) + 1);
 }
 
 } // namespace editor

@@ -67,6 +67,8 @@ public:
     bool hasBackground() const;
     // Moves the empty rows behind the others, keeping both in their order.
     void compress();
+    // Takes row `from` out and puts it in at `to`; the rows between close up.
+    void move(int from, int to);
 
 private:
     std::array<LayoutSlot, kCount> rows_;

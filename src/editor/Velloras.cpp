@@ -183,6 +183,8 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     }
     // The editor gets its scanner here once scanning is part of the program; until then
     // an image object takes its picture from a file (chosen or dropped).
+    if (CLAYOUT.trimmed().isEmpty())
+        offerAddMenu();
     setLastOpened(CFORMAT, CLAYOUT);
     tellUnshownPictures();
     return true;
@@ -576,17 +578,12 @@ void VELLORAS::showToolbarState()
     host_.setStatusText(WINSTATUS());
 }
 
-void VELLORAS::dropSelection()
-{
-    // The selection rectangle and its handles belong to the mouse handling, which has
-    // none to take away yet; every mode entry calls this to start without a selection.
-}
-
 void VELLORAS::showMode()
 {
     const bool nested = enteringMode_;
     enteringMode_ = true;
     dropSelection();
+    setModeContextMenu();
     applyModeToControls(*this);
     // After the controls: text mode's font boxes depend on a rich-text field being shown.
     showToolbarState();
@@ -633,8 +630,7 @@ bool VELLORAS::EDITBACK()
     }
     NMODE = EditorMode::Background;
     showMode();
-    // Selecting the background picture (the one in the highest slot) is the mouse
-    // handling's selection rectangle; it is built here once that exists.
+    selectBackground();
     return true;
 }
 

@@ -8,6 +8,7 @@
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
 #include "editor/LayoutSlots.h"
+#include "editor/Selection.h"
 #include "card/CardGeometry.h"
 #include "card/ObjectDescriptor.h"
 #include "card/PrintSettings.h"
@@ -33,6 +34,11 @@
 class QMdiArea;
 class QPainter;
 class QScrollArea;
+class QTimer;
+
+namespace platform::gui {
+class MENU;
+}
 
 namespace data {
 class LAYOUTS;
@@ -145,12 +151,12 @@ public:
     Q_INVOKABLE void RTFSETFONT(QObject *control, int code);
 
     // Adding objects and image layers (CardObjects.cpp).
-    bool ADDIMAGE();                        // true, also when no slot was free
+    Q_INVOKABLE bool ADDIMAGE();                        // true, also when no slot was free
     objects::ObjectControl *ADDBACKGROUND(); // nullptr when no slot was free
-    void ADDRTEXTFIELD();
-    void SETOVER();
-    void SETUNDER();
-    void SELECTIMAGE();
+    Q_INVOKABLE void ADDRTEXTFIELD();
+    Q_INVOKABLE void SETOVER();
+    Q_INVOKABLE void SETUNDER();
+    Q_INVOKABLE void SELECTIMAGE();
 
     // The card on the canvas in the current mode (CardPainter.cpp).
     void EXPOSE(QPainter &painter);
@@ -273,6 +279,53 @@ public:
     Q_INVOKABLE void IMAGESTRETCH();
     Q_INVOKABLE void IMAGEROTATE();
     // ---- end of the object commands
+
+    // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
+    // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in
+    // bottom-up coordinates.
+    std::optional<Selection> ORECT;  // the selection rectangle and its handles; none: nothing selected
+    int NRECTNUM = kGrabNothing;     // what the last press grabbed (SelectionPart)
+    std::optional<QPoint> ODRAGORI;  // origin of the grabbed handle (of the rectangle for the body)
+    QSize ORECTSIZ;                  // the rectangle's size at the press
+    QPoint ORECTORI;                 // the rectangle's origin at the press
+    // The window's context menu: a DMENU in select and background mode, none in text and
+    // preview mode, and the menu a right press showed last. At most one at a time.
+    QPointer<platform::gui::MENU> CONTEXTMENU;
+    // Selects the visible control: the rectangle and handles around it. A hidden control
+    // selects nothing. The caller drops an earlier selection first.
+    void SETRECT(objects::ObjectControl *control);
+    // The canvas's mouse: a press, a move with the left button held, a move without a
+    // button, a release.
+    void MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button);
+    void MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons);
+    void MOUSEMOVE(const QPoint &point);
+    void MOUSEBUTTONUP(const QPoint &point, Qt::MouseButton button);
+    // The one-shot timer a drag step and a release start: the selection is drawn again.
+    void TIMER();
+    bool timerRunning() const;
+    // The selected object goes to the last slot (behind every other) or to slot 1 (in
+    // front); the controls are made again and the editor is in select mode.
+    Q_INVOKABLE void MOVETOBACK();
+    Q_INVOKABLE void MOVETOFRONT();
+
+private:
+    // The selection's place on the canvas widget is repainted (rectangle and handles).
+    void drawSelection();
+    void repaintBox(const CanvasBox &box);
+    // Left press in select and background mode: the handle or the body under the press.
+    void grabSelection();
+    void showPosition();
+    void rightPress(const QPoint &point);
+    void setContextMenu(platform::gui::MENU *menu);
+    void showContextMenu(platform::gui::MENU *menu, const QPoint &point);
+    void setModeContextMenu();
+    void moveSelectedTo(bool front);
+    void startSelectionTimer();
+    // Background mode selects the background picture (the one in the highest slot).
+    void selectBackground();
+    // A new card opens with the add menu at the canvas's top-left corner.
+    void offerAddMenu();
+    QTimer *selectionTimer_ = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

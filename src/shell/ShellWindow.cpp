@@ -576,6 +576,8 @@ void STANDARDSHELLWINDOW::setFontBoxesEnabled(bool enabled)
 
 void STANDARDSHELLWINDOW::setStatusText(const QString &text) { statusBar_->setPermanentText(text); }
 
+void STANDARDSHELLWINDOW::setMessageText(const QString &text) { statusBar_->showMessage(text); }
+
 void STANDARDSHELLWINDOW::reportFontState(const objects::FontState &state)
 {
     fontState_ = state;

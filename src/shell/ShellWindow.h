@@ -209,6 +209,7 @@ public:
     bool isToolbarItemEnabled(int id) const override;
     void setToolbarItemEnabled(int id, bool enabled) override;
     void setStatusText(const QString &text) override;
+    void setMessageText(const QString &text) override;
     void setFontBoxesEnabled(bool enabled) override;
     void setActiveEditor(editor::VELLORAS *editor) override;
     // The font state (SFACE, NPTS, LBOLD, ... NALIGN) the toolbar shows.

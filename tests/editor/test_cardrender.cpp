@@ -152,25 +152,30 @@ private slots:
         QCOMPARE(rgb(img, at(75, 75)), kWhite);
 
         // The selection: a frame 2 pixels outside the box and five handles.
-        e->OSELEDIT = e->ALAYOUT[3].control();
+        e->SETRECT(e->ALAYOUT[3].control());
+        QVERIFY(e->ORECT);
         img = painted(*e);
         const QRect box = e->OSELEDIT->widget()->geometry();
-        const editor::SelectionMarks marks = editor::selectionMarks(box);
-        QCOMPARE(marks.frame, box.adjusted(-2, -2, 2, 2));
-        QCOMPARE(rgb(img, marks.frame.topLeft()), 0xFF000000);
-        QCOMPARE(rgb(img, marks.frame.bottomRight()), 0xFF000000);
-        for (const QRect &h : marks.handles) {
+        const card::CardGeometry geometry = e->cardGeometry();
+        const QRect frame = e->ORECT->ORECT.toWidget(geometry);
+        QCOMPARE(frame, box.adjusted(-2, -2, 2, 2));
+        QCOMPARE(rgb(img, frame.topLeft()), 0xFF000000);
+        QCOMPARE(rgb(img, frame.bottomRight()), 0xFF000000);
+        QList<QRect> handles;
+        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+            handles << h.toWidget(geometry);
+        for (const QRect &h : handles) {
             QCOMPARE(h.size(), QSize(4, 4));
             QCOMPARE(count(img, h, [](QRgb c) { return c == 0xFF000000; }), 16);
         }
-        QCOMPARE(marks.handles[0].topLeft(), QPoint(marks.frame.left() + marks.frame.width() / 2, marks.frame.top() - 2));
-        QCOMPARE(marks.handles[4].topLeft(), QPoint(marks.frame.right() - 1, marks.frame.top() - 2));
+        QCOMPARE(handles[0].topLeft(), QPoint(frame.left() + frame.width() / 2, frame.top() - 2));
+        QCOMPARE(handles[4].topLeft(), QPoint(frame.right() - 1, frame.top() - 2));
 
         e->NMODE = editor::EditorMode::Background; // nothing
         img = painted(*e);
         for (const QPoint p : {at(200, 250), at(160, 330), at(60, 140), at(220, 105)})
             QCOMPARE(rgb(img, p), kWhite);
-        QCOMPARE(count(img, marks.handles[0], [](QRgb c) { return c == 0xFF000000; }), 16); // still selected
+        QCOMPARE(count(img, handles[0], [](QRgb c) { return c == 0xFF000000; }), 16); // still selected
     }
 
     // On the screen a frame in front of a text field covers it (the frame control lies

@@ -182,6 +182,13 @@ private slots:
         QCOMPARE(shell->STATUSBAR()->currentMessage(), QStringLiteral("Arrange child windows"));
         menu->item(28924)->showStatusText(menu);
         QVERIFY(shell->STATUSBAR()->currentMessage().isEmpty());
+
+        // An editor's message (the selected object's place) shows the same way; the
+        // mode line stays the permanent text beneath it.
+        shell->setStatusText(QStringLiteral("SELECT MODE - Click '?' for options"));
+        shell->setMessageText(QStringLiteral("Position:   50,100  Size:   60,40"));
+        QCOMPARE(shell->STATUSBAR()->currentMessage(), QStringLiteral("Position:   50,100  Size:   60,40"));
+        QCOMPARE(shell->STATUSBAR()->permanentText(), QStringLiteral("SELECT MODE - Click '?' for options"));
     }
 
     void dispatchGoesToChildShellOrClass()

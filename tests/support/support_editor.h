@@ -70,6 +70,7 @@ struct TestHost : editor::EditorHost
     std::map<int, RecentSelection> recent;
     std::map<int, bool> toolbar; // missing: enabled
     QStringList statusTexts;
+    QStringList messages; // the status bar's messages, in order
     int last5 = 0;
     int toolbarShown = 0;
     std::vector<editor::VELLORAS *> removed;
@@ -85,6 +86,7 @@ struct TestHost : editor::EditorHost
     bool isToolbarItemEnabled(int id) const override;
     void setToolbarItemEnabled(int id, bool enabled) override { toolbar[id] = enabled; }
     void setStatusText(const QString &text) override { statusTexts << text; }
+    void setMessageText(const QString &text) override { messages << text; }
     void setFontBoxesEnabled(bool enabled) override { fontBoxes = enabled; }
     void setActiveEditor(editor::VELLORAS *e) override { active = e; }
     objects::FontState &fontState() override { return font; }

@@ -143,8 +143,16 @@ bool MENU::SHOWASPOPUP(QObject *owner, std::optional<QPoint> point, int /*button
     if (!menu)
         return false;
     popupOwner_ = owner;
+    if (const PopupHandler &handler = popupHook().get())
+        return handler(*this, owner, point);
     menu->popup(point.value_or(QCursor::pos()));
     return true;
+}
+
+platform::Hook<PopupHandler> &popupHook()
+{
+    static platform::Hook<PopupHandler> hook;
+    return hook;
 }
 
 void MENU::runPopupCommand(int id)

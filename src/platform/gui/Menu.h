@@ -5,6 +5,7 @@
 // its command name and runs it; a menu shown as a popup runs the command in the window
 // that owns the popup itself.
 #include "platform/db/HyperLabel.h"
+#include "platform/runtime/Hook.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -12,6 +13,7 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -137,5 +139,12 @@ private:
     QList<QAction *> acceleratorActions_;
     std::unique_ptr<QToolBar> toolBar_;
 };
+
+// Where SHOWASPOPUP shows a popup instead of the screen, when set: a test looks at the
+// menu there and chooses from it without a popup's modal grab. It gets the menu, the
+// window that runs its commands and the point, and says whether the menu was shown; the
+// menu then runs a chosen item's command in that window as a shown popup does.
+using PopupHandler = std::function<bool(MENU &menu, QObject *owner, std::optional<QPoint> point)>;
+platform::Hook<PopupHandler> &popupHook();
 
 } // namespace platform::gui

@@ -1,0 +1,349 @@
+// The card editor's mouse: selecting an object, moving and sizing it by its selection
+// rectangle, the pointer over the handles, the context menus, and the commands that
+// change an object's place in the stacking order.
+#include "editor/EditorHost.h"
+#include "editor/Velloras.h"
+#include "platform/runtime/Commands.h"
+#include "tools/ContextMenus.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+using objects::ObjectControl;
+
+namespace editor {
+
+namespace {
+
+using Kind = ObjectControl::Kind;
+
+// The add menu's items that add an object.
+constexpr int kAddItems[] = {24426, 24427, 24429, 24430, 24431};
+
+// Items of the image menu whose state the press sets.
+constexpr int kImageStretch = 28788;
+constexpr int kImageScanNew = 28791;
+constexpr int kImageMoveToBack = 28792;
+constexpr int kImageMoveToFront = 28793;
+constexpr int kImageSetOver = 28794;
+constexpr int kImageSetUnder = 28795;
+
+CanvasBox boxOf(const ObjectControl &control, const card::CardGeometry &geometry)
+{
+    return CanvasBox::fromWidget(control.widget()->geometry(), geometry);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The selection.
+
+void VELLORAS::SETRECT(ObjectControl *control)
+{
+    if (!control || !control->widget()->isVisibleTo(canvas()))
+        return;
+    ORECT = Selection::around(boxOf(*control, cardGeometry()));
+    OSELEDIT = control;
+    const CanvasBox &r = ORECT->ORECT;
+    repaintBox({r.x, r.y, r.width + 2, r.height + 2});
+}
+
+void VELLORAS::repaintBox(const CanvasBox &box) { canvas()->update(box.toWidget(cardGeometry())); }
+
+void VELLORAS::drawSelection()
+{
+    // Painting is the canvas's own: EXPOSE draws the rectangle and handles from ORECT.
+    if (LEDLAY() && ORECT)
+        repaintBox(ORECT->area());
+}
+
+void VELLORAS::TIMER() { drawSelection(); }
+
+void VELLORAS::startSelectionTimer()
+{
+    // One shot a second after the last drag step or release: whatever repainted the
+    // canvas meanwhile, the selection shows again.
+    if (!selectionTimer_) {
+        selectionTimer_ = new QTimer(this);
+        selectionTimer_->setSingleShot(true);
+        selectionTimer_->setInterval(1000);
+        connect(selectionTimer_, &QTimer::timeout, this, &VELLORAS::TIMER);
+    }
+    selectionTimer_->start();
+}
+
+bool VELLORAS::timerRunning() const { return selectionTimer_ && selectionTimer_->isActive(); }
+
+void VELLORAS::dropSelection()
+{
+    if (!ORECT)
+        return;
+    const CanvasBox area = ORECT->area();
+    ORECT.reset();
+    repaintBox(area);
+}
+
+void VELLORAS::showPosition()
+{
+    if (OSELEDIT && ORECT)
+        host_.setMessageText(positionText(ORECT->ORECT));
+}
+
+void VELLORAS::grabSelection()
+{
+    if (!ORECT || !OMDPOINT)
+        return;
+    ORECTSIZ = ORECT->ORECT.size();
+    ORECTORI = ORECT->ORECT.origin();
+    const SelectionPart part = ORECT->partAt(*OMDPOINT);
+    if (part == kGrabBody) {
+        canvas()->setCursor(Qt::SizeAllCursor);
+        ODRAGORI = ORECT->ORECT.origin();
+        NRECTNUM = kGrabBody;
+    } else if (part != kGrabNothing) {
+        ODRAGORI = ORECT->handle(part).origin();
+        NRECTNUM = part;
+    } else {
+        // A press outside: the selection goes (the selected control stays OSELEDIT).
+        dropSelection();
+    }
+    showPosition();
+}
+
+// ---------------------------------------------------------------------------------------
+// The mouse.
+
+void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
+{
+    OMDPOINT = point;
+    OADPOINT = QPoint(0, NTOPY - 100);
+    NRECTNUM = kGrabNothing;
+
+    if (button == Qt::LeftButton && LEDLAY()) {
+        grabSelection();
+        if (!ORECT) {
+            ObjectControl *hit = __GETOBJECTBYPOINT(point);
+            if (hit && hit->controlKind() == Kind::FrameImage) {
+                // A frame comes to the front when it is picked, so that what lies in it
+                // can be reached through it afterwards. One already in front stays: the
+                // card has not changed.
+                OSELEDIT = hit;
+                if (__GETLAYOUTBYOBJECT(hit) != 1) {
+                    MOVETOFRONT();
+                    hit = __GETOBJECTBYPOINT(point);
+                }
+            }
+            if (hit)
+                SETRECT(hit);
+            drawSelection();
+            showPosition();
+        }
+        // The same press grabs what it selected: one click selects and takes hold.
+        grabSelection();
+    } else if (button == Qt::RightButton) {
+        rightPress(point);
+    }
+    drawSelection();
+}
+
+void VELLORAS::rightPress(const QPoint &point)
+{
+    if (LEDLAY()) {
+        OADPOINT = OMDPOINT;
+        setContextMenu(nullptr);
+        platform::gui::MENU *menu = nullptr;
+        if (!__POINTINIMAGE() && !__POINTINTEXT() && NMODE == EditorMode::Select) {
+            menu = new tools::DMENU;
+            for (int id : kAddItems) {
+                if (OUTOFOBJECTS)
+                    menu->DISABLEITEM(id);
+                else
+                    menu->ENABLEITEM(id);
+            }
+        } else if (ORECT && ORECT->ORECT.contains(point) && OSELEDIT) {
+            switch (OSELEDIT->controlKind()) {
+            case Kind::Image:
+            case Kind::FrameImage: {
+                OSELIMAGE = OSELEDIT;
+                menu = new tools::IDMENU;
+                const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+                if (n) {
+                    const card::ObjectDescriptor &d = ALAYOUT[n].descriptor;
+                    if (d.fits())
+                        menu->UNCHECKITEM(kImageStretch);
+                    else
+                        menu->CHECKITEM(kImageStretch);
+                    const QChar layer = d.layerLetter();
+                    const bool background = __ISBACKGROUND();
+                    if (layer == QLatin1Char('U') && background) {
+                        menu->CHECKITEM(kImageSetUnder);
+                        menu->UNCHECKITEM(kImageSetOver);
+                    } else if (layer == QLatin1Char('O') && background) {
+                        menu->CHECKITEM(kImageSetOver);
+                        menu->UNCHECKITEM(kImageSetUnder);
+                    } else if (layer == QLatin1Char('B') && background) {
+                        for (int id : {kImageMoveToBack, kImageMoveToFront, kImageSetOver, kImageSetUnder})
+                            menu->DELETEITEM(id);
+                    } else {
+                        menu->DELETEITEM(kImageSetOver);
+                        menu->DELETEITEM(kImageSetUnder);
+                    }
+                }
+                // A frame takes no scanned picture; nor does any image while the editor
+                // cannot scan.
+                if (OSELEDIT->controlKind() == Kind::FrameImage || !platform::hasCommand(this, QStringLiteral("SCANNEW")))
+                    menu->DISABLEITEM(kImageScanNew);
+                break;
+            }
+            case Kind::RichText: menu = new tools::TDMENU; break;
+            case Kind::RotatableText: menu = new tools::ODMENU; break;
+            }
+        }
+        if (menu)
+            showContextMenu(menu, point);
+    } else if (LTEDIT()) {
+        setContextMenu(nullptr);
+        ObjectControl *hit = __GETOBJECTBYPOINT(point);
+        if (hit && hit->controlKind() == Kind::RotatableText) {
+            OSELEDIT = hit;
+            showContextMenu(new tools::DEMENU, point);
+        }
+    } else {
+        setContextMenu(nullptr);
+        showContextMenu(new tools::PMENU, point);
+    }
+}
+
+void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
+{
+    if (!buttons.testFlag(Qt::LeftButton) || !OMDPOINT || !LEDLAY() || !ORECT)
+        return;
+    if (NRECTNUM != kGrabNothing && ODRAGORI) {
+        const DragStart start{SelectionPart(NRECTNUM), *ODRAGORI, *OMDPOINT, {ORECTORI.x(), ORECTORI.y(), ORECTSIZ.width(), ORECTSIZ.height()}};
+        const DragLimits limits{NTOPY, NENDX, NMARGIN, cardGeometry().allowance()};
+        if (const std::optional<CanvasBox> moved = dragStep(start, ORECT->ORECT, point, limits)) {
+            // Every step the pointer may take counts as a change, also one that the
+            // limits hold where it began.
+            LCHANGE = true;
+            const CanvasBox oldArea = ORECT->area();
+            ORECT = Selection::ofRectangle(*moved);
+            repaintBox(oldArea);
+            drawSelection();
+            showPosition();
+        }
+    }
+    startSelectionTimer();
+}
+
+void VELLORAS::MOUSEMOVE(const QPoint &point)
+{
+    canvas()->unsetCursor();
+    if (!LEDLAY() || !ORECT)
+        return;
+    const QString name = handleCursorName(ORECT->handleUnder(point));
+    if (!name.isEmpty())
+        canvas()->setCursor(handleCursor(name));
+}
+
+void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
+{
+    canvas()->setCursor(Qt::ArrowCursor);
+    const bool left = button == Qt::LeftButton;
+    if (LEDLAY() && ORECT && NRECTNUM != kGrabNothing && left && OSELEDIT) {
+        ObjectControl *control = OSELEDIT;
+        const card::CardGeometry geometry = cardGeometry();
+        const QRect oldBox = control->widget()->geometry();
+        CanvasBox box = boxOf(*control, geometry);
+        const CanvasBox object = ORECT->object();
+        if (NRECTNUM != kGrabBody) {
+            box.width = object.width;
+            box.height = object.height;
+        }
+        if (NRECTNUM == kGrabBody || NRECTNUM == kGrabBottom || NRECTNUM == kGrabLeft) {
+            box.x = object.x;
+            box.y = object.y;
+        }
+        const QRect placed = box.toWidget(geometry);
+        control->widget()->setGeometry(placed);
+        canvas()->update(oldBox);
+        // The descriptor keeps the box as the control now stands, less the scroll-bar
+        // strip, its numbers right-aligned with blanks.
+        if (const int n = __GETLAYOUTBYOBJECT(control))
+            ALAYOUT[n].setBox(geometry.fromWidget(placed), geometry);
+    }
+    if (LEDLAY() && left)
+        __REDRAW();
+    drawSelection();
+    ODRAGORI.reset();
+    NRECTNUM = kGrabNothing;
+    startSelectionTimer();
+}
+
+// ---------------------------------------------------------------------------------------
+// Context menus.
+
+void VELLORAS::setContextMenu(platform::gui::MENU *menu)
+{
+    if (CONTEXTMENU == menu)
+        return;
+    // Later, not at once: the menu going may be the one whose command is running.
+    if (CONTEXTMENU)
+        CONTEXTMENU->deleteLater();
+    CONTEXTMENU = menu;
+    if (menu)
+        connect(this, &QObject::destroyed, menu, [menu] { delete menu; });
+}
+
+void VELLORAS::showContextMenu(platform::gui::MENU *menu, const QPoint &point)
+{
+    setContextMenu(menu);
+    menu->SHOWASPOPUP(this, canvas()->mapToGlobal(cardGeometry().toWidget(point)), 2);
+}
+
+void VELLORAS::setModeContextMenu()
+{
+    if (LEDLAY())
+        setContextMenu(new tools::DMENU);
+    else
+        setContextMenu(nullptr);
+}
+
+void VELLORAS::selectBackground()
+{
+    for (int n = LayoutSlots::kCount; n >= 1; --n) {
+        const LayoutSlot &s = ALAYOUT[n];
+        ObjectControl *c = s.control();
+        if (c && c->controlKind() == Kind::Image && s.descriptor.layerLetter() == QLatin1Char('B')) {
+            SETRECT(c);
+            drawSelection();
+            return;
+        }
+    }
+}
+
+void VELLORAS::offerAddMenu()
+{
+    auto *menu = new tools::DMENU;
+    setContextMenu(menu);
+    menu->SHOWASPOPUP(this, canvas()->mapToGlobal(QPoint(10, 0)), 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stacking order.
+
+void VELLORAS::moveSelectedTo(bool front)
+{
+    const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+    if (!n)
+        return;
+    ALAYOUT.move(n, front ? 1 : LayoutSlots::kCount);
+    __COMPRESSLAYOUT();
+    __RELOAD();
+}
+
+void VELLORAS::MOVETOBACK() { moveSelectedTo(false); }
+
+void VELLORAS::MOVETOFRONT() { moveSelectedTo(true); }
+
+} // namespace editor

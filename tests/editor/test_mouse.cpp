@@ -1,0 +1,797 @@
+// The card editor's mouse on a real editor with real object controls: a press selects
+// and grabs in one click, the handles and the body move and size the selection within
+// the card, the release writes the box into the descriptor, the pointer changes over
+// the handles, the right press opens the menu that fits, and the stacking-order commands
+// reorder the slots as they are saved.
+#include "support_card.h"
+#include "support_editor.h"
+#include "support_fontspec.h"
+
+#include "editor/Selection.h"
+#include "platform/gui/Menu.h"
+#include "platform/runtime/Commands.h"
+#include "tools/ContextMenus.h"
+
+#include <QBitmap>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+using editor::CanvasBox;
+using editor::Selection;
+using editor::SelectionPart;
+using editor::VELLORAS;
+
+Q_DECLARE_METATYPE(CanvasBox)
+Q_DECLARE_METATYPE(SelectionPart)
+
+namespace {
+
+const QString kStamp = QStringLiteral("2024010110:00:00");
+const QString kSpec = spec(QStringLiteral("10-1370000Arial"));
+
+// Catches the popups the editor shows instead of putting them on the screen.
+struct PopupCatcher
+{
+    QPointer<platform::gui::MENU> menu;
+    QObject *owner = nullptr;
+    std::optional<QPoint> point;
+    int shown = 0;
+    platform::ScopedHook<platform::gui::PopupHandler> hook{
+        platform::gui::popupHook(), [this](platform::gui::MENU &m, QObject *o, std::optional<QPoint> p) {
+            menu = &m;
+            owner = o;
+            point = p;
+            ++shown;
+            return true;
+        }};
+    QString templateName() const
+    {
+        const auto *context = qobject_cast<const tools::ContextMenu *>(menu.data());
+        return context ? context->templateName() : QString();
+    }
+};
+
+// One layout opened on a real editor, in an area wide enough for the card or narrow
+// enough for the horizontal scroll bar.
+struct Opened
+{
+    TestHost host;
+    BoxScript boxes;
+    PopupCatcher popups;
+    QMdiArea area;
+    OpenEditors editors;
+    VELLORAS *e = nullptr;
+
+    Opened(const QString &name, bool scrollBar = false)
+    {
+        area.resize(scrollBar ? 160 : 1000, 1000);
+        area.show();
+        e = editors.add(openLayout(host, QStringLiteral("PC01"), name, &area));
+        if (e)
+            e->EDITLAYOUT();
+    }
+    int allowance() const { return e->cardGeometry().allowance(); }
+    // A descriptor point (y above the card's bottom) as a canvas point.
+    QPoint up(const QPoint &p) const { return p + QPoint(0, allowance()); }
+    QPoint widgetAt(const QPoint &canvasPoint) const { return e->cardGeometry().toWidget(canvasPoint); }
+    void press(const QPoint &canvasPoint, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(e->canvas(), button, {}, widgetAt(canvasPoint));
+    }
+    void drag(const QPoint &canvasPoint) { QTest::mouseMove(e->canvas(), widgetAt(canvasPoint)); }
+    void release(const QPoint &canvasPoint, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseRelease(e->canvas(), button, {}, widgetAt(canvasPoint));
+    }
+    void hover(const QPoint &canvasPoint)
+    {
+        const QPointF at = widgetAt(canvasPoint);
+        QMouseEvent move(QEvent::MouseMove, at, e->canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(e->canvas(), &move);
+    }
+    CanvasBox controlBox(int slot) const
+    {
+        return CanvasBox::fromWidget(e->ALAYOUT[slot].control()->widget()->geometry(), e->cardGeometry());
+    }
+    int selectedSlot() const { return e->OSELEDIT ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT) : 0; }
+};
+
+// "Two": a picture at (50, 100) 60 x 40 in slot 1 and a rich-text field at (120, 300)
+// 80 x 50 in slot 2, on the 240 x 408 card of PC01.
+void addTwo()
+{
+    addLayout(QStringLiteral("PC01"), QStringLiteral("Two"), kStamp,
+              {{1, imageDescriptor(50, 100, 60, 40, QLatin1Char('O')), QString()},
+               {2, richDescriptor(120, 300, 80, 50), richText(QStringLiteral("Amen"))}});
+}
+
+// The descriptor with columns 52-71 written as a moved object's box.
+QString withBox(const QString &descriptor, const card::DescriptorBox &b)
+{
+    QString numbers;
+    for (int v : {b.x, b.y, b.width, b.height})
+        numbers += QString::number(v).rightJustified(5, QLatin1Char(' '));
+    return descriptor.left(51) + numbers + descriptor.mid(71);
+}
+
+} // namespace
+
+class TestMouse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The rectangle 2 pixels outside the object, the 4 x 4 handles across its edges, and
+    // what a press at a point grabs: on a small object the top handle wins over the
+    // corner and the right handle over the corner.
+    void selectionGeometry()
+    {
+        const Selection s = Selection::around({100, 200, 50, 30});
+        QCOMPARE(s.ORECT, (CanvasBox{98, 198, 54, 34}));
+        QCOMPARE(s.ORECTT, (CanvasBox{125, 230, 4, 4}));
+        QCOMPARE(s.ORECTR, (CanvasBox{150, 215, 4, 4}));
+        QCOMPARE(s.ORECTB, (CanvasBox{125, 196, 4, 4}));
+        QCOMPARE(s.ORECTL, (CanvasBox{96, 215, 4, 4}));
+        QCOMPARE(s.ORECTD, (CanvasBox{150, 230, 4, 4}));
+        QCOMPARE(s.object(), (CanvasBox{100, 200, 50, 30}));
+        // An odd width: the middle handles start at the rectangle's left plus half its width.
+        QCOMPARE(Selection::around({100, 200, 51, 31}).ORECTT.x, 98 + 55 / 2);
+        QCOMPARE(Selection::around({100, 200, 51, 31}).ORECTL.y, 198 + 35 / 2);
+    }
+
+    void partAt_data()
+    {
+        QTest::addColumn<CanvasBox>("object");
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<SelectionPart>("press");
+        QTest::addColumn<SelectionPart>("hover");
+        const CanvasBox big{100, 200, 50, 30};
+        QTest::newRow("top") << big << QPoint(126, 231) << editor::kGrabTop << editor::kGrabTop;
+        QTest::newRow("right") << big << QPoint(153, 218) << editor::kGrabRight << editor::kGrabRight;
+        QTest::newRow("corner") << big << QPoint(152, 233) << editor::kGrabCorner << editor::kGrabCorner;
+        QTest::newRow("bottom") << big << QPoint(125, 196) << editor::kGrabBottom << editor::kGrabBottom;
+        QTest::newRow("left") << big << QPoint(96, 215) << editor::kGrabLeft << editor::kGrabLeft;
+        QTest::newRow("body") << big << QPoint(120, 210) << editor::kGrabBody << editor::kGrabNothing;
+        QTest::newRow("margin of the rectangle") << big << QPoint(98, 210) << editor::kGrabBody << editor::kGrabNothing;
+        QTest::newRow("right edge is outside") << big << QPoint(152, 210) << editor::kGrabNothing << editor::kGrabNothing;
+        QTest::newRow("outside") << big << QPoint(20, 20) << editor::kGrabNothing << editor::kGrabNothing;
+        // A 4 x 4 object: rectangle (98, 98) 8 x 8, top (102, 104), right (104, 102),
+        // corner (104, 104).
+        const CanvasBox small{100, 100, 4, 4};
+        QTest::newRow("small: top over corner") << small << QPoint(104, 105) << editor::kGrabTop << editor::kGrabTop;
+        QTest::newRow("small: right over corner") << small << QPoint(106, 104) << editor::kGrabRight << editor::kGrabRight;
+        QTest::newRow("small: corner alone") << small << QPoint(107, 107) << editor::kGrabCorner << editor::kGrabCorner;
+    }
+    void partAt()
+    {
+        QFETCH(CanvasBox, object);
+        QFETCH(QPoint, point);
+        QFETCH(SelectionPart, press);
+        QFETCH(SelectionPart, hover);
+        const Selection s = Selection::around(object);
+        QCOMPARE(s.partAt(point), press);
+        QCOMPARE(s.handleUnder(point), hover);
+    }
+
+    // The position line: x and width right-aligned in four, y and height bare.
+    void positionLine()
+    {
+        QCOMPARE(editor::positionText({98, 200, 104, 54}), QStringLiteral("Position:  100,202  Size:  100,50"));
+        QCOMPARE(editor::positionText({55, 5, 14, 9}), QStringLiteral("Position:   57,7  Size:   10,5"));
+    }
+
+    // The handle pointers: black arrows outlined in white, hot spots as drawn.
+    void handleCursors_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPoint>("hotSpot");
+        QTest::addColumn<QPoint>("tip"); // a black pixel near the arrow's end
+        QTest::newRow("up and down") << QStringLiteral("IDC_SIZET") << QPoint(15, 16) << QPoint(15, 7);
+        QTest::newRow("left and right") << QStringLiteral("IDC_SIZER") << QPoint(16, 16) << QPoint(25, 16);
+        QTest::newRow("lower left to upper right") << QStringLiteral("IDC_SIZEDUR") << QPoint(16, 16) << QPoint(22, 10);
+        QTest::newRow("upper left to lower right") << QStringLiteral("IDC_SIZED") << QPoint(16, 16) << QPoint(10, 10);
+    }
+    void handleCursors()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPoint, hotSpot);
+        QFETCH(QPoint, tip);
+        const QCursor c = editor::handleCursor(name);
+        QCOMPARE(c.shape(), Qt::BitmapCursor);
+        QCOMPARE(c.hotSpot(), hotSpot);
+        const QImage bits = c.bitmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage mask = c.mask().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(bits.size(), QSize(32, 32));
+        const auto black = [](const QImage &img, QPoint p) { return qGray(img.pixel(p)) < 128; };
+        QVERIFY(black(bits, hotSpot) && black(mask, hotSpot));
+        QVERIFY(black(bits, tip));
+        // The opposite end: the arrow has two heads.
+        QVERIFY(black(bits, 2 * hotSpot - tip));
+        int ink = 0, opaque = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                ink += black(bits, {x, y});
+                opaque += black(mask, {x, y});
+                QVERIFY(!black(bits, {x, y}) || black(mask, {x, y})); // black lies inside the mask
+            }
+        }
+        QVERIFY(opaque > ink + 20); // a white outline around the black
+        QVERIFY(!black(mask, {0, 0}) && !black(mask, {31, 31}));   // transparent ground
+        QCOMPARE(editor::handleCursor(QStringLiteral("IDC_NONE")).shape(), Qt::ArrowCursor);
+    }
+
+    // One press selects the object under the pointer and takes hold of it (its body, or
+    // the handle the press lies on); a press outside lets go. The status bar shows the
+    // object's place and size.
+    void pressSelectsAndGrabs_data()
+    {
+        QTest::addColumn<QList<QPoint>>("presses"); // descriptor points, pressed and released in turn
+        QTest::addColumn<int>("slot");               // selected afterwards, 0 none
+        QTest::addColumn<int>("grabbed");            // NRECTNUM after the last press
+        QTest::addColumn<QString>("message");        // the last status message
+        const QString first = QStringLiteral("Position:   50,100  Size:   60,40");
+        QTest::newRow("body at once") << QList<QPoint>{{70, 120}} << 1 << 1 << first;
+        QTest::newRow("margin of the selection") << QList<QPoint>{{70, 120}, {49, 110}} << 1 << 1 << first;
+        QTest::newRow("top handle") << QList<QPoint>{{70, 120}, {81, 141}} << 1 << 2 << first;
+        QTest::newRow("right handle") << QList<QPoint>{{70, 120}, {111, 121}} << 1 << 3 << first;
+        QTest::newRow("corner handle") << QList<QPoint>{{70, 120}, {111, 142}} << 1 << 4 << first;
+        QTest::newRow("bottom handle") << QList<QPoint>{{70, 120}, {81, 97}} << 1 << 5 << first;
+        QTest::newRow("left handle") << QList<QPoint>{{70, 120}, {47, 121}} << 1 << 6 << first;
+        QTest::newRow("another object") << QList<QPoint>{{70, 120}, {150, 320}} << 2 << 1
+                                        << QStringLiteral("Position:  120,300  Size:   80,50");
+        QTest::newRow("empty card lets go") << QList<QPoint>{{70, 120}, {200, 20}} << 0 << 0 << first;
+        QTest::newRow("empty card") << QList<QPoint>{{200, 20}} << 0 << 0 << QString();
+    }
+    void pressSelectsAndGrabs()
+    {
+        QFETCH(QList<QPoint>, presses);
+        QFETCH(int, slot);
+        QFETCH(int, grabbed);
+        QFETCH(QString, message);
+        for (const bool scrollBar : {false, true}) {
+            EditorFolder folder;
+            addTwo();
+            Opened o(QStringLiteral("Two"), scrollBar);
+            QVERIFY(o.e);
+            QCOMPARE(o.e->LBSBAR, scrollBar);
+            for (int i = 0; i < presses.size(); ++i) {
+                o.press(o.up(presses[i]));
+                if (i + 1 < presses.size())
+                    o.release(o.up(presses[i]));
+            }
+            QCOMPARE(o.e->NRECTNUM, grabbed);
+            QCOMPARE(o.e->OMDPOINT, std::optional<QPoint>(o.up(presses.last())));
+            QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(QPoint(0, o.e->NTOPY - 100)));
+            if (slot) {
+                QVERIFY(o.e->ORECT);
+                QCOMPARE(o.selectedSlot(), slot);
+                QCOMPARE(o.e->ORECT->object(), o.controlBox(slot));
+                QCOMPARE(o.e->ORECTSIZ, o.e->ORECT->ORECT.size());
+                QCOMPARE(o.e->ORECTORI, o.e->ORECT->ORECT.origin());
+            } else {
+                QVERIFY(!o.e->ORECT);
+            }
+            // The move pointer while the body is held.
+            QCOMPARE(o.e->canvas()->cursor().shape(), grabbed == 1 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+            // The object's y as the canvas has it, the scroll-bar strip included.
+            QString expected = message;
+            expected.replace(QLatin1String(",100"), QStringLiteral(",%1").arg(100 + o.allowance()));
+            expected.replace(QLatin1String(",300"), QStringLiteral(",%1").arg(300 + o.allowance()));
+            QCOMPARE(o.host.messages.isEmpty() ? QString() : o.host.messages.last(), expected);
+            // The release lets go and shows the arrow; the selection stays.
+            o.release(o.up(presses.last()));
+            QCOMPARE(o.e->NRECTNUM, 0);
+            QVERIFY(!o.e->ODRAGORI);
+            QCOMPARE(o.e->canvas()->cursor().shape(), Qt::ArrowCursor);
+            QCOMPARE(bool(o.e->ORECT), slot != 0);
+            QVERIFY(!o.e->LCHANGE);
+        }
+    }
+
+    // Dragging the body or a handle: the rectangle follows the pointer within the card
+    // and never shrinks below 8 pixels (the object 4); the control stays until the
+    // release, which moves it and writes its box into the descriptor (columns 52-71
+    // right-aligned with blanks, y less the scroll-bar strip, the rest unchanged).
+    void dragAndRelease_data()
+    {
+        QTest::addColumn<bool>("scrollBar");
+        QTest::addColumn<QPoint>("press"); // descriptor point on the part
+        QTest::addColumn<QPoint>("to");    // canvas point the pointer goes to
+        QTest::addColumn<QRect>("stored"); // the descriptor's box afterwards
+        QTest::addColumn<bool>("changed");
+        const QPoint top(81, 141), right(111, 121), corner(111, 142), bottom(81, 97), left(47, 121), body(70, 120);
+        for (const bool bar : {false, true}) {
+            const char *b = bar ? ", scroll bar" : "";
+            auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s%s", name, b) << bar; };
+            row("top beyond the card") << top << QPoint(81, 1000) << QRect(50, 100, 60, 304) << true;
+            row("top down to the smallest") << top << QPoint(81, 20) << QRect(50, 100, 60, 4) << true;
+            row("right beyond the card") << right << QPoint(239, 50) << QRect(50, 100, 186, 40) << true;
+            row("right to the smallest") << right << QPoint(5, 50) << QRect(50, 100, 4, 40) << true;
+            row("right: pointer off the card") << right << QPoint(240, 50) << QRect(50, 100, 60, 40) << false;
+            row("corner to the smallest") << corner << QPoint(1, 1) << QRect(50, 100, 4, 4) << true;
+            row("corner beyond the card") << corner << QPoint(239, 1000) << QRect(50, 100, 186, 304) << true;
+            row("bottom up to the smallest") << bottom << QPoint(81, 400) << QRect(50, 136, 60, 4) << true;
+            // The bottom edge stops where a move stops, above the scroll-bar strip.
+            row("bottom below the card") << bottom << QPoint(81, 1) << QRect(50, 4, 60, 136) << true;
+            row("bottom: pointer below the canvas") << bottom << QPoint(81, 0) << QRect(50, 100, 60, 40) << false;
+            row("left to the smallest") << left << QPoint(200, 50) << QRect(106, 100, 4, 40) << true;
+            row("left beyond the card") << left << QPoint(1, 50) << QRect(4, 100, 106, 40) << true;
+            row("body beyond the lower left") << body << QPoint(1, 1) << QRect(4, 4, 60, 40) << true;
+            row("body beyond the upper right") << body << QPoint(239, 1000) << QRect(176, 364, 60, 40) << true;
+            row("body: pointer below the canvas") << body << QPoint(100, 0) << QRect(50, 100, 60, 40) << false;
+            row("body held where it is") << body << (body + QPoint(0, bar ? 17 : 0)) << QRect(50, 100, 60, 40) << true;
+        }
+        QTest::newRow("body 30 right, 10 up") << false << QPoint(70, 120) << QPoint(100, 130) << QRect(80, 110, 60, 40) << true;
+        QTest::newRow("body 30 right, 10 up, scroll bar")
+            << true << QPoint(70, 120) << QPoint(100, 147) << QRect(80, 110, 60, 40) << true;
+    }
+    void dragAndRelease()
+    {
+        QFETCH(bool, scrollBar);
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, stored);
+        QFETCH(bool, changed);
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"), scrollBar);
+        QVERIFY(o.e);
+        const QString before = o.e->ALAYOUT[1].descriptor.text();
+        const QString other = o.e->ALAYOUT[2].descriptor.text();
+        const QRect controlBefore = o.e->ALAYOUT[1].control()->widget()->geometry();
+
+        o.press(o.up({70, 120})); // select
+        o.release(o.up({70, 120}));
+        o.press(o.up(press));
+        QVERIFY(o.e->NRECTNUM != 0);
+        o.drag(to);
+        const CanvasBox object{stored.x(), stored.y() + o.allowance(), stored.width(), stored.height()};
+        QCOMPARE(o.e->ORECT->object(), object);
+        QCOMPARE(o.e->LCHANGE, changed);
+        QCOMPARE(o.e->ALAYOUT[1].control()->widget()->geometry(), controlBefore); // until the release
+        if (changed) {
+            QCOMPARE(o.host.messages.last(), editor::positionText(o.e->ORECT->ORECT));
+            QVERIFY(o.e->timerRunning());
+        }
+        // The handles follow the rectangle.
+        QCOMPARE(*o.e->ORECT, Selection::around(object));
+
+        o.release(to);
+        QCOMPARE(o.controlBox(1), object);
+        const card::DescriptorBox box{stored.x(), stored.y(), stored.width(), stored.height()};
+        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, box));
+        QCOMPARE(o.e->ALAYOUT[2].descriptor.text(), other);
+        QCOMPARE(o.e->LCHANGE, changed); // the release leaves it
+        QCOMPARE(*o.e->ORECT, Selection::around(object));
+        QVERIFY(o.e->timerRunning());
+    }
+
+    // Each step starts from the press: a step the pointer may not take leaves the
+    // rectangle where the last one put it, and the next jumps straight to the pointer.
+    void stepsStartFromThePress()
+    {
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        o.press({70, 120});
+        o.drag({80, 125});
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{60, 105, 60, 40}));
+        o.drag({80, -5}); // below the canvas: refused
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{60, 105, 60, 40}));
+        o.drag({100, 130});
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+        // Without a button held nothing is dragged, and after the release neither.
+        o.release({100, 130});
+        o.e->MOUSEDRAG({150, 150}, Qt::LeftButton);
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+        o.e->TIMER(); // draws, changes nothing
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+    }
+
+    // A click without a drag writes the box as a moved one is written, and the layout
+    // stays unchanged for the save question.
+    void clickWritesBlankPaddedBox()
+    {
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"), true);
+        QVERIFY(o.e);
+        const QString before = o.e->ALAYOUT[1].descriptor.text();
+        QCOMPARE(before.mid(51, 20), QStringLiteral("00050001000006000040"));
+        o.press(o.up({70, 120}));
+        o.release(o.up({70, 120}));
+        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, {50, 100, 60, 40}));
+        QCOMPARE(o.e->ALAYOUT[1].descriptor.text().mid(51, 20), QStringLiteral("   50  100   60   40"));
+        QVERIFY(!o.e->LCHANGE);
+        // Text and preview mode leave the mouse to the controls: nothing is selected.
+        o.e->FORMVIEW();
+        o.press(o.up({70, 120}));
+        o.release(o.up({70, 120}));
+        QVERIFY(!o.e->ORECT);
+        QCOMPARE(o.e->NRECTNUM, 0);
+    }
+
+    // The pointer over the handles: up and down over the top and bottom, left and
+    // right over the sides, the diagonal over the corner; the default elsewhere and
+    // in the modes where the window does not take the mouse.
+    void hoverPointers_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("cursor");
+        QTest::newRow("top") << QPoint(81, 141) << QStringLiteral("IDC_SIZET");
+        QTest::newRow("bottom") << QPoint(81, 97) << QStringLiteral("IDC_SIZET");
+        QTest::newRow("right") << QPoint(111, 121) << QStringLiteral("IDC_SIZER");
+        QTest::newRow("left") << QPoint(47, 121) << QStringLiteral("IDC_SIZER");
+        QTest::newRow("corner") << QPoint(111, 142) << QStringLiteral("IDC_SIZEDUR");
+        QTest::newRow("body") << QPoint(70, 120) << QString();
+        QTest::newRow("outside") << QPoint(200, 20) << QString();
+    }
+    void hoverPointers()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QString, cursor);
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        const auto shows = [&](const QString &name) {
+            const QCursor c = o.e->canvas()->cursor();
+            if (name.isEmpty())
+                return !o.e->canvas()->testAttribute(Qt::WA_SetCursor);
+            const QCursor want = editor::handleCursor(name);
+            return c.shape() == Qt::BitmapCursor && c.hotSpot() == want.hotSpot()
+                   && c.bitmap().toImage() == want.bitmap().toImage();
+        };
+        o.hover(at);
+        QVERIFY(shows(QString())); // nothing selected
+        o.press({70, 120});
+        o.release({70, 120});
+        o.hover(at);
+        QVERIFY(shows(cursor));
+        o.hover({200, 20});
+        QVERIFY(shows(QString()));
+        o.e->EDITFORM();
+        o.hover(at);
+        QVERIFY(shows(QString()));
+    }
+
+    // The right press opens the menu that fits the mode and what lies under it, with
+    // its items as the object is.
+    void contextMenus_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QPoint>("select"); // left press first; (-1, -1) none
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("full");      // every slot taken, found by an add
+        QTest::addColumn<QString>("menu");   // template; empty: none opens
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QList<int>>("unchecked");
+        QTest::addColumn<QList<int>>("disabled");
+        QTest::addColumn<QList<int>>("gone");
+        const QPoint none(-1, -1);
+        const QList<int> adds{24426, 24427, 24429, 24430, 24431};
+        const QString all = QStringLiteral("All");
+        const QString plain = QStringLiteral("Plain");
+        using L = QList<int>;
+        // "All": a frame (10, 300) in slot 1, a picture over the background (60, 300),
+        // one beneath it fitted (110, 300), a rich-text field (10, 200), a rotatable
+        // field (100, 200) and the background (20, 20) 200 x 150.
+        QTest::newRow("empty spot: add menu") << all << 1 << none << QPoint(230, 250) << false << "DMenu" << L{} << L{} << L{}
+                                              << L{};
+        QTest::newRow("empty spot, slots full") << all << 1 << none << QPoint(230, 250) << true << "DMenu" << L{} << L{}
+                                                << adds << L{};
+        QTest::newRow("object not selected: none") << all << 1 << none << QPoint(70, 310) << false << "" << L{} << L{}
+                                                   << L{} << L{};
+        QTest::newRow("picture on top") << all << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
+                                        << L{28788, 28794} << L{28795} << L{28791} << L{};
+        QTest::newRow("picture beneath, fitted") << all << 1 << QPoint(120, 310) << QPoint(120, 310) << false << "IDMenu"
+                                                 << L{28795} << L{28788, 28794} << L{28791} << L{};
+        QTest::newRow("frame") << all << 1 << QPoint(20, 310) << QPoint(20, 310) << false << "IDMenu" << L{28788, 28794}
+                               << L{28795} << L{28791} << L{};
+        QTest::newRow("rich text") << all << 1 << QPoint(20, 210) << QPoint(20, 210) << false << "TDMenu" << L{} << L{}
+                                   << L{} << L{};
+        QTest::newRow("rotatable text") << all << 1 << QPoint(110, 210) << QPoint(110, 210) << false << "ODMenu" << L{}
+                                        << L{} << L{} << L{};
+        QTest::newRow("picture, no background") << plain << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
+                                                << L{28788} << L{} << L{28791} << L{28794, 28795};
+        QTest::newRow("background mode: the background") << all << 3 << none << QPoint(30, 30) << false << "IDMenu"
+                                                         << L{28788} << L{} << L{28791}
+                                                         << L{28792, 28793, 28794, 28795};
+        QTest::newRow("background mode: empty spot") << all << 3 << none << QPoint(230, 250) << false << "" << L{} << L{}
+                                                     << L{} << L{};
+        QTest::newRow("text mode: rotatable") << all << 2 << none << QPoint(110, 210) << false << "DEMenu" << L{} << L{}
+                                              << L{} << L{};
+        QTest::newRow("text mode: elsewhere") << all << 2 << none << QPoint(230, 250) << false << "" << L{} << L{} << L{}
+                                              << L{};
+        QTest::newRow("preview anywhere") << all << 4 << none << QPoint(70, 310) << false << "PMenu" << L{} << L{} << L{}
+                                          << L{};
+    }
+    void contextMenus()
+    {
+        QFETCH(QString, layout);
+        QFETCH(int, mode);
+        QFETCH(QPoint, select);
+        QFETCH(QPoint, at);
+        QFETCH(bool, full);
+        QFETCH(QString, menu);
+        QFETCH(QList<int>, checked);
+        QFETCH(QList<int>, unchecked);
+        QFETCH(QList<int>, disabled);
+        QFETCH(QList<int>, gone);
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("All"), kStamp,
+                  {{1, frameDescriptor(10, 300, 40, 40), QString()},
+                   {2, imageDescriptor(60, 300, 40, 40, QLatin1Char('O')), QString()},
+                   {3, imageDescriptor(110, 300, 40, 40, QLatin1Char('U'), QLatin1Char('B')), QString()},
+                   {4, richDescriptor(10, 200, 60, 40), richText(QStringLiteral("Text"))},
+                   {5, rotatableDescriptor(100, 200, 40, 60, QLatin1Char('R'), QLatin1Char('L'), kSpec), QStringLiteral("Rot")},
+                   {6, imageDescriptor(20, 20, 200, 150, QLatin1Char('B')), QString()}});
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Plain"), kStamp,
+                  {{1, imageDescriptor(60, 300, 40, 40, QLatin1Char('O')), QString()}});
+        Opened o(layout);
+        QVERIFY(o.e);
+        switch (mode) {
+        case 2: o.e->EDITFORM(); break;
+        case 3: QVERIFY(o.e->EDITBACK()); break;
+        case 4: o.e->FORMVIEW(); break;
+        default: break;
+        }
+        o.e->OUTOFOBJECTS = full;
+        if (select != QPoint(-1, -1)) {
+            o.press(select);
+            o.release(select);
+        }
+        const int shownBefore = o.popups.shown;
+        o.press(at, Qt::RightButton);
+        o.release(at, Qt::RightButton);
+        if (menu.isEmpty()) {
+            QCOMPARE(o.popups.shown, shownBefore);
+            QVERIFY(!o.e->CONTEXTMENU); // the mode's menu went with the press
+            return;
+        }
+        QCOMPARE(o.popups.shown, shownBefore + 1);
+        QCOMPARE(o.popups.templateName(), menu);
+        QCOMPARE(o.popups.owner, o.e);
+        QCOMPARE(o.e->CONTEXTMENU.data(), o.popups.menu.data());
+        platform::gui::MENU &m = *o.popups.menu;
+        for (int id : m.registeredIds()) {
+            QAction *a = m.item(id);
+            if (!a || a->menu())
+                continue;
+            QCOMPARE(a->isChecked(), checked.contains(id));
+            QCOMPARE(a->isEnabled(), !disabled.contains(id));
+        }
+        for (int id : unchecked)
+            QVERIFY(m.item(id) && !m.isItemChecked(id));
+        for (int id : gone)
+            QVERIFY(!m.item(id));
+        const bool image = menu == QLatin1String("IDMenu");
+        if (image)
+            QCOMPARE(o.e->OSELIMAGE.get(), o.e->OSELEDIT.get());
+        if (menu == QLatin1String("DEMenu"))
+            QCOMPARE(o.selectedSlot(), 5);
+        // Where new objects go: the right-press point in select and background mode.
+        QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(mode == 1 || mode == 3 ? at : QPoint(0, o.e->NTOPY - 100)));
+    }
+
+    // A chosen item runs its command in the editor once the popup has closed.
+    void chosenItemRunsInTheEditor()
+    {
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        o.press({200, 20}, Qt::RightButton);
+        o.release({200, 20}, Qt::RightButton);
+        QVERIFY(o.popups.menu);
+        o.popups.menu->item(24426)->trigger(); // "Add &image"
+        QTRY_VERIFY(!o.e->ALAYOUT[3].descriptor.isBlank());
+        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
+        QVERIFY(o.e->LCHANGE);
+    }
+
+    // A frame picked with nothing selected comes to the front, selected and held; one
+    // already in front stays, and the layout stays unchanged.
+    void pressOnFrame_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("frame behind") << 3 << true;
+        QTest::newRow("frame in front") << 1 << false;
+    }
+    void pressOnFrame()
+    {
+        QFETCH(int, slot);
+        QFETCH(bool, changed);
+        EditorFolder folder;
+        std::vector<StoredObject> objects{{1, imageDescriptor(150, 20, 40, 40, QLatin1Char('O')), QString()},
+                                          {2, imageDescriptor(150, 80, 40, 40, QLatin1Char('O')), QString()},
+                                          {3, imageDescriptor(150, 140, 40, 40, QLatin1Char('O')), QString()}};
+        objects[size_t(slot - 1)].descriptor = frameDescriptor(20, 300, 60, 50);
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Frame"), kStamp, objects);
+        Opened o(QStringLiteral("Frame"));
+        QVERIFY(o.e);
+        const QString frame = o.e->ALAYOUT[slot].descriptor.text();
+        o.press({40, 320});
+        QVERIFY(o.e->ORECT);
+        QCOMPARE(o.selectedSlot(), 1);
+        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), frame);
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{20, 300, 60, 50}));
+        QCOMPARE(o.e->NRECTNUM, 1);
+        QCOMPARE(o.e->LCHANGE, changed);
+        o.release({40, 320});
+        QCOMPARE(o.e->LCHANGE, changed);
+    }
+
+    // Move to back and front: the row goes last (behind the others) or first, the
+    // slots close up, and the order is what is saved and opened again.
+    void stackingOrder_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QList<int>>("order"); // the objects (by x / 10) in slots 1 to 5 afterwards
+        QTest::newRow("back from 2") << "MOVETOBACK" << 2 << QList<int>{1, 3, 4, 5, 2};
+        QTest::newRow("front from 4") << "MOVETOFRONT" << 4 << QList<int>{4, 1, 2, 3, 5};
+        QTest::newRow("back from the last") << "MOVETOBACK" << 5 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("front from 1") << "MOVETOFRONT" << 1 << QList<int>{1, 2, 3, 4, 5};
+    }
+    void stackingOrder()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, slot);
+        QFETCH(QList<int>, order);
+        EditorFolder folder;
+        std::vector<StoredObject> objects;
+        for (int n = 1; n <= 5; ++n) {
+            if (n % 2)
+                objects.push_back({n, imageDescriptor(10 * n, 10, 8, 8, QLatin1Char('O')), QString()});
+            else
+                objects.push_back({n, richDescriptor(10 * n, 200, 8, 8), richText(QString::number(n))});
+        }
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Five"), kStamp, objects);
+        Opened o(QStringLiteral("Five"));
+        QVERIFY(o.e);
+        std::map<int, QString> contents; // by the object's x
+        for (int n = 1; n <= 5; ++n)
+            contents[o.e->ALAYOUT[n].descriptor.x()] = o.e->ALAYOUT[n].control()->content();
+        o.e->SETRECT(o.e->ALAYOUT[slot].control());
+        QVERIFY(platform::runCommand(o.e, command));
+        const auto objectsInSlots = [](const editor::LayoutSlots &rows) {
+            QList<int> seen;
+            for (int n = 1; n <= 6; ++n)
+                seen << rows[n].descriptor.x() / 10;
+            return seen;
+        };
+        QCOMPARE(objectsInSlots(o.e->ALAYOUT), order + QList<int>{0});
+        QVERIFY(o.e->LCHANGE);
+        QCOMPARE(o.e->NMODE, editor::EditorMode::Select);
+        QVERIFY(!o.e->ORECT);
+        for (int n = 1; n <= 5; ++n) {
+            QVERIFY(o.e->ALAYOUT[n].control());
+            QCOMPARE(o.e->ALAYOUT[n].control()->widget()->geometry(),
+                     o.e->cardGeometry().toWidget(o.e->ALAYOUT[n].descriptor.box()));
+        }
+        // The contents went with their rows.
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(o.e->ALAYOUT[n].control()->content(), contents[o.e->ALAYOUT[n].descriptor.x()]);
+
+        DialogScript dialogs;
+        dialogs.saveNames = {QStringLiteral("Five")};
+        QVERIFY(o.e->SAVE());
+        o.e->close();
+        const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Five"));
+        QVERIFY(stored.found);
+        editor::LayoutSlots saved;
+        for (int n = 1; n <= 6; ++n)
+            saved[n].descriptor = card::ObjectDescriptor(stored.descriptors[n - 1]);
+        QCOMPARE(objectsInSlots(saved), order + QList<int>{0});
+
+        Opened again(QStringLiteral("Five"));
+        QVERIFY(again.e);
+        QCOMPARE(objectsInSlots(again.e->ALAYOUT), order + QList<int>{0});
+    }
+
+    // Without a selection the stacking commands do nothing.
+    void stackingWithoutSelection()
+    {
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        o.e->MOVETOBACK();
+        o.e->MOVETOFRONT();
+        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
+        QVERIFY(!o.e->LCHANGE);
+    }
+
+    // Every mode entry lets go of the selection; select and background mode give the
+    // window the add menu, text and preview mode none. Background mode selects the
+    // background picture in the highest slot.
+    void modesAndSelection_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("select") << 1 << true;
+        QTest::newRow("text") << 2 << false;
+        QTest::newRow("background") << 3 << true;
+        QTest::newRow("preview") << 4 << false;
+    }
+    void modesAndSelection()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, menu);
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Backs"), kStamp,
+                  {{1, imageDescriptor(100, 300, 40, 40, QLatin1Char('O')), QString()},
+                   {2, imageDescriptor(10, 10, 100, 100, QLatin1Char('B')), QString()},
+                   {3, imageDescriptor(20, 120, 150, 90, QLatin1Char('B')), QString()}});
+        Opened o(QStringLiteral("Backs"));
+        QVERIFY(o.e);
+        o.press({110, 310});
+        o.release({110, 310});
+        QVERIFY(o.e->ORECT);
+        switch (mode) {
+        case 1: o.e->EDITLAYOUT(); break;
+        case 2: o.e->EDITFORM(); break;
+        case 3: QVERIFY(o.e->EDITBACK()); break;
+        default: o.e->FORMVIEW(); break;
+        }
+        if (mode == 3) {
+            QVERIFY(o.e->ORECT);
+            QCOMPARE(o.selectedSlot(), 3);
+            QCOMPARE(o.e->ORECT->object(), (CanvasBox{20, 120, 150, 90}));
+            // Only a background picture can be picked there.
+            o.press({200, 380});
+            o.release({200, 380});
+            QVERIFY(!o.e->ORECT);
+            o.press({50, 50});
+            o.release({50, 50});
+            QCOMPARE(o.selectedSlot(), 2);
+        } else {
+            QVERIFY(!o.e->ORECT);
+        }
+        const auto *context = qobject_cast<const tools::ContextMenu *>(o.e->CONTEXTMENU.data());
+        QCOMPARE(bool(context), menu);
+        if (context)
+            QCOMPARE(context->templateName(), QStringLiteral("DMenu"));
+    }
+
+    // A new card opens with the add menu shown at the canvas's top-left corner.
+    void newCardOffersAddMenu()
+    {
+        EditorFolder folder;
+        TestHost host;
+        BoxScript boxes;
+        DialogScript dialogs;
+        dialogs.picker = pickNew;
+        PopupCatcher popups;
+        Editors editors;
+        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
+        QVERIFY(e);
+        QCOMPARE(popups.shown, 1);
+        QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
+        QCOMPARE(popups.owner, e);
+        QCOMPARE(popups.point, std::optional<QPoint>(e->canvas()->mapToGlobal(QPoint(10, 0))));
+        QCOMPARE(e->CONTEXTMENU.data(), popups.menu.data());
+        for (int id : {24426, 24427, 24429, 24430, 24431})
+            QVERIFY(popups.menu->isItemEnabled(id));
+
+        // A layout that was saved opens without it.
+        addTwo();
+        TestHost other;
+        VELLORAS *loaded = editors.add(openLayout(other, QStringLiteral("PC01"), QStringLiteral("Two")));
+        QVERIFY(loaded);
+        QCOMPARE(popups.shown, 1);
+    }
+};
+
+QTEST_MAIN(TestMouse)
+#include "test_mouse.moc"
