@@ -140,6 +140,7 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
     if (field) {
         field->hide();
         disableForMouse(field);
+        watchTextField(field);
     }
     return field;
 }
