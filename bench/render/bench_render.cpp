@@ -64,6 +64,10 @@ struct BenchHost : editor::EditorHost
     void OPENVELLORAS4(const QString &) override {}
     void OPENVELLORAS6(const QString &) override {}
     void OPENVELLORAS8(const QString &) override {}
+    void OPENVELLORAS8A(const QString &) override {}
+    void showHelpTopic(const QString &) override {}
+    void setFontBoxesEnabled(bool) override {}
+    void setActiveEditor(editor::VELLORAS *) override {}
 };
 
 QTemporaryDir &dataFolder()

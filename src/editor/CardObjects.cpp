@@ -142,6 +142,7 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
         field->hide();
         disableForMouse(field);
         connect(field, &objects::RICHEDIT20::linkClicked, this, &VELLORAS::openLink);
+        watchTextField(field);
     }
     return field;
 }

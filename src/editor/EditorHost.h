@@ -76,6 +76,11 @@ public:
     virtual void OPENVELLORAS4(const QString &key) = 0;
     virtual void OPENVELLORAS6(const QString &key) = 0;
     virtual void OPENVELLORAS8(const QString &key) = 0;
+    // The 8-up sheet of 8 1/2 x 10 inches (sets the shell's L8X10).
+    virtual void OPENVELLORAS8A(const QString &key) = 0;
+
+    // Shows a topic of the program's help ("Select Mode", ...).
+    virtual void showHelpTopic(const QString &topic) = 0;
 };
 
 } // namespace editor

@@ -19,9 +19,12 @@
 #include "platform/runtime/Settings.h"
 #include "tools/ContextMenus.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <algorithm>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QTextEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QMdiArea>
@@ -52,6 +55,13 @@ platform::ERROR failureOf(const data::LAYOUTS &server, const QString &operation)
                                QStringLiteral("The layout table refused %1").arg(operation), server.fileName());
 }
 
+// Every editor alive, so that a layout open in one of them is not opened again.
+std::vector<VELLORAS *> &liveEditors()
+{
+    static std::vector<VELLORAS *> editors;
+    return editors;
+}
+
 } // namespace
 
 platform::Hook<ControlMaker> &controlMakerHook()
@@ -80,10 +90,18 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
     });
     // Hidden until loading shows it, also when the area is shown meanwhile.
     hide();
+    liveEditors().push_back(this);
 }
 
 VELLORAS::~VELLORAS()
 {
+    std::erase(liveEditors(), this);
+    // The fields go with the window's base, when this is an editor no more: they must not
+    // report their last changes to it then.
+    for (QWidget *field : canvas_->findChildren<QWidget *>()) {
+        field->removeEventFilter(this);
+        disconnect(field, nullptr, this, nullptr);
+    }
     if (OLSV) {
         try {
             OLSV->CLOSE();
@@ -146,6 +164,17 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     for (;;) {
         try {
             if (!SELECTLAYOUT(true, NKEY > 0 && !offerPicker)) {
+                CFORMAT.clear();
+                return false;
+            }
+            // Open in another window of the program already: that window comes to the
+            // front. Opened here too it would meet its own record lock.
+            if (VELLORAS *open = CLAYOUT.trimmed().isEmpty() ? nullptr : editorOfLayout(CFORMAT, CLAYOUT)) {
+                if (QMdiArea *area = open->area_)
+                    area->setActiveSubWindow(open);
+                if (open->isMinimized())
+                    open->showNormal();
+                open->raise();
                 CFORMAT.clear();
                 return false;
             }
@@ -669,6 +698,11 @@ int SAVER(QWidget *owner, const QString &caption)
 
 bool VELLORAS::QUERYCLOSE()
 {
+    // The print job draws the card from this window until it ends.
+    if (OPRNTR) {
+        QApplication::beep();
+        return false;
+    }
     if (!LCHANGE)
         return true;
     switch (SAVER(nullptr, QStringLiteral("Changes to Prayer Cards"))) {
@@ -726,19 +760,106 @@ void VELLORAS::reopenPicker()
 {
     // After this window is gone, not from inside its close: the new editor's picker
     // runs a modal loop of its own.
+    // Through the sheet command that opened this editor, on its own format: the format
+    // of whichever editor opened last would offer the wrong sheet's layouts.
     EditorHost *host = &host_;
-    const QString format = CFORMAT;
-    const QString key = lastOpenedFormat().trimmed();
+    const QString key = CFORMAT.trimmed();
+    SheetEntry entry = sheetEntry;
+    if (entry == SheetEntry::None) {
+        if (key == QLatin1String("PC03"))
+            entry = SheetEntry::FourUp;
+        else if (key == QLatin1String("PC04"))
+            entry = SheetEntry::SixUp;
+        else if (key == QLatin1String("PC01"))
+            entry = SheetEntry::EightUp;
+    }
     QObject *context = area_ ? static_cast<QObject *>(area_.data()) : QCoreApplication::instance();
-    QTimer::singleShot(0, context, [host, format, key] {
-        if (format == QLatin1String("PC03"))
-            host->OPENVELLORAS4(key);
-        else if (format == QLatin1String("PC04"))
-            host->OPENVELLORAS6(key);
-        else if (format == QLatin1String("PC01"))
-            host->OPENVELLORAS8(key);
+    QTimer::singleShot(0, context, [host, entry, key] {
+        switch (entry) {
+        case SheetEntry::FourUp: host->OPENVELLORAS4(key); break;
+        case SheetEntry::SixUp: host->OPENVELLORAS6(key); break;
+        case SheetEntry::EightUp: host->OPENVELLORAS8(key); break;
+        case SheetEntry::EightUpOnTen: host->OPENVELLORAS8A(key); break;
+        case SheetEntry::None: break;
+        }
     });
 }
+
+VELLORAS *VELLORAS::editorOfLayout(const QString &format, const QString &layout) const
+{
+    // Compared as the layout table finds a layout: trimmed, the name cut to its field.
+    const QString foid = format.trimmed();
+    const QString name = data::LAYOUTS::layoutName(layout).trimmed();
+    for (VELLORAS *other : liveEditors()) {
+        if (other != this && &other->host_ == &host_ && !other->destroyed_ && other->CFORMAT.trimmed() == foid
+            && !other->CLAYOUT.trimmed().isEmpty() && data::LAYOUTS::layoutName(other->CLAYOUT).trimmed() == name)
+            return other;
+    }
+    return nullptr;
+}
+
+void VELLORAS::watchTextField(QWidget *field)
+{
+    field->installEventFilter(this);
+    if (auto *edit = qobject_cast<QTextEdit *>(field))
+        connect(edit, &QTextEdit::textChanged, this, [this, field] { EDITCHANGE(field); });
+}
+
+bool VELLORAS::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched->isWidgetType()) {
+        // A popup, such as the field's own context menu, takes the focus only while it
+        // is open: the field is still the one being edited.
+        if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            EDITFOCUSCHANGE(static_cast<QWidget *>(watched), type == QEvent::FocusIn);
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void VELLORAS::EDITFOCUSCHANGE(QWidget *control, bool gained)
+{
+    if (!control)
+        return;
+    if (gained && control->isVisible() && LTEDIT()) {
+        if (auto *object = dynamic_cast<ObjectControl *>(control))
+            OSELEDIT = object;
+    }
+    if (auto *field = qobject_cast<objects::MULTIRICH *>(control)) {
+        // Being edited it is opaque, so the text typed is seen against white.
+        if (gained)
+            field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, false);
+        else if (!field->BACKGROUNDCOLOR())
+            field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, true);
+    }
+}
+
+void VELLORAS::EDITCHANGE(QWidget *) { LCHANGE = true; }
+
+void VELLORAS::ALLSELECT()
+{
+    if (auto *field = qobject_cast<QTextEdit *>(OSELEDIT.widget()))
+        field->selectAll();
+}
+
+void VELLORAS::CLEAR()
+{
+    if (auto *field = qobject_cast<QTextEdit *>(OSELEDIT.widget()))
+        field->textCursor().removeSelectedText();
+}
+
+QString VELLORAS::quickHelpTopic() const
+{
+    switch (NMODE) {
+    case EditorMode::Select: return QStringLiteral("Select Mode");
+    case EditorMode::Text: return QStringLiteral("Text Mode");
+    case EditorMode::Background: return QStringLiteral("Background Mode");
+    case EditorMode::Preview: break;
+    }
+    return QStringLiteral("Preview Mode");
+}
+
+void VELLORAS::QUICKHELP(QObject *) { host_.showHelpTopic(quickHelpTopic()); }
 
 VELLORAS *openCardEditor(EditorHost &host, QMdiArea *area, const QString &openKey)
 {

@@ -355,6 +355,42 @@ private:
     uint32_t locked_ = 0;
     bool destroyed_ = false;
     bool enteringMode_ = false; // a mode entry runs: showing the window activates it
+
+    // ---- the window's life cycle: the close check while printing, the sheet command
+    // the picker is offered again through, the text fields' focus and change events, the
+    // text commands of the rich-text menu, and quick help.
+public:
+    // The sheet command that opened the editor. Closing offers the picker again through
+    // the same command, so the 8-up editor of the 8 1/2 x 10 sheet stays on that sheet.
+    enum class SheetEntry { None, FourUp, SixUp, EightUp, EightUpOnTen };
+    SheetEntry sheetEntry = SheetEntry::None;
+    // OPRNTR, the running print job, is declared with the object commands above: while
+    // it is set the window may not close.
+
+    // A text field gained or lost the keyboard focus: in text mode the field gaining it
+    // becomes the selected one; a rich-text field without a background colour lets the
+    // card show through while it is not being edited.
+    void EDITFOCUSCHANGE(QWidget *control, bool gained);
+    // The text of a field changed: the layout has unsaved changes.
+    void EDITCHANGE(QWidget *control);
+    // The rich-text menu's "&Select All" and "&Delete": select the whole text of the
+    // selected field, delete its selected text. Nothing happens without a selected field.
+    Q_INVOKABLE void ALLSELECT();
+    Q_INVOKABLE void CLEAR();
+    // Shows the help topic of the mode (the shell's quick-help command sends it with
+    // itself as argument).
+    Q_INVOKABLE void QUICKHELP(QObject *shell = nullptr);
+    QString quickHelpTopic() const;
+    // Another editor of the same shell that has this layout open, or nullptr: a layout
+    // is edited in one window of the program at a time.
+    VELLORAS *editorOfLayout(const QString &format, const QString &layout) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Makes the editor hear a rich-text field's focus and text changes.
+    void watchTextField(QWidget *field);
 };
 
 // Loading a layout: reads the format record into the Print settings and the layout record

@@ -27,14 +27,7 @@ namespace units = platform::units;
 
 namespace {
 
-struct MenuEntry
-{
-    int id; // 0: a separator
-    const char *text;
-    const char *command;
-};
-
-constexpr std::array<MenuEntry, 17> kMenu{{
+constexpr std::array<BbtMenuRow, 17> kMenu{{
     {kMenuUndo, "&Undo", "UNDO"},
     {0, nullptr, nullptr},
     {kMenuFont, "&Font", "SELECTFONT"},
@@ -143,14 +136,16 @@ std::unique_ptr<platform::rtf::RichText> fieldText(const QString &content, QChar
 // ---------------------------------------------------------------------------------
 // BBTMENU
 
+std::span<const BbtMenuRow> bbtMenuRows() { return kMenu; }
+
 BBTMENU::BBTMENU(QWidget *owner) : QMenu(owner)
 {
-    for (const MenuEntry &entry : kMenu) {
+    for (const BbtMenuRow &entry : kMenu) {
         if (!entry.id) {
             addSeparator();
             continue;
         }
-        QAction *action = addAction(QString::fromLatin1(entry.text));
+        QAction *action = addAction(QString::fromLatin1(entry.caption));
         action->setProperty(kIdProperty, entry.id);
         const QString name = QString::fromLatin1(entry.command);
         connect(action, &QAction::triggered, this, [this, name] { emit commandChosen(name); });
@@ -168,7 +163,7 @@ QAction *BBTMENU::item(int id) const
 
 QString BBTMENU::command(int id)
 {
-    for (const MenuEntry &entry : kMenu)
+    for (const BbtMenuRow &entry : kMenu)
         if (entry.id && entry.id == id)
             return QString::fromLatin1(entry.command);
     return QString();

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class QAction;
 class QPainter;
@@ -48,6 +49,18 @@ enum BbtMenuItem : int {
     kMenuSelectAll = 30808,       // "&Select All"       ALLSELECT
     kMenuMergeField = 30809,      // "&Insert merge field" MERGEINSERT
 };
+
+// One row of the rich-text context menu: its id, caption and command; id 0 is a
+// separator.
+struct BbtMenuRow
+{
+    int id;
+    const char *caption;
+    const char *command;
+};
+// The rich-text context menu's rows in order: the one table both this menu and the
+// card editor's menu templates (tools::BBTMENU) are built from.
+std::span<const BbtMenuRow> bbtMenuRows();
 
 // BBTMENU: the rich-text context menu, items in this order with separators after
 // "&Undo", "Clear &background" and "&Delete". Choosing an item hands its command name to

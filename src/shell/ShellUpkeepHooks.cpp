@@ -16,21 +16,35 @@ namespace shell {
 
 namespace {
 
-// Opens a card editor for the key inside the shell's area and shows it; a tracked one
-// joins the child windows and the recent items are enabled again to suit. Nothing opens
-// when the editor's picker was cancelled or its set-up failed (it has said why).
-editor::VELLORAS *openEditor(STANDARDSHELLWINDOW &shell, const upkeep::EditorOpen &open)
+// Opens a card editor for the key inside the shell's area and shows it; it joins the
+// child windows, however it was opened (the toolbar stays while any child is left), and
+// the recent items are enabled again to suit. Nothing opens when the editor's picker
+// was cancelled, its set-up failed (it has said why) or another editor has the layout
+// open (that one came to the front).
+editor::VELLORAS *openEditor(STANDARDSHELLWINDOW &shell, const upkeep::EditorOpen &open,
+                             editor::VELLORAS::SheetEntry entry = editor::VELLORAS::SheetEntry::None)
 {
     editor::VELLORAS *card = editor::openCardEditor(shell, shell.mdiArea(), open.key);
     if (!card)
         return nullptr;
+    card->sheetEntry = entry;
     card->show();
     shell.mdiArea()->setActiveSubWindow(card);
-    if (open.tracked) {
-        shell.ACHILDWINDOWS.emplace_back(card);
-        shell.SETRECENT();
-    }
+    shell.ACHILDWINDOWS.emplace_back(card);
+    shell.SETRECENT();
     return card;
+}
+
+editor::VELLORAS::SheetEntry sheetEntry(upkeep::SheetCommand command)
+{
+    using Entry = editor::VELLORAS::SheetEntry;
+    switch (command) {
+    case upkeep::SheetCommand::OpenVelloras4: return Entry::FourUp;
+    case upkeep::SheetCommand::OpenVelloras6: return Entry::SixUp;
+    case upkeep::SheetCommand::OpenVelloras8: return Entry::EightUp;
+    case upkeep::SheetCommand::OpenVelloras8A: return Entry::EightUpOnTen;
+    }
+    return Entry::None;
 }
 
 // The sheet commands: the preview popup goes, the 8-up choice is kept for the print
@@ -44,7 +58,7 @@ void openSheet(STANDARDSHELLWINDOW &shell, QPointer<QWidget> &preview, upkeep::S
     }
     if (open.l8x10)
         shell.L8X10 = *open.l8x10;
-    openEditor(shell, open.editor);
+    openEditor(shell, open.editor, sheetEntry(command));
 }
 
 // The recent commands: a card editor opens on that layout, without the picker.
@@ -73,10 +87,16 @@ void STANDARDSHELLWINDOW::GETLAST5()
 {
     upkeep::rebuildRecentSelections(*this, platform::GetDefault());
     buildFormatToolbar();
-    // The new toolbar starts with every item enabled: the active editor's mode says
-    // which of them can be pressed now, not only at its next activation.
-    if (auto *editor = qobject_cast<editor::VELLORAS *>(activeChild()))
+    // The new toolbar starts hidden, with every item enabled and nothing pressed: while
+    // an editor is open it is shown at once (a rename in a picker must not take it from
+    // under the open editors), the active editor's mode says which of its items can be
+    // pressed, and the font state is shown on its boxes and buttons.
+    if (auto *editor = qobject_cast<editor::VELLORAS *>(activeChild())) {
+        showToolbar();
         editor->showToolbarState();
+        SETFONTINFO();
+        SETALIGNMENT();
+    }
 }
 
 void STANDARDSHELLWINDOW::SETRECENT() { upkeep::setRecent(*this, upkeep::recentSelections()); }

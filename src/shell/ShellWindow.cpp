@@ -57,6 +57,12 @@ void showInBox(QComboBox *box, const QString &text)
 
 } // namespace
 
+platform::Hook<HelpDisplay> &helpDisplayHook()
+{
+    static platform::Hook<HelpDisplay> hook;
+    return hook;
+}
+
 STANDARDSHELLWINDOW *mainShell() { return mainShellSlot().data(); }
 void setMainShell(STANDARDSHELLWINDOW *shell) { mainShellSlot() = shell; }
 
@@ -588,5 +594,11 @@ void STANDARDSHELLWINDOW::reportFontState(const objects::FontState &state)
 void STANDARDSHELLWINDOW::setActiveEditor(editor::VELLORAS *editor) { OACTIVE = editor; }
 
 void STANDARDSHELLWINDOW::REMOVECHILD(editor::VELLORAS *editor) { REMOVECHILD(static_cast<QObject *>(editor)); }
+
+void STANDARDSHELLWINDOW::showHelpTopic(const QString &topic)
+{
+    if (const HelpDisplay &show = helpDisplayHook().get())
+        show(topic);
+}
 
 } // namespace shell

@@ -10,6 +10,7 @@
 // selected object control, a QObject*) and a method RTFSETFONT(QObject *control, int code)
 // or RTFSETFONT(QObject *control).
 #include "editor/EditorHost.h"
+#include "platform/runtime/Hook.h"
 #include "objects/FontStateHost.h"
 #include "shell/FormatToolbar.h"
 #include "shell/ShellMenu.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QStatusBar>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,12 @@ class QTimer;
 namespace shell {
 
 class STANDARDSHELLWINDOW;
+
+// Shows a topic of the program's help. The help window installs itself here; until it
+// does, a topic asked for (the editors' quick help) shows nothing rather than an empty
+// window.
+using HelpDisplay = std::function<void(const QString &topic)>;
+platform::Hook<HelpDisplay> &helpDisplayHook();
 
 // The global Main shell: set once by the start routine after the shell was built; empty
 // while the shell's construction runs, and again once the shell is gone.
@@ -191,7 +199,7 @@ public:
     Q_INVOKABLE void OPENVELLORAS4(const QString &key = QString()) override;
     Q_INVOKABLE void OPENVELLORAS6(const QString &key = QString()) override;
     Q_INVOKABLE void OPENVELLORAS8(const QString &key = QString()) override;
-    Q_INVOKABLE void OPENVELLORAS8A(const QString &key = QString());
+    Q_INVOKABLE void OPENVELLORAS8A(const QString &key = QString()) override;
     Q_INVOKABLE void OPENITEM1();
     Q_INVOKABLE void OPENITEM2();
     Q_INVOKABLE void OPENITEM3();
@@ -219,6 +227,8 @@ public:
     void reportFontState(const objects::FontState &state) override;
     void REMOVECHILD(editor::VELLORAS *editor) override;
     bool isQuitting() const override { return LQUITING; }
+    // Hands the topic to the help display (helpDisplayHook).
+    void showHelpTopic(const QString &topic) override;
 
 signals:
     // The window has ended: the message loop may stop.

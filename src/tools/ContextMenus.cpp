@@ -1,5 +1,7 @@
 #include "tools/ContextMenus.h"
 
+#include "objects/MultiRich.h"
+
 #include <QMenu>
 
 #include <map>
@@ -57,14 +59,11 @@ std::vector<MenuTemplate> makeTemplates()
     t.push_back({QStringLiteral("PMenu"), 30704, QStringLiteral("_PREVIEW_FUNCTIONS"),
                  QStringLiteral("Preview functions"),
                  {item(30705, "&Print this item", "PRINTIT"), item(30706, "&Save this item", "SAVE")}});
-    t.push_back({QStringLiteral("BBTMenu"), 30792, QStringLiteral("_TEXT"), QStringLiteral("Text"),
-                 {item(30793, "&Undo", "UNDO"), separator(), item(30795, "&Font", "SELECTFONT"),
-                  item(30796, "&Left align", "TEXTLEFT"), item(30797, "&Center", "TEXTCENTER"),
-                  item(30798, "&Right align", "TEXTRIGHT"), item(30799, "&Justify text", "TEXTJUSTIFY"),
-                  item(30800, "&Set background", "BGCOLOR"), item(30801, "Clear &background", "BGCOLORCLEAR"),
-                  separator(), item(30803, "C&ut", "CUT"), item(30804, "&Copy", "COPY"),
-                  item(30805, "&Paste", "PASTE"), item(30806, "&Delete", "CLEAR"), separator(),
-                  item(30808, "&Select All", "ALLSELECT"), item(30809, "&Insert merge field", "MERGEINSERT")}});
+    // The rich-text menu's rows are the ones the rich-text control shows itself.
+    MenuTemplate text{QStringLiteral("BBTMenu"), 30792, QStringLiteral("_TEXT"), QStringLiteral("Text"), {}};
+    for (const objects::BbtMenuRow &row : objects::bbtMenuRows())
+        text.rows.push_back(row.id ? item(row.id, row.caption, row.command) : separator());
+    t.push_back(std::move(text));
     t.push_back({QStringLiteral("NMenu"), 30678, QStringLiteral("_NUMBER"), QStringLiteral("Number"),
                  {item(30679, "Change &font", "NUMFONT"), item(30680, "&Arabic/Roman number", "NUMCHANGE"),
                   item(30681, "&Left align", "NUMBERLEFT"), item(30682, "&Right align", "NUMBERRIGHT"),

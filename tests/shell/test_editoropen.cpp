@@ -25,6 +25,7 @@
 #include "shell/upkeep/RecentSelections.h"
 #include "support_program.h"
 #include "support_seams.h"
+#include "support_shell.h"
 #include "TestTables.h"
 
 #include <QFile>
@@ -45,6 +46,9 @@
 using editor::VELLORAS;
 using platform::Value;
 using shell::STANDARDSHELLWINDOW;
+using shelltest::editorsOf;
+using shelltest::holdLayout;
+using shelltest::settle;
 using testsupport::BoxScript;
 
 namespace {
@@ -168,24 +172,6 @@ struct Dialogs
 
 void pickOpen(editor::SELECTLAYOUT &p) { p.PUSHBUTTON1->click(); }
 
-QList<VELLORAS *> editorsOf(STANDARDSHELLWINDOW &shell)
-{
-    QList<VELLORAS *> editors;
-    for (QMdiSubWindow *w : shell.mdiArea()->subWindowList()) {
-        if (auto *e = qobject_cast<VELLORAS *>(w))
-            editors << e;
-    }
-    return editors;
-}
-
-// What happens after an editor closed: it goes, and a picker it offers comes up.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 bool recentItemEnabled(STANDARDSHELLWINDOW &shell, int n)
 {
     QAction *item = shell.menu()->item(shell::upkeep::kRecentItemBase + n);
@@ -219,13 +205,7 @@ QString toolbarState(STANDARDSHELLWINDOW &shell)
     return state;
 }
 
-// Presses a toolbar button as the user does; a disabled one does nothing.
-void press(STANDARDSHELLWINDOW &shell, int id)
-{
-    QAction *action = shell.TOOLBAR()->item(id);
-    QVERIFY(action);
-    action->trigger();
-}
+void press(STANDARDSHELLWINDOW &shell, int id) { QVERIFY(shelltest::press(shell, id)); }
 
 } // namespace
 
@@ -364,10 +344,10 @@ private slots:
         QVERIFY(e->isVisible());
         QVERIFY(!lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta")));
         QCOMPARE(editor::lastOpenedLayout(), QStringLiteral("Beta"));
-        // Editors of the recent items stay out of the child list.
-        QVERIFY(shell->ACHILDWINDOWS.empty());
-        QVERIFY(!shell->ISCHILDOPEN(QStringLiteral("PC")));
-        QVERIFY(recentItemEnabled(*shell, 1));
+        // An editor of a recent item is a child window as every editor is.
+        QCOMPARE(shell->childWindows(), QList<QObject *>{e.data()});
+        QVERIFY(shell->ISCHILDOPEN(QStringLiteral("PC")));
+        QVERIFY(!recentItemEnabled(*shell, 1));
         QVERIFY(shell->TOOLBAR()->isVisible());
         QCOMPARE(shell->activeChild(), e.data());
 
@@ -391,27 +371,28 @@ private slots:
         QVERIFY(!e);
         QVERIFY(dialogs.pickers.empty());
         QVERIFY(editorsOf(*shell).isEmpty());
+        QVERIFY(shell->ACHILDWINDOWS.empty());
+        QVERIFY(recentItemEnabled(*shell, 1));
         QVERIFY(shell->TOOLBAR()->isHidden());
         QVERIFY(lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta two")));
         QVERIFY(boxes.boxes.empty());
     }
 
-    // The same recent item twice: the second editor gets the lock refusal and a
-    // view-only copy, which cannot be saved over the first one's layout.
-    void secondOpenOfOneLayoutIsViewOnly()
+    // A layout another workstation holds: the editor gets the lock refusal and a
+    // view-only copy, which cannot be saved over that workstation's layout.
+    void layoutHeldElsewhereIsViewOnly()
     {
         DataFolder folder;
         BoxScript boxes;
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         auto shell = makeShell();
-        shell->menu()->item(13003)->trigger();
+        auto holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        QVERIFY(holder);
         shell->menu()->item(13003)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
-        QCOMPARE(editors.size(), 2);
-        VELLORAS *first = editors[0];
-        VELLORAS *second = editors[1];
-        QVERIFY(!first->LVIEWONLY);
+        QCOMPARE(editors.size(), 1);
+        VELLORAS *second = editors[0];
         QVERIFY(second->LVIEWONLY);
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(second->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
@@ -423,12 +404,10 @@ private slots:
         second->ALAYOUT[1].content = QStringLiteral("copy");
         second->LCHANGE = true;
         dialogs.saveNames = {QStringLiteral("Alpha")};
+        boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
         QVERIFY(!second->SAVE());
         QVERIFY(second->LCHANGE);
-        first->LCHANGE = true;
-        dialogs.saveNames = {QStringLiteral("Alpha")};
-        boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
-        QVERIFY(first->SAVE());
+        second->LCHANGE = false;
         data::LAYOUTS check(Value(), Value(true), Value(true));
         QVERIFY(check.locateLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(check.FIELDGET(QStringLiteral("OT1")).toText(), QStringLiteral("text of Alpha"));
@@ -620,9 +599,13 @@ private slots:
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         auto shell = makeShell();
+        auto holder = holdLayout(QStringLiteral("PC03"), QStringLiteral("Beta"));
+        QVERIFY(holder);
+        // While a card editor is open the recent items of cards are off: their commands
+        // are run by name here.
         shell->menu()->item(13003)->trigger(); // Alpha
-        shell->menu()->item(13003)->trigger(); // Alpha again: view-only
-        shell->menu()->item(13001)->trigger(); // Delta
+        shell->dispatchCommand(QStringLiteral("OPENITEM2")); // Beta, held elsewhere: view-only
+        shell->dispatchCommand(QStringLiteral("OPENITEM1")); // Delta
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 3);
         VELLORAS *first = editors[0];
@@ -665,7 +648,7 @@ private slots:
         auto shell = makeShell();
         shell->menu()->item(13001)->trigger(); // Delta
         press(*shell, shell::IDT_EDITFORM);
-        shell->menu()->item(13003)->trigger(); // Alpha, in preview
+        shell->dispatchCommand(QStringLiteral("OPENITEM3")); // Alpha, in preview
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 2);
         VELLORAS *delta = editors[0];
@@ -702,10 +685,11 @@ private slots:
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         auto shell = makeShell();
-        shell->menu()->item(13001)->trigger();
+        std::unique_ptr<data::LAYOUTS> holder;
         if (viewOnly)
-            shell->menu()->item(13001)->trigger();
-        else
+            holder = holdLayout(QStringLiteral("PC04"), QStringLiteral("Delta"));
+        shell->menu()->item(13001)->trigger();
+        if (!viewOnly)
             press(*shell, shell::IDT_EDITFORM);
         const shell::MYTOOLBAR *before = shell->TOOLBAR();
         shell->GETLAST5();

@@ -298,7 +298,6 @@ private slots:
         recent[2] = {QStringLiteral("GM01"), QStringLiteral("Stone").leftJustified(40)};
         const auto open = [&](int n) { return recentOpen(recent, n); };
         QCOMPARE(open(1)->key, QStringLiteral("PC031"));
-        QVERIFY(!open(1)->tracked);
         QCOMPARE(open(2)->key, QStringLiteral("PC12"));
         QVERIFY(!open(3)); // another family opens nothing
         QVERIFY(!open(4)); // an unfilled slot neither
@@ -331,7 +330,6 @@ private slots:
         const Value arg = argument == 0 ? Value() : argument == 1 ? Value(text) : Value(3.0);
         const SheetOpen open = sheetOpen(SheetCommand(command), arg);
         QCOMPARE(open.editor.key, key);
-        QVERIFY(open.editor.tracked);
         QCOMPARE(open.l8x10.has_value(), l8x10 >= 0);
         if (open.l8x10)
             QCOMPARE(int(*open.l8x10), l8x10);

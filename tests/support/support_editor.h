@@ -97,6 +97,9 @@ struct TestHost : editor::EditorHost
     void OPENVELLORAS4(const QString &key) override { reopened << QStringLiteral("4:") + key; }
     void OPENVELLORAS6(const QString &key) override { reopened << QStringLiteral("6:") + key; }
     void OPENVELLORAS8(const QString &key) override { reopened << QStringLiteral("8:") + key; }
+    void OPENVELLORAS8A(const QString &key) override { reopened << QStringLiteral("8A:") + key; }
+    QStringList helpTopics;
+    void showHelpTopic(const QString &topic) override { helpTopics << topic; }
 };
 
 // Works the editor's dialogs: the picker through a function (default: Cancel), the name

@@ -3,6 +3,8 @@
 // an item is chosen from the popup, and the item operations the menus' openers use.
 #include "tools/ContextMenus.h"
 
+#include "objects/MultiRich.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -97,6 +99,7 @@ private slots:
     void commandAfterOwnerClosedDoesNothing();
     void itemOperations_data();
     void itemOperations();
+    void richTextControlShowsTheTemplate();
 };
 
 void TestContextMenus::templates_data()
@@ -388,6 +391,31 @@ void TestContextMenus::itemOperations()
         if (!a->isSeparator())
             shown << a->text();
     QCOMPARE(shown, visible);
+}
+
+// The menu a rich-text field shows is the BBTMenu template, row for row, but for the
+// merge-field item the card's fields do without.
+void TestContextMenus::richTextControlShowsTheTemplate()
+{
+    const MenuTemplate *t = findMenuTemplate(QStringLiteral("BBTMenu"));
+    QVERIFY(t);
+    QWidget window;
+    objects::MULTIRICH field(&window, 4001, QRect(0, 0, 80, 40));
+    QStringList shown;
+    for (const QAction *a : field.CONTEXTMENU()->actions())
+        shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QStringList expected;
+    for (const MenuRow &row : t->rows) {
+        if (row.kind == MenuRow::Kind::Separator) {
+            expected << QStringLiteral("-");
+            continue;
+        }
+        QCOMPARE(objects::BBTMENU::command(row.id), row.name);
+        if (row.id != objects::kMenuMergeField)
+            expected << row.caption;
+    }
+    QCOMPARE(shown, expected);
+    QCOMPARE(expected.size(), 16);
 }
 
 QTEST_MAIN(TestContextMenus)

@@ -174,8 +174,7 @@ std::optional<EditorOpen> recentOpen(const RecentList &recent, int n)
     QString foid = slot.foid;
     while (foid.endsWith(QLatin1Char(' ')))
         foid.chop(1);
-    // Editors opened from the Recent selections do not join the child windows.
-    return EditorOpen{foid + QString::number(n), false};
+    return EditorOpen{foid + QString::number(n)};
 }
 
 SheetOpen sheetOpen(SheetCommand command, const Value &argument)
@@ -200,7 +199,7 @@ SheetOpen sheetOpen(SheetCommand command, const Value &argument)
     }
     if (argument.isText() && !argument.toText().isEmpty())
         key = argument.toText();
-    open.editor = {key, true};
+    open.editor = {key};
     return open;
 }
 

@@ -55,12 +55,10 @@ bool reindexItemEnabled();
 void setReindexLock(bool locked);
 bool reindexLock();
 
-// What a command hands a new card editor: the Editor open key, and whether the editor
-// joins the shell's child windows (then SETRECENT runs after it is shown).
+// What a command hands a new card editor: the Editor open key.
 struct EditorOpen
 {
     QString key;
-    bool tracked = false;
 };
 
 // OPENITEM<n>: the slot's format identifier without trailing blanks, then the digit n;

@@ -49,8 +49,8 @@ public:
     virtual void setMenuItemEnabled(int id, bool enabled) = 0;
     // The tracked child windows (ACHILDWINDOWS), in the order they were opened.
     virtual QList<QObject *> childWindows() = 0;
-    // True while any window of the program holds a data table open: card editors
-    // (tracked or opened from the Recent selections), the prayer manager, browse windows.
+    // True while any window of the program holds a data table open: card editors, the
+    // prayer manager, browse windows.
     virtual bool dataWindowsOpen() = 0;
 };
 
