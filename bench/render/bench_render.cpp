@@ -2,9 +2,11 @@
 // text fields) over a background scanned from a whole page at 600 dpi (5100 x 6600,
 // 24 bits, the scanner's BMP), on the 6-up card (408 x 336). Timed: opening the layout
 // in an editor (every control made, every picture loaded), painting the canvas in
-// preview and in select mode (where every frame composes the card beneath it), the card
-// picture at 96 and 600 dpi, and printing one card position at 600 dpi; and the card
-// picture of the same layout record drawn with no editor open, at 96 and 600 dpi.
+// preview and in select mode (where every frame composes the card beneath it), in select
+// mode right after an object moved, one drag step in select mode (the old and the new
+// place of a moved object repainted), the card picture at 96 and 600 dpi, and printing
+// one card position at 600 dpi; and the card picture of the same layout record drawn
+// with no editor open, at 96 and 600 dpi.
 //
 // Each run reports, beside its time, the process's peak resident memory during that run
 // (VmHWM, reset before each run where the kernel allows it). Run one case at a time
@@ -32,6 +34,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QRegion>
+#include <QWindow>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -54,11 +58,13 @@ struct BenchHost : editor::EditorHost
     void showToolbar() override {}
     bool isToolbarItemEnabled(int) const override { return true; }
     void setToolbarItemEnabled(int, bool) override {}
+    void setFontBoxesEnabled(bool) override {}
     void setStatusText(const QString &) override {}
     void setMessageText(const QString &) override {}
     objects::FontState &fontState() override { return font; }
     void SETFONTINFO() override {}
     void SETALIGNMENT() override {}
+    void setActiveEditor(editor::VELLORAS *) override {}
     void REMOVECHILD(editor::VELLORAS *) override {}
     bool isQuitting() const override { return false; }
     void OPENVELLORAS4(const QString &) override {}
@@ -194,6 +200,9 @@ void paint(benchmark::State &state, bool preview)
     }
     if (!preview)
         e->EDITLAYOUT();
+    // The first paint after opening reads the background's file once more; the runs
+    // time the paints that follow.
+    benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     resetPeak();
     for (auto _ : state)
         benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
@@ -203,7 +212,70 @@ void paint(benchmark::State &state, bool preview)
 void BM_PaintPreview(benchmark::State &state) { paint(state, true); }
 BENCHMARK(BM_PaintPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PaintSelectMode(benchmark::State &state) { paint(state, false); }
-BENCHMARK(BM_PaintSelectMode)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PaintSelectMode)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A full repaint in select mode right after an object was moved, as the release of a
+// drag moves it (its descriptor's box and its control's place): what the window and the
+// frames kept no longer holds, and everything is composed afresh. The moved object is
+// the first plain picture (slot 27), moved by 4 pixels one way and back.
+void BM_PaintSelectModeAfterMove(benchmark::State &state)
+{
+    BenchHost host;
+    auto e = openCard(host);
+    if (!e) {
+        state.SkipWithError("the layout did not open");
+        return;
+    }
+    e->EDITLAYOUT();
+    constexpr int kMoved = 27;
+    const card::DescriptorBox home = e->ALAYOUT[kMoved].descriptor.box();
+    benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
+    bool away = true;
+    resetPeak();
+    for (auto _ : state) {
+        card::DescriptorBox box = home;
+        box.x += away ? 4 : 0;
+        e->ALAYOUT[kMoved].setBox(box, e->cardGeometry());
+        away = !away;
+        benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
+    }
+    reportMemory(state);
+    e->ALAYOUT[kMoved].setBox(home, e->cardGeometry());
+    e->LCHANGE = false;
+}
+BENCHMARK(BM_PaintSelectModeAfterMove)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// One step of a drag in select mode: the canvas repaints the area the moved object left
+// and the area it moved to, 60 x 60 each, over the first frame and the background (the
+// window draws the background there and the frame control composes the card beneath it).
+void BM_DragStep(benchmark::State &state)
+{
+    BenchHost host;
+    auto e = openCard(host);
+    if (!e) {
+        state.SkipWithError("the layout did not open");
+        return;
+    }
+    e->EDITLAYOUT();
+    // The first frame's box: x 5, 160 up from the card's bottom edge, 60 x 60.
+    const QRect from(5, kCardHeight - 160 - 60, 60, 60);
+    const QRect to = from.translated(6, -4);
+    // The window on the screen, as the user sees it: a repaint only paints what is shown.
+    QApplication::processEvents();
+    if (!e->canvas()->isVisible() || !e->windowHandle() || !e->windowHandle()->isExposed()) {
+        state.SkipWithError("the editor's window is not on the screen");
+        return;
+    }
+    bool forth = true;
+    resetPeak();
+    for (auto _ : state) {
+        e->canvas()->repaint(QRegion(from).united(forth ? to : from.translated(-6, 4)));
+        forth = !forth;
+    }
+    reportMemory(state);
+    e->LCHANGE = false;
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The card picture for a device of that resolution.
 void BM_CardPicture(benchmark::State &state)

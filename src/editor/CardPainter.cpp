@@ -122,7 +122,14 @@ void VELLORAS::EXPOSE(QPainter &painter)
     else if (NMODE == EditorMode::Select)
         pictures = objects::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
     if (pictures) {
-        const QImage layer = composeCardPictures(*pictures, painter.device()->devicePixelRatioF(), folded);
+        // Composed again only when something the layers are drawn from has changed: a
+        // drag or a window passing over the card repaints it many times unchanged.
+        const double scale = painter.device()->devicePixelRatioF();
+        QByteArray key = objects::CardRenderer(this->card(), slotControls()).drawingKey(*pictures, scale, false);
+        const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
+        for (const int n : {int(folded), fold.x, fold.bandWidth})
+            key.append(reinterpret_cast<const char *>(&n), sizeof n);
+        const QImage layer = shownPictures_.get(key, [&] { return composeCardPictures(*pictures, scale, folded); });
         painter.drawImage(QRectF(card), layer);
     } else {
         painter.fillRect(card, Qt::white);

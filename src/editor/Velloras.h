@@ -347,6 +347,9 @@ private:
 
     EditorHost &host_;
     std::unique_ptr<objects::CardHost> cardHost_;
+    // Painting speed: the picture layers the canvas last showed, kept between paints
+    // while nothing they are drawn from changes (CardPainter.cpp).
+    objects::KeptImage shownPictures_;
     QPointer<QMdiArea> area_;
     QScrollArea *scroll_ = nullptr;
     QWidget *canvas_ = nullptr;

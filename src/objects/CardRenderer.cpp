@@ -12,6 +12,7 @@
 #include "platform/units/Units.h"
 
 #include <QPainter>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -190,6 +191,101 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
             }
         }
     }
+}
+
+namespace {
+
+// The parts of a drawing key, each written so that no two different lists of parts
+// make the same bytes.
+struct KeyWriter
+{
+    QByteArray bytes;
+
+    void number(qint64 n) { bytes.append(reinterpret_cast<const char *>(&n), sizeof n); }
+    void real(double d) { bytes.append(reinterpret_cast<const char *>(&d), sizeof d); }
+    void data(const QByteArray &b)
+    {
+        number(b.size());
+        bytes.append(b);
+    }
+    void text(const QString &t)
+    {
+        number(t.size());
+        bytes.append(reinterpret_cast<const char *>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
+    }
+};
+
+} // namespace
+
+QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool texts)
+{
+    KeyWriter key;
+    key.number(card_.size.width());
+    key.number(card_.size.height());
+    const card::CardGeometry canvas = card_.geometry();
+    key.number(canvas.topY);
+    key.number(canvas.bottomScrollBar);
+    key.real(scale);
+    key.text(layers.pictures);
+    key.number(layers.frames);
+    key.number(texts);
+    for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
+        const card::Slot &s = card_[slot];
+        key.text(s.descriptor.text());
+        key.text(s.content);
+        Source &p = source(slot);
+        // A picture read from its file: the background ANDed in, a frame, a plain
+        // picture of a card drawn alone.
+        if (p.plain || p.frame)
+            key.data(detail::fileVersion(p.file));
+        if (!controls_)
+            continue;
+        const ObjectControl *control = (*controls_)[size_t(slot - 1)];
+        key.number(qint64(reinterpret_cast<quintptr>(control)));
+        key.number(control && control == layers.except);
+        if (p.plainControl) {
+            const KIVPAINTLIB *image = p.plainControl->IMAGE();
+            key.text(p.file);
+            key.number(image->PDIBOBJECT().toQImage().cacheKey());
+            key.number(image->ISTRANSPARENT());
+            key.number(image->WIDTH());
+            key.number(image->HEIGHT());
+        } else if (p.frameControl) {
+            key.text(p.file);
+            key.number(p.frameControl->IMAGEWIDTH());
+            key.number(p.frameControl->IMAGEHEIGHT());
+        } else if (texts) {
+            if (const auto *rotatable = dynamic_cast<const DECONTROL *>(control)) {
+                key.text(rotatable->content());
+            } else if (const auto *rich = dynamic_cast<const MULTIRICH *>(control)) {
+                // Everything the field's look is drawn from: its text with every format.
+                key.text(rich->document()->toHtml());
+                const std::optional<QColor> background = rich->BACKGROUNDCOLOR();
+                key.number(background.has_value());
+                key.number(background ? qint64(background->rgba64()) : 0);
+            }
+        }
+    }
+    return key.bytes;
+}
+
+QImage KeptImage::get(const QByteArray &key, const std::function<QImage()> &make)
+{
+    if (held_ && key == key_)
+        return image_;
+    // The old image goes before the new one is made, so the two are never held at once.
+    clear();
+    image_ = make();
+    key_ = key;
+    held_ = true;
+    return image_;
+}
+
+void KeptImage::clear()
+{
+    image_ = QImage();
+    key_.clear();
+    held_ = false;
 }
 
 void CardRenderer::eachText(const std::function<void(int slot, ObjectControl::Kind kind)> &draw) const

@@ -26,6 +26,7 @@
 #include "card/Card.h"
 #include "objects/ObjectControl.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -62,6 +63,25 @@ struct CardLayers
     const ObjectControl *except = nullptr;
 };
 
+// One image composed by a painter of the card and kept between paints, with the key
+// of what it was drawn from (CardRenderer::drawingKey and whatever else the painter
+// adds): composed again only when that key changes. A card on the screen is painted
+// again and again while nothing on it changes (a drag, a window moved over it), and
+// composing it from a page-sized scan each time cannot keep up.
+class KeptImage
+{
+public:
+    // The image kept for that key, or the one make composes (then kept in its place).
+    QImage get(const QByteArray &key, const std::function<QImage()> &make);
+    // Forgets the image, giving its memory back.
+    void clear();
+
+private:
+    QByteArray key_;
+    QImage image_;
+    bool held_ = false;
+};
+
 class CardRenderer
 {
 public:
@@ -88,6 +108,14 @@ public:
                         const std::function<void(QPainter &)> &beneath = {});
     // The same pictures drawn straight into the painter.
     void drawPictures(QPainter &painter, const CardLayers &layers);
+
+    // A key to everything drawing the pictures of those layers at that scale (and the
+    // texts over them, when texts is set) is drawn from: the card's size and place on
+    // the canvas, each slot's descriptor and content, what each live control shows (its
+    // picture, text or document) and the version of each picture file read from disk.
+    // Two drawings with equal keys give the same pixels, so an image composed once can
+    // be shown again until the key changes.
+    QByteArray drawingKey(const CardLayers &layers, double scale, bool texts);
 
     // The text fields over the pictures: rotatable text from slot 42 down, then rich text
     // from slot 1 up, each with the painter's state saved around it.

@@ -240,6 +240,19 @@ Image loadTurned(const QString &fileName, int degrees)
     }
 }
 
+QByteArray fileVersion(const QString &fileName)
+{
+    if (!platform::File(fileName))
+        return QByteArray();
+    const QString path = platform::resolvePath(fileName);
+    const FileStamp stamp = fileStamp(path);
+    QByteArray version = path.toUtf8();
+    version.append('\0');
+    for (const qint64 n : {stamp.size, stamp.modifiedNs, stamp.changedNs, qint64(stamp.inode)})
+        version.append(reinterpret_cast<const char *>(&n), sizeof n);
+    return version;
+}
+
 bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image picture)
 {
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
@@ -291,6 +304,30 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
 
 } // namespace detail
 
+namespace {
+
+// Whether a decoded picture is fully opaque, remembered by its pixels' cache key: looking
+// through a page-sized scan for a transparent pixel costs more than drawing it, and the
+// same decoded picture is drawn on every paint. A key names one version of the pixels
+// only and is never given to other pixels, so an answer kept stays true.
+bool isOpaque(const Image &picture, qint64 pixelsKey)
+{
+    static std::list<std::pair<qint64, bool>> known;
+    for (auto it = known.begin(); it != known.end(); ++it) {
+        if (it->first == pixelsKey) {
+            known.splice(known.begin(), known, it);
+            return known.front().second;
+        }
+    }
+    const bool opaque = !picture.hasAlpha();
+    known.emplace_front(pixelsKey, opaque);
+    if (known.size() > 16)
+        known.pop_back();
+    return opaque;
+}
+
+} // namespace
+
 bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
 {
     Image picture = detail::loadTurned(fileName, degrees);
@@ -300,7 +337,7 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
     // background) is read in place as RGB32; copying a page-sized scan on every paint
     // would cost more than drawing it.
     const QImage decoded = picture.toQImage();
-    const bool opaque = !picture.hasAlpha();
+    const bool opaque = isOpaque(picture, decoded.cacheKey());
     picture = Image();
     const QImage pixels = opaque && decoded.format() == QImage::Format_ARGB32
                               ? QImage(decoded.constBits(), decoded.width(), decoded.height(),

@@ -2,7 +2,8 @@
 // The drawing and fitting functions every card painter shares for image objects: the
 // size a fitted picture is drawn at, and a picture file drawn stretched and rotated,
 // ANDed onto what lies beneath (a background) or with the key colour RGB(220,196,223)
-// transparent (a frame). Nothing is cached: every call decodes its file afresh.
+// transparent (a frame). A decoded picture is kept between calls while its file stays
+// as it was read (detail::loadTurned).
 //
 // Drawing follows the painter's stretch mode (its smooth-pixmap hint); the card
 // painters turn smoothing off, as the key colour must never be blended into a frame's
@@ -11,6 +12,7 @@
 // else drawn over.
 #include "platform/imaging/Image.h"
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
@@ -59,6 +61,9 @@ uchar *_TRANCOPY(uchar *image, const uchar *mask, qsizetype count);
 namespace detail {
 // Decodes, copies to 32 bits and turns the picture; the empty picture on any failure.
 platform::imaging::Image loadTurned(const QString &fileName, int degrees);
+// What tells one version of a picture file from another (its size, times and inode), for
+// a key to what was drawn from it; empty when the file is not there.
+QByteArray fileVersion(const QString &fileName);
 // Draws a 32-bit picture with its key-coloured pixels transparent, through the mask
 // of _MASKCOPY and _TRANCOPY over its packed DIB. False when the picture is not a
 // whole 32-bit DIB or nothing was drawn.

@@ -133,10 +133,27 @@ void TCONTROL::__DRAWBACKGROUNDDC(QPainter &painter)
     painter.fillRect(QRect(QPoint(0, 0), contentsRect().size()), palette().color(QPalette::Button));
 }
 
+QByteArray TCONTROL::clientKey() const
+{
+    QByteArray key;
+    if (own_) {
+        CardRenderer renderer(own_->card(), own_->slotControls());
+        key = renderer.drawingKey({.except = this}, 1.0, true);
+        for (const int n : {own_->NENDX(), own_->NTOPY()})
+            key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    }
+    const QRect client = contentsRect();
+    for (const int n : {geometry().x(), geometry().y(), geometry().width(), geometry().height(), client.x(), client.y(),
+                        client.width(), client.height(), int(fit_), rotation_, IMAGEWIDTH(), IMAGEHEIGHT()})
+        key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    key.append(detail::fileVersion(frameFile_));
+    return key;
+}
+
 void TCONTROL::paintEvent(QPaintEvent *)
 {
-    // Nothing is kept between paints: the card beneath may have changed.
-    const QImage client = __DRAW(composeCard());
+    // The card beneath is composed again only when something it is drawn from changed.
+    const QImage client = composed_.get(clientKey(), [this] { return __DRAW(composeCard()); });
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), client);
     if (thinBorder_) {

@@ -1,9 +1,11 @@
 #pragma once
 // TCONTROL: the control of a frame image object. Its picture is laid over whatever lies
 // beneath it on the card, with every pixel of the key colour RGB(220,196,223) left
-// transparent. A child window would hide the card beneath it, so on every paint the
-// control composes the whole card into an image (EXPOSEIT), copies the piece under its
-// client area and draws its frame picture over that, decoded afresh from its file.
+// transparent. A child window would hide the card beneath it, so the control composes
+// the whole card into an image (EXPOSEIT), copies the piece under its client area and
+// draws its frame picture over that, read from its file. The result is kept between
+// paints and made again when anything it is drawn from has changed.
+#include "objects/CardRenderer.h"
 #include "objects/ObjectControl.h"
 
 #include "platform/imaging/Image.h"
@@ -84,6 +86,8 @@ private:
     // bottom (NTOPY - the widget's bottom).
     int originX() const;
     int originY() const;
+    // A key to everything the client area is painted from (CardRenderer::drawingKey).
+    QByteArray clientKey() const;
 
     int id_ = 0;
     bool thinBorder_ = true;
@@ -92,6 +96,7 @@ private:
     QString frameFile_;                 // CFRAMEFILE
     bool fit_ = false;                  // LFIT
     int rotation_ = 0;                  // NROTATION
+    KeptImage composed_;                // the client area as last painted
 };
 
 } // namespace objects

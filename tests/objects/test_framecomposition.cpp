@@ -13,9 +13,11 @@
 
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QtTest>
 
 #include <array>
+#include <iterator>
 #include <functional>
 
 using namespace objects;
@@ -71,6 +73,17 @@ QImage expected(QSize size, const std::function<QRgb(int, int)> &pixel)
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             img.setPixel(x, y, pixel(x, y));
+    return img;
+}
+
+// A picture whose pixels all differ from their neighbours', so a picture moved, turned
+// or stretched by a pixel shows.
+QImage ramps(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, qRgb((x * 11) % 256, (y * 13) % 256, (x * y * 3) % 256));
     return img;
 }
 
@@ -243,6 +256,83 @@ private slots:
         card.put(4, frame, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
         const QImage composed = frame->composeCard();
         QVERIFY(differences(composed, expected(QSize(50, 50), [](int, int) { return kWhite; })).isEmpty());
+    }
+
+    // A frame keeps its client area between paints; any change to what lies beneath it,
+    // or to the frame itself, shows at the next paint: what it paints then is what a
+    // fresh composition gives.
+    void paintAfterChange_data()
+    {
+        QTest::addColumn<int>("change");
+        const char *const names[] = {"picture replaced",   "picture moved",       "picture removed",
+                                     "layer changed",      "file written anew",   "rotatable text changed",
+                                     "rich text edited",   "rich fill changed",   "frame picture replaced",
+                                     "frame turned",       "frame fitted",        "frame moved"};
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QTest::newRow(names[i]) << i;
+    }
+
+    void paintAfterChange()
+    {
+        QFETCH(int, change);
+        CardEditor card(120, 100);
+        const QString ramp = picture(QStringLiteral("ramp.bmp"), ramps(20, 16));
+        auto *beneath = new ACONTROL(&card, 4103, QRect(30, 30, 40, 30));
+        beneath->setContent(ramp);
+        auto *rotatable = new DECONTROL(&card, 3302, QRect(70, 25, 20, 50));
+        rotatable->setContent(QStringLiteral("Ave"));
+        auto *rich = new MULTIRICH(&card, 4001, QRect(25, 60, 60, 20));
+        rich->setContent(QStringLiteral("Maria"));
+        QImage framePicture(12, 12, QImage::Format_RGB888);
+        framePicture.fill(QColor::fromRgb(kKey));
+        QPainter(&framePicture).fillRect(QRect(0, 0, 12, 3), QColor(0, 120, 0));
+        auto *frame = new TCONTROL(&card, &card, 4704, QRect(20, 20, 80, 70));
+        frame->setContent(picture(QStringLiteral("frame12.bmp"), framePicture));
+        card.put(1, rich, QLatin1Char('L'), QLatin1Char(' '), QLatin1Char('0'), 0, QLatin1Char('R'));
+        card.put(2, rotatable, QLatin1Char('C'), QLatin1Char('R'), QLatin1Char('D'), 0, QLatin1Char('D'),
+                 QStringLiteral("12-1370000Arial").leftJustified(42) + QStringLiteral("  0  0255"));
+        card.put(3, frame, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
+        card.put(4, beneath, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char(' '), 0, QLatin1Char('I'));
+
+        // The client area as the frame paints it.
+        const auto painted = [&] { return frame->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(frame->contentsRect()); };
+        const auto moveTo = [&](int slot, QWidget *w, const QRect &place) {
+            w->setGeometry(place);
+            card.model[slot].descriptor.setBox(card.model.geometry().fromWidget(place),
+                                               ::card::ObjectDescriptor::NumberStyle::LeadingBlanks);
+        };
+        const QImage before = painted();
+        QCOMPARE(painted(), before);
+        switch (change) {
+        case 0: beneath->setContent(picture(QStringLiteral("blue.bmp"), solid(3, 3, qRgb(0, 0, 255)))); break;
+        case 1: moveTo(4, beneath, QRect(36, 27, 40, 30)); break;
+        case 2:
+            card.controls[3] = nullptr;
+            card.model[4] = {};
+            break;
+        case 3: card.model[4].descriptor.setLetter(::card::ObjectDescriptor::kLetter72, QLatin1Char('B')); break;
+        case 4:
+            // The background reads its file; another program writes it anew.
+            card.model[4].descriptor.setLetter(::card::ObjectDescriptor::kLetter72, QLatin1Char('B'));
+            QCOMPARE(painted(), frame->__DRAW(frame->composeCard()));
+            picture(QStringLiteral("ramp.bmp"), ramps(24, 10));
+            break;
+        case 5: rotatable->setContent(QStringLiteral("Gloria")); break;
+        case 6: {
+            QTextCursor cursor(rich->document());
+            cursor.insertText(QStringLiteral("O ")); // at the start: the first line changes
+            break;
+        }
+        case 7: rich->BACKGROUNDCOLOR(QColor(255, 255, 0)); break;
+        case 8: frame->setContent(picture(QStringLiteral("frame6.bmp"), framePicture.scaled(6, 18))); break;
+        case 9: frame->ROTATION(90); break;
+        case 10: frame->IMAGEFIT(true); break;
+        case 11: moveTo(3, frame, QRect(14, 24, 80, 70)); break;
+        }
+        const QImage after = painted();
+        QVERIFY2(after != before, "the change shows nowhere in the frame");
+        const QString diff = differences(after, frame->__DRAW(frame->composeCard()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 };
 
