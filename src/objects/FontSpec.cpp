@@ -4,7 +4,9 @@
 
 #include <QColorDialog>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <algorithm>
 
@@ -14,28 +16,58 @@ namespace fontspec {
 
 namespace {
 
+// The family the font dialog can show for a face. The dialog lists only real families;
+// a face that fontconfig maps to another family ("Arial" to "Liberation Sans") is shown
+// as the family it is drawn in, so the dialog does not fall back to some unrelated one.
+QString shownFamily(const QFont &font)
+{
+    const QString family = font.family();
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+        return family;
+    return QFontInfo(font).family();
+}
+
 std::optional<FontChoice> runDialogs(const FontChoice &start, QWidget *owner)
 {
-    QFont initial;
+    // Qt's own dialog on every platform, so what it showed can be told from what the
+    // user chose.
+    QFontDialog dialog(owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (!start.face.isEmpty()) {
-        initial = QFont(start.face);
+        QFont initial(start.face);
         initial.setPointSizeF(std::max(1, start.pointTenths) / 10.0);
         initial.setWeight(QFont::Weight(std::clamp(start.weight, 1, 1000)));
         initial.setItalic(start.italic != 0);
         initial.setUnderline(start.underline != 0);
+        initial.setFamily(shownFamily(initial));
+        dialog.setCurrentFont(initial);
     }
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, owner);
-    if (!ok)
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    const QFont chosen = dialog.selectedFont();
+
     FontChoice choice;
     choice.face = chosen.family();
     choice.pointTenths = int(chosen.pointSizeF() * 10);
     choice.weight = chosen.weight();
     choice.italic = chosen.italic() ? '1' : 0;
     choice.underline = chosen.underline() ? '1' : 0;
-    const QColor colour = QColorDialog::getColor(start.colour, owner);
-    choice.colour = colour.isValid() ? colour : start.colour;
+    if (!start.face.isEmpty()) {
+        // What the user left alone stays as the specification had it: the face under its
+        // own name, the exact weight, the flag characters and the size.
+        if (chosen.family() == shown.family())
+            choice.face = start.face;
+        if (chosen.weight() == shown.weight() && chosen.italic() == shown.italic()) {
+            choice.weight = start.weight;
+            choice.italic = start.italic;
+        }
+        if (chosen.underline() == shown.underline())
+            choice.underline = start.underline;
+        if (chosen.pointSizeF() == shown.pointSizeF())
+            choice.pointTenths = start.pointTenths;
+    }
+    choice.colour = chooseColour(start.colour, owner).value_or(start.colour);
     return choice;
 }
 
@@ -49,10 +81,29 @@ platform::Hook<FontDialogHandler> &fontDialogHook()
 
 } // namespace fontspec
 
+platform::Hook<ColourDialogHandler> &colourDialogHook()
+{
+    static platform::Hook<ColourDialogHandler> hook;
+    return hook;
+}
+
+std::optional<QColor> chooseColour(const QColor &start, QWidget *owner)
+{
+    if (const ColourDialogHandler &handler = colourDialogHook().get())
+        return handler(start, owner);
+    const QColor colour = QColorDialog::getColor(start, owner);
+    return colour.isValid() ? std::optional<QColor>(colour) : std::nullopt;
+}
+
 QString FONTSELECT(const QString &spec, QWidget *owner, int escapement)
 {
     // The card's logical units are card pixels, whatever the screen.
-    const fontspec::FontChoice start = card::fontspec::startingChoice(spec, platform::units::CardPixels::kPerInch, escapement);
+    fontspec::FontChoice start = card::fontspec::startingChoice(spec, platform::units::CardPixels::kPerInch, escapement);
+    // The dialog shows the specification's own point size: the unmarked form's height
+    // (-13 for 10 points) is 9.75 points in card pixels, which would come back as 9.
+    const int points = card::fontspec::pointSize(spec);
+    if (!start.face.isEmpty() && points > 0)
+        start.pointTenths = points * 10;
     const fontspec::FontDialogHandler &handler = fontspec::fontDialogHook().get();
     const std::optional<fontspec::FontChoice> choice = handler ? handler(start, owner) : fontspec::runDialogs(start, owner);
     if (!choice)

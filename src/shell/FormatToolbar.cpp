@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QStyle>
 
 using platform::db::HYPERLABEL;
@@ -45,31 +44,6 @@ void registerToolbarCommands(MENU &menu)
         menu.REGISTERITEM(c.id, HYPERLABEL(QString::fromLatin1(c.command), QString::fromLatin1(c.caption),
                                            c.description ? QString::fromLatin1(c.description) : QString()));
     }
-}
-
-const QStringList &fontSizeList()
-{
-    static const QStringList sizes = {
-        QStringLiteral("5"),  QStringLiteral("6"),  QStringLiteral("7"),  QStringLiteral("8"),  QStringLiteral("9"),
-        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"),
-        QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("20"),
-        QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"), QStringLiteral("30"),
-        QStringLiteral("32"), QStringLiteral("36"), QStringLiteral("40"), QStringLiteral("48"), QStringLiteral("60"),
-        QStringLiteral("72"),
-    };
-    return sizes;
-}
-
-std::optional<int> parseFontSize(const QString &text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
-    const QString t = text.trimmed();
-    if (!digits.match(t).hasMatch())
-        return std::nullopt;
-    const int points = t.toInt();
-    if (points < 1 || points > 1638)
-        return std::nullopt;
-    return points;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 // looks the id up in its menu's registrations and runs the command like a menu item.
 // A button's pressed state is the program's to set (PRESSITEM / UNPRESSITEM): clicking
 // it only sends the command.
+#include "objects/FontList.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QPointer>
@@ -63,12 +65,9 @@ enum ToolbarCommandId : int {
 // Control ids of the two boxes.
 enum : int { IDC_FACEBOX = 4711, IDC_SIZEBOX = 4712 };
 
-// The entries of the size box, in their order.
-const QStringList &fontSizeList();
-
-// A size typed or chosen in the size box: a whole number of points from 1 to 1638 (the
-// largest whose height in twips still fits a 16-bit field); anything else is refused.
-std::optional<int> parseFontSize(const QString &text);
+// The size box lists and accepts the sizes every font picker does.
+using objects::fontSizeList;
+using objects::parseFontSize;
 
 // Notifications a box sends to the toolbar.
 enum class BoxNotification { DropDown = 7, CloseUp = 8, SelectionConfirmed = 9 };

@@ -1,10 +1,10 @@
 #include "shell/ShellWindow.h"
 
 #include "editor/Velloras.h"
+#include "objects/FontList.h"
 #include "objects/RichEdit20.h"
 #include "platform/runtime/Settings.h"
 #include "shell/ClassRegistry.h"
-#include "shell/FontList.h"
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
@@ -233,8 +233,8 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     auto *face = new CBSPECIAL(this, bar, IDC_FACEBOX, QPoint(0, 0), QSize(22, 250), 2, 256);
     O_FACECB = face;
     face->setToolTip(QStringLiteral("Font name"));
-    _FILLAFONTS();
-    face->addItems(installedFontList());
+    objects::_FILLAFONTS();
+    face->addItems(objects::installedFontList());
     // No entry is chosen until the font state is shown (SETFONTINFO): the first face of
     // the list is not the text's.
     face->setCurrentIndex(-1);
@@ -473,7 +473,7 @@ void STANDARDSHELLWINDOW::SETFONTINFO()
     if (O_SIZECB)
         showInBox(O_SIZECB, QString::number(fontState_.NPTS));
     if (O_FACECB)
-        showInBox(O_FACECB, fontState_.SFACE.trimmed().leftJustified(kFontNameWidth, QLatin1Char(' ')));
+        showInBox(O_FACECB, fontState_.SFACE.trimmed().leftJustified(objects::kFontNameWidth, QLatin1Char(' ')));
     if (!toolbar_)
         return;
     const auto press = [this](int id, bool on) {

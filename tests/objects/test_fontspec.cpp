@@ -4,8 +4,10 @@
 #include "objects/FontSpec.h"
 #include "objects/TextDrawing.h"
 
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QTimer>
 #include <QtTest>
 
 #include "support_fontspec.h"
@@ -16,6 +18,52 @@ using namespace objects;
 
 using testsupport::face32;
 using testsupport::spec;
+
+namespace {
+
+// Works the real font dialog from within its modal loop: once it shows, notes what it
+// shows, lets `act` play the user on it and accepts or cancels it. Should the dialog
+// never be found, whatever modal window is up is closed, so a fault fails the test
+// instead of hanging it.
+class FontDialogDriver : public QObject
+{
+public:
+    std::function<void(QFontDialog &)> act;
+    bool accept = true;
+    bool seen = false;
+    QFont shown;
+
+    FontDialogDriver()
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QFontDialog *>(w);
+                if (!dialog || !dialog->isVisible())
+                    continue;
+                timer_.stop();
+                seen = true;
+                shown = dialog->currentFont();
+                if (act)
+                    act(*dialog);
+                accept ? dialog->accept() : dialog->reject();
+                return;
+            }
+            if (++ticks_ > 3000) {
+                timer_.stop();
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    int ticks_ = 0;
+};
+
+} // namespace
 
 class TestFontSpec : public QObject
 {
@@ -64,6 +112,84 @@ private slots:
         QCOMPARE(FONTSELECT(faceless, nullptr), faceless);
         QCOMPARE(starts[2].face, QString());
         QCOMPARE(starts[2].colour, QColor(0, 0, 255));
+    }
+
+    // Accepting the dialog without changing anything gives the specification back in
+    // the marked form with its face, weight, flags, size and colour as they were.
+    void fontSelectUnchanged_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new field, bold Arial") << card::fontspec::newRotatableText()
+                                               << QStringLiteral("!  10700" "00") + face32(QStringLiteral("Arial")) + QStringLiteral("  0  0  0");
+        QTest::newRow("new prayer") << card::fontspec::newPrayer()
+                                    << QStringLiteral("!  10400" "00") + face32(QStringLiteral("Arial")) + QStringLiteral("  0  0  0");
+        QTest::newRow("flags and colour kept") << spec("!  12400ab Times New Roman", QStringLiteral("200 10  0"))
+                                               << spec("!  12400abTimes New Roman", QStringLiteral("200 10  0"));
+        QTest::newRow("listed family, weight 800") << spec("!  18800" "00" "DejaVu Sans", QStringLiteral("  0128  0"))
+                                                   << spec("!  18800" "00" "DejaVu Sans", QStringLiteral("  0128  0"));
+    }
+    void fontSelectUnchanged()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        const platform::ScopedHook colour(colourDialogHook(), [](const QColor &start, QWidget *) { return std::optional<QColor>(start); });
+        {
+            // The font dialog answering with what it was given.
+            const platform::ScopedHook dialog(fontspec::fontDialogHook(), [](const fontspec::FontChoice &start, QWidget *) {
+                return std::optional<fontspec::FontChoice>(start);
+            });
+            QCOMPARE(FONTSELECT(given, nullptr), expected);
+        }
+        // The real dialog, accepted as it opened.
+        FontDialogDriver driver;
+        QCOMPARE(FONTSELECT(given, nullptr), expected);
+        QVERIFY(driver.seen);
+        // It opened on the family the face is drawn in, never a fallback of its own.
+        QCOMPARE(driver.shown.family(), QFontInfo(FONTOBJECT(given)).family());
+    }
+
+    // What the user changes in the real dialog is taken; the rest stays as given.
+    void fontSelectChanged_data()
+    {
+        QTest::addColumn<QString>("family"); // empty: left alone
+        QTest::addColumn<int>("points");     // 0: left alone
+        QTest::addColumn<int>("weight");     // 0: left alone
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("expected");
+        const QString given = card::fontspec::newRotatableText();
+        QTest::newRow("face") << "DejaVu Serif" << 0 << 0 << true
+                              << QStringLiteral("!  10700" "00") + face32(QStringLiteral("DejaVu Serif")) + QStringLiteral("  0  0  0");
+        QTest::newRow("size") << "" << 24 << 0 << true
+                              << QStringLiteral("!  24700" "00") + face32(QStringLiteral("Arial")) + QStringLiteral("  0  0  0");
+        QTest::newRow("regular") << "" << 0 << int(QFont::Normal) << true
+                                 << QStringLiteral("!  10400" "00") + face32(QStringLiteral("Arial")) + QStringLiteral("  0  0  0");
+        QTest::newRow("cancelled") << "DejaVu Serif" << 24 << 0 << false << given;
+    }
+    void fontSelectChanged()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QFETCH(int, weight);
+        QFETCH(bool, accept);
+        QFETCH(QString, expected);
+        const platform::ScopedHook colour(colourDialogHook(), [](const QColor &, QWidget *) { return std::optional<QColor>(); });
+        FontDialogDriver driver;
+        driver.accept = accept;
+        driver.act = [&](QFontDialog &dialog) {
+            QFont f = dialog.currentFont();
+            if (!family.isEmpty())
+                f.setFamily(family);
+            if (points)
+                f.setPointSize(points);
+            if (weight) {
+                f.setStyleName(QString()); // the style the dialog showed would win over the weight
+                f.setWeight(QFont::Weight(weight));
+            }
+            dialog.setCurrentFont(f);
+        };
+        QCOMPARE(FONTSELECT(card::fontspec::newRotatableText(), nullptr), expected);
+        QVERIFY(driver.seen);
     }
 
     // Widget fonts: every variant reads both forms and the flags alike; they differ in

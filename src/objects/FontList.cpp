@@ -1,12 +1,13 @@
-#include "shell/FontList.h"
+#include "objects/FontList.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 
-namespace shell {
+namespace objects {
 
 namespace {
 
@@ -60,4 +61,42 @@ bool _FILLAFONTS()
 
 const QStringList &installedFontList() { return fontList(); }
 
-} // namespace shell
+std::optional<QString> listedFontName(const QString &face)
+{
+    const QString wanted = face.trimmed();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const QString &entry : fontList()) {
+        const QString name = entry.trimmed();
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return std::nullopt;
+}
+
+const QStringList &fontSizeList()
+{
+    static const QStringList sizes = {
+        QStringLiteral("5"),  QStringLiteral("6"),  QStringLiteral("7"),  QStringLiteral("8"),  QStringLiteral("9"),
+        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14"),
+        QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"), QStringLiteral("18"), QStringLiteral("20"),
+        QStringLiteral("22"), QStringLiteral("24"), QStringLiteral("26"), QStringLiteral("28"), QStringLiteral("30"),
+        QStringLiteral("32"), QStringLiteral("36"), QStringLiteral("40"), QStringLiteral("48"), QStringLiteral("60"),
+        QStringLiteral("72"),
+    };
+    return sizes;
+}
+
+std::optional<int> parseFontSize(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    const QString t = text.trimmed();
+    if (!digits.match(t).hasMatch())
+        return std::nullopt;
+    const int points = t.toInt();
+    if (points < 1 || points > 1638)
+        return std::nullopt;
+    return points;
+}
+
+} // namespace objects

@@ -1,9 +1,13 @@
 #pragma once
 // The Installed font list: the one process-wide, sorted list of installed font families
-// the font pickers offer, each name padded with blanks to 40 characters.
+// that every font picker offers (the shell's face box, the font dialog), each name padded
+// with blanks to 40 characters; and the font sizes those pickers list and accept.
+#include <QString>
 #include <QStringList>
 
-namespace shell {
+#include <optional>
+
+namespace objects {
 
 // Rebuilds the list from scratch: the families of the Latin writing system, then those
 // of the symbol fonts (a family that has both is listed twice), each padded to 40
@@ -21,4 +25,15 @@ constexpr int kFontNameWidth = 40;
 // Sorts face names the way the list is sorted (upper-cased, stable).
 void sortFontNames(QStringList &names);
 
-} // namespace shell
+// The entry of the list for a face name typed in any letter case, trimmed; nothing when
+// the list holds no such family.
+std::optional<QString> listedFontName(const QString &face);
+
+// The sizes the pickers list, in their order: 5 to 18, then 20 to 72 in growing steps.
+const QStringList &fontSizeList();
+
+// A size typed or chosen in a size box: a whole number of points from 1 to 1638 (the
+// largest whose height in twips still fits a 16-bit field); anything else is refused.
+std::optional<int> parseFontSize(const QString &text);
+
+} // namespace objects
