@@ -72,8 +72,6 @@ struct BenchHost : editor::EditorHost
     void OPENVELLORAS8(const QString &) override {}
     void OPENVELLORAS8A(const QString &) override {}
     void showHelpTopic(const QString &) override {}
-    void setFontBoxesEnabled(bool) override {}
-    void setActiveEditor(editor::VELLORAS *) override {}
 };
 
 QTemporaryDir &dataFolder()
