@@ -1,5 +1,6 @@
 // The live object controls of the open card: made from the slots, rebuilt, shown by
 // mode, and added by the add-object commands.
+#include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
 
 #include "editor/EditorHost.h"
@@ -214,8 +215,7 @@ void VELLORAS::__RELOAD()
             s.content = c->content();
     }
 
-    for (QWidget *child : canvas()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        delete child;
+    static_cast<CardCanvas *>(canvas())->deleteObjectControls();
     for (int n = 1; n <= LayoutSlots::kCount; ++n)
         ALAYOUT[n].setControl(nullptr);
     canvas()->update();

@@ -7,6 +7,7 @@
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 
+#include <QChildEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -37,16 +38,69 @@ void drawFold(QPainter &painter, const FoldGuide &fold, int height)
 
 } // namespace
 
+namespace {
+
+class SelectionLayer : public QWidget
+{
+public:
+    SelectionLayer(VELLORAS &editor, QWidget *canvas) : QWidget(canvas), editor_(editor)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        editor_.paintSelection(painter);
+    }
+
+private:
+    VELLORAS &editor_;
+};
+
+} // namespace
+
 CardCanvas::CardCanvas(VELLORAS &editor) : editor_(editor)
 {
     // Moves without a button too: the pointer changes over the selection's handles.
     setMouseTracking(true);
+    selectionLayer_ = new SelectionLayer(editor, this);
+    selectionLayer_->show();
 }
 
 void CardCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     editor_.EXPOSE(painter);
+}
+
+QList<QWidget *> CardCanvas::objectControls() const
+{
+    QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    controls.removeOne(selectionLayer_);
+    return controls;
+}
+
+void CardCanvas::deleteObjectControls()
+{
+    for (QWidget *control : objectControls())
+        delete control;
+}
+
+void CardCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    selectionLayer_->setGeometry(rect());
+}
+
+void CardCanvas::childEvent(QChildEvent *event)
+{
+    QWidget::childEvent(event);
+    if (event->added() && selectionLayer_ && event->child() != selectionLayer_ && event->child()->isWidgetType())
+        selectionLayer_->raise();
 }
 
 QPoint CardCanvas::cardPoint(const QMouseEvent *event) const
@@ -158,8 +212,11 @@ void VELLORAS::EXPOSE(QPainter &painter)
         playCard(painter, texts, QRectF(card));
     }
 
-    // Last, the selection: the rectangle, then the top, right, bottom, left and corner
-    // handles.
+}
+
+void VELLORAS::paintSelection(QPainter &painter)
+{
+    // The rectangle, then the top, right, bottom, left and corner handles.
     if (LEDLAY() && ORECT) {
         const card::CardGeometry geometry = cardGeometry();
         painter.save();

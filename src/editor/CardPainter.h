@@ -2,10 +2,12 @@
 // The card on the editor's canvas. The canvas is the widget the object controls lie on;
 // its paint handler is the editor's EXPOSE, which draws what the live controls do not
 // show in the current mode: the fold guide of a folded card, the pictures (through the
-// same layer walk as the printed card), the texts in preview, and the selection frame.
+// same layer walk as the printed card) and the texts in preview. A clear layer over the
+// controls shows the selection.
 #include <QPoint>
 #include <QWidget>
 
+class QChildEvent;
 class QMouseEvent;
 
 namespace objects {
@@ -24,14 +26,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Every object control that joins the canvas lies beneath the selection layer.
+    void childEvent(QChildEvent *event) override;
     // The mouse goes to the editor's handlers, its position as a card point (bottom-up).
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
+public:
+    // The controls lying on the canvas (the selection layer is not one), and deleting
+    // them all.
+    QList<QWidget *> objectControls() const;
+    void deleteObjectControls();
+
 private:
     QPoint cardPoint(const QMouseEvent *event) const;
     VELLORAS &editor_;
+    // The selection is drawn on a clear layer over every object control: a frame picture
+    // covering the whole card would otherwise hide it. The layer takes no mouse and no drop.
+    QWidget *selectionLayer_ = nullptr;
 };
 
 // The fold guide of a folded card (format "PC03"): a light band half an inch wide down

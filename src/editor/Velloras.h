@@ -160,6 +160,9 @@ public:
 
     // The card on the canvas in the current mode (CardPainter.cpp).
     void EXPOSE(QPainter &painter);
+    // The selection rectangle and its handles in select and background mode, drawn over
+    // the object controls (the canvas's selection layer).
+    void paintSelection(QPainter &painter);
     // The card's pictures composed at scale x card pixels on white, in the layers asked
     // for; with the fold guide of a folded card beneath them when foldLine is set.
     QImage composeCardPictures(const objects::CardLayers &which, double scale, bool foldLine);

@@ -151,10 +151,11 @@ private slots:
         QCOMPARE(rgb(img, at(60, 140)), kWhite);
         QCOMPARE(rgb(img, at(75, 75)), kWhite);
 
-        // The selection: a frame 2 pixels outside the box and five handles.
+        // The selection: a frame 2 pixels outside the box and five handles, over every
+        // control (the canvas as the screen shows it, controls and all).
         e->SETRECT(e->ALAYOUT[3].control());
         QVERIFY(e->ORECT);
-        img = painted(*e);
+        img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect box = e->OSELEDIT->widget()->geometry();
         const card::CardGeometry geometry = e->cardGeometry();
         const QRect frame = e->ORECT->ORECT.toWidget(geometry);
@@ -175,6 +176,7 @@ private slots:
         img = painted(*e);
         for (const QPoint p : {at(200, 250), at(160, 330), at(60, 140), at(220, 105)})
             QCOMPARE(rgb(img, p), kWhite);
+        img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(count(img, handles[0], [](QRgb c) { return c == 0xFF000000; }), 16); // still selected
     }
 
@@ -199,6 +201,14 @@ private slots:
         e->EDITLAYOUT();
         const QImage shown = shownCard(*e);
         QCOMPARE(count(shown, text, [](QRgb c) { return c != kYellow; }), 0);
+
+        // The covered field selected: its selection shows over the frame all the same.
+        e->SETRECT(e->ALAYOUT[2].control());
+        QVERIFY(e->ORECT);
+        const QImage selected = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const card::CardGeometry geometry = e->cardGeometry();
+        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+            QCOMPARE(count(selected, h.toWidget(geometry), [](QRgb c) { return c == 0xFF000000; }), 16);
     }
 
     // A folded card shows its fold on the screen in every mode, never on paper.

@@ -6,6 +6,7 @@
 #include "support_editor.h"
 
 #include "card/FontSpec.h"
+#include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
 #include "objects/AControl.h"
@@ -185,7 +186,7 @@ private slots:
         QVERIFY(!e->OUTOFOBJECTS);
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->NMODE, EditorMode::Select);
-        QCOMPARE(e->canvas()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 4);
+        QCOMPARE(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().size(), 4);
         // Each control carries the id of its new slot; the texts came along.
         for (int n = 1; n <= 4; ++n) {
             ObjectControl *c = e->ALAYOUT[n].control();
@@ -388,7 +389,7 @@ private slots:
             QCOMPARE(e->ALAYOUT[n].descriptor.text(), before[n - 1]);
         QVERIFY(e->OUTOFOBJECTS);
         QVERIFY(!e->LCHANGE);
-        QVERIFY(e->canvas()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).isEmpty());
+        QVERIFY(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().isEmpty());
     }
 
     // Editing a field's text: OK keeps the text without its outer blanks, lines by CR LF,
