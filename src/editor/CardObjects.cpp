@@ -215,10 +215,10 @@ void VELLORAS::__RELOAD()
             s.content = c->content();
     }
 
-    static_cast<CardCanvas *>(canvas())->deleteObjectControls();
+    canvas()->deleteObjectControls();
     for (int n = 1; n <= LayoutSlots::kCount; ++n)
         ALAYOUT[n].setControl(nullptr);
-    canvas()->update();
+    canvas()->repaintArea();
 
     const auto make = [this](int n, QChar kind) {
         LayoutSlot &s = ALAYOUT[n];
@@ -355,7 +355,7 @@ bool VELLORAS::ADDIMAGE()
     s.descriptor = card::ObjectDescriptor::newImage(at.x(), at.y());
     install(s, IMAGELOAD(s.descriptor, slot));
     LCHANGE = true;
-    canvas()->update();
+    canvas()->repaintArea();
     return true;
 }
 
@@ -372,7 +372,7 @@ ObjectControl *VELLORAS::ADDBACKGROUND()
     ObjectControl *c = IMAGELOAD(s.descriptor, slot);
     install(s, c);
     LCHANGE = true;
-    canvas()->update();
+    canvas()->repaintArea();
     return c;
 }
 
@@ -388,7 +388,7 @@ void VELLORAS::ADDRTEXTFIELD()
     if (ObjectControl *c = BLOCKRICH(s.descriptor, slot))
         install(s, c);
     LCHANGE = true;
-    canvas()->update();
+    canvas()->repaintArea();
 }
 
 namespace {
@@ -404,7 +404,7 @@ void setLayer(VELLORAS &e, QChar layer)
     s.descriptor.setLetter(card::ObjectDescriptor::kLetter72, layer);
     e.LCHANGE = true;
     if (const ObjectControl *c = s.control())
-        e.canvas()->update(c->widget()->geometry());
+        e.canvas()->repaintArea(c->widget()->geometry());
     e.__REDRAW(); // frames show the card beneath them, which has changed
 }
 

@@ -90,6 +90,18 @@ void CardCanvas::deleteObjectControls()
         delete control;
 }
 
+void CardCanvas::repaintArea(const QRect &area)
+{
+    // The selection layer is clear: repainting it repaints everything beneath it.
+    if (area.isNull()) {
+        update();
+        selectionLayer_->update();
+    } else {
+        update(area);
+        selectionLayer_->update(area);
+    }
+}
+
 void CardCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -39,6 +39,10 @@ public:
     // them all.
     QList<QWidget *> objectControls() const;
     void deleteObjectControls();
+    // Has the area (none: the whole canvas) painted again, controls and selection
+    // included. A plain update of the canvas is not enough: Qt leaves out the parts a
+    // control covers, and a frame picture may cover the whole card.
+    void repaintArea(const QRect &area = QRect());
 
 private:
     QPoint cardPoint(const QMouseEvent *event) const;

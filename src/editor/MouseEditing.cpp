@@ -1,6 +1,7 @@
 // The card editor's mouse: selecting an object, moving and sizing it by its selection
 // rectangle, the pointer over the handles, the context menus, and the commands that
 // change an object's place in the stacking order.
+#include "editor/CardPainter.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "platform/runtime/Commands.h"
@@ -49,7 +50,7 @@ void VELLORAS::SETRECT(ObjectControl *control)
     repaintBox({r.x, r.y, r.width + 2, r.height + 2});
 }
 
-void VELLORAS::repaintBox(const CanvasBox &box) { canvas()->update(box.toWidget(cardGeometry())); }
+void VELLORAS::repaintBox(const CanvasBox &box) { canvas()->repaintArea(box.toWidget(cardGeometry())); }
 
 void VELLORAS::drawSelection()
 {
@@ -266,7 +267,7 @@ void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
         }
         const QRect placed = box.toWidget(geometry);
         control->widget()->setGeometry(placed);
-        canvas()->update(oldBox);
+        canvas()->repaintArea(oldBox);
         // The descriptor keeps the box as the control now stands, less the scroll-bar
         // strip, its numbers right-aligned with blanks.
         if (const int n = __GETLAYOUTBYOBJECT(control))

@@ -3,6 +3,7 @@
 // commands (a new frame image, fit, turn), and a picture taken for an image object.
 // Also the links of the rich-text fields.
 #include "card/FontSpec.h"
+#include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
 #include "editor/Velloras.h"
@@ -34,7 +35,7 @@ constexpr int kNewBox = 50;
 void showAgain(VELLORAS &e, ObjectControl &control)
 {
     control.widget()->update();
-    e.canvas()->update(control.widget()->geometry());
+    e.canvas()->repaintArea(control.widget()->geometry());
     e.__REDRAW();
 }
 
@@ -134,7 +135,7 @@ void VELLORAS::DELETEOBJECT()
     // its new slot.
     __COMPRESSLAYOUT();
     __RELOAD();
-    canvas()->update(box);
+    canvas()->repaintArea(box);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,7 +173,7 @@ void VELLORAS::ADDDESCFIELD(const QString &typeCode)
     c->setContent(s.content);
     install(s, c);
     LCHANGE = true;
-    canvas()->update();
+    canvas()->repaintArea();
 }
 
 void VELLORAS::DESCEDIT()
@@ -271,7 +272,7 @@ bool VELLORAS::ADDTIMAGE()
     s.descriptor = ObjectDescriptor::newFrameImage(at.x(), at.y());
     install(s, IMAGELOAD(s.descriptor, slot));
     LCHANGE = true;
-    canvas()->update();
+    canvas()->repaintArea();
     return true;
 }
 

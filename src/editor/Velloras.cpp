@@ -368,7 +368,7 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
         throw;
     }
 
-    static_cast<CardCanvas *>(e.canvas())->deleteObjectControls();
+    e.canvas()->deleteObjectControls();
     // The controls are made rotatable text first (42 down to 1), then rich text (1 up
     // to 42), then images (42 down to 1).
     auto make = [&e](int n, std::initializer_list<card::ObjectDescriptor::Kind> kinds) {

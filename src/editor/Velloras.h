@@ -7,6 +7,7 @@
 //
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
+#include "editor/CardPainter.h"
 #include "editor/LayoutSlots.h"
 #include "editor/Selection.h"
 #include "card/CardGeometry.h"
@@ -121,7 +122,7 @@ public:
     EditorHost &host() const { return host_; }
     QObject *selectedObject() const { return OSELEDIT.widget(); }
     // The surface the card and its object controls lie on.
-    QWidget *canvas() const { return canvas_; }
+    CardCanvas *canvas() const { return canvas_; }
     card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
     // The card itself, SWID x SHIG of its format: its top-left corner is the canvas's.
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
@@ -355,7 +356,7 @@ private:
     objects::KeptImage shownPictures_;
     QPointer<QMdiArea> area_;
     QScrollArea *scroll_ = nullptr;
-    QWidget *canvas_ = nullptr;
+    CardCanvas *canvas_ = nullptr;
     int cardHeight_ = 0; // SHIG
     int cardWidth_ = 0;  // SWID
     uint32_t locked_ = 0;

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(e->ALAYOUT[2].content, QStringLiteral("C:\\gone\\missing.bmp")); // not lost to the rebuild
         QCOMPARE(controlOf<objects::ACONTROL>(*e, 2)->controlId(), 4102);
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CTEXT, QStringLiteral("Name"));
-        QCOMPARE(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().size(), 4);
+        QCOMPARE(e->canvas()->objectControls().size(), 4);
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT[1].control()->widget()->isVisibleTo(e->canvas()));
@@ -395,7 +395,7 @@ private slots:
         QVERIFY(!e->LCHANGE); // nothing added, nothing to save
         QVERIFY(!e->ADDBACKGROUND());
         QVERIFY(!e->LCHANGE);
-        QCOMPARE(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().size(), 3);
+        QCOMPARE(e->canvas()->objectControls().size(), 3);
     }
 
     // The layer commands rewrite column 72 of the selected picture, frames as plain

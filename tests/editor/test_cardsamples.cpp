@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(controls, 42);
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->OUTOFOBJECTS);
-        QCOMPARE(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().size(), 42);
+        QCOMPARE(e->canvas()->objectControls().size(), 42);
 
         const QImage preview = shownCard(*e);
         const QImage at96 = playedCard(e->METAGET(96), e->cardSize(), 96);

@@ -630,6 +630,43 @@ private slots:
         QCOMPARE(o.e->LCHANGE, changed);
     }
 
+    // What reaches the screen while dragging over a frame that covers the whole card:
+    // the rectangle and handles at the new place at each step, none left at the old one.
+    void dragShowsOverAFrame()
+    {
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Covered"), kStamp,
+                  {{1, imageDescriptor(50, 100, 60, 40, QLatin1Char('O')), QString()},
+                   {2, frameDescriptor(0, 0, 240, 408), QString()}});
+        Opened o(QStringLiteral("Covered"));
+        QVERIFY(o.e);
+        QVERIFY(QTest::qWaitForWindowExposed(&o.area));
+        auto onScreen = [&o] {
+            QCoreApplication::processEvents();
+            return o.area.screen()->grabWindow(o.area.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto blackIn = [&o](const QImage &screen, const CanvasBox &box) {
+            const QRect r = box.toWidget(o.e->cardGeometry()).translated(o.e->canvas()->mapTo(&o.area, QPoint(0, 0)));
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    n += screen.pixel(x, y) == 0xFF000000 ? 1 : 0;
+            return n;
+        };
+        o.press({70, 120});
+        QCOMPARE(o.selectedSlot(), 1);
+        const Selection before = *o.e->ORECT;
+        QCOMPARE(blackIn(onScreen(), before.ORECTD), 16);
+        o.drag({110, 180});
+        const Selection after = *o.e->ORECT;
+        QCOMPARE(after.ORECT.x, before.ORECT.x + 40);
+        const QImage screen = onScreen();
+        QCOMPARE(blackIn(screen, after.ORECTD), 16);
+        QCOMPARE(blackIn(screen, after.ORECTL), 16);
+        QCOMPARE(blackIn(screen, before.ORECTD), 0);
+        o.release({110, 180});
+    }
+
     // Move to back and front: the row goes last (behind the others) or first, the
     // slots close up, and the order is what is saved and opened again.
     void stackingOrder_data()

@@ -186,7 +186,7 @@ private slots:
         QVERIFY(!e->OUTOFOBJECTS);
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->NMODE, EditorMode::Select);
-        QCOMPARE(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().size(), 4);
+        QCOMPARE(e->canvas()->objectControls().size(), 4);
         // Each control carries the id of its new slot; the texts came along.
         for (int n = 1; n <= 4; ++n) {
             ObjectControl *c = e->ALAYOUT[n].control();
@@ -389,7 +389,7 @@ private slots:
             QCOMPARE(e->ALAYOUT[n].descriptor.text(), before[n - 1]);
         QVERIFY(e->OUTOFOBJECTS);
         QVERIFY(!e->LCHANGE);
-        QVERIFY(static_cast<editor::CardCanvas *>(e->canvas())->objectControls().isEmpty());
+        QVERIFY(e->canvas()->objectControls().isEmpty());
     }
 
     // Editing a field's text: OK keeps the text without its outer blanks, lines by CR LF,
