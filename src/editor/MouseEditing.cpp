@@ -154,7 +154,13 @@ void VELLORAS::rightPress(const QPoint &point)
         OADPOINT = OMDPOINT;
         setContextMenu(nullptr);
         platform::gui::MENU *menu = nullptr;
-        if (!__POINTINIMAGE() && !__POINTINTEXT() && NMODE == EditorMode::Select) {
+        // The add menu opens over empty card, and over a frame picture that is not
+        // selected: a frame usually borders the whole card, and the card would then
+        // offer no way to add anything. A selected frame offers its own menu.
+        const bool inSelection = ORECT && ORECT->ORECT.contains(point);
+        const QPoint at = cardGeometry().toWidget(point);
+        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.plainImageAt(at) && !inSelection;
+        if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
                 if (OUTOFOBJECTS)
@@ -162,7 +168,7 @@ void VELLORAS::rightPress(const QPoint &point)
                 else
                     menu->ENABLEITEM(id);
             }
-        } else if (ORECT && ORECT->ORECT.contains(point) && OSELEDIT) {
+        } else if (inSelection && OSELEDIT) {
             switch (OSELEDIT->controlKind()) {
             case Kind::Image:
             case Kind::FrameImage: {

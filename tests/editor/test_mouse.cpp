@@ -489,6 +489,10 @@ private slots:
                                                 << adds << L{};
         QTest::newRow("object not selected: none") << all << 1 << none << QPoint(70, 310) << false << "" << L{} << L{}
                                                    << L{} << L{};
+        // A frame borders the card: over one that is not selected the card still offers
+        // its add menu.
+        QTest::newRow("frame not selected: add menu") << all << 1 << none << QPoint(20, 310) << false << "DMenu" << L{}
+                                                      << L{} << L{} << L{};
         QTest::newRow("picture on top") << all << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
                                         << L{28788, 28794} << L{28795} << L{28791} << L{};
         QTest::newRow("picture beneath, fitted") << all << 1 << QPoint(120, 310) << QPoint(120, 310) << false << "IDMenu"
