@@ -45,11 +45,11 @@ int LayoutSlots::slotOf(const ObjectControl *control) const
     return 0;
 }
 
-ObjectControl *LayoutSlots::controlAt(const QPoint &point) const
+ObjectControl *LayoutSlots::controlAt(const QPoint &point, std::optional<ObjectControl::Kind> kind) const
 {
     for (int n = 1; n <= kCount; ++n) {
         ObjectControl *c = (*this)[n].control();
-        if (holds(c, point))
+        if (holds(c, point) && (!kind || c->controlKind() == *kind))
             return c;
     }
     return nullptr;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 namespace editor {
 
@@ -56,7 +57,8 @@ public:
     int slotOf(const objects::ObjectControl *control) const;
     // The control of the first slot, searching 1 to 42, whose visible control's box holds
     // the point (canvas widget coordinates): the front-most object under the point.
-    objects::ObjectControl *controlAt(const QPoint &point) const;
+    // With a kind, the front-most control of that kind.
+    objects::ObjectControl *controlAt(const QPoint &point, std::optional<objects::ObjectControl::Kind> kind = std::nullopt) const;
     // The first visible rich-text control, searching 1 to 42.
     objects::ObjectControl *firstRichText() const;
     // Whether some visible image (plain or frame) control, or some visible text control,

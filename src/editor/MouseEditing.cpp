@@ -211,8 +211,10 @@ void VELLORAS::rightPress(const QPoint &point)
             showContextMenu(menu, point);
     } else if (LTEDIT()) {
         setContextMenu(nullptr);
-        ObjectControl *hit = __GETOBJECTBYPOINT(point);
-        if (hit && hit->controlKind() == Kind::RotatableText) {
+        // Texts lie over the pictures on the card: a frame in a lower slot does not hide
+        // the rotatable field under the press.
+        ObjectControl *hit = ALAYOUT.controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
+        if (hit) {
             OSELEDIT = hit;
             showContextMenu(new tools::DEMENU, point);
         }

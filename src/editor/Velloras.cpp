@@ -611,11 +611,13 @@ void VELLORAS::showMode()
     const bool nested = enteringMode_;
     enteringMode_ = true;
     dropSelection();
+    // The position line belonged to the selection: the mode's own line shows again.
+    host_.setMessageText(QString());
     setModeContextMenu();
     applyModeToControls(*this);
     // After the controls: text mode's font boxes depend on a rich-text field being shown.
     showToolbarState();
-    canvas_->update();
+    canvas_->repaintArea();
     if (isHidden())
         show();
     enteringMode_ = nested;

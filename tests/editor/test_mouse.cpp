@@ -671,6 +671,28 @@ private slots:
         o.release({110, 180});
     }
 
+    // In text mode a frame bordering the whole card, in a lower slot, does not hide the
+    // rotatable field under a right press: texts lie over the pictures. A mode entry
+    // takes the selection's position line off the status bar.
+    void textModeMenuOverAFrame()
+    {
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Bordered"), kStamp,
+                  {{1, frameDescriptor(0, 0, 240, 408), QString()},
+                   {2, rotatableDescriptor(100, 200, 40, 80, QLatin1Char('R'), QLatin1Char('C'), kSpec), QStringLiteral("Name")}});
+        Opened o(QStringLiteral("Bordered"));
+        QVERIFY(o.e);
+        o.press({110, 210});
+        QVERIFY(o.e->ORECT);
+        QVERIFY(!o.host.messages.isEmpty() && o.host.messages.last().startsWith(QStringLiteral("Position:")));
+        o.e->EDITFORM();
+        QCOMPARE(o.host.messages.last(), QString());
+        o.press({110, 210}, Qt::RightButton);
+        QCOMPARE(o.popups.templateName(), QStringLiteral("DEMenu"));
+        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT[2].control()->widget());
+        o.release({110, 210}, Qt::RightButton);
+    }
+
     // Move to back and front: the row goes last (behind the others) or first, the
     // slots close up, and the order is what is saved and opened again.
     void stackingOrder_data()
