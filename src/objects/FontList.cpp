@@ -99,4 +99,14 @@ std::optional<int> parseFontSize(const QString &text)
     return points;
 }
 
+QString unknownFaceText(const QString &typed)
+{
+    return QStringLiteral("There is no font named \"%1\" on this computer. Choose a face from the list.").arg(typed);
+}
+
+QString badSizeText(const QString &typed)
+{
+    return QStringLiteral("\"%1\" is not a font size. Type a whole number of points from 1 to 1638.").arg(typed);
+}
+
 } // namespace objects

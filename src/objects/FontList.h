@@ -36,4 +36,9 @@ const QStringList &fontSizeList();
 // largest whose height in twips still fits a 16-bit field); anything else is refused.
 std::optional<int> parseFontSize(const QString &text);
 
+// What a picker tells the user when it refuses a face that is not in the list, or a
+// size the size rule does not take; typed is what the user typed.
+QString unknownFaceText(const QString &typed);
+QString badSizeText(const QString &typed);
+
 } // namespace objects

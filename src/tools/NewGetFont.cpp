@@ -316,7 +316,7 @@ bool NEWGETFONT::takeFaceBox()
     const std::optional<QString> listed = objects::listedFontName(typed);
     if (!listed) {
         SETVALUES();
-        refuse(this, QStringLiteral("There is no font named \"%1\" on this computer. Choose a face from the list.").arg(typed));
+        refuse(this, objects::unknownFaceText(typed));
         return false;
     }
     CFACE = *listed;
@@ -333,7 +333,7 @@ bool NEWGETFONT::takeSizeBox()
     const std::optional<int> points = objects::parseFontSize(typed);
     if (!points) {
         SETVALUES();
-        refuse(this, QStringLiteral("\"%1\" is not a font size. Type a whole number of points from 1 to 1638.").arg(typed));
+        refuse(this, objects::badSizeText(typed));
         return false;
     }
     if (*points != NSIZE) {

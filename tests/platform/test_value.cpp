@@ -1,6 +1,7 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Value.h"
+#include "platform/runtime/Words.h"
 
 #include <QtTest>
 
@@ -10,6 +11,26 @@ class TestValue : public QObject
 {
     Q_OBJECT
 private slots:
+    // Both words keep all 16 bits: the high word is not sign-extended into the low one.
+    void wordsToDword_data()
+    {
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        QTest::addColumn<uint>("packed");
+        QTest::newRow("button 16 x 15") << 16 << 15 << 0x000F0010u;
+        QTest::newRow("zero") << 0 << 0 << 0u;
+        QTest::newRow("low only") << 0xFFFF << 0 << 0x0000FFFFu;
+        QTest::newRow("high only") << 0 << 0xFFFF << 0xFFFF0000u;
+        QTest::newRow("both full") << 0xFFFF << 0xFFFF << 0xFFFFFFFFu;
+    }
+    void wordsToDword()
+    {
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QFETCH(uint, packed);
+        QCOMPARE(WORDSTODWORD(uint16_t(low), uint16_t(high)), uint32_t(packed));
+    }
+
     void cp1252RoundTrip_data()
     {
         QTest::addColumn<QString>("text");
