@@ -1,7 +1,9 @@
 #include "shell/FormatToolbar.h"
 
+#include "platform/runtime/MessageBox.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
+#include "shell/ToolbarIcons.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
@@ -48,18 +50,21 @@ void registerToolbarCommands(MENU &menu)
 
 // ---------------------------------------------------------------------------------------
 
-MYTOOLBAR::MYTOOLBAR(QWidget *parent) : QToolBar(parent)
+BandToolBar::BandToolBar(QWidget *parent, int width) : QToolBar(parent)
 {
     setObjectName(QStringLiteral("Toolbar"));
     setWindowTitle(QStringLiteral("Toolbar"));
-    main_ = new QToolBar(this);
-    main_->setObjectName(kMainBand);
-    main_->setIconSize(QSize(16, 16));
-    insertBand(Band{kMainBand, main_, nullptr}, -1);
-    named_[kMainBand] = main_;
+    setProperty("controlId", kControlId);
+    resize(width, 30);
+    auto *main = new QToolBar(this);
+    main->setObjectName(kMainBand);
+    main->setIconSize(QSize(16, 16));
+    main->setProperty("controlId", kControlId);
+    insertBand(kMainBand, main, kMainBandId, -1);
+    nameToolBar(kMainBand, main);
 }
 
-MYTOOLBAR::~MYTOOLBAR()
+BandToolBar::~BandToolBar()
 {
     // The boxes hide their lists as they go down with the toolbar: they must not report
     // that to a toolbar that is half destroyed.
@@ -67,31 +72,34 @@ MYTOOLBAR::~MYTOOLBAR()
         box->detach();
 }
 
-void MYTOOLBAR::insertBand(Band band, int position)
+MYTOOLBAR::MYTOOLBAR(QWidget *parent) : BandToolBar(parent, 770) {}
+
+MYOLDTOOLBAR::MYOLDTOOLBAR(QWidget *parent) : BandToolBar(parent, 700) {}
+
+void BandToolBar::insertBand(const QString &name, QWidget *widget, int id, int position)
 {
+    Band band{name.toUpper(), widget, id, nullptr};
     if (position < 0 || position >= int(bands_.size())) {
-        band.action = addWidget(band.widget);
+        band.action = addWidget(widget);
         bands_.push_back(band);
     } else {
-        band.action = insertWidget(bands_[size_t(position)].action, band.widget);
+        band.action = insertWidget(bands_[size_t(position)].action, widget);
         bands_.insert(bands_.begin() + position, band);
     }
 }
 
-QToolBar *MYTOOLBAR::bandToolBar(const QString &band) const { return namedToolBar(band.isEmpty() ? kMainBand : band); }
+void BandToolBar::nameToolBar(const QString &name, QToolBar *bar) { named_[name.toUpper()] = bar; }
 
-QToolBar *MYTOOLBAR::namedToolBar(const QString &name) const
+QToolBar *BandToolBar::bandToolBar(const QString &band) const { return namedToolBar(band.isEmpty() ? kMainBand : band); }
+
+QToolBar *BandToolBar::namedToolBar(const QString &name) const
 {
     const auto it = named_.find(name.toUpper());
     return it == named_.end() ? nullptr : it->second;
 }
 
-QAction *MYTOOLBAR::APPENDITEM(int commandId, const QIcon &image, const QString &label, const QString &band,
-                               int buttonId)
+QAction *BandToolBar::makeItem(QToolBar *bar, int commandId, const QIcon &image, const QString &label, int buttonId)
 {
-    QToolBar *bar = bandToolBar(band);
-    if (!bar)
-        return nullptr;
     auto *action = new QAction(image, label, bar);
     action->setData(commandId);
     action->setProperty("buttonId", buttonId);
@@ -103,17 +111,27 @@ QAction *MYTOOLBAR::APPENDITEM(int commandId, const QIcon &image, const QString 
         action->setChecked(!checked);
         emit commandChosen(commandId);
     });
+    return action;
+}
+
+QAction *BandToolBar::APPENDITEM(int commandId, const QIcon &image, const QString &label, const QString &band,
+                                 int buttonId)
+{
+    QToolBar *bar = bandToolBar(band);
+    if (!bar)
+        return nullptr;
+    QAction *action = makeItem(bar, commandId, image, label, buttonId);
     bar->addAction(action);
     return action;
 }
 
-void MYTOOLBAR::APPENDSEPARATOR(const QString &band)
+void BandToolBar::APPENDSEPARATOR(const QString &band)
 {
     if (QToolBar *bar = bandToolBar(band))
         bar->addSeparator();
 }
 
-QAction *MYTOOLBAR::item(int commandId, const QString &band) const
+QAction *BandToolBar::item(int commandId, const QString &band) const
 {
     const QToolBar *bar = bandToolBar(band);
     if (!bar)
@@ -125,53 +143,55 @@ QAction *MYTOOLBAR::item(int commandId, const QString &band) const
     return nullptr;
 }
 
-void MYTOOLBAR::ADDTIPTEXT(int commandId, const QString &tip, const QString &band)
+void BandToolBar::ADDTIPTEXT(int commandId, const QString &tip, const QString &band)
 {
     if (QAction *action = item(commandId, band))
         action->setToolTip(tip);
 }
 
-void MYTOOLBAR::PRESSITEM(int commandId, const QString &band)
+void BandToolBar::PRESSITEM(int commandId, const QString &band)
 {
     if (QAction *action = item(commandId, band))
         action->setChecked(true);
 }
 
-void MYTOOLBAR::UNPRESSITEM(int commandId, const QString &band)
+void BandToolBar::UNPRESSITEM(int commandId, const QString &band)
 {
     if (QAction *action = item(commandId, band))
         action->setChecked(false);
 }
 
-bool MYTOOLBAR::ISPRESSED(int commandId, const QString &band) const
+bool BandToolBar::ISPRESSED(int commandId, const QString &band) const
 {
     const QAction *action = item(commandId, band);
     return action && action->isChecked();
 }
 
-void MYTOOLBAR::ENABLEITEM(int commandId, const QString &band)
+void BandToolBar::ENABLEITEM(int commandId, const QString &band)
 {
     if (QAction *action = item(commandId, band))
         action->setEnabled(true);
 }
 
-void MYTOOLBAR::DISABLEITEM(int commandId, const QString &band)
+void BandToolBar::DISABLEITEM(int commandId, const QString &band)
 {
     if (QAction *action = item(commandId, band))
         action->setEnabled(false);
 }
 
-bool MYTOOLBAR::isItemEnabled(int commandId, const QString &band) const
+bool BandToolBar::isItemEnabled(int commandId, const QString &band) const
 {
     const QAction *action = item(commandId, band);
     return action && action->isEnabled();
 }
 
-bool MYTOOLBAR::ADDBAND(const QString &name, QWidget *control, int position, int minWidth, int minHeight,
-                        const QString &label)
+bool BandToolBar::ADDBAND(const QString &name, QWidget *control, int position, int minWidth, int minHeight,
+                          const QString &label)
 {
     if (!control)
         return false;
+    const auto *box = qobject_cast<const CBSPECIAL *>(control);
+    const int id = box ? box->controlId() : bandCount() + 100;
     auto *holder = new QWidget(this);
     holder->setObjectName(name.toUpper());
     auto *layout = new QHBoxLayout(holder);
@@ -185,25 +205,59 @@ bool MYTOOLBAR::ADDBAND(const QString &name, QWidget *control, int position, int
     control->setParent(holder);
     control->setMinimumSize(minWidth, minHeight);
     layout->addWidget(control);
-    insertBand(Band{name.toUpper(), holder, nullptr}, position);
+    insertBand(name, holder, id, position);
     return true;
 }
 
 QToolBar *MYTOOLBAR::ADDSUBTOOLBARBAND(const QString &name, int position, int width, int style)
 {
+    const int count = bandCount();
     auto *bar = new QToolBar(this);
     bar->setObjectName(name.toUpper());
+    bar->setProperty("controlId", kSubToolBarIdBase + count);
     bar->setIconSize(QSize(16, 16));
     bar->setMinimumWidth(width);
     // 0x800 asks for flat buttons, which are Qt's tool buttons anyway; 0x100 for tooltips,
     // which every action has.
     Q_UNUSED(style);
-    insertBand(Band{name.toUpper(), bar, nullptr}, position);
-    named_[name.toUpper()] = bar;
+    insertBand(name, bar, kMainBandId + count, position);
+    nameToolBar(name, bar);
     return bar;
 }
 
-QStringList MYTOOLBAR::bandNames() const
+QToolBar *MYOLDTOOLBAR::__CREATESUBTOOLBAR(const QString &name, QWidget *parent, int id, int style)
+{
+    // The id asked for was never used: the window has always carried the toolbar's own.
+    Q_UNUSED(id);
+    auto *bar = new QToolBar(parent ? parent : this);
+    bar->setObjectName(name.toUpper());
+    bar->setProperty("controlId", kControlId);
+    bar->setProperty("toolbarStyle", style & ~0x8000);
+    bar->setIconSize(namedToolBar(kMainBand)->iconSize());
+    nameToolBar(name, bar);
+    return bar;
+}
+
+bool MYOLDTOOLBAR::INSERTITEM(int image, int commandId, int position, int state, int style, const QString &band)
+{
+    Q_UNUSED(style); // 0, a plain button, is the only style asked for
+    QToolBar *bar = bandToolBar(band);
+    if (!bar)
+        return false;
+    const QList<QAction *> actions = bar->actions();
+    QAction *before = position >= 1 && position <= actions.size() ? actions[position - 1] : nullptr;
+    if (image == 0) {
+        bar->insertSeparator(before);
+        return true;
+    }
+    QAction *action = makeItem(bar, commandId, stockImage(image), QString(), 0);
+    action->setEnabled(state & 4);
+    action->setChecked(state & 1);
+    bar->insertAction(before, action);
+    return true;
+}
+
+QStringList BandToolBar::bandNames() const
 {
     QStringList names;
     for (const Band &b : bands_)
@@ -211,7 +265,7 @@ QStringList MYTOOLBAR::bandNames() const
     return names;
 }
 
-QWidget *MYTOOLBAR::band(const QString &name) const
+QWidget *BandToolBar::band(const QString &name) const
 {
     for (const Band &b : bands_) {
         if (b.name == name.toUpper())
@@ -220,9 +274,18 @@ QWidget *MYTOOLBAR::band(const QString &name) const
     return nullptr;
 }
 
-void MYTOOLBAR::UPDATE() { update(); }
+int BandToolBar::bandId(const QString &name) const
+{
+    for (const Band &b : bands_) {
+        if (b.name == name.toUpper())
+            return b.id;
+    }
+    return 0;
+}
 
-void MYTOOLBAR::setButtonStyle(int style)
+void BandToolBar::UPDATE() { update(); }
+
+void BandToolBar::setButtonStyle(int style)
 {
     const Qt::ToolButtonStyle s = style == 1 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon;
     setToolButtonStyle(s);
@@ -230,7 +293,7 @@ void MYTOOLBAR::setButtonStyle(int style)
         entry.second->setToolButtonStyle(s);
 }
 
-QPoint MYTOOLBAR::samplePoint(const QWidget *box) const
+QPoint BandToolBar::samplePoint(const QWidget *box) const
 {
     if (!shell_ || !box)
         return QPoint();
@@ -243,7 +306,7 @@ QPoint MYTOOLBAR::samplePoint(const QWidget *box) const
     return QPoint(x, y);
 }
 
-void MYTOOLBAR::DISPATCH(BoxNotification notification, QComboBox *sender)
+void BandToolBar::DISPATCH(BoxNotification notification, QComboBox *sender)
 {
     if (!shell_)
         return;
@@ -265,38 +328,65 @@ void MYTOOLBAR::DISPATCH(BoxNotification notification, QComboBox *sender)
     }
 }
 
-void MYTOOLBAR::commitFont(QComboBox *sender)
+namespace {
+
+// The face a face box's text names: the list's spelling of a listed face, or the face in
+// force (a card's face this computer lacks) shown or typed again; nothing otherwise.
+std::optional<QString> faceNamed(const QString &text, const QString &inForce)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    if (typed.compare(inForce.trimmed(), Qt::CaseInsensitive) == 0)
+        return inForce.trimmed();
+    return objects::listedFontName(typed);
+}
+
+} // namespace
+
+void BandToolBar::commitFont(QComboBox *sender)
 {
     STANDARDSHELLWINDOW *shell = shell_;
     const bool fromFace = sender && sender == shell->O_FACECB.data();
     const bool fromSize = sender && sender == shell->O_SIZECB.data();
     objects::FontState &font = shell->fontState();
-    if (shell->O_SIZECB) {
-        const std::optional<int> points = parseFontSize(shell->O_SIZECB->currentText());
-        if (points) {
-            font.NPTS = *points;
-        } else {
-            // A size that is no whole number of points in range is not taken: the box goes
-            // back to the size in force and the text keeps it.
-            shell->O_SIZECB->setEditText(QString::number(font.NPTS));
-            if (fromSize)
-                return;
+    const std::optional<int> points =
+        shell->O_SIZECB ? parseFontSize(shell->O_SIZECB->currentText()) : std::optional<int>();
+    const std::optional<QString> face =
+        shell->O_FACECB ? faceNamed(shell->O_FACECB->currentText(), font.SFACE) : std::optional<QString>();
+
+    if ((fromSize && !points) || (fromFace && !face)) {
+        // Nothing is applied: the boxes show the font in force again, and what was typed
+        // is named in the message (an empty box was only confirmed, not typed into).
+        const QString typed = sender->currentText().trimmed();
+        shell->showFontInBoxes();
+        if (!typed.isEmpty()) {
+            platform::WARNINGBOX(shell, fromSize ? QStringLiteral("Font size") : QStringLiteral("Font name"),
+                                 fromSize ? objects::badSizeText(typed) : objects::unknownFaceText(typed))
+                .SHOW();
         }
+        return;
     }
-    // A face box left empty (the font state not shown yet) names no face to take.
-    if (shell->O_FACECB && !shell->O_FACECB->currentText().trimmed().isEmpty())
-        font.SFACE = shell->O_FACECB->currentText().trimmed();
+    // Both boxes are taken, whichever was confirmed; a box holding what names nothing
+    // (typed, not confirmed) keeps the value in force, and shows it again.
+    if (points)
+        font.NPTS = *points;
+    if (face)
+        font.SFACE = *face;
+    shell->showFontInBoxes();
     if (fromFace)
         shell->CHECKFONT(1);
     else if (fromSize)
         shell->CHECKFONT(2);
+    // The keyboard goes back to the window: the window gives it to its control that had
+    // it, the field whose text was formatted.
     if (shell->OACTIVE)
         shell->OACTIVE->setFocus(Qt::OtherFocusReason);
 }
 
 // ---------------------------------------------------------------------------------------
 
-CBSPECIAL::CBSPECIAL(STANDARDSHELLWINDOW *shell, MYTOOLBAR *owner, int id, QPoint origin, QSize size, int comboType,
+CBSPECIAL::CBSPECIAL(STANDARDSHELLWINDOW *shell, BandToolBar *owner, int id, QPoint origin, QSize size, int comboType,
                      int style)
     : QComboBox(owner), shell_(shell), owner_(owner), id_(id)
 {
@@ -359,6 +449,11 @@ bool CBSPECIAL::eventFilter(QObject *watched, QEvent *event)
             }
             if (owner_)
                 owner_->DISPATCH(BoxNotification::SelectionConfirmed, this);
+            return true;
+        }
+        if (key == Qt::Key_Escape && shell_) {
+            // Typing given up: the box shows the font in force again.
+            shell_->showFontInBoxes();
             return true;
         }
     }

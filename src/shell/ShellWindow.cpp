@@ -55,6 +55,66 @@ void showInBox(QComboBox *box, const QString &text)
         edit->setCursorPosition(0);
 }
 
+// What a toolbar shows that the program set: its buttons' pressed and enabled states, the
+// boxes' texts and whether they take input, and whether it is shown at all.
+struct ShownToolbar
+{
+    struct Item
+    {
+        QString band;
+        int id;
+        bool pressed;
+        bool enabled;
+    };
+    std::vector<Item> items;
+    QString face, size;
+    bool faceEnabled = true, sizeEnabled = true;
+    bool visible = false;
+    bool any = false;
+
+    static ShownToolbar of(const MYTOOLBAR *bar, const QComboBox *face, const QComboBox *size)
+    {
+        ShownToolbar shown;
+        if (!bar)
+            return shown;
+        shown.any = true;
+        shown.visible = !bar->isHidden();
+        for (const QString &band : {MYTOOLBAR::kMainBand, kFormatBand}) {
+            const QToolBar *named = bar->namedToolBar(band);
+            for (const QAction *a : named ? named->actions() : QList<QAction *>()) {
+                if (!a->isSeparator())
+                    shown.items.push_back({band, a->data().toInt(), a->isChecked(), a->isEnabled()});
+            }
+        }
+        if (face) {
+            shown.face = face->currentText();
+            shown.faceEnabled = face->isEnabled();
+        }
+        if (size) {
+            shown.size = size->currentText();
+            shown.sizeEnabled = size->isEnabled();
+        }
+        return shown;
+    }
+
+    void applyTo(MYTOOLBAR &bar, QComboBox &face, QComboBox &size) const
+    {
+        if (!any)
+            return;
+        for (const Item &i : items) {
+            if (QAction *a = bar.item(i.id, i.band)) {
+                a->setChecked(i.pressed);
+                a->setEnabled(i.enabled);
+            }
+        }
+        showInBox(&face, this->face);
+        showInBox(&size, this->size);
+        face.setEnabled(faceEnabled);
+        size.setEnabled(sizeEnabled);
+        bar.setVisible(visible);
+    }
+};
+
 } // namespace
 
 platform::Hook<HelpDisplay> &helpDisplayHook()
@@ -220,6 +280,9 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     button(stripImage(2), IDT_SELECTPRAYER, QStringLiteral("Select Prayer"), QString(), 134, QStringLiteral("Prayers"));
     bar->APPENDSEPARATOR();
 
+    // What the old toolbar shows goes over to the new one: the rebuild (after a save, a
+    // rename) changes nothing the user sees.
+    const ShownToolbar shown = ShownToolbar::of(toolbar_, O_FACECB, O_SIZECB);
     MYTOOLBAR *old = toolbar_;
     if (old) {
         removeToolBar(old);
@@ -267,6 +330,7 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     bar->setMovable(false);
     bar->setFloatable(false);
     bar->hide();
+    shown.applyTo(*bar, *face, *size);
 }
 
 // ---- child windows ----------------------------------------------------------------------
@@ -467,13 +531,20 @@ void STANDARDSHELLWINDOW::WINDOWTILE() { mdi_->tileSubWindows(); }
 
 // ---- font state ------------------------------------------------------------------------
 
-void STANDARDSHELLWINDOW::SETFONTINFO()
+void STANDARDSHELLWINDOW::showFontInBoxes()
 {
     // The size as its number, however large: the box is wide enough for any valid size.
     if (O_SIZECB)
-        showInBox(O_SIZECB, QString::number(fontState_.NPTS));
-    if (O_FACECB)
-        showInBox(O_FACECB, fontState_.SFACE.trimmed().leftJustified(objects::kFontNameWidth, QLatin1Char(' ')));
+        showInBox(O_SIZECB, fontState_.NPTS > 0 ? QString::number(fontState_.NPTS) : QString());
+    if (O_FACECB) {
+        const QString face = fontState_.SFACE.trimmed();
+        showInBox(O_FACECB, face.isEmpty() ? QString() : face.leftJustified(objects::kFontNameWidth, QLatin1Char(' ')));
+    }
+}
+
+void STANDARDSHELLWINDOW::SETFONTINFO()
+{
+    showFontInBoxes();
     if (!toolbar_)
         return;
     const auto press = [this](int id, bool on) {

@@ -140,6 +140,9 @@ public:
 
     // ---- font state and toolbar
     Q_INVOKABLE void SETFONTINFO() override;
+    // The face and size of the font state in the two boxes (SETFONTINFO's first half);
+    // a state never shown yet (no face, no size) leaves them empty.
+    void showFontInBoxes();
     Q_INVOKABLE void SETALIGNMENT() override;
     // Code: 1 face, 2 size, 3 colour, 4 bold, 5 italic, 6 underline; 0 for none.
     Q_INVOKABLE void CHECKFONT(int code = 0);

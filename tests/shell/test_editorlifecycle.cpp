@@ -134,17 +134,7 @@ class TestEditorLifecycle : public QObject
     const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
                                                             [](platform::ERROR &) { return Value(false); }};
 
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->resize(1000, 800);
-        shell->show();
-        // Focus events reach the fields of the active window only.
-        shell->activateWindow();
-        if (!QTest::qWaitForWindowActive(shell.get()))
-            qWarning("the shell window could not be made active");
-        return shell;
-    }
+    std::unique_ptr<STANDARDSHELLWINDOW> makeShell() { return shelltest::makeActiveShell(); }
 
 private slots:
     void init() { editor::setLastOpened(QString(), QString()); }

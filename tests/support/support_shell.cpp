@@ -7,8 +7,20 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QtTest>
 
 namespace shelltest {
+
+std::unique_ptr<shell::STANDARDSHELLWINDOW> makeActiveShell()
+{
+    auto shell = std::make_unique<shell::STANDARDSHELLWINDOW>();
+    shell->resize(1000, 800);
+    shell->show();
+    shell->activateWindow();
+    if (!QTest::qWaitForWindowActive(shell.get()))
+        qWarning("the shell window could not be made active");
+    return shell;
+}
 
 QList<editor::VELLORAS *> editorsOf(shell::STANDARDSHELLWINDOW &shell)
 {

@@ -17,6 +17,9 @@ class STANDARDSHELLWINDOW;
 
 namespace shelltest {
 
+// A shell window of 1000 x 800 pixels, shown and made the active window: focus events
+// reach the fields of the active window only.
+std::unique_ptr<shell::STANDARDSHELLWINDOW> makeActiveShell();
 // The card editors of the shell's area, in opening order.
 QList<editor::VELLORAS *> editorsOf(shell::STANDARDSHELLWINDOW &shell);
 // Lets a closed editor go and a picker it offers come up.
