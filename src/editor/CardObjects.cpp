@@ -142,6 +142,7 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
     if (field) {
         field->hide();
         disableForMouse(field);
+        field->startEmpty();
         connect(field, &objects::RICHEDIT20::linkClicked, this, &VELLORAS::openLink);
         watchTextField(field);
     }
@@ -256,12 +257,6 @@ void VELLORAS::__REDRAW()
                 c->widget()->update();
         }
     }
-}
-
-void VELLORAS::RTFSETFONT(QObject *control, int code)
-{
-    if (auto *field = qobject_cast<objects::RICHEDIT20 *>(control))
-        field->setSelectionFont(host_.fontState(), code);
 }
 
 void applyModeToControls(VELLORAS &e)

@@ -148,7 +148,8 @@ public:
 
     // Applies one attribute of the shell's font state to the selection of a rich-text
     // control (the shell's CHECKFONT sends it): code 1 face, 2 size, 3 colour, 4 bold,
-    // 5 italic, 6 underline. Other controls are left alone.
+    // 5 italic, 6 underline; the rest of the text's format stays as it was, and the
+    // layout is marked changed (RichCommands.cpp). Other controls are left alone.
     Q_INVOKABLE void RTFSETFONT(QObject *control, int code);
 
     // Adding objects and image layers (CardObjects.cpp).
@@ -283,6 +284,35 @@ public:
     Q_INVOKABLE void IMAGESTRETCH();
     Q_INVOKABLE void IMAGEROTATE();
     // ---- end of the object commands
+
+    // ---- Rich-text formatting: the selected field's paragraph alignment, its font
+    // toggles and colour, the font dialog and the field's background (RichCommands.cpp).
+    // They act on the rich-text field selected in text mode (OSELEDIT) and mark the
+    // layout changed when they change it; with none selected the text is left alone and
+    // only the toolbar's state changes. The toolbar shows the shell's font state, so a
+    // button's pressed state is its flag there (LBOLD, ..., NALIGN for the four
+    // alignment buttons, of which at most one is pressed).
+    // Paragraph alignment of the paragraphs of the selection; TEXTJUSTIFY presses the
+    // button of the justification in force (none without a field).
+    Q_INVOKABLE void TEXTLEFT();
+    Q_INVOKABLE void TEXTCENTER();
+    Q_INVOKABLE void TEXTRIGHT();
+    Q_INVOKABLE void TEXTJUSTIFY();
+    // Bold, italic and underline turn over as their buttons show them; the colour comes
+    // from the colour dialog. Each applies that one attribute through RTFSETFONT.
+    Q_INVOKABLE void FONTBOLD();
+    Q_INVOKABLE void FONTITALIC();
+    Q_INVOKABLE void FONTUNDERLINE();
+    Q_INVOKABLE void FONTCOLOR();
+    // The "Font Selection" dialog for the selected field (SELECTFONT) or a given one:
+    // only what the user changed in it reaches the text; the toolbar takes all of it.
+    Q_INVOKABLE void SELECTFONT();
+    void RTFSELECTFONT(QObject *control);
+    // The selected field's background colour, chosen in the colour dialog, or none (the
+    // card shows through). Kept in the descriptor's colour columns.
+    Q_INVOKABLE void BGCOLOR();
+    Q_INVOKABLE void BGCOLORCLEAR();
+    // ---- end of the rich-text formatting
 
     // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
     // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in

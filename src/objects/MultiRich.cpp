@@ -238,6 +238,15 @@ MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const card
     return field;
 }
 
+void MULTIRICH::startEmpty()
+{
+    if (!document()->isEmpty())
+        return;
+    SETFONT(this);
+    document()->clearUndoRedoStacks();
+    richText().acceptAsUnchanged();
+}
+
 QObject *MULTIRICH::owner() const
 {
     return owner_ ? owner_.data() : parent();
@@ -306,43 +315,18 @@ void MULTIRICH::FORMATNOTIFY()
     FontStateHost *host = fontStateHostHook().get();
     if (!host)
         return;
-    // The format the selection has: at its first character, or at the caret the format
-    // typing would use.
-    QTextCursor at = textCursor();
-    QTextCharFormat format;
-    if (at.hasSelection()) {
-        QTextCursor first(document());
-        first.setPosition(at.selectionStart() + 1);
-        format = first.charFormat();
-    } else {
-        format = at.charFormat();
-    }
-    const QFont defaults = document()->defaultFont();
-
+    const QTextCharFormat format = selectionFormat();
     FontState report;
-    double points = 0;
-    if (format.hasProperty(QTextFormat::FontPointSize))
-        points = format.fontPointSize();
-    else if (format.hasProperty(QTextFormat::FontPixelSize))
-        points = units::CardPixels(format.intProperty(QTextFormat::FontPixelSize)).as<units::Points>().value;
-    else
-        points = defaults.pointSizeF() > 0 ? defaults.pointSizeF() : units::CardPixels(defaults.pixelSize()).as<units::Points>().value;
-    report.NPTS = int(points); // twips to whole points, the fraction dropped
-    const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : int(defaults.weight());
-    report.LBOLD = weight > QFont::Medium;
-    report.LITALIC = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : defaults.italic();
-    report.LUNDERLINE = format.hasProperty(QTextFormat::TextUnderlineStyle) || format.hasProperty(QTextFormat::FontUnderline)
-                            ? format.fontUnderline()
-                            : defaults.underline();
-    const QStringList families = format.fontFamilies().toStringList();
-    report.SFACE = families.isEmpty() ? defaults.family() : families.first();
-    QColor colour = Qt::black;
-    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
-        colour = format.foreground().color();
+    report.NPTS = int(format.fontPointSize()); // twips to whole points, the fraction dropped
+    report.LBOLD = format.fontWeight() > QFont::Medium;
+    report.LITALIC = format.fontItalic();
+    report.LUNDERLINE = format.fontUnderline();
+    report.SFACE = format.fontFamilies().toStringList().value(0);
+    const QColor colour = format.foreground().color();
     report.NRED = colour.red();
     report.NGREEN = colour.green();
     report.NBLUE = colour.blue();
-    report.NALIGN = alignmentCode(at.blockFormat().alignment());
+    report.NALIGN = alignmentCode(textCursor().blockFormat().alignment());
     host->reportFontState(report);
 }
 
@@ -466,7 +450,10 @@ void MULTIRICH::setContent(const QString &content)
             .SHOW();
     }
     prepareDocument();
-    if (alignPlainText(*document(), stored, initialAlignment_)) {
+    const bool aligned = alignPlainText(*document(), stored, initialAlignment_);
+    if (stored.isEmpty()) {
+        startEmpty();
+    } else if (aligned) {
         document()->clearUndoRedoStacks();
         richText().acceptAsUnchanged();
     }

@@ -116,6 +116,10 @@ public:
     static MULTIRICH *fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
                                      const QRect &geometry);
 
+    // An empty field with the format its first typed text takes (SETFONT), counted as
+    // no change of the field. What a field given no text or an empty one starts with.
+    void startEmpty();
+
     int controlId() const { return id_; }
     QObject *owner() const;
 

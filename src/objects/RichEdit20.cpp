@@ -50,6 +50,9 @@ void RICHEDIT20::replaceRichText(platform::rtf::RichText value)
 {
     auto next = std::make_unique<platform::rtf::RichText>(std::move(value));
     setDocument(&next->document());
+    // A fresh caret: the one before would carry the format typing had in the old value
+    // into the new one, where the text's own format belongs.
+    setTextCursor(QTextCursor(document()));
     richText_ = std::move(next);
     viewport()->update();
 }
@@ -115,27 +118,33 @@ void RICHEDIT20::PASTE()
     paste();
 }
 
-void RICHEDIT20::setSelectionFont(const FontState &state, int code)
+bool RICHEDIT20::setSelectionFont(const FontState &state, int code)
 {
     QTextCharFormat format;
     switch (code) {
     case 1:
         // A face box left empty names no face: the text keeps its own.
-        if (!state.SFACE.trimmed().isEmpty())
-            format.setFontFamilies(QStringList{state.SFACE.trimmed()});
+        if (state.SFACE.trimmed().isEmpty())
+            return false;
+        format.setFontFamilies(QStringList{state.SFACE.trimmed()});
         break;
     case 2:
-        if (state.NPTS > 0)
-            format.setFontPointSize(state.NPTS);
+        if (state.NPTS < 1)
+            return false;
+        format.setFontPointSize(state.NPTS);
         break;
     case 3: format.setForeground(state.colour()); break;
     case 4: format.setFontWeight(state.LBOLD ? QFont::Bold : QFont::Normal); break;
     case 5: format.setFontItalic(state.LITALIC); break;
     case 6: format.setFontUnderline(state.LUNDERLINE); break;
-    default: break;
+    default: return false;
     }
-    format.setFontStrikeOut(false);
-    format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    mergeSelectionFormat(format);
+    return true;
+}
+
+void RICHEDIT20::mergeSelectionFormat(const QTextCharFormat &format)
+{
     // Without a selection the word at the caret takes it, and so does what is typed there.
     if (!textCursor().hasSelection()) {
         QTextCursor word = textCursor();
@@ -144,6 +153,39 @@ void RICHEDIT20::setSelectionFont(const FontState &state, int code)
             word.mergeCharFormat(format);
     }
     mergeCurrentCharFormat(format);
+}
+
+QTextCharFormat RICHEDIT20::selectionFormat() const
+{
+    const QTextCursor at = textCursor();
+    QTextCharFormat own;
+    if (at.hasSelection()) {
+        QTextCursor first(document());
+        first.setPosition(at.selectionStart() + 1);
+        own = first.charFormat();
+    } else {
+        own = at.charFormat();
+    }
+    const QFont defaults = document()->defaultFont();
+    const auto points = [](int pixels) { return platform::units::CardPixels(pixels).as<platform::units::Points>().value; };
+    QTextCharFormat full;
+    full.setFontFamilies(QStringList{defaults.family()});
+    full.setFontPointSize(defaults.pointSizeF() > 0 ? defaults.pointSizeF() : points(defaults.pixelSize()));
+    full.setFontWeight(defaults.weight());
+    full.setFontItalic(defaults.italic());
+    full.setFontUnderline(defaults.underline());
+    full.setForeground(QColor(Qt::black));
+    full.merge(own);
+    // A size the text gives in pixels only is shown in points.
+    if (!own.hasProperty(QTextFormat::FontPointSize) && own.hasProperty(QTextFormat::FontPixelSize)) {
+        full.setFontPointSize(points(own.intProperty(QTextFormat::FontPixelSize)));
+        full.clearProperty(QTextFormat::FontPixelSize);
+    }
+    if (full.fontFamilies().toStringList().isEmpty())
+        full.setFontFamilies(QStringList{defaults.family()});
+    if (full.foreground().style() == Qt::NoBrush)
+        full.setForeground(QColor(Qt::black));
+    return full;
 }
 
 QPicture RICHEDIT20::GETMETA()
@@ -229,6 +271,29 @@ void RICHEDIT20::insertFromMimeData(const QMimeData *source)
         setTextCursor(cursor);
         ensureCursorVisible();
     }
+}
+
+void SETFONT(QObject *control)
+{
+    auto *field = qobject_cast<RICHEDIT20 *>(control);
+    if (!field)
+        return;
+    QTextCharFormat format;
+    format.setFontFamilies(QStringList{QStringLiteral("Arial")});
+    format.setFontPointSize(12);
+    format.setFontWeight(QFont::Normal);
+    format.setFontItalic(false);
+    format.setFontUnderline(false);
+    format.setFontStrikeOut(false);
+    format.setForeground(QColor(Qt::black));
+    format.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    QTextCursor cursor = field->textCursor();
+    // An empty paragraph keeps its own character format: a click into the field moves
+    // the caret and forgets the caret's format, but typing there takes the paragraph's.
+    if (!cursor.hasSelection() && cursor.block().length() == 1)
+        cursor.setBlockCharFormat(format);
+    cursor.setCharFormat(format);
+    field->setTextCursor(cursor);
 }
 
 } // namespace objects

@@ -13,8 +13,10 @@
 #include <QPicture>
 #include <QRect>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextEdit>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -66,9 +68,18 @@ public:
 
     // Sets one attribute of the font state on the selection, or on the word at the caret
     // when nothing is selected: code 1 face, 2 size, 3 colour, 4 bold, 5 italic,
-    // 6 underline (none for another code). Whatever the code, struck-out, raised and
-    // lowered text goes back to plain.
-    void setSelectionFont(const FontState &state, int code);
+    // 6 underline. Every other attribute of the text stays as it was, so a selection of
+    // mixed fonts keeps its mixture. False, changing nothing, for another code, an
+    // empty face or a size below 1.
+    bool setSelectionFont(const FontState &state, int code);
+    // Merges the format into the selection, or into the word at the caret and what is
+    // typed there when nothing is selected.
+    void mergeSelectionFormat(const QTextCharFormat &format);
+    // The character format of the selection as the font commands show it: that of its
+    // first character (with no selection, the one typing would use), with everything the
+    // text leaves unsaid filled in from the field's default font: a face, a size in
+    // points, weight, italic, underline and a colour (black) are always there.
+    QTextCharFormat selectionFormat() const;
 
     // Renders this control into a new picture of the control's size.
     QPicture GETMETA();
@@ -96,5 +107,17 @@ private:
     std::optional<QColor> background_;
     bool autoUrl_ = true;
 };
+
+// The colour as the operating system's colour reference packs it: red in the low byte,
+// then green, then blue, each cut to its low 8 bits.
+constexpr uint32_t MAKERGB(int red, int green, int blue)
+{
+    return uint32_t(red & 0xFF) | uint32_t(green & 0xFF) << 8 | uint32_t(blue & 0xFF) << 16;
+}
+
+// The format a new rich-text field starts with: its selection (at the caret: what is
+// typed next) becomes Arial 12 points, black, with no effects and on the base line.
+// Controls that are no RICHEDIT20 are left alone.
+void SETFONT(QObject *control);
 
 } // namespace objects

@@ -252,8 +252,8 @@ private slots:
     }
 
     // One attribute of the font state set on the selection, or on the word at the caret
-    // when nothing is selected; struck-out and raised text go back to plain whatever the
-    // attribute, and the rest of the text keeps its format.
+    // when nothing is selected; every other attribute, struck-out and raised text
+    // included, stays as it was, and the rest of the text keeps its format.
     void selectionFont_data()
     {
         QTest::addColumn<int>("code");
@@ -294,7 +294,7 @@ private slots:
         state.NRED = 200;
         state.NGREEN = 10;
         state.LBOLD = state.LITALIC = state.LUNDERLINE = true;
-        field.setSelectionFont(state, code);
+        QCOMPARE(field.setSelectionFont(state, code), !changed.isEmpty());
 
         const QString text = field.toPlainText();
         const int first = changed.isEmpty() ? -1 : int(text.indexOf(changed));
@@ -309,12 +309,33 @@ private slots:
             QCOMPARE(f.fontWeight() == QFont::Bold, in && code == 4);
             QCOMPARE(f.fontItalic(), in && code == 5);
             QCOMPARE(f.fontUnderline(), in && code == 6);
-            // Taken back wherever the attribute went, and where nothing did but the
-            // selection was handed over.
-            const bool touched = in || (code == 9 && i < 7);
-            QCOMPARE(f.fontStrikeOut(), !touched);
-            QCOMPARE(f.verticalAlignment() == QTextCharFormat::AlignSuperScript, !touched);
+            QVERIFY(f.fontStrikeOut());
+            QCOMPARE(f.verticalAlignment(), QTextCharFormat::AlignSuperScript);
         }
+    }
+
+    // The colour reference packs red in the low byte, then green, then blue, each cut
+    // to its low 8 bits.
+    void makeRgb_data()
+    {
+        QTest::addColumn<int>("red");
+        QTest::addColumn<int>("green");
+        QTest::addColumn<int>("blue");
+        QTest::addColumn<uint>("packed");
+        QTest::newRow("red") << 255 << 0 << 0 << 255u;
+        QTest::newRow("green") << 0 << 255 << 0 << 255u * 256;
+        QTest::newRow("blue") << 0 << 0 << 255 << 255u * 65536;
+        QTest::newRow("white") << 255 << 255 << 255 << 0xFFFFFFu;
+        QTest::newRow("mixed") << 1 << 2 << 3 << 0x030201u;
+        QTest::newRow("beyond 8 bits") << 257 << 512 << -1 << 0xFF0001u;
+    }
+    void makeRgb()
+    {
+        QFETCH(int, red);
+        QFETCH(int, green);
+        QFETCH(int, blue);
+        QFETCH(uint, packed);
+        QCOMPARE(uint(objects::MAKERGB(red, green, blue)), packed);
     }
 
     // SETFORMAT: no fill without a background colour; with one, the whole area to

@@ -799,7 +799,7 @@ private slots:
         emit face->activated(chosen);
         const QString chosenFace = face->itemText(chosen).trimmed();
         QCOMPARE(formatAt(3).fontFamilies().toStringList().value(0), chosenFace);
-        QVERIFY(!formatAt(3).fontStrikeOut());
+        QVERIFY(formatAt(3).fontStrikeOut()); // the face alone: struck out it stays
         QCOMPARE(formatAt(12).fontFamilies(), untouched.fontFamilies());
 
         shell::CBSPECIALSIZE *size = shell->O_SIZECB;

@@ -142,6 +142,21 @@ bool TestHost::isToolbarItemEnabled(int id) const
     return it == toolbar.end() || it->second;
 }
 
+void TestHost::SETFONTINFO()
+{
+    pressed[editor::kToolFontBold] = font.LBOLD;
+    pressed[editor::kToolFontItalic] = font.LITALIC;
+    pressed[editor::kToolFontUnderline] = font.LUNDERLINE;
+}
+
+void TestHost::SETALIGNMENT()
+{
+    pressed[editor::kToolTextLeft] = font.NALIGN == 1;
+    pressed[editor::kToolTextRight] = font.NALIGN == 2;
+    pressed[editor::kToolTextCenter] = font.NALIGN == 3;
+    pressed[editor::kToolTextJustify] = font.NALIGN == 4;
+}
+
 namespace {
 
 // Types each name and presses the button until the dialog is accepted.

@@ -90,8 +90,12 @@ struct TestHost : editor::EditorHost
     void setFontBoxesEnabled(bool enabled) override { fontBoxes = enabled; }
     void setActiveEditor(editor::VELLORAS *e) override { active = e; }
     objects::FontState &fontState() override { return font; }
-    void SETFONTINFO() override {}
-    void SETALIGNMENT() override {}
+    // The formatting buttons as the toolbar last showed the font state: bold, italic and
+    // underline by SETFONTINFO, the four alignment buttons by SETALIGNMENT. Missing:
+    // never shown.
+    std::map<int, bool> pressed;
+    void SETFONTINFO() override;
+    void SETALIGNMENT() override;
     void REMOVECHILD(editor::VELLORAS *e) override { removed.push_back(e); }
     bool isQuitting() const override { return quitting; }
     void OPENVELLORAS4(const QString &key) override { reopened << QStringLiteral("4:") + key; }

@@ -1,0 +1,194 @@
+// Formatting the text of the rich-text field being edited: paragraph alignment, the
+// font toggles and colour, the font dialog and the field's background colour.
+//
+// The toolbar shows the shell's font state: its bold, italic and underline buttons are
+// pressed while LBOLD, LITALIC and LUNDERLINE are set (SETFONTINFO), its alignment
+// buttons by NALIGN (SETALIGNMENT). So the commands keep the state and the buttons in
+// step by setting the state and asking the shell to show it.
+#include "editor/CardPainter.h"
+#include "editor/DialogDriver.h"
+#include "editor/EditorHost.h"
+#include "editor/Velloras.h"
+#include "objects/FontSpec.h"
+#include "objects/MultiRich.h"
+#include "tools/NewGetFont.h"
+
+#include <QPointer>
+
+namespace editor {
+
+using objects::FontState;
+using objects::MULTIRICH;
+
+namespace {
+
+// Alignment codes of the field and of the shell's NALIGN.
+constexpr int kAlignLeft = 1;
+constexpr int kAlignRight = 2;
+constexpr int kAlignCentre = 3;
+constexpr int kAlignJustify = 4;
+
+// The attribute codes of RTFSETFONT that the toggles and the colour raise.
+constexpr int kCodeColour = 3;
+constexpr int kCodeBold = 4;
+constexpr int kCodeItalic = 5;
+constexpr int kCodeUnderline = 6;
+
+// The rich-text field selected in text mode, or nullptr.
+MULTIRICH *selectedRichText(const VELLORAS &e)
+{
+    if (!e.LTEDIT())
+        return nullptr;
+    auto *field = qobject_cast<MULTIRICH *>(e.OSELEDIT.widget());
+    // A field no longer among the card's objects formats nothing the card keeps.
+    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
+}
+
+// Presses the button of the alignment (0: none) and releases the other three.
+void showAlignment(EditorHost &host, int alignment)
+{
+    host.fontState().NALIGN = alignment;
+    host.SETALIGNMENT();
+}
+
+void align(VELLORAS &e, int alignment)
+{
+    showAlignment(e.host(), alignment);
+    MULTIRICH *field = selectedRichText(e);
+    if (!field)
+        return;
+    field->ALIGNMENT(alignment);
+    e.LCHANGE = true;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+// The button shows the flag: it turns over, and the selected text follows it.
+void toggle(VELLORAS &e, bool FontState::*flag, int code)
+{
+    FontState &font = e.host().fontState();
+    font.*flag = !(font.*flag);
+    e.host().SETFONTINFO();
+    if (MULTIRICH *field = selectedRichText(e))
+        e.RTFSETFONT(field, code);
+}
+
+} // namespace
+
+void VELLORAS::RTFSETFONT(QObject *control, int code)
+{
+    auto *field = qobject_cast<objects::RICHEDIT20 *>(control);
+    if (field && field->setSelectionFont(host_.fontState(), code))
+        LCHANGE = true;
+}
+
+void VELLORAS::TEXTLEFT() { align(*this, kAlignLeft); }
+
+void VELLORAS::TEXTCENTER() { align(*this, kAlignCentre); }
+
+void VELLORAS::TEXTRIGHT() { align(*this, kAlignRight); }
+
+void VELLORAS::TEXTJUSTIFY()
+{
+    int inForce = 0;
+    if (MULTIRICH *field = selectedRichText(*this)) {
+        field->ALIGNMENT(kAlignJustify);
+        inForce = field->ALIGNMENT();
+        // Justified text is as much a change of the card as centred text.
+        LCHANGE = true;
+    }
+    showAlignment(host_, inForce);
+}
+
+void VELLORAS::FONTBOLD() { toggle(*this, &FontState::LBOLD, kCodeBold); }
+
+void VELLORAS::FONTITALIC() { toggle(*this, &FontState::LITALIC, kCodeItalic); }
+
+void VELLORAS::FONTUNDERLINE() { toggle(*this, &FontState::LUNDERLINE, kCodeUnderline); }
+
+void VELLORAS::FONTCOLOR()
+{
+    // Off while its dialog is open, so it cannot be asked for twice.
+    host_.setToolbarItemEnabled(kToolFontColor, false);
+    const std::optional<QColor> colour = objects::chooseColour(host_.fontState().colour(), this);
+    if (colour) {
+        FontState &font = host_.fontState();
+        font.NRED = colour->red();
+        font.NGREEN = colour->green();
+        font.NBLUE = colour->blue();
+        // The field selected now: the dialog may have outlived the one selected before.
+        if (MULTIRICH *field = selectedRichText(*this))
+            RTFSETFONT(field, kCodeColour);
+    }
+    host_.setToolbarItemEnabled(kToolFontColor, true);
+}
+
+void VELLORAS::SELECTFONT()
+{
+    if (MULTIRICH *field = selectedRichText(*this))
+        RTFSELECTFONT(field);
+}
+
+void VELLORAS::RTFSELECTFONT(QObject *control)
+{
+    QPointer<MULTIRICH> field = qobject_cast<MULTIRICH *>(control);
+    if (!field)
+        return;
+    tools::NEWGETFONT dialog(this);
+    dialog.fillFrom(field->selectionFormat());
+    dialog.SETVALUES();
+    if (runDialog(dialog) != 1)
+        return;
+
+    // The toolbar shows everything the dialog shows.
+    FontState &font = host_.fontState();
+    font.NPTS = dialog.NSIZE;
+    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
+    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
+    font.LUNDERLINE = dialog.LULIN;
+    font.SFACE = dialog.CFACE.trimmed();
+    font.NRED = dialog.NRED & 0xFF;
+    font.NGREEN = dialog.NGREEN & 0xFF;
+    font.NBLUE = dialog.NBLUE & 0xFF;
+    host_.SETFONTINFO();
+
+    // The text takes only what the user changed: a selection of several faces, sizes
+    // or colours keeps them in everything left alone.
+    const QTextCharFormat changes = dialog.changes();
+    if (!field || changes.properties().isEmpty())
+        return;
+    field->mergeSelectionFormat(changes);
+    LCHANGE = true;
+}
+
+void VELLORAS::BGCOLOR()
+{
+    const std::optional<QColor> colour = objects::chooseColour(QColor(), this);
+    // The field selected now: the one selected before may have gone with the dialog open.
+    MULTIRICH *field = selectedRichText(*this);
+    if (!colour || !field)
+        return;
+    const int slot = __GETLAYOUTBYOBJECT(field);
+    LCHANGE = true;
+    field->BACKGROUNDCOLOR(*colour);
+    field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, false);
+    ALAYOUT[slot].descriptor.setColour(*colour);
+    canvas()->repaintArea();
+}
+
+void VELLORAS::BGCOLORCLEAR()
+{
+    MULTIRICH *field = selectedRichText(*this);
+    if (!field)
+        return;
+    const int slot = __GETLAYOUTBYOBJECT(field);
+    LCHANGE = true;
+    ALAYOUT[slot].descriptor.setColour(std::nullopt);
+    // Our field can give its colour back, so it keeps its text, its undo history and
+    // its caret. Being edited it stays opaque; the card shows through once it is left.
+    field->BACKGROUNDCOLOR(std::nullopt);
+    field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, !field->hasFocus());
+    field->setFocus(Qt::OtherFocusReason);
+    canvas()->repaintArea();
+}
+
+} // namespace editor
