@@ -195,8 +195,7 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(QString, command);
-        if (VELLORAS::staticMetaObject.indexOfMethod(QByteArray(command.toLatin1() + "()")) < 0)
-            QSKIP("the card editor has no command of that name yet");
+        QVERIFY(VELLORAS::staticMetaObject.indexOfMethod(QByteArray(command.toLatin1() + "()")) >= 0);
         Folder folder;
         BoxScript boxes;
         testsupport::DialogScript dialogs;
