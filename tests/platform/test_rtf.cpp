@@ -41,6 +41,8 @@ QString describe(const QTextCharFormat &f, const QFont *defaults)
         parts << QStringLiteral("I");
     if (f.fontUnderline())
         parts << QStringLiteral("U");
+    if (f.fontStrikeOut())
+        parts << QStringLiteral("S");
     if (f.hasProperty(QTextFormat::ForegroundBrush))
         parts << QStringLiteral("fg") + f.foreground().color().name();
     if (f.hasProperty(QTextFormat::BackgroundBrush))
@@ -107,6 +109,8 @@ private slots:
                                        "{\\f0\\fswiss\\fcharset0 Arial;}", "\\red255\\green0\\blue0;\\red255\\green255\\blue0;")
                                  << "[L]<Arial 10 fg#ff0000>red<Arial 10> auto <Arial 10 bg#ffff00>marked<Arial 10> "
                                     "<Arial 10 fg#ffff00>yellow";
+        QTest::newRow("struck out") << re("\\pard\\f0\\fs20 a \\strike gone\\strike0  b\\par\r\n")
+                                    << "[L]<Arial 10>a <Arial 10 S>gone<Arial 10> b";
         QTest::newRow("alignment") << re("\\pard\\qc\\f0\\fs20 c\\par\r\n\\pard\\qr r\\par\r\n\\pard\\qj j\\par\r\n\\pard l\\par\r\n")
                                    << "[C]<Arial 10>c\n[R]<Arial 10>r\n[J]<Arial 10>j\n[L]<Arial 10>l";
         QTest::newRow("indents") << re("\\pard\\fi-360\\li720\\ri360\\f0\\fs20 hanging\\par\r\nsame\\par\r\n\\pard next\\par\r\n")
@@ -321,6 +325,7 @@ private slots:
         QTest::newRow("character formats")
             << re("\\pard\\cf1\\b\\f0\\fs20 Bold red\\cf0\\b0  plain \\i italic\\i0  \\ul under\\ulnone  \\f1\\fs28 Times\\par\r\n",
                   twoFonts, "\\red255\\green0\\blue0;");
+        QTest::newRow("struck out") << re("\\pard\\f0\\fs20 a \\strike gone\\strike0  b\\par\r\n");
         QTest::newRow("paragraph formats")
             << re("\\pard\\qc\\f0\\fs20 Centre\\par\r\n\\pard\\qr Right\\par\r\n\\pard\\qj Justified text\\par\r\n"
                   "\\pard\\fi-360\\li720\\ri360 Indented\\par\r\n\\pard Left\\par\r\n");

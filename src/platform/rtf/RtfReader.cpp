@@ -45,6 +45,7 @@ struct CharState
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
     int fg = 0; // colour table index, 0 is "auto"
     int bg = 0;
 
@@ -53,7 +54,7 @@ struct CharState
 
 size_t qHash(const CharState &s, size_t seed = 0)
 {
-    return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.underline, s.fg, s.bg);
+    return qHashMulti(seed, s.font, s.halfPoints, s.bold, s.italic, s.underline, s.strike, s.fg, s.bg);
 }
 
 enum Align { AlignLeft, AlignCentre, AlignRight, AlignJustify };
@@ -231,7 +232,7 @@ int hexValue(char c)
 enum class Kw : uint8_t {
     Unknown, U, Char, Fonttbl, Colortbl, SkipDest, F, Fcharset, Cpg, Family, Red, Green, Blue,
     Ansicpg, Mac, Pc, Pca, Deff, Uc, Par, Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Plain, Fs, B, I, Ul,
-    Ulnone, Cf, Highlight,
+    Ulnone, Strike, Cf, Highlight,
 };
 
 struct Keyword
@@ -308,6 +309,7 @@ const QHash<QByteArrayView, Keyword> &keywords()
                               "ulwave"})
             add(w, Kw::Ul);
         add("ulnone", Kw::Ulnone);
+        add("strike", Kw::Strike);
         add("cf", Kw::Cf);
         for (const char *w : {"highlight", "cb", "chcbpat"})
             add(w, Kw::Highlight);
@@ -830,6 +832,7 @@ void Parser::controlWord(const Keyword &k, bool hasParam, int param)
     case Kw::I: ch.italic = on; break;
     case Kw::Ul: ch.underline = on; break;
     case Kw::Ulnone: ch.underline = false; break;
+    case Kw::Strike: ch.strike = on; break;
     case Kw::Cf: ch.fg = std::max(0, param); break;
     case Kw::Highlight: ch.bg = std::max(0, param); break;
     default: break;
@@ -866,6 +869,7 @@ public:
         f.setFontWeight(ch.bold ? QFont::Bold : QFont::Normal);
         f.setFontItalic(ch.italic);
         f.setFontUnderline(ch.underline);
+        f.setFontStrikeOut(ch.strike);
         if (const QRgb *c = colour(ch.fg))
             f.setForeground(QColor(*c));
         if (const QRgb *c = colour(ch.bg))

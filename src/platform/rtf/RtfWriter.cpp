@@ -37,6 +37,7 @@ struct CharProps
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
     int fg = 0;
     int bg = 0;
 };
@@ -172,6 +173,7 @@ CharProps Writer::resolve(const QTextCharFormat &f)
         p.underline = f.boolProperty(QTextFormat::FontUnderline);
     else
         p.underline = defaultFont_.underline();
+    p.strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : defaultFont_.strikeOut();
     p.fg = f.hasProperty(QTextFormat::ForegroundBrush) ? colourIndex(f.foreground()) : 0;
     p.bg = f.hasProperty(QTextFormat::BackgroundBrush) ? colourIndex(f.background()) : 0;
     return p;
@@ -197,6 +199,8 @@ void Writer::changeTo(const CharProps &to)
         word("highlight", to.bg);
     if (to.underline != cur_.underline)
         word(to.underline ? "ul" : "ulnone");
+    if (to.strike != cur_.strike)
+        to.strike ? word("strike") : word("strike", 0);
     if (to.bold != cur_.bold)
         to.bold ? word("b") : word("b", 0);
     if (to.italic != cur_.italic)
