@@ -50,6 +50,9 @@ void disableForMouse(QWidget *w)
     }
     w->setPalette(palette);
     w->setEnabled(false);
+    // And the mouse passes through it, to an enabled field beneath it or to the canvas:
+    // a frame over the whole card must not keep the text fields from being clicked.
+    w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
 void install(LayoutSlot &slot, ObjectControl *control)
@@ -63,9 +66,10 @@ namespace {
 
 void place(QWidget *w, bool shown, bool enabled)
 {
-    if (enabled)
+    if (enabled) {
         w->setEnabled(true);
-    else
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    } else
         disableForMouse(w);
     w->setVisible(shown);
 }

@@ -671,6 +671,27 @@ private slots:
         o.release({110, 180});
     }
 
+    // A click in text mode reaches a rich-text field beneath a frame that covers the
+    // card: the frame is not a text field and lets the mouse through.
+    void textModeClickReachesAFieldUnderAFrame()
+    {
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Framed"), kStamp,
+                  {{1, frameDescriptor(0, 0, 240, 408), QString()},
+                   {2, richDescriptor(40, 200, 160, 60), richText(QStringLiteral("Requiescat in pace"))}});
+        Opened o(QStringLiteral("Framed"));
+        QVERIFY(o.e);
+        QVERIFY(QTest::qWaitForWindowActive(&o.area));
+        o.e->EDITFORM();
+        QWidget *field = o.e->ALAYOUT[2].control()->widget();
+        const QPoint inField = o.widgetAt({60, 230});
+        QTest::mouseClick(o.e->canvas()->window()->windowHandle(), Qt::LeftButton, {},
+                          o.e->canvas()->mapTo(o.e->canvas()->window(), inField));
+        QCoreApplication::processEvents();
+        QVERIFY(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(o.e->OSELEDIT.widget(), field);
+    }
+
     // In text mode a frame bordering the whole card, in a lower slot, does not hide the
     // rotatable field under a right press: texts lie over the pictures. A mode entry
     // takes the selection's position line off the status bar.
