@@ -287,6 +287,22 @@ void applyModeToControls(VELLORAS &e)
             break;
         }
     }
+    // In text mode the rich-text fields lie over every other control, so the text being
+    // edited, its caret and its selection show through a frame over the card. Otherwise
+    // the pictures lie over the texts, slot 1 in front, as they were made.
+    for (int n = LayoutSlots::kCount; n >= 1; --n) {
+        ObjectControl *c = e.ALAYOUT[n].control();
+        if (c && c->isImage())
+            c->widget()->raise();
+    }
+    if (e.NMODE == EditorMode::Text) {
+        for (int n = 1; n <= LayoutSlots::kCount; ++n) {
+            ObjectControl *c = e.ALAYOUT[n].control();
+            if (c && c->controlKind() == Kind::RichText)
+                c->widget()->raise();
+        }
+    }
+    e.canvas()->keepSelectionOnTop();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -102,6 +102,8 @@ void CardCanvas::repaintArea(const QRect &area)
     }
 }
 
+void CardCanvas::keepSelectionOnTop() { selectionLayer_->raise(); }
+
 void CardCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -43,6 +43,8 @@ public:
     // included. A plain update of the canvas is not enough: Qt leaves out the parts a
     // control covers, and a frame picture may cover the whole card.
     void repaintArea(const QRect &area = QRect());
+    // The selection layer goes over every control again (after a restacking).
+    void keepSelectionOnTop();
 
 private:
     QPoint cardPoint(const QMouseEvent *event) const;

@@ -690,6 +690,17 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(o.e->OSELEDIT.widget(), field);
+
+        // What is being edited shows: the field lies over the frame in text mode.
+        o.e->ALLSELECT();
+        const QColor highlight = field->palette().color(QPalette::Active, QPalette::Highlight);
+        const QImage shown = o.e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        const QRect box = field->geometry();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                marked += QColor(shown.pixel(x, y)) == highlight ? 1 : 0;
+        QVERIFY(marked > 100);
     }
 
     // In text mode a frame bordering the whole card, in a lower slot, does not hide the
