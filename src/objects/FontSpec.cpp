@@ -54,7 +54,7 @@ std::optional<FontChoice> runDialogs(const FontChoice &start, QWidget *owner)
     choice.italic = chosen.italic() ? '1' : 0;
     choice.underline = chosen.underline() ? '1' : 0;
     if (!start.face.isEmpty()) {
-        // What the user left alone stays as the specification had it: the face under its
+        // What the user left alone stays as the stored font had it: the face under its
         // own name, the exact weight, the flag characters and the size.
         if (chosen.family() == shown.family())
             choice.face = start.face;
@@ -99,7 +99,7 @@ QString FONTSELECT(const QString &spec, QWidget *owner, int escapement)
 {
     // The card's logical units are card pixels, whatever the screen.
     fontspec::FontChoice start = card::fontspec::startingChoice(spec, platform::units::CardPixels::kPerInch, escapement);
-    // The dialog shows the specification's own point size: the unmarked form's height
+    // The dialog shows the stored font's own point size: the unmarked form's height
     // (-13 for 10 points) is 9.75 points in card pixels, which would come back as 9.
     const int points = card::fontspec::pointSize(spec);
     if (!start.face.isEmpty() && points > 0)

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(starts[2].colour, QColor(0, 0, 255));
     }
 
-    // Accepting the dialog without changing anything gives the specification back in
+    // Accepting the dialog without changing anything gives the stored font back in
     // the marked form with its face, weight, flags, size and colour as they were.
     void fontSelectUnchanged_data()
     {
