@@ -418,6 +418,11 @@ public:
     // itself as argument).
     Q_INVOKABLE void QUICKHELP(QObject *shell = nullptr);
     QString quickHelpTopic() const;
+
+    // ---- Printing a card sheet (PrintIt.cpp): the print dialog, then the job with its
+    // cancel dialog. Also the toolbar's Print and the preview menu's "&Print this item".
+    // While the job runs (OPRNTR set) the editor takes no input and may not close.
+    Q_INVOKABLE void PRINTIT();
     // Another editor of the same shell that has this layout open, or nullptr: a layout
     // is edited in one window of the program at a time.
     VELLORAS *editorOfLayout(const QString &format, const QString &layout) const;

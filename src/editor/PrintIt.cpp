@@ -1,0 +1,122 @@
+// The card editor's print command: the print dialog, the sheet's placement, the job and
+// its cancel dialog.
+#include "editor/CardObjects.h"
+#include "editor/DialogDriver.h"
+#include "editor/PrintDialogs.h"
+#include "editor/PrintJob.h"
+#include "editor/Velloras.h"
+#include "platform/runtime/MessageBox.h"
+
+#include <QApplication>
+#include <QPageLayout>
+#include <QPrinter>
+
+namespace editor {
+
+namespace {
+
+const QString kPrinting = QStringLiteral("Print prayer cards");
+
+// Puts the editor back as it was when the job ends, however it ends.
+struct JobSpan
+{
+    VELLORAS &editor;
+    QWidget *content;
+    JobSpan(VELLORAS &e, PCPRINTER &job) : editor(e), content(e.widget())
+    {
+        editor.OPRNTR = &job;
+        if (content)
+            content->setEnabled(false);
+    }
+    ~JobSpan()
+    {
+        if (content)
+            content->setEnabled(true);
+        editor.OPRNTR = nullptr;
+    }
+    JobSpan(const JobSpan &) = delete;
+    JobSpan &operator=(const JobSpan &) = delete;
+};
+
+// True when the user wants the card printed although some of its pictures cannot be
+// shown (it would print without them).
+bool printWithoutPictures(VELLORAS &editor)
+{
+    const std::vector<UnshownPicture> unshown = unshownPictures(editor);
+    if (unshown.empty())
+        return true;
+    QString list;
+    for (const UnshownPicture &p : unshown)
+        list += QStringLiteral("\n    %1  (%2)").arg(p.name, p.found ? QStringLiteral("cannot be read") : QStringLiteral("not found"));
+    platform::TEXTBOX box(&editor, QStringLiteral("Pictures missing"),
+                          QStringLiteral("The card uses pictures that cannot be shown, so it would print without them:\n%1\n\n"
+                                         "Print it without them?")
+                              .arg(list),
+                          platform::MB_YESNO | platform::MB_ICONQUESTION);
+    return box.SHOW() == platform::BOXREPLYYES;
+}
+
+} // namespace
+
+void VELLORAS::PRINTIT()
+{
+    // One job at a time: the toolbar stays reachable from other windows meanwhile.
+    if (OPRNTR) {
+        QApplication::beep();
+        return;
+    }
+    if (!printWithoutPictures(*this))
+        return;
+
+    QPrinter device(QPrinter::HighResolution);
+    if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
+        setup(device);
+    device.setPageOrientation(APRINTS[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
+                                  ? QPageLayout::Landscape
+                                  : QPageLayout::Portrait);
+    NCARDS = cardsPerSheet(CFORMAT);
+
+    PCPRINTDLG dialog(*this, device);
+    if (runDialog(dialog) != 1)
+        return;
+
+    // The set-up may have turned the page; the driver knows which edge leaves first.
+    const bool landscape = device.pageLayout().orientation() == QPageLayout::Landscape;
+    PrintPreferences &prefs = printPreferences();
+    if (const LandscapeTurn &turn = landscapeTurnHook().get()) {
+        const int degrees = turn(device);
+        if (degrees == 90)
+            prefs.LRITEDGE = true;
+        else if (degrees == 270)
+            prefs.LRITEDGE = false;
+    }
+    const PrintRequest request = dialog.request();
+    const SheetPlacement placement = placeSheet(request, APRINTS, landscape, prefs);
+    if (placement.paperSize)
+        _SETPAPERSIZE(device, placement.paperSize->first, placement.paperSize->second);
+    NCARDS = request.NCARDS;
+
+    PCPRINTER job(QStringLiteral("Prayer Cards"), device, *this, placement.scale, request.NFORM, placement.horizontal,
+                  placement.vertical);
+    FORMVIEW();
+    if (!job.IsValid()) {
+        platform::WARNINGBOX(this, kPrinting,
+                             QStringLiteral("There is no printer to print on. Set up a printer for this computer "
+                                            "(or choose one under Setup), then print again."))
+            .SHOW();
+        return;
+    }
+    bool printed = false;
+    QString failure;
+    {
+        JobSpan span(*this, job);
+        PRINTABORT cancel(*this, job);
+        cancel.show();
+        printed = job.Start();
+        failure = job.aborted() ? QString() : job.failure();
+    }
+    if (!printed && !failure.isEmpty())
+        platform::WARNINGBOX(this, kPrinting, failure).SHOW();
+}
+
+} // namespace editor

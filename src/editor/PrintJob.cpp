@@ -1,0 +1,218 @@
+#include "editor/PrintJob.h"
+
+#include "editor/CardMetafile.h"
+#include "editor/Velloras.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QTransform>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace editor {
+
+using card::PrintSettings;
+
+PrintPreferences &printPreferences()
+{
+    static PrintPreferences prefs;
+    return prefs;
+}
+
+platform::Hook<PrintingDeviceSetup> &printingDeviceHook()
+{
+    static platform::Hook<PrintingDeviceSetup> hook;
+    return hook;
+}
+
+platform::Hook<LandscapeTurn> &landscapeTurnHook()
+{
+    static platform::Hook<LandscapeTurn> hook;
+    return hook;
+}
+
+int cardsPerSheet(const QString &format)
+{
+    if (format == QLatin1String("PC04"))
+        return 6;
+    return format == QLatin1String("PC03") ? 4 : 8;
+}
+
+int sheetsFor(int cards, const QString &format)
+{
+    const int perSheet = cardsPerSheet(format);
+    return cards <= 0 ? 0 : (cards + perSheet - 1) / perSheet;
+}
+
+SheetPlacement placeSheet(const PrintRequest &request, const PrintSettings &settings, bool landscape,
+                          const PrintPreferences &prefs)
+{
+    SheetPlacement p;
+    const auto within = [](int value, int limit) { return value != 0 && std::abs(value) <= limit; };
+    if (within(request.NSADJ, kMaxScalePercent))
+        p.scale = 1.0 + request.NSADJ / 100.0;
+    if (within(request.NHADJ, kMaxOffsetSteps))
+        p.horizontal = request.NHADJ / 32.0;
+    if (within(request.NVADJ, kMaxOffsetSteps))
+        p.vertical = request.NVADJ / 32.0;
+
+    // The 8 1/2 x 10 sheet is the format's sheet an inch shorter along its 11-inch side;
+    // the format's own values stay for the next print.
+    double height = settings[PrintSettings::kSheetHeight].toNumber();
+    double width = settings[PrintSettings::kSheetWidth].toNumber();
+    if (request.NFORM == 2) {
+        if (landscape)
+            width = 10;
+        else
+            height = 10;
+    }
+    if (prefs.LPSETSIZ) {
+        const auto tenths = [](double inches) { return int(inches * 254); };
+        p.paperSize = landscape ? std::pair(tenths(width), tenths(height)) : std::pair(tenths(height), tenths(width));
+        return p;
+    }
+    // A sheet smaller than the printer's paper lies against one edge of the feed (or in
+    // its middle); the output moves to where the sheet lies.
+    if (landscape) {
+        if (width > 0 && width < 11 && prefs.LRITEDGE)
+            p.horizontal += 11 - width;
+        if (height > 0 && height < 8.5) {
+            if (!prefs.LPMFEDGE)
+                p.vertical += (8.5 - height) / 2;
+            else if (prefs.LRITEDGE)
+                p.vertical += 8.5 - height;
+        }
+    } else {
+        if (height > 0 && height < 11)
+            p.vertical += 11 - height;
+        if (!prefs.LPMFEDGE && width > 0 && width < 8.5)
+            p.horizontal += (8.5 - width) / 2;
+    }
+    return p;
+}
+
+void _SETPAPERSIZE(QPrinter &device, int length, int width)
+{
+    const int legalShort = int(8.5 * 254);
+    const int legalLong = 14 * 254;
+    if ((length == legalLong && width == legalShort) || (length == legalShort && width == legalLong)) {
+        device.setPageSize(QPageSize(QPageSize::Legal));
+        return;
+    }
+    // A page size is given upright: width across the feed, length along it.
+    device.setPageSize(QPageSize(QSizeF(width / 10.0, length / 10.0), QPageSize::Millimeter, QString(),
+                                 QPageSize::ExactMatch));
+}
+
+QRect cardTarget(const PrintSettings &settings, int i, const SheetDevice &device, double scale, double horizontal,
+                 double vertical, int shift)
+{
+    const double cardX = settings[2 * i - 1].toNumber();
+    const double cardY = settings[2 * i].toNumber();
+    const int x = int(cardX * device.dpiX) + int(horizontal * device.dpiX) + shift;
+    const int y = int(cardY * device.dpiY) + int(vertical * device.dpiY);
+    const int w = int((settings[PrintSettings::kCardWidth].toNumber() - 0.5) * device.dpiX * scale);
+    const int h = int((settings[PrintSettings::kCardHeight].toNumber() - 0.5) * device.dpiY * scale);
+    return QRect(x, device.height - (y + h), w, h);
+}
+
+PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, VELLORAS &editor, double scale, int mode,
+                     double horizontal, double vertical)
+    : device_(device), editor_(editor), scale_(scale), mode_(mode >= 2 ? mode : 1), horizontal_(horizontal),
+      vertical_(vertical)
+{
+    device_.setDocName(name);
+}
+
+bool PCPRINTER::IsValid() const
+{
+    if (!device_.isValid())
+        return false;
+    if (device_.outputFormat() == QPrinter::PdfFormat)
+        return !device_.outputFileName().isEmpty();
+    return !device_.printerName().isEmpty();
+}
+
+void PCPRINTER::Abort()
+{
+    if (!running_ || aborted_)
+        return;
+    aborted_ = true;
+}
+
+bool PCPRINTER::Start()
+{
+    if (running_)
+        return false;
+    failure_.clear();
+    aborted_ = false;
+    running_ = true;
+    // A printer makes the copies itself; a PDF file gets one page per sheet.
+    const int pages = device_.supportsMultipleCopies() ? 1 : std::max(1, device_.copyCount());
+    // The card is composed once for the job, at the printer's resolution, and played
+    // into every position of every sheet.
+    const QPicture card = editor_.METAGET(device_.resolution());
+    QPainter painter;
+    bool done = false;
+    if (!painter.begin(&device_)) {
+        failure_ = QStringLiteral("The printer \"%1\" cannot be opened for printing.")
+                       .arg(device_.outputFormat() == QPrinter::PdfFormat ? device_.outputFileName() : device_.printerName());
+    } else {
+        done = true;
+        for (int page = 0; page < pages && done; ++page) {
+            if (page > 0 && !device_.newPage()) {
+                failure_ = QStringLiteral("The printer refused a new sheet.");
+                done = false;
+                break;
+            }
+            done = PRINTEREXPOSE(painter, card);
+        }
+        if (aborted_)
+            device_.abort();
+        if (!painter.end() && done && !aborted_) {
+            failure_ = QStringLiteral("The printer could not finish the job.");
+            done = false;
+        }
+    }
+    running_ = false;
+    return done && !aborted_;
+}
+
+bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const QPicture &card)
+{
+    const PrintSettings &settings = editor_.APRINTS;
+    int n = int(settings[PrintSettings::kCards].toNumber());
+    if (n < 1 || n > 10)
+        n = 1;
+    const QRect area = device_.pageLayout().paintRectPixels(device_.resolution());
+    const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
+    const QString format = editor_.CFORMAT;
+    const bool reverse = mode_ == 3 && format != QLatin1String("PC02");
+    // On the reverse side the sheet goes through the printer turned, and the cards of
+    // these formats lie one inch off their front positions.
+    const bool shifted = mode_ == 3 && (format == QLatin1String("PC01") || format == QLatin1String("PC03"));
+    for (int i = 1; i <= n; ++i) {
+        QCoreApplication::processEvents();
+        if (aborted_)
+            return false;
+        const QRect target = cardTarget(settings, i, sheet, scale_, horizontal_, vertical_, shifted ? sheet.dpiX : 0);
+        if (card.boundingRect().isEmpty() || target.isEmpty() || !painter.isActive()) {
+            failure_ = QStringLiteral("Card %1 of the sheet could not be drawn, so the sheet was not printed "
+                                      "as it should be.")
+                           .arg(i);
+            return false;
+        }
+        painter.save();
+        if (reverse)
+            painter.setWorldTransform(QTransform(-1, 0, 0, -1, sheet.width, sheet.height), true);
+        playCard(painter, card, target);
+        painter.restore();
+    }
+    return true;
+}
+
+} // namespace editor

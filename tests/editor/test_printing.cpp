@@ -1,0 +1,562 @@
+// Printing a card sheet through a real QPrinter writing PDF, read back with poppler:
+// page size and count, and each card's place and size found from the pixels of the
+// page at 100 dpi. Each card is a grey field with a red mark in its top left corner,
+// so a card printed turned shows its mark at the bottom right.
+#include "support_card.h"
+#include "support_editor.h"
+#include "support_shipped.h"
+
+#include "editor/PrintDialogs.h"
+#include "editor/PrintJob.h"
+#include "platform/db/DbCommands.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace testsupport;
+using editor::VELLORAS;
+
+namespace {
+
+constexpr QRgb kGrey = 0xFF808080;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr int kRenderDpi = 100;
+
+struct Format
+{
+    int swid, shig;   // card on the canvas, pixels
+    double subw, subh; // printed card + 1/2 inch
+    QList<QPointF> origins;
+    bool landscape;
+};
+
+Format shippedFormat(const QString &id)
+{
+    const QList<QPointF> eight{{0, 4.25}, {2.5, 4.25}, {5, 4.25}, {7.5, 4.25}, {0, 0}, {2.5, 0}, {5, 0}, {7.5, 0}};
+    if (id == QLatin1String("PC03"))
+        return {480, 408, 5.5, 4.75, {{0, 4.25}, {5, 4.25}, {0, 0}, {5, 0}}, true};
+    if (id == QLatin1String("PC04"))
+        return {408, 336, 4.75, 4, {{0, 7}, {4.25, 7}, {0, 3.5}, {4.25, 3.5}, {0, 0}, {4.25, 0}}, false};
+    return {240, 408, 3, 4.75, eight, true};
+}
+
+// A layout of the format: a grey background over the whole card and a red mark of 60 x 60
+// canvas pixels in its top left corner.
+void addMarkedLayout(ShippedFolder &folder, const QString &format, const QString &name, const QString &markFile = {})
+{
+    const Format f = shippedFormat(format);
+    const QString grey = writePicture(folder.dir.filePath(QStringLiteral("grey.bmp")), solidPicture(4, 4, kGrey));
+    const QString red = markFile.isEmpty() ? writePicture(folder.dir.filePath(QStringLiteral("red.bmp")), solidPicture(4, 4, kRed))
+                                           : markFile;
+    addLayout(format, name, QStringLiteral("2024010110:00:00"),
+              {{1, imageDescriptor(0, 0, f.swid, f.shig, QLatin1Char('B')), grey},
+               {2, imageDescriptor(0, f.shig - 60, 60, 60, QLatin1Char('O')), red}});
+}
+
+// The print dialog worked as a user would: count typed, form chosen, Print pressed.
+struct PrintAnswers
+{
+    QString count = QStringLiteral("8");
+    int form = 1;
+    bool cancelAfterWarning = true;   // a refused count: press Cancel then
+    std::function<void()> duringJob;  // runs once the job dispatches events
+    int dialogs = 0;
+};
+
+class Printing
+{
+public:
+    Printing(const QString &pdf, int dpi, PrintAnswers &answers)
+        : device_(editor::printingDeviceHook(),
+                  [pdf, dpi](QPrinter &p) {
+                      p.setOutputFormat(QPrinter::PdfFormat);
+                      p.setOutputFileName(pdf);
+                      if (pdf.isEmpty())
+                          p.setPrinterName(QString()); // neither a printer nor a file
+                      p.setResolution(dpi);
+                      p.setPageSize(QPageSize(QPageSize::Letter));
+                      p.setPageMargins(QMarginsF(0, 0, 0, 0));
+                  }),
+          driver_(editor::dialogDriverHook(), [&answers](QDialog &d) {
+              auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
+              if (!dlg)
+                  return;
+              ++answers.dialogs;
+              dlg->SINGLELINEEDIT1->setText(answers.count);
+              QRadioButton *radio = answers.form == 1   ? dlg->RADIOBUTTON1
+                                    : answers.form == 2 ? dlg->RADIOBUTTON2
+                                                        : dlg->RADIOBUTTON3;
+              if (radio->isEnabled())
+                  radio->setChecked(true);
+              if (answers.duringJob)
+                  QTimer::singleShot(0, answers.duringJob);
+              dlg->PUSHBUTTON1->click();
+              if (dlg->isVisible() && answers.cancelAfterWarning)
+                  dlg->PUSHBUTTON3->click();
+          })
+    {
+        editor::printPreferences() = editor::PrintPreferences();
+    }
+
+private:
+    platform::ScopedHook<editor::PrintingDeviceSetup> device_;
+    platform::ScopedHook<editor::DialogDriver> driver_;
+};
+
+QString tool(const char *name)
+{
+    return QStandardPaths::findExecutable(QLatin1String(name));
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// Pages and page size in points of the PDF.
+struct PdfInfo
+{
+    int pages = 0;
+    QSizeF points;
+};
+
+PdfInfo pdfInfo(const QString &pdf)
+{
+    PdfInfo info;
+    const QString out = run(tool("pdfinfo"), {pdf});
+    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+    if (const auto m = pages.match(out); m.hasMatch())
+        info.pages = m.captured(1).toInt();
+    if (const auto m = size.match(out); m.hasMatch())
+        info.points = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    return info;
+}
+
+QImage firstPage(const QString &pdf)
+{
+    const QString prefix = pdf + QStringLiteral("-page");
+    run(tool("pdftoppm"), {QStringLiteral("-r"), QString::number(kRenderDpi), QStringLiteral("-png"), QStringLiteral("-f"),
+                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80; }
+bool isInk(QRgb p) { return qRed(p) < 230 || qGreen(p) < 230 || qBlue(p) < 230; }
+
+// The bounding boxes of the red marks, top to bottom, left to right.
+QList<QRect> redMarks(const QImage &page)
+{
+    QList<QRect> marks;
+    QImage seen(page.size(), QImage::Format_Mono);
+    seen.fill(0);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            if (seen.pixelIndex(x, y) || !isRed(page.pixel(x, y)))
+                continue;
+            QRect box(x, y, 1, 1);
+            QList<QPoint> todo{{x, y}};
+            seen.setPixel(x, y, 1);
+            while (!todo.isEmpty()) {
+                const QPoint p = todo.takeLast();
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (page.rect().contains(q) && !seen.pixelIndex(q) && isRed(page.pixel(q))) {
+                        seen.setPixel(q, 1);
+                        todo.append(q);
+                    }
+                }
+            }
+            marks.append(box);
+        }
+    return marks;
+}
+
+QRect inkExtent(const QImage &page)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (isInk(page.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool near(const QRect &a, const QRect &b, int tolerance = 3)
+{
+    return std::abs(a.left() - b.left()) <= tolerance && std::abs(a.top() - b.top()) <= tolerance &&
+           std::abs(a.right() - b.right()) <= tolerance && std::abs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+QRect pixels(const QRectF &inches)
+{
+    return QRect(QPoint(int(std::lround(inches.left() * kRenderDpi)), int(std::lround(inches.top() * kRenderDpi))),
+                 QPoint(int(std::lround(inches.right() * kRenderDpi)) - 1, int(std::lround(inches.bottom() * kRenderDpi)) - 1));
+}
+
+bool sameRects(QList<QRect> found, QList<QRect> expected, QString &why)
+{
+    const auto order = [](const QRect &a, const QRect &b) { return std::pair(a.top() / 10, a.left()) < std::pair(b.top() / 10, b.left()); };
+    std::sort(found.begin(), found.end(), order);
+    std::sort(expected.begin(), expected.end(), order);
+    QStringList f, e;
+    for (const QRect &r : found)
+        f << QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    for (const QRect &r : expected)
+        e << QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    why = QStringLiteral("found %1\nexpected %2").arg(f.join(u' '), e.join(u' '));
+    if (found.size() != expected.size())
+        return false;
+    for (int i = 0; i < found.size(); ++i)
+        if (!near(found[i], expected[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing()));
+    }
+
+    // The sheet as printed: pages, page size, and every card's mark and extent.
+    void sheetLandsOnPaper_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("hSteps");
+        QTest::addColumn<int>("vSteps");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<double>("hInches"); // the sheet's own move to the right
+        QTest::addColumn<bool>("turned");
+
+        QTest::newRow("PC01 8 on 11") << "PC01" << 1 << "8" << 300 << 0 << 0 << 0 << 1 << 0.0 << false;
+        QTest::newRow("PC01 9 cards, two sheets") << "PC01" << 1 << "  9" << 300 << 0 << 0 << 0 << 2 << 0.0 << false;
+        QTest::newRow("PC01 on 10 moves an inch right") << "PC01" << 2 << "8" << 300 << 0 << 0 << 0 << 1 << 1.0 << false;
+        QTest::newRow("PC01 reverse side at 300") << "PC01" << 3 << "8" << 300 << 0 << 0 << 0 << 1 << 1.0 << true;
+        QTest::newRow("PC01 reverse side at 200") << "PC01" << 3 << "8" << 200 << 0 << 0 << 0 << 1 << 1.0 << true;
+        QTest::newRow("PC02 reverse side prints as front") << "PC02" << 3 << "8" << 300 << 0 << 0 << 0 << 1 << 0.0 << false;
+        QTest::newRow("PC03 5 cards") << "PC03" << 1 << "5" << 300 << 0 << 0 << 0 << 2 << 0.0 << false;
+        QTest::newRow("PC03 reverse side") << "PC03" << 3 << "4" << 300 << 0 << 0 << 0 << 1 << 1.0 << true;
+        QTest::newRow("PC04 13 cards +4/-3 +10%") << "PC04" << 1 << "13" << 300 << 4 << -3 << 10 << 3 << 0.0 << false;
+        QTest::newRow("PC04 only on 11, front") << "PC04" << 3 << "6" << 300 << 0 << 0 << 0 << 1 << 0.0 << false;
+        QTest::newRow("PC01 -20% scale, offsets -32/+32") << "PC01" << 1 << "8" << 300 << -32 << 32 << -20 << 1 << 0.0 << false;
+        QTest::newRow("PC01 offsets beyond 32 steps ignored") << "PC01" << 1 << "8" << 300 << 33 << -40 << 21 << 1 << 0.0 << false;
+    }
+
+    void sheetLandsOnPaper()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, form);
+        QFETCH(QString, count);
+        QFETCH(int, dpi);
+        QFETCH(int, hSteps);
+        QFETCH(int, vSteps);
+        QFETCH(int, scale);
+        QFETCH(int, pages);
+        QFETCH(double, hInches);
+        QFETCH(bool, turned);
+        if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty())
+            QSKIP("poppler-utils are not installed");
+
+        ShippedFolder folder;
+        addMarkedLayout(folder, format, QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked")));
+        QVERIFY(e);
+        e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(hSteps));
+        e->APRINTS[card::PrintSettings::kAdjustY] = platform::Value(double(vSteps));
+        e->APRINTS[card::PrintSettings::kAdjustScale] = platform::Value(double(scale));
+
+        const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
+        PrintAnswers answers;
+        answers.count = count;
+        answers.form = form;
+        BoxScript boxes;
+        Printing printing(pdf, dpi, answers);
+        e->PRINTIT();
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NCARDS, count.trimmed().toInt());
+
+        const Format f = shippedFormat(format);
+        const PdfInfo info = pdfInfo(pdf);
+        QCOMPARE(info.pages, pages);
+        const QSizeF page = f.landscape ? QSizeF(11, 8.5) : QSizeF(8.5, 11);
+        QCOMPARE(info.points, page * 72);
+
+        const double s = std::abs(scale) <= 20 ? 1 + scale / 100.0 : 1.0;
+        const double h = (std::abs(hSteps) <= 32 ? hSteps / 32.0 : 0) + hInches;
+        const double v = std::abs(vSteps) <= 32 ? vSteps / 32.0 : 0;
+        const QRectF paper(QPointF(0, 0), page);
+        QList<QRect> marks;
+        QRect extent;
+        for (const QPointF &o : f.origins) {
+            const double w = (f.subw - 0.5) * s;
+            const double ht = (f.subh - 0.5) * s;
+            QRectF card(o.x() + h, page.height() - (o.y() + v + ht), w, ht);
+            QRectF mark(card.topLeft(), QSizeF(w * 60 / f.swid, ht * 60 / f.shig));
+            if (turned) {
+                card = QRectF(page.width() - card.right(), page.height() - card.bottom(), w, ht);
+                mark.moveBottomRight(card.bottomRight());
+            }
+            if (!(mark & paper).isEmpty())
+                marks << pixels(mark & paper);
+            extent |= pixels(card & paper);
+        }
+        const QImage image = firstPage(pdf);
+        QVERIFY(!image.isNull());
+        QString why;
+        QVERIFY2(sameRects(redMarks(image), marks, why), qPrintable(why));
+        QVERIFY2(near(inkExtent(image), extent), qPrintable(QStringLiteral("ink %1,%2 %3x%4")
+                                                                .arg(inkExtent(image).x()).arg(inkExtent(image).y())
+                                                                .arg(inkExtent(image).width()).arg(inkExtent(image).height())));
+    }
+
+    // The placement of one print from the dialog's answer, the sheet and the preferences.
+    void placement_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<double>("sheetH");
+        QTest::addColumn<double>("sheetW");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QList<int>>("adjust"); // scale %, h steps, v steps
+        QTest::addColumn<QList<bool>>("prefs");  // LPMFEDGE, LRITEDGE, LPSETSIZ
+        QTest::addColumn<QList<double>>("expected"); // scale, h, v
+        QTest::addColumn<QList<int>>("paper");   // length, width; empty: none
+
+        const QList<bool> defaults{true, true, false};
+        QTest::newRow("portrait 11, adjustments alone") << false << 11.0 << 8.5 << 1 << QList<int>{20, 32, -32} << defaults
+                                                        << QList<double>{1.2, 1.0, -1.0} << QList<int>{};
+        QTest::newRow("limits: 21%, 33 steps ignored") << false << 11.0 << 8.5 << 1 << QList<int>{21, 33, -64} << defaults
+                                                       << QList<double>{1.0, 0, 0} << QList<int>{};
+        QTest::newRow("portrait on 10: up an inch") << false << 11.0 << 8.5 << 2 << QList<int>{-20, 0, 0} << defaults
+                                                    << QList<double>{0.8, 0, 1.0} << QList<int>{};
+        QTest::newRow("portrait on 10, printer sized") << false << 11.0 << 8.5 << 2 << QList<int>{0, 0, 0}
+                                                       << QList<bool>{true, true, true} << QList<double>{1.0, 0, 0}
+                                                       << QList<int>{2540, 2159};
+        QTest::newRow("landscape on 10, right edge first") << true << 8.5 << 11.0 << 2 << QList<int>{0, 0, 0} << defaults
+                                                           << QList<double>{1.0, 1.0, 0} << QList<int>{};
+        QTest::newRow("landscape on 10, left edge first") << true << 8.5 << 11.0 << 2 << QList<int>{0, 0, 0}
+                                                          << QList<bool>{true, false, false} << QList<double>{1.0, 0, 0}
+                                                          << QList<int>{};
+        QTest::newRow("landscape 8 high, centred feed") << true << 8.0 << 11.0 << 1 << QList<int>{0, 0, 0}
+                                                        << QList<bool>{false, true, false} << QList<double>{1.0, 0, 0.25}
+                                                        << QList<int>{};
+        QTest::newRow("landscape 8 high, edge feed") << true << 8.0 << 11.0 << 1 << QList<int>{0, 0, 0} << defaults
+                                                     << QList<double>{1.0, 0, 0.5} << QList<int>{};
+        QTest::newRow("landscape on 10, printer sized") << true << 8.5 << 11.0 << 2 << QList<int>{0, 4, 0}
+                                                        << QList<bool>{true, true, true} << QList<double>{1.0, 0.125, 0}
+                                                        << QList<int>{2540, 2159};
+        QTest::newRow("portrait 8 wide centred") << false << 11.0 << 8.0 << 1 << QList<int>{0, 0, 0}
+                                                 << QList<bool>{false, true, false} << QList<double>{1.0, 0.25, 0}
+                                                 << QList<int>{};
+    }
+
+    void placement()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(double, sheetH);
+        QFETCH(double, sheetW);
+        QFETCH(int, form);
+        QFETCH(QList<int>, adjust);
+        QFETCH(QList<bool>, prefs);
+        QFETCH(QList<double>, expected);
+        QFETCH(QList<int>, paper);
+        card::PrintSettings settings;
+        settings[card::PrintSettings::kSheetHeight] = platform::Value(sheetH);
+        settings[card::PrintSettings::kSheetWidth] = platform::Value(sheetW);
+        const editor::PrintRequest request{8, form, adjust[0], adjust[1], adjust[2]};
+        const editor::SheetPlacement p =
+            editor::placeSheet(request, settings, landscape, editor::PrintPreferences{prefs[0], prefs[1], prefs[2]});
+        QCOMPARE(p.scale, expected[0]);
+        QCOMPARE(p.horizontal, expected[1]);
+        QCOMPARE(p.vertical, expected[2]);
+        QCOMPARE(p.paperSize.has_value(), !paper.isEmpty());
+        if (p.paperSize)
+            QCOMPARE((QList<int>{p.paperSize->first, p.paperSize->second}), paper);
+    }
+
+    // Card positions: x by the horizontal resolution, y by the vertical one.
+    void cardTargetUsesEachResolution_data()
+    {
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<QRect>("expected");
+        // card 2 at (2.5, 4.25) inches, 3 x 4.75 less half an inch, area 11 x 8.5 inches
+        QTest::newRow("600 x 600") << 600 << 600 << 1.0 << 0 << QRect(1575, -150, 1500, 2550);
+        QTest::newRow("600 x 300") << 600 << 300 << 1.0 << 0 << QRect(1575, -75, 1500, 1275);
+        QTest::newRow("360 x 720, shifted an inch") << 360 << 720 << 1.0 << 360 << QRect(1305, -180, 900, 3060);
+        QTest::newRow("600 dpi scale 1.2") << 600 << 600 << 1.2 << 0 << QRect(1575, -660, 1800, 3060);
+    }
+
+    void cardTargetUsesEachResolution()
+    {
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
+        QFETCH(double, scale);
+        QFETCH(int, shift);
+        QFETCH(QRect, expected);
+        card::PrintSettings settings;
+        settings[3] = platform::Value(2.5);
+        settings[4] = platform::Value(4.25);
+        settings[card::PrintSettings::kCardWidth] = platform::Value(3.0);
+        settings[card::PrintSettings::kCardHeight] = platform::Value(4.75);
+        const editor::SheetDevice device{dpiX, dpiY, 11 * dpiX, int(8.5 * dpiY)};
+        // horizontal offset 1/8 inch, vertical offset 1/4 inch
+        QCOMPARE(editor::cardTarget(settings, 2, device, scale, 0.125, 0.25, shift), expected);
+    }
+
+    // A count that is not a whole number from 1 to 999 is refused with a message; the
+    // dialog stays open and nothing prints.
+    void countMustBeWhole_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::newRow("empty") << "";
+        QTest::newRow("zero") << "  0";
+        QTest::newRow("letters") << "abc";
+        QTest::newRow("trailing letter") << "12x";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("fraction") << "2.5";
+    }
+
+    void countMustBeWhole()
+    {
+        QFETCH(QString, count);
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
+        PrintAnswers answers;
+        answers.count = count;
+        BoxScript boxes;
+        Printing printing(pdf, 300, answers);
+        e->PRINTIT();
+        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print prayer cards")});
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(e->NCARDS, 8);
+    }
+
+    // While the job runs the editor takes no input and refuses to close; the cancel
+    // dialog is window-modal. Cancelling stops the job; the job reference goes only
+    // when the job has returned.
+    void jobHoldsTheEditor()
+    {
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
+        PrintAnswers answers;
+        bool ran = false, held = false, refused = false, blocked = false, modal = false;
+        answers.duringJob = [&] {
+            ran = true;
+            held = e->OPRNTR != nullptr;
+            refused = !e->QUERYCLOSE();
+            blocked = !e->widget()->isEnabled();
+            const QList<editor::PRINTABORT *> cancel = e->findChildren<editor::PRINTABORT *>();
+            modal = cancel.size() == 1 && cancel[0]->isVisible() && cancel[0]->windowModality() == Qt::WindowModal;
+            if (!cancel.isEmpty())
+                cancel[0]->PUSHBUTTON1->click();
+            held = held && e->OPRNTR != nullptr; // still held after Cancel: the job has not returned yet
+        };
+        BoxScript boxes;
+        Printing printing(pdf, 300, answers);
+        e->PRINTIT();
+        QVERIFY(ran);
+        QVERIFY(held);
+        QVERIFY(refused);
+        QVERIFY(blocked);
+        QVERIFY(modal);
+        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QVERIFY(e->widget()->isEnabled());
+        QVERIFY(e->QUERYCLOSE());
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY(e->findChildren<editor::PRINTABORT *>().isEmpty());
+    }
+
+    // Failures the user is told of: no printer to print on, a card position that cannot
+    // be drawn (named), pictures missing (asked before the job; the user may go on).
+    void failuresAreTold_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("no printer") << "noprinter" << "Print prayer cards" << "no printer" << false;
+        QTest::newRow("card cannot be drawn") << "nocard" << "Print prayer cards" << "Card 1 " << false;
+        QTest::newRow("pictures missing, stop") << "missing-no" << "Pictures missing" << "nowhere.bmp" << false;
+        QTest::newRow("pictures missing, go on") << "missing-yes" << "Pictures missing" << "nowhere.bmp" << true;
+    }
+
+    void failuresAreTold()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, caption);
+        QFETCH(QString, needle);
+        QFETCH(bool, printed);
+        ShippedFolder folder;
+        const bool missing = what.startsWith(QLatin1String("missing"));
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"),
+                        missing ? folder.dir.filePath(QStringLiteral("nowhere.bmp")) : QString());
+        TestHost host;
+        OpenEditors editors;
+        BoxScript boxes;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        boxes.boxes.clear();
+        if (what == QLatin1String("nocard"))
+            e->APRINTS[card::PrintSettings::kCardWidth] = platform::Value(0.5);
+        boxes.answer(QStringLiteral("Pictures missing"), {what == QLatin1String("missing-yes") ? platform::BOXREPLYYES
+                                                                                              : platform::BOXREPLYNO});
+        const QString pdf = what == QLatin1String("noprinter") ? QString() : folder.dir.filePath(QStringLiteral("sheet.pdf"));
+        PrintAnswers answers;
+        Printing printing(pdf, 300, answers);
+        e->PRINTIT();
+        QCOMPARE(boxes.captions(), QStringList{caption});
+        QVERIFY2(boxes.boxes[0].text.contains(needle), qPrintable(boxes.boxes[0].text));
+        QCOMPARE(e->OPRNTR.data(), nullptr);
+        if (!pdf.isEmpty() && printed)
+            QCOMPARE(pdfInfo(pdf).pages, 1);
+        if (!printed && !pdf.isEmpty() && QFile::exists(pdf) && !tool("pdfinfo").isEmpty())
+            QVERIFY(!missing);
+    }
+};
+
+QTEST_MAIN(TestPrinting)
+#include "test_printing.moc"
