@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" test
+# A real print queue for the tests that print through CUPS (they skip without one).
+"$root/scripts/cups-test-queue.sh" || echo "no CUPS test queue: the tests printing through CUPS will skip" >&2
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build/test"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -2,11 +2,18 @@
 // Each is dispatched by name already; until its window exists it does nothing.
 #include "shell/ShellWindow.h"
 
+#include "tools/SysSet.h"
+
 #include <QMetaMethod>
 
 namespace shell {
 
-void STANDARDSHELLWINDOW::SYSTEMSET() {}
+void STANDARDSHELLWINDOW::SYSTEMSET()
+{
+    tools::SYSSET dialog(this);
+    dialog.exec();
+}
+
 void STANDARDSHELLWINDOW::OPENIMAGES() {}
 void STANDARDSHELLWINDOW::OPENPRAYERSEDIT() {}
 void STANDARDSHELLWINDOW::OPENPRINTPRAYERS() {}

@@ -1,5 +1,6 @@
 #include "shell/ShellWindow.h"
 
+#include "card/PrinterSettings.h"
 #include "editor/Velloras.h"
 #include "objects/FontList.h"
 #include "objects/RichEdit20.h"
@@ -184,8 +185,9 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     CVER = CVER.isEmpty() ? QString() : QStringLiteral(" - (Version ") + CVER + QStringLiteral(")");
     setWindowTitle(QStringLiteral("Vellora Pro") + CVER);
 
-    // The printing device is made when first asked for (PRINTER): asking the print
-    // system for its default printer can take a while, and most sessions never print.
+    // The printing device is made when first asked for (PRINTER, card::sharedPrinter):
+    // asking the print system for its default printer can take a while, and most
+    // sessions never print.
 
     POSTINIT(owner);
 }
@@ -206,9 +208,8 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 
 QPrinter *STANDARDSHELLWINDOW::PRINTER()
 {
-    if (!OPRINTER)
-        OPRINTER = std::make_unique<QPrinter>();
-    return OPRINTER.get();
+    // One printer for the whole program: what the set-up chooses, the print jobs use.
+    return &card::sharedPrinter();
 }
 
 // ---- menu -------------------------------------------------------------------------------

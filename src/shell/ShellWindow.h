@@ -244,7 +244,6 @@ protected:
     QMenu *createPopupMenu() override { return nullptr; }
     void CLOSE(QCloseEvent *event);
 
-    std::unique_ptr<QPrinter> OPRINTER;
     QPointer<QWidget> OTSIZE; // the sheet preview popup
 
 private:

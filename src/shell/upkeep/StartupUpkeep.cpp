@@ -736,8 +736,7 @@ QStringList removeTakenShippedFiles(const QString &folder)
 
 Preferences &currentPreferences()
 {
-    static Preferences prefs;
-    return prefs;
+    return card::printPreferences();
 }
 
 } // namespace shell::upkeep

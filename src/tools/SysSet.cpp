@@ -1,0 +1,153 @@
+#include "tools/SysSet.h"
+
+#include "platform/db/DbServer.h"
+#include "platform/runtime/DialogUnits.h"
+#include "platform/runtime/ErrorCatch.h"
+#include "platform/runtime/MessageBox.h"
+#include "platform/runtime/Settings.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace tools {
+
+using platform::dialogButton;
+using platform::dialogUnits;
+
+namespace {
+
+// A radio button inside its group box, placed in the dialog's units.
+QRadioButton *radio(QDialog &dialog, QGroupBox *group, const QString &text, int x, int y, int w, int h)
+{
+    auto *button = new QRadioButton(text, group);
+    const QRect at = dialogUnits(dialog, x, y, w, h);
+    button->setGeometry(at.translated(-group->pos()));
+    return button;
+}
+
+} // namespace
+
+SYSSETDLG::SYSSETDLG(QWidget *owner) : QDialog(owner)
+{
+    setModal(true);
+    setObjectName(QStringLiteral("SYSSETDLG"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setFixedSize(dialogUnits(*this, 0, 0, 263, 95).size());
+    GROUPBOX1 = new QGroupBox(QStringLiteral("Type of printer manual feed"), this);
+    GROUPBOX1->setGeometry(dialogUnits(*this, 10, 5, 102, 43));
+    RADIOBUTTON1 = radio(*this, GROUPBOX1, QStringLiteral("Edge justified"), 20, 18, 80, 11);
+    RADIOBUTTON2 = radio(*this, GROUPBOX1, QStringLiteral("Centered"), 20, 29, 80, 11);
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&Update"), dialogUnits(*this, 15, 72, 53, 12));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&Cancel"), dialogUnits(*this, 94, 72, 54, 12));
+    GROUPBOX2 = new QGroupBox(QStringLiteral("When printing landscape"), this);
+    GROUPBOX2->setGeometry(dialogUnits(*this, 147, 5, 102, 43));
+    RADIOBUTTON3 = radio(*this, GROUPBOX2, QStringLiteral("Right edge exits first"), 157, 18, 82, 11);
+    RADIOBUTTON4 = radio(*this, GROUPBOX2, QStringLiteral("Left edge exits first"), 157, 29, 83, 11);
+    CHECKBOX1 = new QCheckBox(QStringLiteral("Set printer paper size parameters"), this);
+    CHECKBOX1->setGeometry(dialogUnits(*this, 11, 54, 121, 11));
+    PUSHBUTTON3 = dialogButton(this, QStringLiteral("Reset &Defaults"), dialogUnits(*this, 198, 73, 53, 12));
+    PUSHBUTTON1->setDefault(true);
+    for (QPushButton *b : {PUSHBUTTON1, PUSHBUTTON2, PUSHBUTTON3})
+        b->setAutoDefault(false);
+    PUSHBUTTON1->setAutoDefault(true);
+    // Radio buttons inside a group box grow with their texts too.
+    for (QRadioButton *r : {RADIOBUTTON1, RADIOBUTTON2, RADIOBUTTON3, RADIOBUTTON4})
+        r->resize(r->size().expandedTo(r->sizeHint()));
+    for (QGroupBox *g : {GROUPBOX1, GROUPBOX2}) {
+        QRect need = g->childrenRect().adjusted(0, 0, 6, 4);
+        g->resize(g->size().expandedTo(QSize(need.right() + 1, need.bottom() + 1)).expandedTo(g->sizeHint()));
+    }
+    // The second group keeps clear of the first when the first had to grow.
+    if (GROUPBOX1->geometry().right() + 6 > GROUPBOX2->x())
+        GROUPBOX2->move(GROUPBOX1->geometry().right() + 6, GROUPBOX2->y());
+    platform::fitToText(*this);
+}
+
+SYSSET::SYSSET(QWidget *owner) : SYSSETDLG(owner), OOWNER(owner)
+{
+    const card::PrintPreferences &prefs = card::printPreferences();
+    (prefs.LPMFEDGE ? RADIOBUTTON1 : RADIOBUTTON2)->setChecked(true);
+    (prefs.LRITEDGE ? RADIOBUTTON3 : RADIOBUTTON4)->setChecked(true);
+    CHECKBOX1->setChecked(prefs.LPSETSIZ);
+    for (QPushButton *b : {PUSHBUTTON1, PUSHBUTTON2, PUSHBUTTON3})
+        connect(b, &QPushButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+}
+
+void SYSSET::BUTTONCLICK(QPushButton *button)
+{
+    if (button == PUSHBUTTON1)
+        update();
+    else if (button == PUSHBUTTON2)
+        reject();
+    else if (button == PUSHBUTTON3)
+        resetDefaults();
+}
+
+void SYSSET::update()
+{
+    card::PrintPreferences next = card::printPreferences();
+    if (RADIOBUTTON1->isChecked())
+        next.LPMFEDGE = true;
+    else if (RADIOBUTTON2->isChecked())
+        next.LPMFEDGE = false;
+    if (RADIOBUTTON3->isChecked())
+        next.LRITEDGE = true;
+    else if (RADIOBUTTON4->isChecked())
+        next.LRITEDGE = false;
+    next.LPSETSIZ = CHECKBOX1->isChecked();
+
+    const QString trouble = storePreferences(platform::GetDefault() + QStringLiteral("sysset.dbf"), next);
+    if (!trouble.isEmpty()) {
+        // Closing now would look like a saved change: the user decides what next.
+        platform::WARNINGBOX(this, QStringLiteral("Preferences not saved"),
+                             QStringLiteral("The preferences could not be saved in sysset.dbf:\n%1\n\n"
+                                            "Nothing was changed. Press 'Update' to try again when "
+                                            "no other workstation is using the file, or 'Cancel'.")
+                                 .arg(trouble))
+            .SHOW();
+        return;
+    }
+    card::printPreferences() = next;
+    done(1);
+}
+
+void SYSSET::resetDefaults()
+{
+    const card::PrintPreferences defaults;
+    (defaults.LPMFEDGE ? RADIOBUTTON1 : RADIOBUTTON2)->setChecked(true);
+    (defaults.LRITEDGE ? RADIOBUTTON3 : RADIOBUTTON4)->setChecked(true);
+    CHECKBOX1->setChecked(defaults.LPSETSIZ);
+    platform::WARNINGBOX(this, QStringLiteral("Settings returned to original values"),
+                         QStringLiteral("To permanently save these default settings, press 'Update'"))
+        .SHOW();
+}
+
+QString storePreferences(const QString &path, const card::PrintPreferences &prefs)
+{
+    platform::ErrorCatch errors;
+    platform::db::DBSERVER table(path, false, false);
+    if (!table.isOpen())
+        return errors.caught() ? errors.reason() : QStringLiteral("The file could not be opened.");
+    // A table that is not the preferences table is left exactly as it is.
+    for (const char *field : {"LPMFEDGE", "LRITEDGE", "LPSETSIZ"}) {
+        if (table.FIELDPOS(QString::fromLatin1(field)) == 0) {
+            table.CLOSE();
+            return QStringLiteral("The file has no field %1.").arg(QString::fromLatin1(field));
+        }
+    }
+    bool ok = table.GOTOP();
+    // The table should hold its one record; one that lost it gets it back.
+    if (ok && table.RECCOUNT() == 0)
+        ok = table.APPEND();
+    ok = ok && table.FIELDPUT(QStringLiteral("LPMFEDGE"), platform::Value(prefs.LPMFEDGE)) &&
+         table.FIELDPUT(QStringLiteral("LRITEDGE"), platform::Value(prefs.LRITEDGE)) &&
+         table.FIELDPUT(QStringLiteral("LPSETSIZ"), platform::Value(prefs.LPSETSIZ)) && table.COMMIT();
+    ok = table.CLOSE() && ok;
+    if (ok && !errors.caught())
+        return QString();
+    return errors.caught() ? errors.reason() : QStringLiteral("The file could not be written.");
+}
+
+} // namespace tools

@@ -1,0 +1,255 @@
+// The "Preferences" dialog, worked as a user works it, over a real sysset.dbf in a
+// data folder of the test's own.
+#include "tools/SysSet.h"
+
+#include "platform/db/DbfTable.h"
+#include "platform/db/WorkArea.h"
+#include "support_seams.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using card::PrintPreferences;
+using namespace tools;
+
+Q_DECLARE_METATYPE(PrintPreferences)
+
+namespace {
+
+enum class TableState { OneRecord, NoRecord };
+
+void makeTable(const QString &path, TableState state, const PrintPreferences &held)
+{
+    platform::db::DbfTable::create(path, {{QStringLiteral("LRITEDGE"), 'L', 1, 0, 0},
+                                          {QStringLiteral("LPSETSIZ"), 'L', 1, 0, 0},
+                                          {QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0}});
+    if (state == TableState::NoRecord)
+        return;
+    platform::db::WorkArea a;
+    a.open(path, false, false);
+    a.append();
+    a.fieldPut(u"LPMFEDGE", held.LPMFEDGE);
+    a.fieldPut(u"LRITEDGE", held.LRITEDGE);
+    a.fieldPut(u"LPSETSIZ", held.LPSETSIZ);
+    a.close();
+}
+
+struct Stored
+{
+    uint32_t records = 0;
+    PrintPreferences first;
+};
+
+Stored readTable(const QString &path)
+{
+    platform::db::WorkArea a;
+    a.open(path, true, true);
+    Stored s;
+    s.records = a.recCount();
+    a.goTop();
+    if (!a.eof())
+        s.first = {a.fieldGet(u"LPMFEDGE").toBool(), a.fieldGet(u"LRITEDGE").toBool(), a.fieldGet(u"LPSETSIZ").toBool()};
+    return s;
+}
+
+// Puts the preferences in force for one test and back afterwards.
+class PrefsInForce
+{
+public:
+    explicit PrefsInForce(const PrintPreferences &p) : old_(card::printPreferences()) { card::printPreferences() = p; }
+    ~PrefsInForce() { card::printPreferences() = old_; }
+
+private:
+    PrintPreferences old_;
+};
+
+const PrintPreferences kDefaults{true, true, false};
+const PrintPreferences kOpposite{false, false, true};
+
+} // namespace
+
+class TestSysSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opening_data();
+    void opening();
+    void update_data();
+    void update();
+    void updateNotSaved_data();
+    void updateNotSaved();
+    void resetThenCancel();
+    void layout();
+};
+
+void TestSysSet::opening_data()
+{
+    QTest::addColumn<PrintPreferences>("prefs");
+    QTest::newRow("defaults") << kDefaults;
+    QTest::newRow("all changed") << kOpposite;
+    QTest::newRow("centred feed only") << PrintPreferences{false, true, false};
+    QTest::newRow("paper size only") << PrintPreferences{true, true, true};
+}
+
+void TestSysSet::opening()
+{
+    QFETCH(PrintPreferences, prefs);
+    const PrefsInForce inForce(prefs);
+    SYSSET dialog(nullptr);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
+    QCOMPARE(dialog.RADIOBUTTON1->isChecked(), prefs.LPMFEDGE);
+    QCOMPARE(dialog.RADIOBUTTON2->isChecked(), !prefs.LPMFEDGE);
+    QCOMPARE(dialog.RADIOBUTTON3->isChecked(), prefs.LRITEDGE);
+    QCOMPARE(dialog.RADIOBUTTON4->isChecked(), !prefs.LRITEDGE);
+    QCOMPARE(dialog.CHECKBOX1->isChecked(), prefs.LPSETSIZ);
+}
+
+void TestSysSet::update_data()
+{
+    QTest::addColumn<PrintPreferences>("start");
+    QTest::addColumn<TableState>("table");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<PrintPreferences>("chosen");
+
+    QTest::newRow("all turned over") << kDefaults << TableState::OneRecord << false << kOpposite;
+    QTest::newRow("paper size ticked") << kDefaults << TableState::OneRecord << false << PrintPreferences{true, true, true};
+    QTest::newRow("left edge only") << kDefaults << TableState::OneRecord << false << PrintPreferences{true, false, false};
+    QTest::newRow("reset, then update") << kOpposite << TableState::OneRecord << true << kDefaults;
+    QTest::newRow("table without record") << kDefaults << TableState::NoRecord << false << kOpposite;
+}
+
+void TestSysSet::update()
+{
+    QFETCH(PrintPreferences, start);
+    QFETCH(TableState, table);
+    QFETCH(bool, reset);
+    QFETCH(PrintPreferences, chosen);
+    const testsupport::DataFolder folder;
+    testsupport::BoxScript boxes;
+    const PrefsInForce inForce(start);
+    makeTable(folder.path(QStringLiteral("sysset.dbf")), table, start);
+
+    SYSSET dialog(nullptr);
+    dialog.show();
+    if (reset) {
+        dialog.PUSHBUTTON3->click();
+    } else {
+        (chosen.LPMFEDGE ? dialog.RADIOBUTTON1 : dialog.RADIOBUTTON2)->click();
+        (chosen.LRITEDGE ? dialog.RADIOBUTTON3 : dialog.RADIOBUTTON4)->click();
+        dialog.CHECKBOX1->setChecked(chosen.LPSETSIZ);
+    }
+    dialog.PUSHBUTTON1->click();
+
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(card::printPreferences() == chosen);
+    const Stored stored = readTable(folder.path(QStringLiteral("sysset.dbf")));
+    QCOMPARE(stored.records, 1u);
+    QVERIFY(stored.first == chosen);
+    QCOMPARE(boxes.count(QStringLiteral("Preferences not saved")), 0);
+}
+
+void TestSysSet::updateNotSaved_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("table missing") << "missing";
+    QTest::newRow("table open at another workstation") << "held";
+    QTest::newRow("table damaged") << "damaged";
+    QTest::newRow("field missing") << "nofield";
+}
+
+void TestSysSet::updateNotSaved()
+{
+    QFETCH(QString, trouble);
+    const testsupport::DataFolder folder;
+    testsupport::BoxScript boxes;
+    const PrefsInForce inForce(kDefaults);
+    const QString path = folder.path(QStringLiteral("sysset.dbf"));
+    if (trouble == QLatin1String("damaged")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a table at all");
+    } else if (trouble == QLatin1String("nofield")) {
+        platform::db::DbfTable::create(path, {{QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0}});
+    } else if (trouble == QLatin1String("held")) {
+        makeTable(path, TableState::OneRecord, kDefaults);
+    }
+    const QByteArray before = QFile::exists(path) ? [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }() : QByteArray();
+
+    platform::db::WorkArea other;
+    if (trouble == QLatin1String("held"))
+        other.open(path, true, true);
+
+    SYSSET dialog(nullptr);
+    dialog.show();
+    dialog.RADIOBUTTON2->click();
+    dialog.CHECKBOX1->setChecked(true);
+    dialog.PUSHBUTTON1->click();
+
+    QCOMPARE(boxes.count(QStringLiteral("Preferences not saved")), 1);
+    QVERIFY(boxes.boxes.back().warning);
+    QVERIFY(boxes.texts(QStringLiteral("Preferences not saved")).front().contains(QStringLiteral("could not be saved")));
+    QVERIFY2(dialog.isVisible(), "the dialog must not close as if the preferences were saved");
+    QVERIFY(card::printPreferences() == kDefaults);
+    if (QFile::exists(path)) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    dialog.PUSHBUTTON2->click();
+    QVERIFY(dialog.result() != 1);
+    QVERIFY(card::printPreferences() == kDefaults);
+}
+
+void TestSysSet::resetThenCancel()
+{
+    const testsupport::DataFolder folder;
+    testsupport::BoxScript boxes;
+    const PrefsInForce inForce(kOpposite);
+    makeTable(folder.path(QStringLiteral("sysset.dbf")), TableState::OneRecord, kOpposite);
+
+    SYSSET dialog(nullptr);
+    dialog.show();
+    dialog.PUSHBUTTON3->click();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.RADIOBUTTON1->isChecked() && dialog.RADIOBUTTON3->isChecked());
+    QVERIFY(!dialog.CHECKBOX1->isChecked());
+    QCOMPARE(boxes.texts(QStringLiteral("Settings returned to original values")),
+             QStringList{QStringLiteral("To permanently save these default settings, press 'Update'")});
+    QVERIFY(boxes.boxes.back().warning);
+
+    dialog.PUSHBUTTON2->click();
+    QVERIFY(dialog.result() != 1);
+    QVERIFY(card::printPreferences() == kOpposite);
+    QVERIFY(readTable(folder.path(QStringLiteral("sysset.dbf"))).first == kOpposite);
+}
+
+void TestSysSet::layout()
+{
+    SYSSET dialog(nullptr);
+    dialog.show();
+    const QRect inside(QPoint(0, 0), dialog.size());
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        if (!qobject_cast<QAbstractButton *>(w) && !qobject_cast<QGroupBox *>(w))
+            continue;
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName() + w->property("text").toString()));
+        const QRect inParent(QPoint(0, 0), w->parentWidget()->size());
+        QVERIFY2(inParent.contains(w->geometry()), qPrintable(w->property("text").toString()));
+    }
+    QVERIFY(inside.contains(dialog.GROUPBOX2->geometry()));
+    QVERIFY(!dialog.GROUPBOX1->geometry().intersects(dialog.GROUPBOX2->geometry()));
+    QVERIFY(dialog.PUSHBUTTON1->isDefault());
+    QVERIFY(dialog.RADIOBUTTON1->autoExclusive() && dialog.RADIOBUTTON1->parentWidget() != dialog.RADIOBUTTON3->parentWidget());
+}
+
+QTEST_MAIN(TestSysSet)
+#include "test_sysset.moc"
