@@ -68,7 +68,14 @@ void VELLORAS::PRINTIT()
     if (!printWithoutPictures(*this))
         return;
 
+    // The printer the user chose (the shell's printer set-up, an earlier print), on a
+    // device of the job's own, so a paper size set for this sheet stays with this job.
+    QPrinter &chosen = card::sharedPrinter();
     QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(chosen.outputFormat());
+    if (chosen.outputFormat() == QPrinter::NativeFormat)
+        device.setPrinterName(chosen.printerName());
+    device.setOutputFileName(chosen.outputFileName());
     if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
         setup(device);
     device.setPageOrientation(APRINTS[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
@@ -79,6 +86,11 @@ void VELLORAS::PRINTIT()
     PCPRINTDLG dialog(*this, device);
     if (runDialog(dialog) != 1)
         return;
+    // A printer chosen in the dialog's set-up is the program's choice from now on.
+    chosen.setOutputFormat(device.outputFormat());
+    if (device.outputFormat() == QPrinter::NativeFormat)
+        chosen.setPrinterName(device.printerName());
+    chosen.setOutputFileName(device.outputFileName());
 
     // The set-up may have turned the page; the driver knows which edge leaves first.
     const bool landscape = device.pageLayout().orientation() == QPageLayout::Landscape;

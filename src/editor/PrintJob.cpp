@@ -17,12 +17,6 @@ namespace editor {
 
 using card::PrintSettings;
 
-PrintPreferences &printPreferences()
-{
-    static PrintPreferences prefs;
-    return prefs;
-}
-
 platform::Hook<PrintingDeviceSetup> &printingDeviceHook()
 {
     static platform::Hook<PrintingDeviceSetup> hook;

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <functional>
+#include "card/PrinterSettings.h"
+
 #include <optional>
 
 class QPainter;
@@ -21,16 +23,12 @@ namespace editor {
 
 class VELLORAS;
 
-// The three printing preferences, one set for the whole run: manual feed edge
-// justified (else centred), in landscape the right edge leaves the printer first (else
-// the left), and set the printer's paper size instead of shifting the output.
-struct PrintPreferences
-{
-    bool LPMFEDGE = true;
-    bool LRITEDGE = true;
-    bool LPSETSIZ = false;
-};
-PrintPreferences &printPreferences();
+// The three printing preferences, one set for the whole run (the preferences dialog
+// changes them): manual feed edge justified (else centred), in landscape the right edge
+// leaves the printer first (else the left), and set the printer's paper size instead of
+// shifting the output.
+using card::PrintPreferences;
+using card::printPreferences;
 
 // What the print dialog hands back on Print: cards asked for, the sheet form (1 8 1/2 x
 // 11, 2 8 1/2 x 10, 3 8 1/2 x 11 on its reverse side), the scale adjustment in percent
