@@ -18,13 +18,13 @@
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
-#include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "objects/CardRenderer.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
 
+#include "common/BenchHost.h"
 #include "common/PeakMemory.h"
 #include "common/ScanPicture.h"
 
@@ -49,44 +49,15 @@ namespace {
 
 constexpr int kCardWidth = 408, kCardHeight = 336;
 
-// The shell as an editor needs it, doing nothing.
-struct BenchHost : editor::EditorHost
+// The shell, with the full card as its recent selection.
+struct BenchHost : bench::BenchHost
 {
-    objects::FontState font;
-    RecentSelection recentSelection(int) const override { return {QStringLiteral("PC04"), QStringLiteral("Crowded")}; }
-    void GETLAST5() override {}
-    void showToolbar() override {}
-    bool isToolbarItemEnabled(int) const override { return true; }
-    void setToolbarItemEnabled(int, bool) override {}
-    void setFontBoxesEnabled(bool) override {}
-    void setStatusText(const QString &) override {}
-    void setMessageText(const QString &) override {}
-    objects::FontState &fontState() override { return font; }
-    void SETFONTINFO() override {}
-    void SETALIGNMENT() override {}
-    void setActiveEditor(editor::VELLORAS *) override {}
-    void REMOVECHILD(editor::VELLORAS *) override {}
-    bool isQuitting() const override { return false; }
-    void OPENVELLORAS4(const QString &) override {}
-    void OPENVELLORAS6(const QString &) override {}
-    void OPENVELLORAS8(const QString &) override {}
-    void OPENVELLORAS8A(const QString &) override {}
-    void showHelpTopic(const QString &) override {}
+    BenchHost() : bench::BenchHost(QStringLiteral("PC04"), QStringLiteral("Crowded")) {}
 };
 
-QTemporaryDir &dataFolder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString at(const QString &name) { return dataFolder().filePath(name); }
-
-QString picture(const QString &name, const QImage &img)
-{
-    img.save(at(name), "BMP");
-    return at(name);
-}
+using bench::at;
+using bench::dataFolder;
+using bench::picture;
 
 // The data folder: the format table with the 6-up card, the layout table with the full
 // card, and its pictures.

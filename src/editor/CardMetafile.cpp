@@ -25,7 +25,7 @@ QPicture VELLORAS::METAGET(int dpi)
 
 void VELLORAS::METASET(QPainter &painter, int dpi)
 {
-    objects::CardRenderer(card(), slotControls()).render(painter, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
+    objects::CardRenderer(card(), slotControls()).render(painter, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch, &printedPictures_);
 }
 
 void playCard(QPainter &painter, const QPicture &card, const QRectF &target)

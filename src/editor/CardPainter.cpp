@@ -183,10 +183,15 @@ void VELLORAS::EXPOSE(QPainter &painter)
 
     // The pictures the live controls do not show: all of them in text and preview mode,
     // the plain background pictures in select mode (their controls are hidden), none in
-    // background mode (the background picture's control shows it).
+    // background mode (the background picture's control shows it). The preview shows
+    // the card as it prints; in text mode the picture controls lie over their boxes, so
+    // the pictures are placed inside the boxes, as each frame places them beneath
+    // itself, and none peeps out beside its control.
     std::optional<objects::CardLayers> pictures;
-    if (!LEDLAY())
+    if (NMODE == EditorMode::Preview)
         pictures = objects::CardLayers{};
+    else if (!LEDLAY())
+        pictures = objects::CardLayers{.placement = objects::PicturePlacement::Beneath};
     else if (NMODE == EditorMode::Select)
         pictures = objects::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
     if (pictures) {

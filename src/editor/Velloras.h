@@ -384,6 +384,10 @@ private:
     // Painting speed: the picture layers the canvas last showed, kept between paints
     // while nothing they are drawn from changes (CardPainter.cpp).
     objects::KeptImage shownPictures_;
+    // Printing: the pictures of the card picture composed for the printer, kept while
+    // nothing they are drawn from changes, so every card position and copy of a job
+    // plays the same image and the printer (or PDF) receives it once (CardMetafile.cpp).
+    objects::KeptImage printedPictures_;
     QPointer<QMdiArea> area_;
     QScrollArea *scroll_ = nullptr;
     CardCanvas *canvas_ = nullptr;

@@ -103,13 +103,15 @@ bool CardRenderer::hasPictures()
     return false;
 }
 
-void CardRenderer::render(QPainter &painter, double dpi)
+void CardRenderer::render(QPainter &painter, double dpi, KeptImage *kept)
 {
     const QSize size = card_.size;
     if (size.isEmpty())
         return;
     if (hasPictures()) {
-        const QImage pictures = pictureLayer({}, platform::units::cardScale(dpi));
+        const double scale = platform::units::cardScale(dpi);
+        const auto compose = [&] { return pictureLayer({}, scale); };
+        const QImage pictures = kept ? kept->get(drawingKey({}, scale, false), compose) : compose();
         if (!pictures.isNull())
             painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), pictures);
     }
@@ -166,6 +168,7 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
             if (fits && (zW <= 0 || zH <= 0))
                 continue;
 
+            const bool printed = layers.placement == PicturePlacement::Printed;
             if (pass == QLatin1Char('B')) {
                 if (fits)
                     _STRETCHDIBA(painter, X + 1, top + 1, zW, zH + 1, p.file, rotation);
@@ -175,15 +178,18 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
                 // Another frame shows as its keyed picture; this one never draws itself.
                 if (controls_ && (*controls_)[size_t(row - 1)] == layers.except)
                     continue;
-                if (fits)
-                    _STRETCHDIBT(painter, X + 1, top - 2, zW, zH + 1, p.file, rotation);
+                const int w = fits ? zW : W, h = fits ? zH : H;
+                if (printed)
+                    _STRETCHDIBT(painter, X + 1, top - 1, w, h, p.file, rotation);
                 else
-                    _STRETCHDIBT(painter, X + 1, top - 2, W, H + 1, p.file, rotation);
+                    _STRETCHDIBT(painter, X + 1, top - 2, w, h + 1, p.file, rotation);
             } else if (p.plain) {
                 // A plain picture is drawn as its image object holds it, already turned.
                 KIVPAINTLIB *image = p.image(rotation);
                 image->USEGDI(false);
-                if (fits)
+                if (printed)
+                    image->STRETCHDRAWDC(painter, X + 1, top - 2, fits ? zW : W, fits ? zH : H);
+                else if (fits)
                     image->STRETCHDRAWDC(painter, X + 2, top, zW, zH);
                 else
                     image->STRETCHDRAWDC(painter, X + 2, top, W - 2, H - 2);
@@ -228,6 +234,7 @@ QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool
     key.real(scale);
     key.text(layers.pictures);
     key.number(layers.frames);
+    key.number(qint64(layers.placement));
     key.number(texts);
     for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
         const card::Slot &s = card_[slot];

@@ -5,18 +5,22 @@
 // composes the card beneath itself. So what is printed is what is shown.
 //
 // The painter counts card pixels with the origin at the card's top-left corner (scale it
-// for another resolution). Each object lies at its slot's box (Card::placeOf); the
-// pictures are placed as the frames have always composed the card beneath them:
+// for another resolution). Each object lies at its slot's box (Card::placeOf). The
+// printed card (and the preview, which shows what prints) places the pictures one way;
+// a frame composing the card beneath itself has always placed them another way, and its
+// view keeps that placement (CardLayers::placement):
 //
-//   pass "B", fitted      the file ANDed in   X + 1, top + 1   fitted width x (height + 1)
-//   pass "B"              the file ANDed in   X + 1, top + 1   W x (H + 1)
-//   other, frame, fitted  the file keyed      X + 1, top - 2   fitted width x (height + 1)
-//   other, frame          the file keyed      X + 1, top - 2   W x (H + 1)
-//   other, fitted         the picture shown   X + 2, top       fitted width x height
-//   other                 the picture shown   X + 2, top       (W - 2) x (H - 2)
+//   pass, object          drawn from          printed                      beneath a frame
+//   "B", fitted           the file ANDed in   X+1, top+1, zW x (zH+1)      the same
+//   "B"                   the file ANDed in   X+1, top+1, W x (H+1)        the same
+//   other, frame, fitted  the file keyed      X+1, top-1, zW x zH          X+1, top-2, zW x (zH+1)
+//   other, frame          the file keyed      X+1, top-1, W x H            X+1, top-2, W x (H+1)
+//   other, fitted         the picture shown   X+1, top-2, zW x zH          X+2, top, zW x zH
+//   other                 the picture shown   X+1, top-2, W x H            X+2, top, (W-2) x (H-2)
 //
-// X, top, W, H: the box; "the picture shown" is a plain image's picture as its object
-// holds it, already turned; a file is decoded and turned by the descriptor's rotation.
+// X, top, W, H: the box; zW x zH: the fitted size; "the picture shown" is a plain
+// image's picture as its object holds it, already turned; a file is decoded and turned
+// by the descriptor's rotation.
 //
 // A card drawn from its slots alone reads each picture, text and document from the
 // slot's content. A card open in an editor is drawn with the editor's live controls
@@ -55,12 +59,19 @@ using SlotControls = std::array<ObjectControl *, card::Card::kSlots>;
 // "B" the background, ANDed onto what lies beneath, "O" on top of it, " " the rest),
 // each pass from slot 42 down to slot 1, so a lower slot lies in front within its
 // layer. frames false leaves the frame images out; except is a frame that is not drawn
-// (the frame composing the card beneath itself).
+// (the frame composing the card beneath itself); placement says where the pictures go
+// in their boxes (see the table above).
+enum class PicturePlacement {
+    Printed, // the printed card and the preview
+    Beneath, // the card composed beneath a frame, in the frame's own view
+};
+
 struct CardLayers
 {
     QString pictures = QStringLiteral("UBO ");
     bool frames = true;
     const ObjectControl *except = nullptr;
+    PicturePlacement placement = PicturePlacement::Printed;
 };
 
 // One image composed by a painter of the card and kept between paints, with the key
@@ -98,8 +109,11 @@ public:
 
     // The whole card for a device of dpi dots per inch: the pictures composed into an
     // image of that resolution and drawn over the card's rectangle, the texts over them
-    // as vectors. Nothing for a card of no size.
-    void render(QPainter &painter, double dpi);
+    // as vectors. Nothing for a card of no size. With kept, the composed pictures are
+    // taken from it while nothing they are drawn from has changed (and kept there when
+    // composed): every card picture of a print job then holds the same image, which a
+    // PDF or a printer receives once for the whole job instead of once per card.
+    void render(QPainter &painter, double dpi, KeptImage *kept = nullptr);
 
     // The pictures of the layers asked for, on white, composed at scale x card pixels
     // (unsmoothed, so a key colour is never blended into an edge). beneath, when given,

@@ -76,9 +76,10 @@ void TCONTROL::EXPOSEIT(QPainter &painter)
 {
     if (!own_)
         return;
-    // The whole card in its layers, as printed, but for this frame itself.
+    // The whole card in its layers but for this frame itself, each picture inside its
+    // box, where the picture controls lying over the card show theirs.
     CardRenderer renderer(own_->card(), own_->slotControls());
-    renderer.drawPictures(painter, {.except = this});
+    renderer.drawPictures(painter, {.except = this, .placement = PicturePlacement::Beneath});
     renderer.drawTexts(painter);
 }
 

@@ -115,29 +115,29 @@ private slots:
         const auto row = [](const char *format, const char *name, QStringList pinned) {
             QTest::newRow((QByteArray(format) + ' ' + name).constData()) << QString::fromLatin1(format) << QString::fromLatin1(name) << pinned;
         };
-        row("PC01", "Sky and Dove", {QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
-            QStringLiteral("1500x2550:28cb20385f8469818548cb06"),
-            QStringLiteral("240x408:81e76d4ac1d36a03618c1b6d"),
+        row("PC01", "Sky and Dove", {QStringLiteral("240x408:538afe1e4e3c2556b6257997"),
+            QStringLiteral("1500x2550:2e6ed3019c2af4d8511414d8"),
+            QStringLiteral("240x408:538afe1e4e3c2556b6257997"),
             QStringLiteral("240x408:a5e21670a89cd324f136c7b6")});
-        row("PC01", "Gold Oval", {QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
-            QStringLiteral("1500x2550:4ba2c6fd6a12b609894d9ef6"),
-            QStringLiteral("240x408:fee07ca9a99c6d9d098c2cd6"),
+        row("PC01", "Gold Oval", {QStringLiteral("240x408:a8e69235acd11a7c6d1e5155"),
+            QStringLiteral("1500x2550:444b7d1d9e693db9f4bcfdd0"),
+            QStringLiteral("240x408:a8e69235acd11a7c6d1e5155"),
             QStringLiteral("240x408:0686900ed2d5882adbef5592")});
-        row("PC03", "Folded Dawn", {QStringLiteral("480x408:ca41955fe646a8d8864e2b78"),
-            QStringLiteral("3000x2550:1ceab19758a02ba98710a7ba"),
-            QStringLiteral("480x408:6f4162a2aaa6faf7d327b6a3"),
+        row("PC03", "Folded Dawn", {QStringLiteral("480x408:6ea46efd2ff5ca5970aa26d2"),
+            QStringLiteral("3000x2550:88f72c83d89d1322b26508aa"),
+            QStringLiteral("480x408:330373cb68a211b3ba6ae6a2"),
             QStringLiteral("480x408:d17e1be32a326e9e3cab1120")});
-        row("PC03", "Folded Garden", {QStringLiteral("480x408:b2eb5cae69384c9c0b0d609f"),
-            QStringLiteral("3000x2550:1cea277c108c784e6bb2cafb"),
-            QStringLiteral("480x408:ebb1ef0fd3c5097452363d32"),
+        row("PC03", "Folded Garden", {QStringLiteral("480x408:90ceca0f3cdc0e83e5caf6e1"),
+            QStringLiteral("3000x2550:7fd191c5b9f393e84afbffc5"),
+            QStringLiteral("480x408:a8ebf54054096355fad59107"),
             QStringLiteral("480x408:9b55500978880c2d2544bbe2")});
-        row("PC04", "Meadow Sunset", {QStringLiteral("408x336:df955d895c4d4395c0181724"),
-            QStringLiteral("2550x2100:f93e8a7b19a763f6a538f9b5"),
-            QStringLiteral("408x336:df955d895c4d4395c0181724"),
+        row("PC04", "Meadow Sunset", {QStringLiteral("408x336:19b680044a12bb03d0217634"),
+            QStringLiteral("2550x2100:68d9734199baeba1538c6056"),
+            QStringLiteral("408x336:19b680044a12bb03d0217634"),
             QStringLiteral("408x336:ebb57bf4482152ca18eab879")});
-        row("PC04", "Evening Psalm", {QStringLiteral("408x336:8c68d5826e8710af41584468"),
-            QStringLiteral("2550x2100:2d6b20c916ce313b69d37822"),
-            QStringLiteral("408x336:8c68d5826e8710af41584468"),
+        row("PC04", "Evening Psalm", {QStringLiteral("408x336:6defe74bf55b5733b85d3287"),
+            QStringLiteral("2550x2100:8ee85dddb6b7e2bacbfbfe01"),
+            QStringLiteral("408x336:6defe74bf55b5733b85d3287"),
             QStringLiteral("408x336:f9b72060ae4e769d7898add9")});
     }
     void sampleCards()
@@ -204,9 +204,9 @@ private slots:
         const QStringList actual = digests(*e, QStringLiteral("every-placement"));
         if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
             qInfo().noquote() << "every" << actual.join(QStringLiteral("\", \""));
-        compareDigests(actual, {QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
-                        QStringLiteral("1500x2550:3466519272fb282650c71e88"),
-                        QStringLiteral("240x408:0252d7d8b091b148896fcdcc"),
+        compareDigests(actual, {QStringLiteral("240x408:a1f76fc10186abe5cd48b2ed"),
+                        QStringLiteral("1500x2550:d553c03e03cdc280bb51f883"),
+                        QStringLiteral("240x408:a1f76fc10186abe5cd48b2ed"),
                         QStringLiteral("240x408:b2b1cb5592bf364b9202c78a")});
         QVERIFY(boxes.boxes.empty());
     }
@@ -228,9 +228,9 @@ private slots:
         const QStringList actual = digests(*e, QStringLiteral("folded"));
         if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
             qInfo().noquote() << "folded" << actual.join(QStringLiteral("\", \""));
-        compareDigests(actual, {QStringLiteral("528x408:ee4dae772026e6bff650b1db"),
-                        QStringLiteral("3300x2550:baf543aa57191072baa96322"),
-                        QStringLiteral("528x408:278ab783a4afaba1026d8c8c"),
+        compareDigests(actual, {QStringLiteral("528x408:ad2432af1071b9b153335526"),
+                        QStringLiteral("3300x2550:3ce2660a0490cd72e910c836"),
+                        QStringLiteral("528x408:25977c8ff459f9a1584286c3"),
                         QStringLiteral("528x408:31367215029de4dba84c81cd")});
         QVERIFY(boxes.boxes.empty());
     }

@@ -67,6 +67,26 @@ QImage painted(VELLORAS &e)
     return img.copy(QRect(QPoint(0, 0), e.cardSize()));
 }
 
+// The smallest rectangle holding every pixel of that colour; empty when there is none.
+QRect extentOf(const QImage &img, QRgb colour)
+{
+    QRect r;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) | 0xFF000000) == colour)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+// Each edge of a rectangle found at 600 dpi lies within a pixel of the 96 dpi one scaled.
+bool scaledAlike(const QRect &at600, const QRect &at96)
+{
+    const QRectF want(QPointF(at96.topLeft()) * 6.25, QSizeF(at96.size()) * 6.25);
+    return std::abs(at600.left() - want.left()) <= 1 && std::abs(at600.top() - want.top()) <= 1
+           && std::abs(at600.x() + at600.width() - want.right()) <= 1
+           && std::abs(at600.y() + at600.height() - want.bottom()) <= 1;
+}
+
 int count(const QImage &img, const QRect &r, const std::function<bool(QRgb)> &which)
 {
     int n = 0;
@@ -178,6 +198,60 @@ private slots:
             QCOMPARE(rgb(img, p), kWhite);
         img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(count(img, handles[0], [](QRgb c) { return c == 0xFF000000; }), 16); // still selected
+    }
+
+    // Where a picture lands in its box (X 40, top 168, 60 x 40 on a card of PC01): on the
+    // printed card at 96 and 600 dpi and in the preview a plain picture from X + 1, two
+    // rows above the box, at the box's full size, a frame from X + 1, a row above it, at
+    // its full size; in text mode and beneath another frame, where the picture controls
+    // lie over their boxes, as frames have always composed the card beneath them.
+    void picturePlacement_data()
+    {
+        QTest::addColumn<bool>("frame");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QRect>("printed");
+        QTest::addColumn<QRect>("beneath");
+        // A fitted picture of 20 x 10 is smaller than the box both ways: its own size.
+        QTest::newRow("plain") << false << false << QRect(41, 166, 60, 40) << QRect(42, 168, 58, 38);
+        QTest::newRow("plain fitted") << false << true << QRect(41, 166, 20, 10) << QRect(42, 168, 20, 10);
+        QTest::newRow("frame") << true << false << QRect(41, 167, 60, 40) << QRect(41, 166, 60, 41);
+        QTest::newRow("frame fitted") << true << true << QRect(41, 167, 20, 10) << QRect(41, 166, 20, 11);
+    }
+    void picturePlacement()
+    {
+        QFETCH(bool, frame);
+        QFETCH(bool, fits);
+        QFETCH(QRect, printed);
+        QFETCH(QRect, beneath);
+        EditorFolder folder;
+        const QString red = writePicture(folder.path(QStringLiteral("red.bmp")), fits ? solidPicture(20, 10, kRed) : solidPicture(4, 4, kRed));
+        const QString composer = writePicture(folder.path(QStringLiteral("frame.bmp")), framePicture(20, 20, 3, kYellow));
+        const QChar fit = fits ? QLatin1Char('B') : QLatin1Char('S');
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Placed"), QStringLiteral("2024010110:00:00"),
+                  {{1, frameDescriptor(150, 20, 60, 60), composer},
+                   {2, frame ? frameDescriptor(40, 200, 60, 40, QLatin1Char('O'), fit) : imageDescriptor(40, 200, 60, 40, QLatin1Char('O'), fit), red}});
+        TestHost host;
+        BoxScript boxes;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Placed")));
+        QVERIFY(e);
+        QCOMPARE(e->ALAYOUT[2].control()->widget()->geometry(), QRect(40, 168, 60, 40));
+
+        const QImage at96 = playedCard(e->METAGET(96), e->cardSize(), 96);
+        QCOMPARE(extentOf(at96, kRed), printed);
+        const QRect at600 = extentOf(playedCard(e->METAGET(600), e->cardSize(), 600), kRed);
+        QVERIFY2(scaledAlike(at600, printed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(at600.x()).arg(at600.y()).arg(at600.width()).arg(at600.height())));
+
+        e->FORMVIEW();
+        QCOMPARE(extentOf(shownCard(*e), kRed), printed);
+        QCOMPARE(shownCard(*e), at96);
+
+        auto *composing = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT[1].control());
+        QVERIFY(composing);
+        QCOMPARE(extentOf(composing->composeCard(), kRed), beneath);
+        e->NMODE = editor::EditorMode::Text;
+        QCOMPARE(extentOf(painted(*e), kRed), beneath);
+        QVERIFY(boxes.boxes.empty());
     }
 
     // On the screen a frame in front of a text field covers it (the frame control lies
