@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 
 namespace editor {
@@ -76,6 +77,9 @@ void VELLORAS::PRINTIT()
     if (chosen.outputFormat() == QPrinter::NativeFormat)
         device.setPrinterName(chosen.printerName());
     device.setOutputFileName(chosen.outputFileName());
+    // Every sheet of the formats is laid out on 8 1/2 x 11 paper; a device that starts on
+    // the locale's paper (A4) would cut off the outer cards.
+    device.setPageSize(QPageSize(QPageSize::Letter));
     if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
         setup(device);
     device.setPageOrientation(APRINTS[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")

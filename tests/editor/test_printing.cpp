@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,15 +80,17 @@ struct PrintAnswers
 class Printing
 {
 public:
-    Printing(const QString &pdf, int dpi, PrintAnswers &answers)
+    // paper: the device's page size as the job left it (none) or set here.
+    Printing(const QString &pdf, int dpi, PrintAnswers &answers, std::optional<QPageSize> paper = QPageSize(QPageSize::Letter))
         : device_(editor::printingDeviceHook(),
-                  [pdf, dpi](QPrinter &p) {
+                  [pdf, dpi, paper](QPrinter &p) {
                       p.setOutputFormat(QPrinter::PdfFormat);
                       p.setOutputFileName(pdf);
                       if (pdf.isEmpty())
                           p.setPrinterName(QString()); // neither a printer nor a file
                       p.setResolution(dpi);
-                      p.setPageSize(QPageSize(QPageSize::Letter));
+                      if (paper)
+                          p.setPageSize(*paper);
                       p.setPageMargins(QMarginsF(0, 0, 0, 0));
                   }),
           driver_(editor::dialogDriverHook(), [&answers](QDialog &d) {
@@ -468,6 +472,31 @@ private slots:
         QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print prayer cards")});
         QVERIFY(!QFile::exists(pdf));
         QCOMPARE(e->NCARDS, 8);
+    }
+
+    // The sheets are laid out on 8 1/2 x 11 paper: a job starts on it whatever paper the
+    // locale would give a new device (A4 here), so the outer cards are not cut off.
+    void sheetIsLetterPaper()
+    {
+        if (tool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
+        PrintAnswers answers;
+        answers.count = QStringLiteral("8");
+        BoxScript boxes;
+        Printing printing(pdf, 300, answers, std::nullopt);
+        e->PRINTIT();
+        const PdfInfo info = pdfInfo(pdf);
+        QCOMPARE(info.pages, 1);
+        const QSizeF letter = QPageSize(QPageSize::Letter).size(QPageSize::Point);
+        QCOMPARE(QSizeF(std::min(info.points.width(), info.points.height()), std::max(info.points.width(), info.points.height())),
+                 letter);
     }
 
     // While the job runs the editor takes no input and refuses to close; the cancel
