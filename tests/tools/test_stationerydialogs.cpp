@@ -352,7 +352,7 @@ void TestStationeryDialogs::formSize()
     QRadioButton *radios[] = {nullptr, dialog.RADIOBUTTON1, dialog.RADIOBUTTON2, dialog.RADIOBUTTON3};
     if (click) {
         if (click == 3) // away and back, so the top-only form is a choice, not the start
-            dialog.RADIOBUTTON2->click();
+            dialog.RADIOBUTTON1->click();
         QTest::mouseClick(radios[click], Qt::LeftButton);
     }
     QCOMPARE(dialog.SINGLELINEEDIT1->text(), shown);
