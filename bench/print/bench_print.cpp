@@ -33,6 +33,7 @@
 #include <QPicture>
 #include <QPrinter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -147,7 +148,9 @@ void printSheets(editor::VELLORAS &e, const QString &pdf, int sheets)
     }
 }
 
-// The number of images pdfimages lists in the file; -1 when it cannot tell.
+// The number of distinct images the file holds; -1 when it cannot tell. pdfimages -list
+// names every image drawn, page by page, with the object it draws: an image drawn on
+// every card position is one object named many times.
 int imagesIn(const QString &pdf)
 {
     const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
@@ -157,8 +160,15 @@ int imagesIn(const QString &pdf)
     list.start(pdfimages, {QStringLiteral("-list"), pdf});
     if (!list.waitForFinished(60000) || list.exitCode() != 0)
         return -1;
-    // Two heading lines, then a line an image.
-    return int(QString::fromLatin1(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()) - 2;
+    // Two heading lines, then a line an image drawn; soft masks left out.
+    QSet<QString> objects;
+    const QStringList rows = QString::fromLatin1(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &row : rows.mid(2)) {
+        const QStringList columns = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.value(2) == QLatin1String("image"))
+            objects.insert(columns.value(10) + QLatin1Char(' ') + columns.value(11));
+    }
+    return int(objects.size());
 }
 
 void BM_PrintSheets(benchmark::State &state)

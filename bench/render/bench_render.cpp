@@ -258,7 +258,7 @@ void BM_CardPicture(benchmark::State &state)
     const int dpi = int(state.range(0));
     resetPeak();
     for (auto _ : state)
-        benchmark::DoNotOptimize(e->METAGET(dpi).size());
+        benchmark::DoNotOptimize(e->METAGET(dpi).pictures.size());
     reportMemory(state);
     e->LCHANGE = false;
 }
@@ -303,12 +303,8 @@ void BM_CardPictureWithoutEditor(benchmark::State &state)
     const int dpi = int(state.range(0));
     resetPeak();
     for (auto _ : state) {
-        QPicture picture;
-        {
-            QPainter painter(&picture);
-            objects::CardRenderer(card).render(painter, dpi);
-        }
-        benchmark::DoNotOptimize(picture.size());
+        objects::CardRenderer renderer(card);
+        benchmark::DoNotOptimize(editor::cardPicture(renderer, dpi).pictures.size());
     }
     reportMemory(state);
 }

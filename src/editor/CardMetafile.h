@@ -1,19 +1,42 @@
 #pragma once
-// The card as a picture that printing plays into every card position of a sheet
-// (VELLORAS::METAGET): a QPicture whose frame is the card itself, card width x card
-// height in card pixels. Its pictures are composed for the device it
-// will be played into, its texts are vectors.
+// The card as printing plays it into every card position of a sheet (VELLORAS::METAGET).
+// Its frame is the card itself, card width x card height in card pixels. The pictures
+// are one image composed for the device it will be played into; the texts are a
+// QPicture of vectors. The image is kept apart from the texts because a picture played
+// from a QPicture reaches the printer as a new image each time, while the same QImage
+// drawn again is sent once for the whole job (a PDF holds it once, not once per card).
+#include <QImage>
+#include <QPicture>
+#include <QRect>
 #include <QRectF>
 
 class QPainter;
-class QPicture;
+
+namespace objects {
+class CardRenderer;
+class KeptImage;
+} // namespace objects
 
 namespace editor {
+
+struct CardPicture
+{
+    QImage pictures; // null when the card has no pictures
+    QPicture texts;  // its bounding rectangle is the card's frame
+
+    QRect frame() const { return texts.boundingRect(); }
+};
+
+// The card the renderer draws, for a device of dpi dots per inch; the pictures are
+// taken from kept while nothing they are drawn from has changed.
+CardPicture cardPicture(objects::CardRenderer &renderer, double dpi, objects::KeptImage *kept = nullptr);
 
 // Plays the card picture into the target rectangle of the painter's device (device
 // coordinates of the painter as it stands), its frame stretched over the rectangle.
 // Qt scales a picture by the device's resolution over the picture's own when it plays
 // it; that is undone here, so the rectangle alone decides the card's size on paper.
 void playCard(QPainter &painter, const QPicture &card, const QRectF &target);
+// The card's pictures drawn over the rectangle, then its texts played over them.
+void playCard(QPainter &painter, const CardPicture &card, const QRectF &target);
 
 } // namespace editor

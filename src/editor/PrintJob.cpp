@@ -149,7 +149,7 @@ bool PCPRINTER::Start()
     const int pages = device_.supportsMultipleCopies() ? 1 : std::max(1, device_.copyCount());
     // The card is composed once for the job, at the printer's resolution, and played
     // into every position of every sheet.
-    const QPicture card = editor_.METAGET(device_.resolution());
+    const CardPicture card = editor_.METAGET(device_.resolution());
     QPainter painter;
     bool done = false;
     if (!painter.begin(&device_)) {
@@ -176,7 +176,7 @@ bool PCPRINTER::Start()
     return done && !aborted_;
 }
 
-bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const QPicture &card)
+bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
 {
     const PrintSettings &settings = editor_.APRINTS;
     int n = int(settings[PrintSettings::kCards].toNumber());
@@ -194,7 +194,7 @@ bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const QPicture &card)
         if (aborted_)
             return false;
         const QRect target = cardTarget(settings, i, sheet, scale_, horizontal_, vertical_, shifted ? sheet.dpiX : 0);
-        if (card.boundingRect().isEmpty() || target.isEmpty() || !painter.isActive()) {
+        if (card.frame().isEmpty() || target.isEmpty() || !painter.isActive()) {
             failure_ = QStringLiteral("Card %1 of the sheet could not be drawn, so the sheet was not printed "
                                       "as it should be.")
                            .arg(i);

@@ -4,6 +4,7 @@
 // Positions are in device pixels of the printable area: a card's origin is its lower
 // left corner in inches from the area's lower left corner, y upwards.
 #include "card/PrintSettings.h"
+#include "editor/CardMetafile.h"
 #include "platform/runtime/Hook.h"
 
 #include <QObject>
@@ -118,7 +119,7 @@ public:
     QString failure() const { return failure_; }
 
 private:
-    bool PRINTEREXPOSE(QPainter &painter, const QPicture &card);
+    bool PRINTEREXPOSE(QPainter &painter, const CardPicture &card);
 
     QPrinter &device_;
     VELLORAS &editor_;

@@ -7,6 +7,7 @@
 //
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
+#include "editor/CardMetafile.h"
 #include "editor/CardPainter.h"
 #include "editor/LayoutSlots.h"
 #include "editor/Selection.h"
@@ -178,8 +179,9 @@ public:
     bool RICHSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
 
     // The card as a picture for printing (CardMetafile.cpp): its frame is the card,
-    // cardSize(); the pictures in it are composed for a device of dpi dots per inch.
-    QPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
+    // cardSize(); its pictures are composed for a device of dpi dots per inch, the same
+    // image (shared) on each call while nothing they are drawn from has changed.
+    CardPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
     // Draws the whole card into the painter (card pixels, origin top left).
     void METASET(QPainter &painter, int dpi = platform::units::CardPixels::kPerInch);
 

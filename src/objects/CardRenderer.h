@@ -114,6 +114,9 @@ public:
     // composed): every card picture of a print job then holds the same image, which a
     // PDF or a printer receives once for the whole job instead of once per card.
     void render(QPainter &painter, double dpi, KeptImage *kept = nullptr);
+    // The pictures render draws, composed for a device of dpi dots per inch (from kept
+    // as render takes them); a null image for a card without pictures or of no size.
+    QImage printedPictures(double dpi, KeptImage *kept = nullptr);
 
     // The pictures of the layers asked for, on white, composed at scale x card pixels
     // (unsmoothed, so a key colour is never blended into an edge). beneath, when given,

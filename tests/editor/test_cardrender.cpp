@@ -351,8 +351,8 @@ private slots:
         QCOMPARE(e->NTOPY, 408 + 17);
         const QSize card(240, 408);
         QCOMPARE(e->cardSize(), card);
-        const QPicture picture = e->METAGET(600);
-        QCOMPARE(picture.boundingRect(), QRect(QPoint(0, 0), card));
+        const editor::CardPicture picture = e->METAGET(600);
+        QCOMPARE(picture.frame(), QRect(QPoint(0, 0), card));
 
         const QImage at96 = playedCard(e->METAGET(96), card, 96);
         const QImage at600 = playedCard(picture, card, 600);

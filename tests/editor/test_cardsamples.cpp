@@ -111,8 +111,8 @@ private slots:
             QVERIFY(QRect(QPoint(0, 0), card).contains(c->widget()->geometry()));
         }
 
-        const QPicture picture = e->METAGET(96);
-        QCOMPARE(picture.boundingRect(), QRect(QPoint(0, 0), card));
+        const editor::CardPicture picture = e->METAGET(96);
+        QCOMPARE(picture.frame(), QRect(QPoint(0, 0), card));
         const QImage at96 = playedCard(picture, card, 96);
         const QImage at600 = playedCard(e->METAGET(600), card, 600);
         QCOMPARE(at600.size(), card * 6.25);

@@ -2,6 +2,7 @@
 // whose pictures are gone: each is told in plain words, the editor opens what it can
 // (a read-only folder's layouts as view-only copies), and no file is written.
 #include "data/Layouts.h"
+#include "editor/CardMetafile.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
-#include <QPicture>
 #include <QPushButton>
 #include <QtTest>
 
@@ -236,12 +236,11 @@ private slots:
         QVERIFY(boxes.boxes.empty());
 
         // The card picture, as printing plays it, holds the picture.
-        const QPicture card = e->METAGET();
         QImage played(e->cardSize(), QImage::Format_RGB32);
         played.fill(Qt::white);
         {
             QPainter painter(&played);
-            painter.drawPicture(0, 0, card);
+            editor::playCard(painter, e->METAGET(), QRectF(QPointF(0, 0), QSizeF(e->cardSize())));
         }
         const QRect box = e->cardGeometry().toWidget(e->ALAYOUT[2].descriptor.box());
         QCOMPARE(played.pixelColor(box.center()), QColor(Qt::red));

@@ -3,11 +3,13 @@
 // page at 100 dpi. Each card is a grey field with a red mark in its top left corner,
 // so a card printed turned shows its mark at the bottom right.
 #include "support_card.h"
+#include "support_cups.h"
 #include "support_editor.h"
 #include "support_shipped.h"
 
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"
+#include "objects/AControl.h"
 #include "platform/db/DbCommands.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
@@ -82,17 +85,23 @@ class Printing
 public:
     // paper: the device's page size as the job left it (none) or set here.
     Printing(const QString &pdf, int dpi, PrintAnswers &answers, std::optional<QPageSize> paper = QPageSize(QPageSize::Letter))
-        : device_(editor::printingDeviceHook(),
-                  [pdf, dpi, paper](QPrinter &p) {
-                      p.setOutputFormat(QPrinter::PdfFormat);
-                      p.setOutputFileName(pdf);
-                      if (pdf.isEmpty())
-                          p.setPrinterName(QString()); // neither a printer nor a file
-                      p.setResolution(dpi);
-                      if (paper)
-                          p.setPageSize(*paper);
-                      p.setPageMargins(QMarginsF(0, 0, 0, 0));
-                  }),
+        : Printing(
+              [pdf, dpi, paper](QPrinter &p) {
+                  p.setOutputFormat(QPrinter::PdfFormat);
+                  p.setOutputFileName(pdf);
+                  if (pdf.isEmpty())
+                      p.setPrinterName(QString()); // neither a printer nor a file
+                  p.setResolution(dpi);
+                  if (paper)
+                      p.setPageSize(*paper);
+                  p.setPageMargins(QMarginsF(0, 0, 0, 0));
+              },
+              answers)
+    {
+    }
+    // Printing on the device that setup prepares.
+    Printing(editor::PrintingDeviceSetup setup, PrintAnswers &answers)
+        : device_(editor::printingDeviceHook(), std::move(setup)),
           driver_(editor::dialogDriverHook(), [&answers](QDialog &d) {
               auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
               if (!dlg)
@@ -232,6 +241,22 @@ bool sameRects(QList<QRect> found, QList<QRect> expected, QString &why)
         if (!near(found[i], expected[i]))
             return false;
     return true;
+}
+
+// The distinct images the PDF holds (pdfimages -list names each image drawn, page by
+// page, with the object it draws), soft masks left out; -1 when unreadable.
+int pdfImages(const QString &pdf)
+{
+    const QString out = run(tool("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (out.isEmpty())
+        return -1;
+    QSet<QString> objects;
+    for (const QString &row : out.split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        const QStringList columns = row.split(u' ', Qt::SkipEmptyParts);
+        if (columns.value(2) == QLatin1String("image"))
+            objects.insert(columns.value(10) + u' ' + columns.value(11));
+    }
+    return int(objects.size());
 }
 
 } // namespace
@@ -537,6 +562,94 @@ private slots:
         QVERIFY(e->QUERYCLOSE());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QVERIFY(e->findChildren<editor::PRINTABORT *>().isEmpty());
+    }
+
+    // The card's pictures reach the PDF once for the whole job, however many positions
+    // and sheets play them; a card changed between jobs prints as it is now, not as the
+    // image kept from the last job.
+    void picturesOncePerJob()
+    {
+        if (tool("pdfimages").isEmpty() || tool("pdftoppm").isEmpty() || tool("pdfinfo").isEmpty())
+            QSKIP("poppler-utils are not installed");
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        BoxScript boxes;
+        PrintAnswers answers;
+        answers.count = QStringLiteral("9");
+
+        const QString first = folder.dir.filePath(QStringLiteral("first.pdf"));
+        {
+            Printing printing(first, 300, answers);
+            e->PRINTIT();
+        }
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(pdfInfo(first).pages, 2);
+        QCOMPARE(pdfImages(first), 1);
+        QCOMPARE(redMarks(firstPage(first)).size(), 8);
+
+        // The user puts a blue picture in the mark's place.
+        auto *mark = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[2].control());
+        QVERIFY(mark);
+        const QString blue = writePicture(folder.dir.filePath(QStringLiteral("blue.bmp")), solidPicture(4, 4, 0xFF0000FF));
+        mark->FILENAME(blue);
+        QCOMPARE(mark->FILENAME(), blue);
+        const QString second = folder.dir.filePath(QStringLiteral("second.pdf"));
+        {
+            Printing printing(second, 300, answers);
+            e->PRINTIT();
+        }
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(pdfInfo(second).pages, 2);
+        QCOMPARE(pdfImages(second), 1);
+        const QImage page = firstPage(second);
+        QVERIFY(redMarks(page).isEmpty());
+        const QPoint corner = pixels(QRectF(0.1, 0.1, 0.1, 0.1)).center(); // the first card's top left corner
+        QVERIFY2(qBlue(page.pixel(corner)) > 200 && qRed(page.pixel(corner)) < 80,
+                 qPrintable(QColor(page.pixel(corner)).name()));
+    }
+
+    // A sheet printed through the system's print path to a real CUPS queue named as the
+    // printer: the job completes and the queue receives the sheet, a landscape letter page.
+    void printsToCupsQueue()
+    {
+        if (tool("pdfinfo").isEmpty())
+            QSKIP("poppler-utils are not installed");
+        const std::optional<CupsQueue> queue = findTestQueue();
+        if (!queue)
+            QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        QVERIFY(e);
+        BoxScript boxes;
+        PrintAnswers answers;
+        const QStringList before = completedJobs(*queue);
+        {
+            Printing printing(
+                [&](QPrinter &p) {
+                    p.setOutputFileName(QString()); // a file left by an earlier print
+                    p.setPrinterName(queue->name);
+                    p.setPageSize(QPageSize(QPageSize::Letter));
+                },
+                answers);
+            e->PRINTIT();
+        }
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',') + u' ' +
+                                                 (boxes.boxes.empty() ? QString() : boxes.boxes[0].text)));
+        QCOMPARE(answers.dialogs, 1);
+        const QString job = waitForCompletedJob(*queue, before);
+        QVERIFY2(!job.isEmpty(), "the queue completed no new job");
+        const QString received = folder.dir.filePath(QStringLiteral("received.pdf"));
+        QVERIFY2(QFile::copy(queue->outputFile, received), qPrintable(queue->outputFile));
+        const PdfInfo info = pdfInfo(received);
+        QCOMPARE(info.pages, 1);
+        QCOMPARE(info.points, QSizeF(11, 8.5) * 72);
     }
 
     // Failures the user is told of: no printer to print on, a card position that cannot

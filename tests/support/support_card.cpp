@@ -108,7 +108,7 @@ editor::VELLORAS *openLayout(TestHost &host, const QString &format, const QStrin
     return openEditor(host, format + QStringLiteral("1"), area);
 }
 
-QImage playedCard(const QPicture &card, const QSize &cardSize, int dpi)
+QImage playedCard(const editor::CardPicture &card, const QSize &cardSize, int dpi)
 {
     const QSize size(int(std::lround(cardSize.width() * dpi / 96.0)), int(std::lround(cardSize.height() * dpi / 96.0)));
     QImage img(size, QImage::Format_RGB32);
@@ -135,13 +135,8 @@ card::Card cardFromTables(const QString &format, const QString &name)
 
 QImage drawnCard(const card::Card &card, int dpi)
 {
-    QPicture picture;
-    {
-        QPainter painter(&picture);
-        objects::CardRenderer(card).render(painter, dpi);
-    }
-    picture.setBoundingRect(QRect(QPoint(0, 0), card.size));
-    return playedCard(picture, card.size, dpi);
+    objects::CardRenderer renderer(card);
+    return playedCard(editor::cardPicture(renderer, dpi), card.size, dpi);
 }
 
 QImage shownCard(editor::VELLORAS &editor)
