@@ -22,7 +22,8 @@ using card::PrintSettings;
 
 platform::Hook<PrintAdjustOpener> &printAdjustHook()
 {
-    static platform::Hook<PrintAdjustOpener> hook;
+    // The program's own dialog unless a test puts another opener in its place.
+    static platform::Hook<PrintAdjustOpener> hook(programPrintAdjust());
     return hook;
 }
 
@@ -138,7 +139,7 @@ void PCPRINTDLG::adjust()
         owner_.APRINTS[PrintSettings::kAdjustX] = platform::Value(double(NHADJ));
         owner_.APRINTS[PrintSettings::kAdjustY] = platform::Value(double(NVADJ));
         // The format table keeps them for the next print (the editor's UPFORMAT).
-        QMetaObject::invokeMethod(&owner_, "UPFORMAT");
+        owner_.UPFORMAT();
     }
 }
 

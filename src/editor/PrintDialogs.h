@@ -34,6 +34,8 @@ struct PrintAdjustment
 // when cancelled. Without an opener the "&Adjustments" button is disabled.
 using PrintAdjustOpener = std::function<std::optional<PrintAdjustment>(QWidget *owner, int h, int v, int s)>;
 platform::Hook<PrintAdjustOpener> &printAdjustHook();
+// The "Print adjustments" dialog (PrintAdjust.cpp), the opener the hook starts with.
+PrintAdjustOpener programPrintAdjust();
 
 class PCPRINTDLG : public QDialog
 {

@@ -433,6 +433,12 @@ public:
     // is edited in one window of the program at a time.
     VELLORAS *editorOfLayout(const QString &format, const QString &layout) const;
 
+    // ---- Printer adjustments (PrintAdjust.cpp): the print dialogs send UPFORMAT after
+    // writing new adjustments into APRINTS entries 28 to 30 to keep them with CFORMAT's
+    // record of formats.dbf; the user is told when they could not be kept.
+    Q_INVOKABLE void UPFORMAT();
+    // ---- end of the printer adjustments
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -2,6 +2,7 @@
 // Each is dispatched by name already; until its window exists it does nothing.
 #include "shell/ShellWindow.h"
 
+#include "editor/DialogDriver.h"
 #include "tools/SysSet.h"
 
 #include <QMetaMethod>
@@ -11,7 +12,7 @@ namespace shell {
 void STANDARDSHELLWINDOW::SYSTEMSET()
 {
     tools::SYSSET dialog(this);
-    dialog.exec();
+    editor::runDialog(dialog);
 }
 
 void STANDARDSHELLWINDOW::OPENIMAGES() {}
