@@ -66,31 +66,8 @@ void prepare()
     QPainter(&frameImage).fillRect(QRect(14, 14, 212, 380), QColor(220, 196, 223));
     const QString frame = picture(QStringLiteral("frame.bmp"), frameImage);
 
-    data::FORMATS::createTable(at(QStringLiteral("formats.dbf")));
-    platform::db::WorkArea formats;
-    formats.open(at(QStringLiteral("formats.dbf")), false, false);
-    formats.append();
-    formats.fieldPut(u"FOID", QStringLiteral("PC01"));
-    formats.fieldPut(u"FODE", QStringLiteral("8 up, 2 1/2 x 4 1/4 prayer cards"));
-    formats.fieldPut(u"SUBW", 3.0);
-    formats.fieldPut(u"SUBH", 4.75);
-    formats.fieldPut(u"NSUB", 8.0);
-    formats.fieldPut(u"SHIG", double(kCardHeight));
-    formats.fieldPut(u"SWID", double(kCardWidth));
-    formats.close();
-
-    data::LAYOUTS::createTable(at(QStringLiteral("layout.dbf")));
-    platform::db::WorkArea layouts;
-    layouts.open(at(QStringLiteral("layout.dbf")), false, false);
-    layouts.append();
-    layouts.fieldPut(u"FOID", QStringLiteral("PC01"));
-    layouts.fieldPut(u"LODE", QStringLiteral("Sample"));
-    int slot = 1;
-    const auto put = [&](const QString &descriptor, const QString &content) {
-        layouts.fieldPut(QStringLiteral("OB%1").arg(slot), descriptor);
-        layouts.fieldPut(QStringLiteral("OT%1").arg(slot), content);
-        ++slot;
-    };
+    bench::LayoutWriter layout({QStringLiteral("PC01"), QStringLiteral("8 up, 2 1/2 x 4 1/4 prayer cards"), 3.0, 4.75, 8.0, kCardWidth, kCardHeight}, QStringLiteral("Sample"));
+    const auto put = [&layout](const QString &descriptor, const QString &content) { layout.put(descriptor, content); };
     using card::ObjectDescriptor;
     data::RtfStyle name;
     name.face = QStringLiteral("Times New Roman");
@@ -112,11 +89,7 @@ void prepare()
             prayer)));
     put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('O'), QLatin1Char('S'), true, 0).text(), frame);
     put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('B'), QLatin1Char(' '), false).text(), scan);
-    for (; slot <= 42; ++slot)
-        layouts.fieldPut(QStringLiteral("OB%1").arg(slot), QString(80, QLatin1Char(' ')));
-    layouts.fieldPut(u"DSTAMP", QStringLiteral("20240101"));
-    layouts.fieldPut(u"TSTAMP", QStringLiteral("10:00:00"));
-    layouts.close();
+    layout.finish();
 }
 
 std::unique_ptr<editor::VELLORAS> openCard(bench::BenchHost &host)

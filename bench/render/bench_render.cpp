@@ -71,33 +71,10 @@ void prepare()
     QPainter(&frame).fillRect(QRect(12, 12, 96, 96), QColor(220, 196, 223));
     picture(QStringLiteral("frame.bmp"), frame);
 
-    data::FORMATS::createTable(at(QStringLiteral("formats.dbf")));
-    platform::db::WorkArea formats;
-    formats.open(at(QStringLiteral("formats.dbf")), false, false);
-    formats.append();
-    formats.fieldPut(u"FOID", QStringLiteral("PC04"));
-    formats.fieldPut(u"FODE", QStringLiteral("6 up, 4 1/4 x 3 1/2 cards"));
-    formats.fieldPut(u"SUBW", 4.75);
-    formats.fieldPut(u"SUBH", 4.0);
-    formats.fieldPut(u"NSUB", 6.0);
-    formats.fieldPut(u"SHIG", double(kCardHeight));
-    formats.fieldPut(u"SWID", double(kCardWidth));
-    formats.close();
-
-    data::LAYOUTS::createTable(at(QStringLiteral("layout.dbf")));
-    platform::db::WorkArea layouts;
-    layouts.open(at(QStringLiteral("layout.dbf")), false, false);
-    layouts.append();
-    layouts.fieldPut(u"FOID", QStringLiteral("PC04"));
-    layouts.fieldPut(u"LODE", QStringLiteral("Crowded"));
+    bench::LayoutWriter layout({QStringLiteral("PC04"), QStringLiteral("6 up, 4 1/4 x 3 1/2 cards"), 4.75, 4.0, 6.0, kCardWidth, kCardHeight}, QStringLiteral("Crowded"));
     data::RtfStyle style;
     style.points = 9;
-    int slot = 1;
-    const auto put = [&](const QString &descriptor, const QString &content) {
-        layouts.fieldPut(QStringLiteral("OB%1").arg(slot), descriptor);
-        layouts.fieldPut(QStringLiteral("OT%1").arg(slot), content);
-        ++slot;
-    };
+    const auto put = [&layout](const QString &descriptor, const QString &content) { layout.put(descriptor, content); };
     using card::ObjectDescriptor;
     for (int i = 0; i < 8; ++i)
         put(ObjectDescriptor::richText({8 + (i % 4) * 100, 10 + (i / 4) * 280, 90, 40}, QLatin1Char('C')).text(),
@@ -120,11 +97,7 @@ void prepare()
     }
     put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('B'), QLatin1Char(' '), false).text(),
         at(QStringLiteral("scan.bmp")));
-    for (; slot <= 42; ++slot)
-        layouts.fieldPut(QStringLiteral("OB%1").arg(slot), QString(80, QLatin1Char(' ')));
-    layouts.fieldPut(u"DSTAMP", QStringLiteral("20240101"));
-    layouts.fieldPut(u"TSTAMP", QStringLiteral("10:00:00"));
-    layouts.close();
+    layout.finish();
 }
 
 using bench::resetPeak;
