@@ -31,7 +31,7 @@ int part(const QString &time, qsizetype from)
 
 uint16_t DATETODOSDATE(QDate date)
 {
-    if (!date.isValid() || date.year() < 1980)
+    if (!date.isValid() || date.year() < 1980 || date.year() > 2107)
         return 0;
     const uint32_t word = (uint32_t(date.year() - 1980) << 9) | (uint32_t(date.month()) << 5) | uint32_t(date.day());
     return uint16_t(word);
@@ -39,8 +39,12 @@ uint16_t DATETODOSDATE(QDate date)
 
 uint16_t TIMETODOSTIME(const QString &time)
 {
-    const int word = part(time, 0) * 2048 + part(time, 3) * 32 + part(time, 6) / 2;
-    return uint16_t(word);
+    const int hours = part(time, 0);
+    const int minutes = part(time, 3);
+    const int seconds = part(time, 6);
+    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return DOSTIME_INVALID;
+    return uint16_t(hours * 2048 + minutes * 32 + seconds / 2);
 }
 
 } // namespace shell
