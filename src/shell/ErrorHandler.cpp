@@ -324,25 +324,19 @@ std::unique_ptr<QFile> OPENERRORLOG()
     return nullptr;
 }
 
-void WRITEERRORREPORT(QFile &log, const QString &message, const ERROR &e)
+QString errorReportHeading()
+{
+    return QString(23, QLatin1Char('*')) + QStringLiteral("ERROR") + QString(32, QLatin1Char('*')) + kCrLf + runtimeVersion()
+        + kCrLf + DToC(Today()) + QLatin1Char(' ') + Time() + kCrLf;
+}
+
+QString errorFieldBlock(const ERROR &e)
 {
     const bool exception = e.SUBCODE == kExceptionSubcode;
-    const QString hyphens20(20, QLatin1Char('-'));
     QString r;
-    const auto put = [&r](const QString &text) { r += text + kCrLf; };
-    const auto field = [&put](const char *label, const QString &value) {
-        put(QString::fromLatin1(label).leftJustified(16, QLatin1Char(' ')) + QLatin1Char(':') + value);
+    const auto field = [&r](const char *label, const QString &value) {
+        r += QString::fromLatin1(label).leftJustified(16, QLatin1Char(' ')) + QLatin1Char(':') + value + kCrLf;
     };
-    put(QString(23, QLatin1Char('*')) + QStringLiteral("ERROR") + QString(32, QLatin1Char('*')));
-    put(runtimeVersion());
-    put(DToC(Today()) + QLatin1Char(' ') + Time());
-    put(QStringLiteral("Application: ") + programFilePath());
-    put(QStringLiteral(" "));
-    put(QStringLiteral("Error message:"));
-    put(QString(14, QLatin1Char('-')));
-    put(message);
-    put(QStringLiteral("Error Object created:"));
-    put(hyphens20);
     field("SubSystem", e.SUBSYSTEM);
     field("SubCode", QString::number(e.SUBCODE));
     field("GenCode", ErrString(e.GENCODE));
@@ -374,6 +368,22 @@ void WRITEERRORREPORT(QFile &log, const QString &message, const ERROR &e)
     field("MaxSize", QString::number(e.MAXSIZE));
     field("SubstituteType", TypeString(e.SUBSTITUTETYPE));
     field("CallFuncSym", e.CALLFUNCSYM);
+    return r;
+}
+
+void WRITEERRORREPORT(QFile &log, const QString &message, const ERROR &e)
+{
+    const QString hyphens20(20, QLatin1Char('-'));
+    QString r = errorReportHeading();
+    const auto put = [&r](const QString &text) { r += text + kCrLf; };
+    put(QStringLiteral("Application: ") + programFilePath());
+    put(QStringLiteral(" "));
+    put(QStringLiteral("Error message:"));
+    put(QString(14, QLatin1Char('-')));
+    put(message);
+    put(QStringLiteral("Error Object created:"));
+    put(hyphens20);
+    r += errorFieldBlock(e);
     put(hyphens20);
     // One write, so reports of two programs sharing the folder do not interleave.
     log.write(toCp1252(r));

@@ -105,6 +105,12 @@ QStringList errorLogFallbackFolders();
 
 // Writes one report at the log's current position.
 void WRITEERRORREPORT(QFile &log, const QString &message, const platform::ERROR &error);
+// The parts of a report other error dumps share, each line ending in CR LF: its three
+// heading lines (the banner, the runtime's version, date and time), and the block of
+// the error object's fields (23 lines, one label and value each; a processor exception
+// shows its exception words in place of five of them).
+QString errorReportHeading();
+QString errorFieldBlock(const platform::ERROR &error);
 
 // The error box. The codes offered: default 1 (or 0 when not offered), retry 2 (or 0),
 // break: bit 31, with 3 added when a recover point encloses the error. The reply is the
