@@ -1,45 +1,17 @@
 // The month and margin-guide dialogs run modally and worked as a user works them.
+#include "support_dialogs.h"
 #include "tools/SmallDialogs.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 using namespace tools;
 
-namespace {
-
-// Runs the dialog modally with `work` playing the user inside its loop.
-int run(QDialog &dialog, const std::function<void()> &work)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, work] {
-        if (QTest::qWaitForWindowActive(&dialog))
-            work();
-    });
-    // Ends the loop should the clicks have missed, so a fault fails instead of hanging.
-    QTimer::singleShot(20000, &dialog, [&dialog] { dialog.done(-1); });
-    return dialog.exec();
-}
-
-void textsFit(QDialog &dialog)
-{
-    const QRect inside(QPoint(0, 0), dialog.size());
-    const QList<QWidget *> children = dialog.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *w : children) {
-        QVERIFY(inside.contains(w->geometry()));
-        if (qobject_cast<QLabel *>(w) || qobject_cast<QPushButton *>(w))
-            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
-        for (QWidget *other : children) {
-            if (other != w)
-                QVERIFY2(!w->geometry().intersects(other->geometry()), qPrintable(w->metaObject()->className()));
-        }
-    }
-}
-
-} // namespace
+using testsupport::runModal;
+using testsupport::textsFit;
 
 class TestSmallDialogs : public QObject
 {
@@ -100,7 +72,7 @@ void TestSmallDialogs::margin()
     QCOMPARE(dialog.FIXEDTEXT2->text(), QStringLiteral("inches"));
     textsFit(dialog);
     QCOMPARE(dialog.NMSET, 0.0);
-    const int answer = run(dialog, [&] {
+    const int answer = runModal(dialog, [&] {
         QTest::keyClicks(dialog.SINGLELINEEDIT1, typed);
         switch (button) {
         case 1: QTest::mouseClick(dialog.PUSHBUTTON1, Qt::LeftButton); break;
@@ -135,7 +107,7 @@ void TestSmallDialogs::month()
     QVERIFY(dialog.SDATE.isNull());
     const QDate start = dialog.MONTHCALENDAR1->selectedDate();
     QCOMPARE(start, QDate::currentDate());
-    const int answer = run(dialog, [&] {
+    const int answer = runModal(dialog, [&] {
         if (months < 0) {
             dialog.close();
             return;
