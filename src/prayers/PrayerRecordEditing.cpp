@@ -1,0 +1,469 @@
+#include "prayers/PrayerRecordEditing.h"
+
+#include "card/FontSpec.h"
+#include "objects/FontObjects.h"
+#include "objects/MultiRich.h"
+#include "objects/ObjectDialogs.h"
+#include "platform/runtime/MessageBox.h"
+#include "prayers/PrayerDialogs.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+namespace prayers {
+
+using platform::Value;
+
+namespace {
+
+QString field(data::VLPRAYERS &server, const char *name)
+{
+    return server.FIELDGET(QString::fromLatin1(name)).toText();
+}
+
+QString withoutTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// Loading fills the controls, which must not count as the user's changes.
+class Loading
+{
+public:
+    explicit Loading(int &depth) : depth_(depth) { ++depth_; }
+    ~Loading() { --depth_; }
+    Loading(const Loading &) = delete;
+    Loading &operator=(const Loading &) = delete;
+
+private:
+    int &depth_;
+};
+
+} // namespace
+
+PrayerRecordEditing::PrayerRecordEditing(const PrayerControls &controls, const PrayerWindowPolicy &policy,
+                                         QObject *parent)
+    : QObject(parent), controls_(controls), policy_(policy)
+{
+    CPFONT = card::fontspec::newPrayer();
+    controls_.list->setSortingEnabled(true);
+    connect(controls_.list, &QListWidget::currentItemChanged, this, [this] {
+        if (!loading_)
+            LISTBOXSELECT();
+    });
+    connect(controls_.title, &QLineEdit::textEdited, this, &PrayerRecordEditing::EDITCHANGE);
+    // Formatting changes the document as much as typing does: both count as changes.
+    connect(controls_.text, &QTextEdit::textChanged, this, &PrayerRecordEditing::EDITCHANGE);
+    controls_.text->installEventFilter(this);
+}
+
+PrayerRecordEditing::~PrayerRecordEditing() = default;
+
+bool PrayerRecordEditing::open()
+{
+    Loading loading(loading_);
+    LNEWPRAYER = false;
+    server_ = std::make_unique<data::VLPRAYERS>();
+    if (!server_->isOpen()) {
+        server_.reset();
+        controls_.list->clear();
+        load(FaceRule::DefaultWhenBlank);
+        return false;
+    }
+    fillListFromOwnServer();
+    server_->GOTOP();
+    if (!server_->EOF_()) {
+        // The controls start enabled: a refused lock is the only thing that disables them.
+        viewOnly_ = false;
+        bool locked = false;
+        while (!(locked = server_->RLOCK())) {
+            platform::TEXTBOX box(nullptr, kLockCaption, kLockText, platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
+            if (box.SHOW() != platform::BOXREPLYRETRY)
+                break;
+        }
+        if (!locked)
+            UPDATEDISABLE(true);
+        load(FaceRule::DefaultWhenBlank);
+        controls_.list->setFocus(Qt::OtherFocusReason);
+    } else {
+        load(FaceRule::DefaultWhenBlank);
+        controls_.title->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
+void PrayerRecordEditing::LISTFILL()
+{
+    Loading loading(loading_);
+    data::VLPRAYERS reader{Value(), Value(true), Value(true)};
+    controls_.list->clear();
+    if (!reader.isOpen())
+        return;
+    for (reader.GOTOP(); !reader.EOF_(); reader.SKIP(1))
+        controls_.list->addItem(field(reader, "PRNAME"));
+    reader.CLOSE();
+}
+
+void PrayerRecordEditing::fillListFromOwnServer()
+{
+    Loading loading(loading_);
+    controls_.list->clear();
+    for (server_->GOTOP(); !server_->EOF_(); server_->SKIP(1))
+        controls_.list->addItem(field(*server_, "PRNAME"));
+}
+
+void PrayerRecordEditing::UPDATEDISABLE(bool disable)
+{
+    viewOnly_ = disable;
+    for (QWidget *button : std::as_const(controls_.editingButtons))
+        if (button)
+            button->setEnabled(!disable);
+    controls_.text->setReadOnly(disable);
+    // Viewing only means the title cannot be changed either: there is nothing to save.
+    controls_.title->setReadOnly(disable);
+    if (disable)
+        LCHANGED = false;
+}
+
+bool PrayerRecordEditing::takeLock()
+{
+    if (!server_ || server_->EOF_())
+        return false;
+    UPDATEDISABLE(false);
+    while (!server_->RLOCK()) {
+        platform::TEXTBOX box(nullptr, kLockCaption, kLockText, platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
+        if (box.SHOW() != platform::BOXREPLYRETRY) {
+            UPDATEDISABLE(true);
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrayerRecordEditing::applyFont(const QString &spec)
+{
+    controls_.text->setFont(objects::FONTOBJECT(spec));
+    const QColor colour = card::fontspec::colour(spec);
+    QPalette palette = controls_.text->palette();
+    palette.setColor(QPalette::Text, colour);
+    controls_.text->setPalette(palette);
+    controls_.text->setTextColor(colour);
+}
+
+void PrayerRecordEditing::load(FaceRule faceRule)
+{
+    Loading loading(loading_);
+    const bool atEnd = !server_ || server_->EOF_();
+    QString spec = atEnd ? QString() : field(*server_, "P_FONT");
+    if (atEnd || (faceRule == FaceRule::DefaultWhenBlank && !card::fontspec::hasFace(spec)))
+        spec = card::fontspec::newPrayer();
+    CPFONT = spec;
+    applyFont(CPFONT);
+    // With no prayer to show the window stands ready for a new one, so what the user
+    // types there is saved as a prayer rather than silently dropped.
+    LNEWPRAYER = atEnd;
+    if (atEnd) {
+        if (server_)
+            server_->UNLOCK();
+        UPDATEDISABLE(false);
+        controls_.text->setContent(QString());
+        controls_.title->clear();
+        selectInList(QString());
+    } else {
+        controls_.text->setContent(field(*server_, "PRTEXT"));
+        const QString stored = field(*server_, "PRNAME");
+        showTitle(stored);
+        selectInList(data::VLPRAYERS::prayerTitle(stored));
+        CPNAME = withoutTrailingBlanks(stored);
+    }
+    clearModified();
+    LCHANGED = false;
+}
+
+void PrayerRecordEditing::showTitle(const QString &stored)
+{
+    controls_.title->setText(policy_.showTitleTrimmed ? stored.trimmed() : stored);
+}
+
+void PrayerRecordEditing::selectInList(const QString &stored)
+{
+    const QSignalBlocker block(controls_.list);
+    const QList<QListWidgetItem *> found =
+        stored.isEmpty() ? QList<QListWidgetItem *>() : controls_.list->findItems(stored, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        controls_.list->setCurrentItem(nullptr);
+        controls_.list->clearSelection();
+    } else {
+        controls_.list->setCurrentItem(found.first());
+    }
+}
+
+void PrayerRecordEditing::clearModified()
+{
+    controls_.title->setModified(false);
+    controls_.text->document()->setModified(false);
+}
+
+bool PrayerRecordEditing::settlePendingChanges()
+{
+    if (!LCHANGED || viewOnly_)
+        return true;
+    if (!objects::SAVEIT(controls_.window)) {
+        LCHANGED = false;
+        clearModified();
+        return true;
+    }
+    return SAVE();
+}
+
+bool PrayerRecordEditing::LISTBOXSELECT()
+{
+    QListWidgetItem *chosen = controls_.list->currentItem();
+    if (!chosen || !server_)
+        return false;
+    const QString wanted = chosen->text();
+    if (!settlePendingChanges()) {
+        // The user stays with the edits: the list goes back to the prayer shown.
+        selectInList(LNEWPRAYER || server_->EOF_() ? QString()
+                                                   : data::VLPRAYERS::prayerTitle(field(*server_, "PRNAME")));
+        return false;
+    }
+    // After a save that refilled the list, its current entry is the saved prayer.
+    QListWidgetItem *current = controls_.list->currentItem();
+    CPNAME = withoutTrailingBlanks(current ? current->text() : wanted);
+    if (server_->seekTitle(CPNAME))
+        takeLock();
+    load(FaceRule::DefaultWhenBlank);
+    return true;
+}
+
+void PrayerRecordEditing::goToEnd()
+{
+    server_->GOBOTTOM();
+    server_->SKIP(1);
+}
+
+bool PrayerRecordEditing::newPrayer()
+{
+    if (!settlePendingChanges())
+        return false;
+    Loading loading(loading_);
+    if (server_) {
+        server_->UNLOCK();
+        goToEnd();
+    }
+    UPDATEDISABLE(false);
+    LNEWPRAYER = true;
+    controls_.title->clear();
+    controls_.text->setContent(QString());
+    selectInList(QString());
+    controls_.title->setFocus(Qt::OtherFocusReason);
+    CPFONT = card::fontspec::newPrayer();
+    applyFont(CPFONT);
+    controls_.text->setTextColor(Qt::black);
+    LCHANGED = false;
+    clearModified();
+    return true;
+}
+
+bool PrayerRecordEditing::writePrayer(const QString &title, bool withTitle)
+{
+    bool ok = true;
+    if (withTitle)
+        ok = server_->FIELDPUT(QStringLiteral("PRNAME"), Value(data::VLPRAYERS::prayerTitle(title))) && ok;
+    ok = server_->FIELDPUT(QStringLiteral("PRTEXT"), Value(controls_.text->content())) && ok;
+    ok = server_->FIELDPUT(QStringLiteral("P_FONT"), Value(CPFONT)) && ok;
+    return ok;
+}
+
+bool PrayerRecordEditing::overwrite(const QString &title)
+{
+    platform::TEXTBOX ask(controls_.window, kExistsCaption, kExistsText, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (ask.SHOW() != platform::BOXREPLYYES)
+        return false;
+    // Added to the lock this window holds: should the overwrite be refused, the prayer
+    // being edited must still be this window's.
+    while (!server_->RLOCK(server_->RECNO())) {
+        platform::TEXTBOX box(nullptr, kLockCaption, kOverwriteLockText,
+                              platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
+        if (box.SHOW() != platform::BOXREPLYRETRY)
+            return false;
+    }
+    return writePrayer(title, true);
+}
+
+void PrayerRecordEditing::refreshList(const QString &title)
+{
+    if (policy_.refreshFromOwnServer) {
+        fillListFromOwnServer();
+    } else {
+        server_->COMMIT();
+        LISTFILL();
+    }
+    server_->seekTitle(title);
+    selectInList(data::VLPRAYERS::prayerTitle(title));
+}
+
+bool PrayerRecordEditing::SAVE()
+{
+    // A view-only prayer is not this window's to write.
+    if (!server_ || viewOnly_)
+        return false;
+    const QString title = controls_.title->text().trimmed();
+    if (title.isEmpty()) {
+        platform::WARNINGBOX(controls_.window, kMissingCaption, kMissingText).SHOW();
+        controls_.title->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const Loading loading(loading_);
+    if (LNEWPRAYER) {
+        if (!server_->seekTitle(title)) {
+            if (!server_->APPEND())
+                return false;
+            LNEWPRAYER = false;
+            if (!writePrayer(title, true) || !server_->FIELDPUT(QStringLiteral("PRTYP"), Value(QStringLiteral("P"))))
+                return false;
+        } else if (!overwrite(title)) {
+            // Back where the new prayer is being entered.
+            goToEnd();
+            return false;
+        }
+        refreshList(title);
+    } else if (server_->EOF_()) {
+        return false;
+    } else if (controls_.title->isModified()) {
+        const uint32_t edited = server_->RECNO();
+        if (server_->seekTitle(title) && server_->RECNO() != edited) {
+            if (!overwrite(title)) {
+                server_->GOTO(edited);
+                return false;
+            }
+            refreshList(title);
+        } else {
+            // A new title, or the prayer's own title typed again: the edited prayer takes it.
+            server_->GOTO(edited);
+            if (!writePrayer(title, true))
+                return false;
+            refreshList(title);
+        }
+    } else if (!writePrayer(title, false)) {
+        return false;
+    }
+    server_->COMMIT();
+    LCHANGED = false;
+    clearModified();
+    return true;
+}
+
+bool PrayerRecordEditing::deletePrayer()
+{
+    if (!server_ || server_->EOF_() || LNEWPRAYER || viewOnly_) {
+        QApplication::beep();
+        return false;
+    }
+    {
+        DELPRAYER confirm(controls_.window, field(*server_, "PRNAME"));
+        if (runDialog(confirm) != 1)
+            return false;
+    }
+    const uint32_t doomed = server_->RECNO();
+    server_->SKIP(1);
+    bool deleted = false;
+    if (server_->EOF_()) {
+        server_->GOTO(doomed);
+        deleted = server_->DELETE();
+        server_->GOBOTTOM();
+    } else {
+        const uint32_t next = server_->RECNO();
+        server_->GOTO(doomed);
+        deleted = server_->DELETE();
+        server_->GOTO(next);
+    }
+    server_->COMMIT();
+    LISTFILL();
+    if (!server_->EOF_())
+        takeLock();
+    load(FaceRule::AsStored);
+    return deleted;
+}
+
+void PrayerRecordEditing::cancelChanges()
+{
+    if (!server_)
+        return;
+    if (LCHANGED && !viewOnly_) {
+        if (objects::SAVEIT(controls_.window)) {
+            SAVE();
+            return;
+        }
+        // Back to what is stored; the lock held (or not) stays as it is.
+        load(FaceRule::AsStored);
+        return;
+    }
+    if (controls_.title->text().trimmed().isEmpty()) {
+        if (CPNAME.isEmpty())
+            server_->GOTOP();
+        else
+            server_->seekTitle(CPNAME);
+        LNEWPRAYER = false;
+    }
+    if (!server_->EOF_())
+        takeLock();
+    load(FaceRule::AsStored);
+}
+
+void PrayerRecordEditing::EDITCHANGE()
+{
+    if (loading_ || viewOnly_)
+        return;
+    LCHANGED = true;
+}
+
+bool PrayerRecordEditing::titleGuard()
+{
+    if (!controls_.title->text().trimmed().isEmpty())
+        return true;
+    QApplication::beep();
+    controls_.title->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool PrayerRecordEditing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == controls_.text && event->type() == QEvent::FocusIn) {
+        if (onTextFocus)
+            onTextFocus();
+        titleGuard();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool PrayerRecordEditing::QUERYCLOSE()
+{
+    if (LCHANGED && !viewOnly_) {
+        if (objects::SAVEIT(controls_.window)) {
+            if (!SAVE())
+                return false;
+        } else if (server_) {
+            server_->seekTitle(CPNAME);
+        }
+    }
+    LCHANGED = false;
+    return true;
+}
+
+void PrayerRecordEditing::CLOSE()
+{
+    if (server_)
+        server_->CLOSE();
+    server_.reset();
+}
+
+} // namespace prayers

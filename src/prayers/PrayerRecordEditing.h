@@ -1,0 +1,177 @@
+#pragma once
+// The editing rules both prayer windows share: the prayer manager (PRAYERSELECTION) and
+// the prayer picker (DLGPRAYERSELECTION). Each shows a sorted list of titles, a one-line
+// title edit and a rich-text control with the prayer text; each keeps one record of
+// prayers.dbf current and holds its lock while the prayer is open for editing, so that
+// several workstations can share the table.
+//
+// How a window uses it:
+//
+//     PrayerControls controls{this, listBox, titleEdit, richText, {saveButton, deleteButton, editButton}};
+//     editing_ = new PrayerRecordEditing(controls, PrayerWindowPolicy::manager(), this);
+//     editing_->open();                       // in the window's set-up (POSTINIT)
+//     "&New"            -> editing_->newPrayer();
+//     "&Save"           -> editing_->SAVE();            (the picker's buttons: quickSave())
+//     "&Delete"         -> editing_->deletePrayer();
+//     "&Cancel changes" -> editing_->cancelChanges();   (manager only)
+//     closing           -> if (!editing_->QUERYCLOSE()) refuse the close; then editing_->CLOSE();
+//     return button     -> if (editing_->settlePendingChanges()) { editing_->LSELECT = true; close }
+//
+// The class itself listens to the controls: a choice in the list (LISTBOXSELECT), an
+// edit of the title or the text (EDITCHANGE; formatting counts too) and the text gaining
+// the focus while the title is empty (the title guard). A window that has work to do
+// when the text gains the focus (the manager's toolbar) sets onTextFocus.
+//
+// Rules the windows rely on:
+// - View-only is one explicit state (viewOnly()): the lock was refused and the user chose
+//   to view. Title and text are read-only, the editing buttons disabled, LCHANGED never
+//   rises, nothing is saved and no save question is asked. Editing comes back only once
+//   a lock succeeds (another choice, "&Cancel changes") or with New.
+// - A save that fails (empty title, declined overwrite, refused lock) cancels the list
+//   choice, New or close that asked for it: the user stays on the prayer with the edits.
+// - A title is looked up as it is stored (blanks trimmed, padded to 30); retyping a
+//   prayer's own title is no duplicate of itself.
+// - Nothing is ever written to a record this window has not locked.
+#include "data/VlPrayers.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace objects {
+class MULTIRICH;
+}
+
+namespace prayers {
+
+// Captions and texts of the boxes the prayer windows show.
+inline const QString kLockCaption = QStringLiteral("Network lock unattainable");
+inline const QString kLockText = QStringLiteral("Press Cancel to view but not edit record");
+inline const QString kOverwriteLockText = QStringLiteral("Prayer can not be overwriten at this time.");
+inline const QString kExistsCaption = QStringLiteral("Prayer already exists");
+inline const QString kExistsText = QStringLiteral("Overwrite existing prayer?");
+inline const QString kMissingCaption = QStringLiteral("Prayer name missing.");
+inline const QString kMissingText = QStringLiteral("A prayer name must be specified.");
+
+// Where the two windows differ. Everything not here they do alike: the picker's quick
+// save checks for a duplicate title as the full save does, an empty title stops New in
+// both, and both use the same lock box after a delete.
+struct PrayerWindowPolicy
+{
+    // The title edit shows the title without its blanks (manager) or as stored, padded to
+    // 30 (picker).
+    bool showTitleTrimmed = true;
+    // After a save that changes the list: fill it from the window's own server (manager),
+    // or commit and refill it through a read-only server of its own (picker).
+    bool refreshFromOwnServer = true;
+
+    static PrayerWindowPolicy manager() { return {true, true}; }
+    static PrayerWindowPolicy picker() { return {false, false}; }
+};
+
+// The window's working controls. editingButtons are disabled while view-only: the
+// manager's "&Save", "&Delete" and "&Edit"; the picker's "&Delete".
+struct PrayerControls
+{
+    QWidget *window = nullptr;
+    QListWidget *list = nullptr;
+    QLineEdit *title = nullptr;
+    objects::MULTIRICH *text = nullptr;
+    QList<QWidget *> editingButtons;
+};
+
+class PrayerRecordEditing : public QObject
+{
+    Q_OBJECT
+public:
+    PrayerRecordEditing(const PrayerControls &controls, const PrayerWindowPolicy &policy, QObject *parent = nullptr);
+    ~PrayerRecordEditing() override;
+
+    // The window state.
+    bool LNEWPRAYER = false; // a new prayer is being entered, not appended yet
+    QString CPFONT;          // font specification of the shown prayer, written by every save
+    bool LCHANGED = false;   // the shown prayer has unsaved changes
+    bool LSELECT = false;    // the window was left through its return button
+    QString CPNAME;          // title last loaded at opening or by a choice, trailing blanks removed
+
+    // The window's own server, positioned on the shown prayer; nullptr once closed.
+    data::VLPRAYERS *OPRAYERS() const { return server_.get(); }
+    bool viewOnly() const { return viewOnly_; }
+    const PrayerWindowPolicy &policy() const { return policy_; }
+    const PrayerControls &controls() const { return controls_; }
+
+    // Runs (when set) each time the text gains the focus, before the title guard.
+    std::function<void()> onTextFocus;
+
+    // Opening: the server, the list, the first prayer locked and loaded (or the empty
+    // state). False when the table did not open; the window then shows nothing.
+    bool open();
+
+    // Refills the list through a read-only server of its own; the window's server, its
+    // position and its lock are untouched.
+    void LISTFILL();
+    // TRUE: the view-only state; FALSE: editing.
+    void UPDATEDISABLE(bool disable);
+    // Locks the current record, asking Retry/Cancel while refused; Cancel makes the
+    // prayer view-only. True when locked.
+    bool takeLock();
+
+    // A choice in the list (the list's current entry). False when a pending save failed:
+    // the window stays on its prayer and the list on its title.
+    bool LISTBOXSELECT();
+    // "&New". False when a pending save failed.
+    bool newPrayer();
+    // The full save with the duplicate-title step. True when the prayer was written.
+    bool SAVE();
+    // The picker's save: the same rules as SAVE.
+    bool quickSave() { return SAVE(); }
+    // "&Delete", after the confirmation. True when a prayer was deleted.
+    bool deletePrayer();
+    // The manager's "&Cancel changes": back to the stored prayer.
+    void cancelChanges();
+    // Offers pending changes ("Changes have been made."): true to go on (nothing pending,
+    // No, or a save that worked), false when the save failed.
+    bool settlePendingChanges();
+
+    // Marks pending changes (ignored while loading or view-only).
+    void EDITCHANGE();
+    // The text gained the focus: with an empty title, beep and send the focus back to the
+    // title. False when it did so.
+    bool titleGuard();
+    // Closing: offers pending changes; false (stay open) when the save failed.
+    bool QUERYCLOSE();
+    // Closes the server, ending the lock.
+    void CLOSE();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class FaceRule { DefaultWhenBlank, AsStored };
+    void load(FaceRule faceRule);
+    void showTitle(const QString &stored);
+    void selectInList(const QString &stored);
+    void fillListFromOwnServer();
+    void refreshList(const QString &title);
+    bool overwrite(const QString &title);
+    bool writePrayer(const QString &title, bool withTitle);
+    void clearModified();
+    void applyFont(const QString &spec);
+    void goToEnd();
+
+    PrayerControls controls_;
+    PrayerWindowPolicy policy_;
+    std::unique_ptr<data::VLPRAYERS> server_;
+    bool viewOnly_ = false;
+    int loading_ = 0;
+};
+
+} // namespace prayers

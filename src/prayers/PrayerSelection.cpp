@@ -1,0 +1,258 @@
+#include "prayers/PrayerSelection.h"
+
+#include "objects/FontSpec.h"
+#include "objects/MultiRich.h"
+#include "platform/runtime/DialogUnits.h"
+#include "platform/runtime/Settings.h"
+#include "prayers/PrayerDialogs.h"
+#include "tools/NewGetFont.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace prayers {
+
+using objects::FontState;
+using platform::dialogButton;
+using platform::dialogUnits;
+
+namespace {
+
+// Toolbar items the manager serves, and those it has no command for.
+constexpr int kServed[] = {13110, 13111, 13112, 13113, 13114, 13115, 13130, 13131, 13132, 13133};
+constexpr int kNotServed[] = {13119, 13121, 13122, 13123, 13124};
+
+constexpr int kAlignLeft = 1;
+constexpr int kAlignRight = 2;
+constexpr int kAlignCentre = 3;
+constexpr int kAlignJustify = 4;
+
+constexpr int kCodeColour = 3;
+constexpr int kCodeBold = 4;
+constexpr int kCodeItalic = 5;
+constexpr int kCodeUnderline = 6;
+constexpr int kToolFontColor = 13133;
+
+} // namespace
+
+platform::Hook<QuickHelpViewer> &quickHelpViewerHook()
+{
+    static platform::Hook<QuickHelpViewer> hook;
+    return hook;
+}
+
+PRAYERSELECTION::PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent)
+    : QWidget(parent), host_(std::move(host))
+{
+    setObjectName(QStringLiteral("PRAYERSELECTION"));
+    setWindowTitle(QStringLiteral("View/Edit prayers"));
+    resize(dialogUnits(*this, 0, 0, 360, 329).size());
+    RICHEDIT1 = new objects::MULTIRICH(this, 100, dialogUnits(*this, 132, 19, 222, 298), this);
+    RICHEDIT1->setObjectName(QStringLiteral("RICHEDIT1"));
+    RICHEDIT1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No background handler here: those items of the text's menu are not offered.
+    RICHEDIT1->CONTEXTMENU()->DELETEITEM(objects::kMenuSetBackground);
+    RICHEDIT1->CONTEXTMENU()->DELETEITEM(objects::kMenuClearBackground);
+    THEFIXEDTEXT1 = new QLabel(QStringLiteral("Selected prayer title:"), this);
+    THEFIXEDTEXT1->setGeometry(dialogUnits(*this, 6, 10, 101, 9));
+    PUSHBUTTON1 = dialogButton(this, QStringLiteral("&Save"), dialogUnits(*this, 34, 251, 60, 13));
+    PUSHBUTTON2 = dialogButton(this, QStringLiteral("&New"), dialogUnits(*this, 34, 214, 60, 13));
+    PUSHBUTTON3 = dialogButton(this, QStringLiteral("&Delete"), dialogUnits(*this, 34, 270, 60, 12));
+    LISTBOX1 = new QListWidget(this);
+    LISTBOX1->setObjectName(QStringLiteral("LISTBOX1"));
+    LISTBOX1->setGeometry(dialogUnits(*this, 4, 32, 124, 169));
+    LISTBOX1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SINGLELINEEDIT1 = new QLineEdit(this);
+    SINGLELINEEDIT1->setObjectName(QStringLiteral("SINGLELINEEDIT1"));
+    SINGLELINEEDIT1->setGeometry(dialogUnits(*this, 4, 20, 124, 13));
+    SINGLELINEEDIT1->setMaxLength(data::VLPRAYERS::kTitleWidth);
+    PUSHBUTTON4 = dialogButton(this, QStringLiteral("&Cancel changes"), dialogUnits(*this, 34, 288, 60, 12));
+    PUSHBUTTON5 = dialogButton(this, QStringLiteral("&Edit"), dialogUnits(*this, 34, 233, 60, 12));
+    PUSHBUTTON6 = dialogButton(this, QStringLiteral("&Return"), dialogUnits(*this, 34, 307, 60, 12));
+    int n = 1;
+    for (QPushButton *b : {PUSHBUTTON1, PUSHBUTTON2, PUSHBUTTON3, PUSHBUTTON4, PUSHBUTTON5, PUSHBUTTON6})
+        b->setObjectName(QStringLiteral("PUSHBUTTON%1").arg(n++));
+    // Left column from the top: label, title, list, New, Edit, Save, Delete, Cancel changes, Return.
+    setTabOrder(SINGLELINEEDIT1, LISTBOX1);
+    setTabOrder(LISTBOX1, PUSHBUTTON2);
+    setTabOrder(PUSHBUTTON2, PUSHBUTTON5);
+    setTabOrder(PUSHBUTTON5, PUSHBUTTON1);
+    setTabOrder(PUSHBUTTON1, PUSHBUTTON3);
+    setTabOrder(PUSHBUTTON3, PUSHBUTTON4);
+    setTabOrder(PUSHBUTTON4, PUSHBUTTON6);
+    setTabOrder(PUSHBUTTON6, RICHEDIT1);
+
+    editing_ = new PrayerRecordEditing({this, LISTBOX1, SINGLELINEEDIT1, RICHEDIT1, {PUSHBUTTON1, PUSHBUTTON3, PUSHBUTTON5}},
+                                       PrayerWindowPolicy::manager(), this);
+    // The toolbar follows the text whenever it gains the focus.
+    editing_->onTextFocus = [this] {
+        host_->showToolbar();
+        host_->setFontBoxesEnabled(true);
+        RICHEDIT1->FORMATNOTIFY();
+    };
+    connect(PUSHBUTTON1, &QPushButton::clicked, this, [this] { SAVE(); });
+    connect(PUSHBUTTON2, &QPushButton::clicked, this, [this] { editing_->newPrayer(); });
+    connect(PUSHBUTTON3, &QPushButton::clicked, this, [this] { editing_->deletePrayer(); });
+    connect(PUSHBUTTON4, &QPushButton::clicked, this, [this] { editing_->cancelChanges(); });
+    connect(PUSHBUTTON5, &QPushButton::clicked, this, [this] { editText(); });
+    connect(PUSHBUTTON6, &QPushButton::clicked, this, [this] { returnToShell(); });
+}
+
+PRAYERSELECTION::~PRAYERSELECTION() = default;
+
+QObject *PRAYERSELECTION::selectedEdit() const { return RICHEDIT1; }
+
+void PRAYERSELECTION::POSTINIT()
+{
+    editing_->open();
+    // At most one manager: its own submenu is off while it is open.
+    host_->setMenuItemEnabled(kPrayerSubmenu, false);
+    host_->showToolbar();
+    host_->setFontBoxesEnabled(true);
+}
+
+void PRAYERSELECTION::ACTIVATE()
+{
+    host_->setActiveWindow(this);
+    for (int id : kServed)
+        host_->setToolbarItemEnabled(id, true);
+    for (int id : kNotServed)
+        host_->setToolbarItemEnabled(id, false);
+    host_->setStatusText(QStringLiteral("TEXT MODE - Click '?' for options"));
+}
+
+bool PRAYERSELECTION::SAVE() { return editing_->SAVE(); }
+
+bool PRAYERSELECTION::textEditable() const { return !editing_->viewOnly() && !RICHEDIT1->isReadOnly(); }
+
+void PRAYERSELECTION::editText()
+{
+    QTextCursor cursor = RICHEDIT1->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    RICHEDIT1->setTextCursor(cursor);
+    RICHEDIT1->setFocus(Qt::OtherFocusReason);
+    RICHEDIT1->FORMATNOTIFY();
+}
+
+void PRAYERSELECTION::returnToShell()
+{
+    if (!editing_->settlePendingChanges())
+        return;
+    editing_->LSELECT = true;
+    if (auto *frame = parentWidget(); frame && frame->inherits("QMdiSubWindow"))
+        frame->close();
+    else
+        close();
+}
+
+void PRAYERSELECTION::align(int alignment)
+{
+    host_->fontState().NALIGN = alignment;
+    host_->SETALIGNMENT();
+    if (!textEditable())
+        return;
+    RICHEDIT1->ALIGNMENT(alignment);
+    editing_->EDITCHANGE();
+    RICHEDIT1->setFocus(Qt::OtherFocusReason);
+}
+
+void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft); }
+void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre); }
+void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight); }
+void PRAYERSELECTION::TEXTJUSTIFY() { align(kAlignJustify); }
+
+void PRAYERSELECTION::RTFSETFONT(QObject *control, int code)
+{
+    auto *field = qobject_cast<objects::RICHEDIT20 *>(control);
+    if (field != RICHEDIT1 || !textEditable())
+        return;
+    if (RICHEDIT1->setSelectionFont(host_->fontState(), code))
+        editing_->EDITCHANGE();
+}
+
+void PRAYERSELECTION::toggle(bool FontState::*flag, int code)
+{
+    FontState &font = host_->fontState();
+    font.*flag = !(font.*flag);
+    host_->SETFONTINFO();
+    RTFSETFONT(RICHEDIT1, code);
+}
+
+void PRAYERSELECTION::FONTBOLD() { toggle(&FontState::LBOLD, kCodeBold); }
+void PRAYERSELECTION::FONTITALIC() { toggle(&FontState::LITALIC, kCodeItalic); }
+void PRAYERSELECTION::FONTUNDERLINE() { toggle(&FontState::LUNDERLINE, kCodeUnderline); }
+
+void PRAYERSELECTION::FONTCOLOR()
+{
+    // Off while its dialog is open, so it cannot be asked for twice.
+    host_->setToolbarItemEnabled(kToolFontColor, false);
+    const std::optional<QColor> colour = objects::chooseColour(host_->fontState().colour(), this);
+    if (colour) {
+        FontState &font = host_->fontState();
+        font.NRED = colour->red();
+        font.NGREEN = colour->green();
+        font.NBLUE = colour->blue();
+        RTFSETFONT(RICHEDIT1, kCodeColour);
+    }
+    host_->setToolbarItemEnabled(kToolFontColor, true);
+}
+
+void PRAYERSELECTION::SELECTFONT()
+{
+    if (!textEditable())
+        return;
+    tools::NEWGETFONT dialog(host_->shellWindow());
+    dialog.fillFrom(RICHEDIT1->selectionFormat());
+    dialog.SETVALUES();
+    if (runDialog(dialog) != 1)
+        return;
+    FontState &font = host_->fontState();
+    font.NPTS = dialog.NSIZE;
+    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
+    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
+    font.LUNDERLINE = dialog.LULIN;
+    font.SFACE = dialog.CFACE.trimmed();
+    font.NRED = dialog.NRED & 0xFF;
+    font.NGREEN = dialog.NGREEN & 0xFF;
+    font.NBLUE = dialog.NBLUE & 0xFF;
+    host_->SETFONTINFO();
+    // Only what the user changed reaches the text.
+    const QTextCharFormat changes = dialog.changes();
+    if (changes.properties().isEmpty())
+        return;
+    RICHEDIT1->mergeSelectionFormat(changes);
+    editing_->EDITCHANGE();
+}
+
+void PRAYERSELECTION::ALLSELECT() { RICHEDIT1->selectAll(); }
+
+void PRAYERSELECTION::QUICKHELP(QObject *)
+{
+    // The quick-help viewer comes with the shell; it shows our prayers page.
+    if (const QuickHelpViewer &show = quickHelpViewerHook().get())
+        show(this, QStringLiteral("Quick help for Prayers"), platform::GetDefault() + QStringLiteral("qhfiles/QHPrayers.rtf"));
+}
+
+void PRAYERSELECTION::closeEvent(QCloseEvent *event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!editing_->QUERYCLOSE()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    host_->setMenuItemEnabled(kPrayerSubmenu, true);
+    host_->setStatusText(QStringLiteral(" "));
+    host_->removeChild(this);
+    editing_->CLOSE();
+    event->accept();
+}
+
+} // namespace prayers

@@ -1,0 +1,116 @@
+#pragma once
+// PRAYERSELECTION, the prayer manager: the shell's "View/Edit prayers" child window,
+// where the user browses, edits, adds, saves and deletes prayers and formats their
+// text with the shell's formatting toolbar. The editing rules are PrayerRecordEditing's;
+// this window adds its buttons, its part in the shell's toolbar and menu, and the
+// formatting commands the toolbar and the text's context menu send it by name.
+//
+// The shell hosts it through PrayerHost, so this library never includes the shell.
+#include "objects/FontStateHost.h"
+#include "platform/runtime/Hook.h"
+#include "prayers/PrayerRecordEditing.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace prayers {
+
+// What the prayer manager needs of the shell that hosts it.
+class PrayerHost
+{
+public:
+    virtual ~PrayerHost() = default;
+    virtual QWidget *shellWindow() = 0;
+    virtual void setMenuItemEnabled(int id, bool enabled) = 0;
+    virtual void showToolbar() = 0;
+    virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
+    virtual void setFontBoxesEnabled(bool enabled) = 0;
+    virtual void setStatusText(const QString &text) = 0;
+    virtual objects::FontState &fontState() = 0;
+    virtual void SETFONTINFO() = 0;
+    virtual void SETALIGNMENT() = 0;
+    // OACTIVE: the manager is the child the toolbar's commands now serve.
+    virtual void setActiveWindow(QWidget *window) = 0;
+    // REMOVECHILD: the manager is closing (the shell hides the toolbar when no child is left).
+    virtual void removeChild(QWidget *window) = 0;
+};
+
+// The "&Voveze Zaziviz" submenu, off while the manager is open.
+inline constexpr int kPrayerSubmenu = 28936;
+
+// The quick-help viewer: owner, caption, file. Installed by the shell.
+using QuickHelpViewer = std::function<void(QWidget *owner, const QString &caption, const QString &file)>;
+platform::Hook<QuickHelpViewer> &quickHelpViewerHook();
+
+class PRAYERSELECTION : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *OSELEDIT READ selectedEdit)
+public:
+    explicit PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent = nullptr);
+    ~PRAYERSELECTION() override;
+
+    QLabel *THEFIXEDTEXT1 = nullptr;
+    QListWidget *LISTBOX1 = nullptr;
+    QLineEdit *SINGLELINEEDIT1 = nullptr;
+    objects::MULTIRICH *RICHEDIT1 = nullptr;
+    QPushButton *PUSHBUTTON1 = nullptr; // "&Save"
+    QPushButton *PUSHBUTTON2 = nullptr; // "&New"
+    QPushButton *PUSHBUTTON3 = nullptr; // "&Delete"
+    QPushButton *PUSHBUTTON4 = nullptr; // "&Cancel changes"
+    QPushButton *PUSHBUTTON5 = nullptr; // "&Edit"
+    QPushButton *PUSHBUTTON6 = nullptr; // "&Return"
+
+    PrayerRecordEditing &editing() { return *editing_; }
+    QObject *selectedEdit() const;
+
+    // The set-up: the editing rules' opening, then the shell's menu and toolbar.
+    void POSTINIT();
+    // Every time the window becomes the active child.
+    Q_INVOKABLE void ACTIVATE();
+
+    // Commands the toolbar, the shell and the text's context menu send by name.
+    Q_INVOKABLE bool SAVE();
+    Q_INVOKABLE void SELECTFONT();
+    Q_INVOKABLE void TEXTLEFT();
+    Q_INVOKABLE void TEXTCENTER();
+    Q_INVOKABLE void TEXTRIGHT();
+    Q_INVOKABLE void TEXTJUSTIFY();
+    Q_INVOKABLE void FONTBOLD();
+    Q_INVOKABLE void FONTITALIC();
+    Q_INVOKABLE void FONTUNDERLINE();
+    Q_INVOKABLE void FONTCOLOR();
+    Q_INVOKABLE void ALLSELECT();
+    // One attribute of the shell's font state onto the selection: 1 face, 2 size,
+    // 3 colour, 4 bold, 5 italic, 6 underline.
+    Q_INVOKABLE void RTFSETFONT(QObject *control, int code);
+    Q_INVOKABLE void QUICKHELP(QObject *shell);
+
+    // "&Edit": the caret to the start of the text, the toolbar to its format.
+    void editText();
+    // "&Return": offers the changes, then closes (unless the save failed).
+    void returnToShell();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void align(int alignment);
+    void toggle(bool objects::FontState::*flag, int code);
+    bool textEditable() const;
+
+    std::unique_ptr<PrayerHost> host_;
+    PrayerRecordEditing *editing_ = nullptr;
+    bool closed_ = false;
+};
+
+} // namespace prayers

@@ -1,0 +1,150 @@
+#pragma once
+// The prayer tests' fixtures: a prayers.dbf with its title index made by code in the
+// test's data folder, the table read back, and a bare window holding the working
+// controls of a prayer window with the shared editing rules over them.
+#include "data/VlPrayers.h"
+#include "objects/MultiRich.h"
+#include "platform/db/WorkArea.h"
+#include "platform/runtime/Value.h"
+#include "prayers/PrayerRecordEditing.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <QStringList>
+#include <QWidget>
+
+#include <vector>
+
+namespace prayertest {
+
+struct Prayer
+{
+    QString title;
+    QString text;
+    QString font = QString(); // empty: the default specification
+};
+
+inline QString padded(const QString &title) { return data::VLPRAYERS::prayerTitle(title); }
+
+// prayers.dbf (and prname.ntx) in the default folder with these prayers, in this
+// physical order.
+inline void makePrayers(const QString &folder, const std::vector<Prayer> &prayers)
+{
+    const QString table = folder + QStringLiteral("prayers.dbf");
+    data::VLPRAYERS::createTable(table);
+    {
+        platform::db::WorkArea area;
+        area.open(table, false, false);
+        area.createIndex(folder + QStringLiteral("prname.ntx"), QStringLiteral("PRNAME"), false);
+    }
+    data::VLPRAYERS server;
+    for (const Prayer &p : prayers) {
+        server.APPEND();
+        server.FIELDPUT(QStringLiteral("PRNAME"), platform::Value(padded(p.title)));
+        server.FIELDPUT(QStringLiteral("PRTEXT"), platform::Value(p.text));
+        server.FIELDPUT(QStringLiteral("PRTYP"), platform::Value(QStringLiteral("P")));
+        server.FIELDPUT(QStringLiteral("P_FONT"),
+                        platform::Value(p.font.isEmpty() ? QStringLiteral("10-1340000Arial") + QString(27, u' ')
+                                                               + QStringLiteral("000000000")
+                                                         : p.font));
+    }
+    server.COMMIT();
+    server.CLOSE();
+}
+
+// Every prayer not deleted, in title order, titles without trailing blanks.
+inline std::vector<Prayer> readPrayers()
+{
+    std::vector<Prayer> out;
+    data::VLPRAYERS server{platform::Value(), platform::Value(true), platform::Value(true)};
+    for (server.GOTOP(); !server.EOF_(); server.SKIP(1))
+        out.push_back({server.FIELDGET(QStringLiteral("PRNAME")).toText().trimmed(),
+                       server.FIELDGET(QStringLiteral("PRTEXT")).toText(),
+                       server.FIELDGET(QStringLiteral("P_FONT")).toText()});
+    return out;
+}
+
+inline QStringList titles()
+{
+    QStringList out;
+    for (const Prayer &p : readPrayers())
+        out << p.title;
+    return out;
+}
+
+inline QString textOf(const QString &title)
+{
+    for (const Prayer &p : readPrayers())
+        if (p.title == title)
+            return p.text;
+    return QStringLiteral("(missing)");
+}
+
+// The working controls of a prayer window and the editing rules over them.
+class EditingWindow : public QWidget
+{
+public:
+    explicit EditingWindow(const prayers::PrayerWindowPolicy &policy)
+    {
+        list = new QListWidget(this);
+        title = new QLineEdit(this);
+        text = new objects::MULTIRICH(this, 100, QRect(200, 0, 300, 300), this);
+        save = new QPushButton(QStringLiteral("&Save"), this);
+        remove = new QPushButton(QStringLiteral("&Delete"), this);
+        edit = new QPushButton(QStringLiteral("&Edit"), this);
+        editing = new prayers::PrayerRecordEditing({this, list, title, text, {save, remove, edit}}, policy, this);
+    }
+
+    // The user types a new title (or text): the controls' own signals mark the change.
+    void typeTitle(const QString &t)
+    {
+        title->selectAll();
+        QTest::keyClick(title, Qt::Key_Delete);
+        QTest::keyClicks(title, t);
+    }
+    void typeText(const QString &t)
+    {
+        text->selectAll();
+        QTest::keyClicks(text, t);
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text().trimmed();
+        return out;
+    }
+    QString current() const { return list->currentItem() ? list->currentItem()->text().trimmed() : QString(); }
+    // A click on the list entry of that title.
+    void choose(const QString &t)
+    {
+        const auto found = list->findItems(padded(t), Qt::MatchExactly);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.first());
+    }
+    QString plain() const { return text->toPlainText(); }
+
+    QListWidget *list;
+    QLineEdit *title;
+    objects::MULTIRICH *text;
+    QPushButton *save;
+    QPushButton *remove;
+    QPushButton *edit;
+    prayers::PrayerRecordEditing *editing;
+};
+
+// Whether another server (another workstation's window) can lock the prayer now.
+inline bool othersCanLock(const QString &title)
+{
+    data::VLPRAYERS other;
+    if (!other.seekTitle(title))
+        return false;
+    const bool locked = other.RLOCK();
+    other.CLOSE();
+    return locked;
+}
+
+} // namespace prayertest

@@ -1,0 +1,167 @@
+// The prayer manager as a child of the real shell: its place in the child list, the
+// menu and the toolbar, its formatting commands, and its closing.
+#include "../prayers/support_prayers.h"
+#include "prayers/PrayerSelection.h"
+#include "shell/FormatToolbar.h"
+#include "shell/ShellMenu.h"
+#include "shell/ShellWindow.h"
+#include "support_seams.h"
+#include "support_shell.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QTextCursor>
+#include <QtTest>
+
+using namespace prayertest;
+using prayers::PRAYERSELECTION;
+using shell::STANDARDSHELLWINDOW;
+using testsupport::BoxScript;
+using testsupport::DataFolder;
+
+namespace {
+
+PRAYERSELECTION *managerOf(STANDARDSHELLWINDOW &shell)
+{
+    for (const QPointer<QWidget> &w : shell.ACHILDWINDOWS)
+        if (auto *m = qobject_cast<PRAYERSELECTION *>(w.data()))
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPrayerManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensAsTrackedChild()
+    {
+        DataFolder f;
+        BoxScript boxes;
+        makePrayers(f.folder(), {{"Beta", "beta text"}, {"Alpha", "alpha text"}});
+        auto shell = shelltest::makeActiveShell();
+        shell->OPENPRAYERSEDIT();
+        PRAYERSELECTION *m = managerOf(*shell);
+        QVERIFY(m);
+        QCOMPARE(shell->ACHILDWINDOWS.size(), size_t(1));
+        QCOMPARE(shell->OACTIVE.data(), m);
+        QCOMPARE(m->windowTitle(), QStringLiteral("View/Edit prayers"));
+        QCOMPARE(m->SINGLELINEEDIT1->text(), QStringLiteral("Alpha"));
+        QVERIFY(!shell->menu()->isItemEnabled(prayers::kPrayerSubmenu));
+        QVERIFY(shell->TOOLBAR()->isVisible());
+        for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132, 13133})
+            QVERIFY2(shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
+        // Commands the manager has no method for are off.
+        for (int id : {13119, 13121, 13122, 13123, 13124})
+            QVERIFY2(!shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
+        // The background items of the text's menu have no handler here.
+        QVERIFY(!m->RICHEDIT1->CONTEXTMENU()->item(objects::kMenuSetBackground));
+        QVERIFY(!m->RICHEDIT1->CONTEXTMENU()->item(objects::kMenuClearBackground));
+        QVERIFY(m->RICHEDIT1->CONTEXTMENU()->item(objects::kMenuFont));
+    }
+
+    // "&Return": the window leaves the shell's list, the submenu comes back, and the
+    // toolbar goes with the last child. A failed save keeps it open.
+    void returning_data()
+    {
+        QTest::addColumn<bool>("emptyTitle");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no changes") << false << true;
+        QTest::newRow("save fails") << true << false;
+    }
+    void returning()
+    {
+        QFETCH(bool, emptyTitle);
+        QFETCH(bool, closes);
+        DataFolder f;
+        BoxScript boxes;
+        boxes.answer(QStringLiteral("Changes have been made."), {platform::BOXREPLYYES});
+        makePrayers(f.folder(), {{"Alpha", "alpha text"}});
+        auto shell = shelltest::makeActiveShell();
+        shell->OPENPRAYERSEDIT();
+        QPointer<PRAYERSELECTION> m = managerOf(*shell);
+        QVERIFY(m);
+        if (emptyTitle) {
+            m->SINGLELINEEDIT1->selectAll();
+            QTest::keyClick(m->SINGLELINEEDIT1, Qt::Key_Delete);
+        }
+        m->PUSHBUTTON6->click();
+        shelltest::settle();
+        QCOMPARE(m.isNull(), closes);
+        QCOMPARE(shell->ACHILDWINDOWS.empty(), closes);
+        QCOMPARE(shell->menu()->isItemEnabled(prayers::kPrayerSubmenu), closes);
+        QCOMPARE(shell->TOOLBAR()->isVisible(), !closes);
+        if (closes)
+            QVERIFY(othersCanLock(QStringLiteral("Alpha")));
+        else
+            QCOMPARE(boxes.count(prayers::kMissingCaption), 1);
+    }
+
+    // The toolbar's toggles and colour change only their own attribute of the selected
+    // text, and count as changes.
+    void formattingOneAttribute_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("bold") << 13130;
+        QTest::newRow("italic") << 13131;
+        QTest::newRow("underline") << 13132;
+        QTest::newRow("centre") << 13112;
+        QTest::newRow("justify") << 13114;
+    }
+    void formattingOneAttribute()
+    {
+        QFETCH(int, button);
+        DataFolder f;
+        BoxScript boxes;
+        makePrayers(f.folder(), {{"Alpha", "alpha text"}});
+        auto shell = shelltest::makeActiveShell();
+        shell->OPENPRAYERSEDIT();
+        PRAYERSELECTION *m = managerOf(*shell);
+        QVERIFY(m);
+        // The shell's state says something else entirely: none of it may leak in.
+        shell->fontState().SFACE = QStringLiteral("Courier New");
+        shell->fontState().NPTS = 30;
+        QTextCursor c = m->RICHEDIT1->textCursor();
+        c.select(QTextCursor::Document);
+        m->RICHEDIT1->setTextCursor(c);
+        const QTextCharFormat before = m->RICHEDIT1->selectionFormat();
+        QVERIFY(!m->editing().LCHANGED);
+        QVERIFY(shelltest::press(*shell, button));
+        const QTextCharFormat after = m->RICHEDIT1->selectionFormat();
+        QCOMPARE(after.fontFamilies(), before.fontFamilies());
+        QCOMPARE(after.fontPointSize(), before.fontPointSize());
+        QCOMPARE(after.fontWeight() == QFont::Bold, button == 13130);
+        QCOMPARE(after.fontItalic(), button == 13131);
+        QCOMPARE(after.fontUnderline(), button == 13132);
+        if (button == 13112)
+            QCOMPARE(m->RICHEDIT1->ALIGNMENT(), 3);
+        if (button == 13114)
+            QCOMPARE(m->RICHEDIT1->ALIGNMENT(), 4);
+        QVERIFY(m->editing().LCHANGED);
+        // And the change is saved with the prayer.
+        QVERIFY(m->SAVE());
+        QVERIFY(textOf(QStringLiteral("Alpha")).startsWith(QStringLiteral("{\\rtf")));
+    }
+
+    // The quick help shows the prayers page of the default folder.
+    void quickHelp()
+    {
+        DataFolder f;
+        BoxScript boxes;
+        makePrayers(f.folder(), {});
+        QStringList shown;
+        const platform::ScopedHook viewer(prayers::quickHelpViewerHook(),
+                                          [&shown](QWidget *, const QString &caption, const QString &file) {
+                                              shown << caption << file;
+                                          });
+        auto shell = shelltest::makeActiveShell();
+        shell->OPENPRAYERSEDIT();
+        QVERIFY(managerOf(*shell));
+        shell->OPENQUICKHELP();
+        QCOMPARE(shown, QStringList({"Quick help for Prayers", f.folder() + "qhfiles/QHPrayers.rtf"}));
+    }
+};
+
+QTEST_MAIN(TestPrayerManager)
+#include "test_prayermanager.moc"
