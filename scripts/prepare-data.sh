@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # prepare-data.sh SHIPPED-FOLDER DATA-FOLDER
 # Brings the shipped data a build made (SHIPPED-FOLDER: its tables, pictures and the
-# set's stamp "_shipped.stamp") into a data folder. The user's own files are never
+# set's stamp "_shipped.stamp", and the quick-help pages in "qhfiles") into a data folder. The user's own files are never
 # touched: shipped tables only ever go in under their shipped names ("_layout.dbf", ...),
 # and the program's start-up takes them in, then notes in "shipped.stamp" which set the
 # folder has taken. So this may be run again on a folder at any time:
@@ -25,6 +25,21 @@ if [ ! -f "$shipped/$stamp" ]; then
   exit 1
 fi
 mkdir -p "$data"
+
+# The quick-help pages are part of the program, not of the user's data: every run brings
+# in the build's pages where the folder has none, or an older one, whatever else it does.
+if [ -d "$shipped/qhfiles" ]; then
+  mkdir -p "$data/qhfiles"
+  for page in "$shipped"/qhfiles/*; do
+    [ -f "$page" ] || continue
+    name=$(basename "$page")
+    if [ ! -f "$data/qhfiles/$name" ] ||
+       { ! cmp -s "$page" "$data/qhfiles/$name" && [ "$page" -nt "$data/qhfiles/$name" ]; }; then
+      part="$data/qhfiles/.prepare-$$-$name"
+      cp "$page" "$part" && mv -f "$part" "$data/qhfiles/$name" || { rm -f "$part"; exit 1; }
+    fi
+  done
+fi
 
 # True when the folder has a file of that name, whatever the case of its letters.
 has() { [ -n "$(find "$data" -maxdepth 1 -type f -iname "$1" -print -quit)" ]; }

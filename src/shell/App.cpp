@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Settings.h"
 #include "shell/ErrorHandler.h"
+#include "shell/HelpWindow.h"
 #include "shell/ShellWindow.h"
 #include "shell/ToolbarIcons.h"
 
@@ -35,6 +36,8 @@ int APP::START()
     QApplication::setWindowIcon(programIcon());
     auto shell = std::make_unique<STANDARDSHELLWINDOW>(this);
     setMainShell(shell.get());
+    // The help window and the quick-help viewer answer the shell's and the dialogs' help.
+    installHelp();
     // The start-up upkeep may have ended the program already (the old-version question
     // answered with the close box).
     if (shell->hasEnded())

@@ -6,6 +6,7 @@
 #include "objects/RichEdit20.h"
 #include "platform/runtime/Settings.h"
 #include "shell/ClassRegistry.h"
+#include "shell/HelpAbout.h"
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
@@ -177,6 +178,8 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     statusBar_->DISPLAYTIME();
 
     setShellMenu(new STANDARDSHELLMENU(this));
+    // "&About" asks for the About box by its class name.
+    registerAboutBox();
 
     helpFile_ = platform::GetDefault() + QStringLiteral("vlhelp.chm");
 

@@ -238,20 +238,36 @@ QIcon stripImage(int number)
     return paint ? iconOf(paint) : QIcon();
 }
 
-QIcon programIcon()
+QImage vlrLogoImage()
 {
-    return iconOf([](QPainter &p) {
-        // A memorial card: cream face, lilac border, a small cross over lines of verse.
-        p.setPen(QPen(QColor(110, 70, 130), 0.9));
-        p.setBrush(QColor(252, 248, 236));
-        p.drawRoundedRect(QRectF(2.5, 0.8, 11, 14.4), 1.2, 1.2);
-        p.setPen(QPen(QColor(110, 70, 130), 1.1, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(QPointF(8, 2.6), QPointF(8, 7.2));
-        p.drawLine(QPointF(6.3, 4), QPointF(9.7, 4));
-        p.setPen(QPen(QColor(150, 150, 150), 0.7));
-        for (qreal y : {9.2, 10.8, 12.4})
-            p.drawLine(QPointF(4.5, y), QPointF(11.5, y));
-    });
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter p(&picture);
+        // Hard edges only: the picture holds black and the grey, nothing in between.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QColor grey(192, 192, 192);
+        p.setPen(QPen(grey, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        // V
+        p.drawLine(5, 5, 9, 19);
+        p.drawLine(9, 19, 13, 5);
+        // P
+        p.drawLine(18, 5, 18, 19);
+        p.drawPolyline(QPolygon({QPoint(18, 5), QPoint(25, 5), QPoint(26, 6), QPoint(26, 11), QPoint(25, 12),
+                                 QPoint(18, 12)}));
+        // the rule
+        p.fillRect(3, 25, 26, 2, grey);
+    }
+    // The sixteen colours of the standard palette.
+    const QList<QRgb> palette = {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+                                 qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+                                 qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+                                 qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    return picture.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither | Qt::AvoidDither);
 }
+
+VLRLOGO::VLRLOGO() : QIcon(QPixmap::fromImage(vlrLogoImage())) {}
+
+QIcon programIcon() { return VLRLOGO(); }
 
 } // namespace shell

@@ -3,6 +3,7 @@
 // files: the framework's stock toolbar images the program uses, the program's own strip
 // of eight 16 x 16 images, and the program icon.
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 namespace shell {
@@ -19,7 +20,18 @@ QPixmap vlBitmapStrip();
 // One image of the strip, 1 to 8; an empty icon otherwise.
 QIcon stripImage(int number);
 
-// The program icon (resource 101).
+// The program icon (resource 101): the logo.
 QIcon programIcon();
+
+// The logo: the initials "VP" in grey RGB(192,192,192) above a grey rule, on black; 32 by
+// 32 pixels in 16 colours, none of them see-through.
+QImage vlrLogoImage();
+
+// The logo as an icon.
+class VLRLOGO : public QIcon
+{
+public:
+    VLRLOGO();
+};
 
 } // namespace shell

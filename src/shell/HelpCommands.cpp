@@ -1,0 +1,77 @@
+// The shell's help and web commands: the help topics of the Help menu, and the web pages
+// of the Help and Order Prayer Cards menus.
+#include "shell/ShellWindow.h"
+#include "shell/WebPages.h"
+
+#include "platform/gui/Desktop.h"
+
+#include <QUrl>
+
+namespace shell {
+
+const std::vector<WebPage> &webPages()
+{
+    // The product's own site, the stationery supplier's, the Kestrane product's, the
+    // Quessel company's and the software company's.
+    static const std::vector<WebPage> pages = {
+        {"WEBFAQS", "https://www.vellorapro.com/vlr_faqs.html"},
+        {"WEB1", "https://www.vellorapro.com/vlr_contact.html"},
+        {"WEB2", "https://www.vellorapro.com/vlr_download.html"},
+        {"WEB3", "https://www.vellorastationery.com/prayer_cards.html"},
+        {"WEB4", "https://www.vellorastationery.com/funeralservice.html"},
+        {"WEB5", "https://www.vellorastationery.com/laminating_pouches.html"},
+        {"WEB6", "https://www.kestrane.com/prayer_cards.html"},
+        {"WEB7", "https://www.vellorasoftware.com/"},
+        {"WEB8", "https://www.quessel.com/"},
+        {"WEB9", "https://www.quessel.com/sigline.cfm"},
+        {"WEB10", "https://www.quessel.com/Portraits.cfm"},
+        {"WEB11", "https://www.kestrane.com/download.html"},
+    };
+    return pages;
+}
+
+QString webPageAddress(const QString &command)
+{
+    for (const WebPage &page : webPages()) {
+        if (command.compare(QLatin1String(page.command), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(page.address);
+    }
+    return QString();
+}
+
+bool openWebPage(const QString &address)
+{
+    // The desktop's own check first; of what it lets through, only web pages here.
+    const QUrl url = platform::gui::webAddress(address);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const platform::gui::UrlOpener &open = platform::gui::urlOpenerHook().get();
+    return open && open(url);
+}
+
+namespace {
+
+void openPageOf(const char *command) { openWebPage(webPageAddress(QString::fromLatin1(command))); }
+
+} // namespace
+
+void STANDARDSHELLWINDOW::MAINQUICKHELP() { showHelpTopic(QStringLiteral("Main Menu Overview")); }
+void STANDARDSHELLWINDOW::HELPCONTENTS() { showHelpTopic(QStringLiteral("Contents")); }
+void STANDARDSHELLWINDOW::HELPINDEX() { showHelpTopic(QStringLiteral("HelpIndex")); }
+void STANDARDSHELLWINDOW::HELPUSINGHELP() { showHelpTopic(QStringLiteral("HelpOnHelp")); }
+
+void STANDARDSHELLWINDOW::WEBFAQS() { openPageOf("WEBFAQS"); }
+void STANDARDSHELLWINDOW::WEB1() { openPageOf("WEB1"); }
+void STANDARDSHELLWINDOW::WEB2() { openPageOf("WEB2"); }
+void STANDARDSHELLWINDOW::WEB3() { openPageOf("WEB3"); }
+void STANDARDSHELLWINDOW::WEB4() { openPageOf("WEB4"); }
+void STANDARDSHELLWINDOW::WEB5() { openPageOf("WEB5"); }
+void STANDARDSHELLWINDOW::WEB6() { openPageOf("WEB6"); }
+void STANDARDSHELLWINDOW::WEB7() { openPageOf("WEB7"); }
+void STANDARDSHELLWINDOW::WEB8() { openPageOf("WEB8"); }
+void STANDARDSHELLWINDOW::WEB9() { openPageOf("WEB9"); }
+void STANDARDSHELLWINDOW::WEB10() { openPageOf("WEB10"); }
+void STANDARDSHELLWINDOW::WEB11() { openPageOf("WEB11"); }
+
+} // namespace shell
