@@ -6,6 +6,7 @@
 #include "platform/runtime/Settings.h"
 #include "prayers/PrayerDialogs.h"
 #include "tools/NewGetFont.h"
+#include "tools/QuickHelp.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -38,12 +39,6 @@ constexpr int kCodeUnderline = 6;
 constexpr int kToolFontColor = 13133;
 
 } // namespace
-
-platform::Hook<QuickHelpViewer> &quickHelpViewerHook()
-{
-    static platform::Hook<QuickHelpViewer> hook;
-    return hook;
-}
 
 PRAYERSELECTION::PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent)
     : QWidget(parent), host_(std::move(host))
@@ -232,9 +227,7 @@ void PRAYERSELECTION::ALLSELECT() { RICHEDIT1->selectAll(); }
 
 void PRAYERSELECTION::QUICKHELP(QObject *)
 {
-    // The quick-help viewer comes with the shell; it shows our prayers page.
-    if (const QuickHelpViewer &show = quickHelpViewerHook().get())
-        show(this, QStringLiteral("Quick help for Prayers"), platform::GetDefault() + QStringLiteral("qhfiles/QHPrayers.rtf"));
+    tools::showPrayersQuickHelp(this);
 }
 
 void PRAYERSELECTION::closeEvent(QCloseEvent *event)

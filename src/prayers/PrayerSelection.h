@@ -47,10 +47,6 @@ public:
 // The "&Voveze Zaziviz" submenu, off while the manager is open.
 inline constexpr int kPrayerSubmenu = 28936;
 
-// The quick-help viewer: owner, caption, file. Installed by the shell.
-using QuickHelpViewer = std::function<void(QWidget *owner, const QString &caption, const QString &file)>;
-platform::Hook<QuickHelpViewer> &quickHelpViewerHook();
-
 class PRAYERSELECTION : public QWidget
 {
     Q_OBJECT

@@ -7,6 +7,8 @@
 #include "shell/ShellWindow.h"
 #include "support_seams.h"
 #include "support_shell.h"
+#include "objects/RichEdit20.h"
+#include "tools/QuickHelp.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
@@ -150,16 +152,20 @@ private slots:
         DataFolder f;
         BoxScript boxes;
         makePrayers(f.folder(), {});
+        QDir(f.folder()).mkpath(QStringLiteral("qhfiles"));
+        QFile page(f.folder() + QStringLiteral("qhfiles/QHPrayers.rtf"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("{\\rtf1\\ansi Prayers help\\par}");
+        page.close();
         QStringList shown;
-        const platform::ScopedHook viewer(prayers::quickHelpViewerHook(),
-                                          [&shown](QWidget *, const QString &caption, const QString &file) {
-                                              shown << caption << file;
-                                          });
+        const platform::ScopedHook viewer(tools::quickHelpDriverHook(), [&shown](tools::QUICKHELP &v) {
+            shown << v.windowTitle() << v.shownFile() << QString::number(v.RICHEDIT1->isReadOnly());
+        });
         auto shell = shelltest::makeActiveShell();
         shell->OPENPRAYERSEDIT();
         QVERIFY(managerOf(*shell));
         shell->OPENQUICKHELP();
-        QCOMPARE(shown, QStringList({"Quick help for Prayers", f.folder() + "qhfiles/QHPrayers.rtf"}));
+        QCOMPARE(shown, QStringList({"Quick help for Prayers", f.folder() + "qhfiles/QHPrayers.rtf", "1"}));
     }
 };
 
