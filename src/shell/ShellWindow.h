@@ -11,6 +11,7 @@
 // or RTFSETFONT(QObject *control).
 #include "editor/EditorHost.h"
 #include "platform/runtime/Hook.h"
+#include "platform/runtime/Value.h"
 #include "objects/FontStateHost.h"
 #include "shell/FormatToolbar.h"
 #include "shell/ShellMenu.h"
@@ -33,6 +34,7 @@ class QTimer;
 namespace shell {
 
 class STANDARDSHELLWINDOW;
+class STDDATAWINDOW; // the browse window of a table file (BrowseWindow.h)
 
 // Shows a topic of the program's help. The help window installs itself here; until it
 // does, a topic asked for (the editors' quick help) shows nothing rather than an empty
@@ -189,11 +191,17 @@ public:
     Q_INVOKABLE void WEB10();
     Q_INVOKABLE void WEB11();
     Q_INVOKABLE void FILEOPEN();
-    Q_INVOKABLE void NEWDATAWINDOW();
-    Q_INVOKABLE void OURDATAWINDOW();
-    void DOOPENFILE(const QString &fileName);
     // A menu item is highlighted (the sheet preview of the selection items).
     void MENUSELECT(int id);
+
+    // ---- browse windows of table files (BrowseWindow.cpp): dropped files open each in a
+    // browse window of its own (the shell itself takes no drops: DROP is the way in for
+    // whoever hands it files); a table opens read-only unless asked otherwise. A file
+    // that is not a table, or that does not open, is refused with a message and no window.
+    void DROP(const QStringList &files);
+    STDDATAWINDOW *DOOPENFILE(const QString &fileName, bool readOnly = true);
+    STDDATAWINDOW *NEWDATAWINDOW(const QString &fileName, bool readOnly = true);
+    void OURDATAWINDOW(const platform::Value &unused1 = platform::Value(), const platform::Value &unused2 = platform::Value());
 
     // ---- the data upkeep and recent selections (ShellUpkeepHooks.cpp)
     void POSTINIT(QObject *owner);

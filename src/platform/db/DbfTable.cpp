@@ -27,6 +27,12 @@ const QString kSubsystem = QStringLiteral("DBFNTX");
 // Lock offsets: every workstation runs this code, so they never move.
 constexpr int64_t kOpenLock = 0x7FFF0000;   // shared or exclusive open
 constexpr int64_t kAppendLock = 0x7FFF0001; // append (.dbf) and memo allocation (.dbt)
+// Every write of a shared open, to the table or its memo file, takes this byte of the
+// table exclusively for its span; a reader that wants the two files as one consistent
+// pair (a backup) holds it shared meanwhile, and the writes wait until it is done.
+constexpr int64_t kWriteLock = 0x7FFF0002;
+// How long a write waits for such a reader before it gives up with an error.
+constexpr int kWriteWaitMs = 60000;
 constexpr int64_t kRecordLockBase = 1000000000;
 constexpr int64_t kFileLockLength = 1000000000; // [base, 2000000000)
 constexpr uint32_t kMaxRecno = 999999999;
@@ -163,6 +169,43 @@ private:
     int64_t offset_;
 };
 
+// Holds the write byte of a shared open's table for the span of one write. A reader
+// holding it keeps it only while it copies, so the wait is a short one; should it last,
+// the write fails as a sharing conflict rather than hang the program.
+class WriteSpan
+{
+public:
+    // heldShared: this open holds the byte shared itself (holdWriters), and keeps it so
+    // once its own write is done.
+    WriteSpan(DbFile &dbf, bool shared, const QString &path, bool heldShared = false)
+        : file_(shared ? &dbf : nullptr), heldShared_(heldShared)
+    {
+        if (!file_)
+            return;
+        for (int waited = 0; !file_->tryLock(kWriteLock, 1, DbFile::LockKind::Exclusive); waited += 10) {
+            if (waited >= kWriteWaitMs) {
+                file_ = nullptr;
+                throw inUse(path, EG_WRITE, QStringLiteral("WRITE"));
+            }
+            ::usleep(10000);
+        }
+    }
+    ~WriteSpan()
+    {
+        if (!file_)
+            return;
+        // Going back from exclusive to shared is one step: no other write slips in.
+        if (!heldShared_ || !file_->tryLock(kWriteLock, 1, DbFile::LockKind::Shared))
+            file_->unlock(kWriteLock, 1);
+    }
+    WriteSpan(const WriteSpan &) = delete;
+    WriteSpan &operator=(const WriteSpan &) = delete;
+
+private:
+    DbFile *file_;
+    bool heldShared_;
+};
+
 bool validFieldLength(char type, int len, int dec)
 {
     switch (type) {
@@ -251,6 +294,7 @@ struct DbfTable::Impl
 
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
+    bool writersHeld = false;
 
     bool hasMemo() const { return dbt.isOpen(); }
     int64_t recordOffset(uint32_t recno) const { return int64_t(headerLen) + int64_t(recno - 1) * recordLen; }
@@ -386,6 +430,7 @@ uint64_t DbfTable::Impl::writeMemo(const QByteArray &bytes)
     if (bytes.size() > kMemoCap - 2)
         fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), memoPath);
     const QByteArray blocks = memoBlocks(bytes);
+    WriteSpan writing(dbf, options.shared, path, writersHeld);
     SpanLock lock(dbt, kAppendLock, options.shared);
     // New text always goes past the end of the file: blocks a killed writer left behind
     // the next-free pointer are unreferenced, and this never lands on a live memo even
@@ -644,6 +689,7 @@ void DbfTable::close()
         try {
             char date[3];
             putDate(date, QDate::currentDate());
+            WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
             d->dbf.writeAt(1, date, 3);
         } catch (const ERROR &) {
             // Closing must not fail; the data itself is already written.
@@ -733,6 +779,7 @@ void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf)
     d->requireWritable(op);
     d->checkBuffer(buf, op);
     d->checkRecno(recno, op);
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
     d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
     d->modified = true;
     if (d->cacheCount && recno >= d->cacheFirst && recno - d->cacheFirst < d->cacheCount)
@@ -745,6 +792,7 @@ uint32_t DbfTable::appendRecord(const QByteArray &buf)
     const QString op = QStringLiteral("APPEND");
     d->requireWritable(op);
     d->checkBuffer(buf, op);
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
     SpanLock lock(d->dbf, kAppendLock, d->options.shared);
     if (d->options.shared)
         d->count = d->diskCount();
@@ -943,6 +991,25 @@ void DbfTable::unlockAll()
     d->recordLocks.clear();
 }
 
+bool DbfTable::holdWriters()
+{
+    Impl::requireOpen(d, "LOCK");
+    if (!d->options.shared)
+        return true;
+    if (d->writersHeld)
+        return true;
+    d->writersHeld = d->dbf.tryLock(kWriteLock, 1, DbFile::LockKind::Shared);
+    return d->writersHeld;
+}
+
+void DbfTable::releaseWriters()
+{
+    if (!d || !d->writersHeld)
+        return;
+    d->dbf.unlock(kWriteLock, 1);
+    d->writersHeld = false;
+}
+
 bool DbfTable::isRecordLocked(uint32_t recno) const
 {
     if (!d)
@@ -958,6 +1025,7 @@ void DbfTable::commit()
     {
         // In shared mode the count on disk may be ahead of ours: write it back as read
         // under the append lock, never an older one.
+        WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
         SpanLock lock(d->dbf, kAppendLock, d->options.shared);
         if (d->options.shared)
             d->count = d->diskCount();

@@ -111,6 +111,13 @@ public:
     bool lockFile();                 // false when any other open holds a record or the file lock
     void unlockAll();
     bool isRecordLocked(uint32_t recno) const; // by this open (always true in exclusive mode)
+    // Keeps every other open from writing to the table and its memo file until released
+    // (their writes wait, each one whole before or after), so that the two files read as
+    // one consistent pair. Several opens may hold it at once; it does not keep this open
+    // from writing. False while another open is in the middle of a write. Always granted
+    // in exclusive mode.
+    bool holdWriters();
+    void releaseWriters();
 
     // Header date and count to disk and data to stable storage.
     void commit();

@@ -37,6 +37,10 @@ QMenu *MENU::addSubmenu(QMenu *parent, int id, const QString &caption)
         addMenu(menu);
     entries_[id] = Entry{menu->menuAction(), parent ? static_cast<QWidget *>(parent) : this, menu};
     connect(menu->menuAction(), &QAction::hovered, this, [this, id] { emit itemHighlighted(id); });
+    // A menu dropped from the bar closes (Escape, a click outside, an item chosen, another
+    // menu of the bar): nothing is highlighted any more.
+    if (!parent)
+        connect(menu, &QMenu::aboutToHide, this, [this] { emit itemHighlighted(0); });
     return menu;
 }
 

@@ -103,7 +103,8 @@ public:
 
 signals:
     void commandChosen(int id);
-    // The pointer or the keyboard rests on an item or submenu.
+    // The pointer or the keyboard rests on an item or submenu; 0 when a menu of the bar
+    // closes and nothing is highlighted any more.
     void itemHighlighted(int id);
 
 protected:

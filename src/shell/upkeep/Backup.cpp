@@ -139,6 +139,12 @@ bool buildRestoredIndex(const QString &folder)
 
 } // namespace
 
+platform::Hook<int> &backupWaitHook()
+{
+    static platform::Hook<int> hook(10000);
+    return hook;
+}
+
 const QStringList &backupSet()
 {
     static const QStringList set = {QStringLiteral("formats.dbf"), QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt"),
@@ -231,9 +237,26 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
+    // The set is read while no one writes to it, so each table goes with its own memo
+    // file; saves wait the few moments of the copy.
+    QStringList tables;
+    for (const QString &name : heldTables())
+        tables << joinPath(defaultFolder, name);
+    WriterHold hold;
+    const WriterHold::Result held = hold.take(tables, backupWaitHook().get());
+    if (held == WriterHold::Result::Busy) {
+        busy.reset();
+        warn(owner, QStringLiteral("WARNING!!!"),
+             QStringLiteral("Backup FAILED! The data files are in use by another workstation. Wait until it has "
+                            "finished with them, and try again."));
+        return true;
+    }
+
     // An earlier backup into this folder that a crash cut short is finished first; then
     // the new set goes in beside it and replaces it only once it is whole.
-    bool ok = recoverSwaps(picked) && copySet(defaultFolder, picked) && copiesReadable(picked) && commitSwap(picked, setPairs());
+    bool ok = held == WriterHold::Result::Held && recoverSwaps(picked) && copySet(defaultFolder, picked);
+    hold.release();
+    ok = ok && copiesReadable(picked) && commitSwap(picked, setPairs());
     eraseTemps(picked);
     busy.reset();
     if (!ok) {

@@ -8,6 +8,11 @@
 // restore refuses while any window of the program, or another workstation, holds a
 // table, and holds the tables exclusively until the swap is done; it brings the prayer
 // index with the tables and rebuilds the Recent selections.
+//
+// A backup copies the tables while it keeps every writer off them (WriterHold): a save
+// made meanwhile, here or on another workstation, waits and then goes through, and no
+// backup holds a table from before a save with its memo file from after it.
+#include "platform/runtime/Hook.h"
 #include "shell/upkeep/ShellAccess.h"
 
 #include <QString>
@@ -28,6 +33,10 @@ bool NEWERDATE(const QString &first, const QString &second);
 bool sameFolder(const QString &a, const QString &b);
 // Whether two names are one file on disk (hard or symbolic links included).
 bool sameFile(const QString &a, const QString &b);
+
+// How long (milliseconds) a backup waits for the tables to be free of other
+// workstations' exclusive work (a pack, a restore) before it says they are in use.
+platform::Hook<int> &backupWaitHook();
 
 // SAVEDATAFILES: false when the confirmation is declined or the default folder itself
 // was picked; true otherwise (also for a cancelled folder dialog or a failure, which

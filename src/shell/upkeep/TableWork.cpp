@@ -89,6 +89,56 @@ TableHold::Result TableHold::take(const QStringList &paths, bool skipUnreadable)
 
 void TableHold::release() { held_.clear(); }
 
+WriterHold::WriterHold() = default;
+WriterHold::~WriterHold() { release(); }
+
+WriterHold::Attempt WriterHold::attempt(const QStringList &paths)
+{
+    release();
+    for (const QString &path : paths) {
+        if (!fileStep(QStringLiteral("HOLD"), path)) {
+            release();
+            return Attempt::Failed;
+        }
+        auto table = std::make_unique<platform::db::DbfTable>();
+        try {
+            table->open(platform::resolvePath(path), platform::db::DbfTable::OpenOptions{true, true});
+        } catch (const platform::ERROR &e) {
+            release();
+            return e.isSharingConflict() ? Attempt::Busy : Attempt::Failed;
+        }
+        if (!table->holdWriters()) {
+            release();
+            return Attempt::Busy;
+        }
+        held_.push_back(std::move(table));
+    }
+    return Attempt::Held;
+}
+
+WriterHold::Result WriterHold::take(const QStringList &paths, int waitMs)
+{
+    // Writes hold their byte for a moment only; an exclusive open lasts as long as the
+    // pack or restore behind it. Both are waited out for a while, then given up on.
+    for (int waited = 0;; waited += 20) {
+        switch (attempt(paths)) {
+        case Attempt::Held: return Result::Held;
+        case Attempt::Failed: return Result::Failed;
+        case Attempt::Busy: break;
+        }
+        if (waited >= waitMs)
+            return Result::Busy;
+        QThread::msleep(20);
+    }
+}
+
+void WriterHold::release()
+{
+    for (auto &table : held_)
+        table->releaseWriters();
+    held_.clear();
+}
+
 FolderHold::FolderHold(const QString &folder)
 {
     auto file = std::make_unique<platform::db::DbFile>();

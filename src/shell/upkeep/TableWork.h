@@ -66,6 +66,36 @@ private:
     std::vector<std::unique_ptr<platform::db::DbfTable>> held_;
 };
 
+// Shared opens of tables that keep every writer off them while the hold stands: each
+// table and its memo file then read as one pair that no save, from this program or from
+// another workstation, can change half-way. Saves wait for the hold to go and then go
+// through. A table held exclusively (a pack, a restore or the start-up upkeep on
+// another workstation) keeps the hold from being taken.
+class WriterHold
+{
+public:
+    enum class Result {
+        Held,   // every table is held
+        Busy,   // a table stayed held exclusively, or in a write, for the whole wait
+        Failed, // a table did not open for another reason (missing, damaged)
+    };
+
+    WriterHold();
+    ~WriterHold();
+    WriterHold(const WriterHold &) = delete;
+    WriterHold &operator=(const WriterHold &) = delete;
+
+    // Takes the tables (paths as the program writes them), trying again for up to waitMs
+    // while another open is in the way. On any failure nothing is held.
+    Result take(const QStringList &paths, int waitMs);
+    void release();
+
+private:
+    enum class Attempt { Held, Busy, Failed };
+    Attempt attempt(const QStringList &paths);
+    std::vector<std::unique_ptr<platform::db::DbfTable>> held_;
+};
+
 // The start-up upkeep's hold of a data folder: an exclusive lock on a file of its own
 // there ("$upkeep.lck"), of the same kind as the tables' locks. Two copies of the
 // program started together on one folder take turns: the second waits here until the
