@@ -6,10 +6,14 @@
 
 #include "objects/FontSpec.h"
 #include "platform/runtime/DialogUnits.h"
+#include "platform/runtime/Settings.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerPicker.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QTextStream>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
@@ -418,6 +422,49 @@ private slots:
         QVERIFY(textOf(QStringLiteral("Alpha")).contains(retry ? QStringLiteral("ours") : QStringLiteral("alpha text")));
     }
 
+    // Another workstation (a second process) holds the first prayer: the picker shows it
+    // view-only and can still return it; once the other lets go, choosing it again
+    // takes the lock and the prayer can be edited and saved.
+    void lockedByOtherProcess()
+    {
+        DataFolder f;
+        BoxScript boxes;
+        makeTable(f, boxes, kThree);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELLORA_PICKER_CHILD"), f.dir.path());
+        env.insert(QStringLiteral("VELLORA_PICKER_TITLE"), QStringLiteral("Alpha"));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(other.waitForStarted());
+        QVERIFY(other.waitForReadyRead(60000));
+        QCOMPARE(QString::fromUtf8(other.readLine()).trimmed(), QStringLiteral("locked"));
+
+        boxes.answer(prayers::kLockCaption, {platform::BOXREPLYRETRY, platform::BOXREPLYCANCEL});
+        Picker p;
+        QCOMPARE(boxes.count(prayers::kLockCaption), 2);
+        QVERIFY(p.dialog.editing().viewOnly());
+        QVERIFY(!p.dialog.PUSHBUTTON3->isEnabled());
+        QVERIFY(p.dialog.RICHEDIT1->isReadOnly());
+
+        other.write("release\n");
+        QVERIFY(other.waitForReadyRead(60000));
+        QCOMPARE(QString::fromUtf8(other.readLine()).trimmed(), QStringLiteral("released"));
+        QVERIFY(other.waitForFinished(60000));
+
+        p.choose(QStringLiteral("Beta"));
+        p.choose(QStringLiteral("Alpha"));
+        QCOMPARE(boxes.count(prayers::kLockCaption), 2);
+        QVERIFY(!p.dialog.editing().viewOnly());
+        QVERIFY(p.dialog.PUSHBUTTON3->isEnabled());
+        p.typeText(QStringLiteral("ours"));
+        boxes.answer(kSaveCaption, {platform::BOXREPLYYES});
+        p.run(QStringLiteral("select"));
+        QCOMPARE(p.dialog.CPNAME, QStringLiteral("Alpha"));
+        QVERIFY(textOf(QStringLiteral("Alpha")).contains(QStringLiteral("ours")));
+    }
+
     // After a delete the next prayer is held elsewhere: the same lock box as everywhere,
     // and the prayer shown (view-only) is the one returned.
     void lockRefusedAfterDelete()
@@ -443,5 +490,36 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrayerPicker)
+// The other workstation of lockedByOtherProcess: holds the lock of the prayer named in
+// its environment on the data folder given until told to let go.
+static int childMain(const QString &folder, const QString &title)
+{
+    DataFolder own; // settings as a fresh start sees them
+    platform::SetDefault(folder + QLatin1Char('/'));
+    BoxScript boxes;
+    QTextStream out(stdout);
+    QTextStream in(stdin);
+    auto server = std::make_unique<data::VLPRAYERS>();
+    out << (server->seekTitle(title) && server->RLOCK() ? "locked" : "refused") << Qt::endl;
+    while (!in.atEnd()) {
+        if (in.readLine() == QLatin1String("release")) {
+            server->CLOSE();
+            server.reset();
+            out << "released" << Qt::endl;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("VELLORA_PICKER_CHILD");
+    if (!child.isEmpty())
+        return childMain(child, qEnvironmentVariable("VELLORA_PICKER_TITLE"));
+    TestPrayerPicker test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_prayerpicker.moc"
