@@ -316,6 +316,14 @@ public:
     Q_INVOKABLE void BGCOLORCLEAR();
     // ---- end of the rich-text formatting
 
+    // ---- Inserting a prayer (SelectPrayer.cpp): the toolbar's "Select Prayer" runs the
+    // prayer picker and puts the chosen prayer's text (only its text: the prayer's font
+    // specification and alignment stay out) in place of the whole text of the rich-text
+    // field selected in text mode, marking the layout changed. Without such a field, or
+    // when the prayer is no longer found, the user is told and nothing changes.
+    Q_INVOKABLE void SELECTPRAYER();
+    // ---- end of inserting a prayer
+
     // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
     // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in
     // bottom-up coordinates.
@@ -452,6 +460,15 @@ private:
 // makes the controls and enters the starting mode. format becomes empty when its
 // record is missing.
 LoadStatus _LOADFORM(VELLORAS &editor, QString &format, const QString &layout);
+
+// The boxes of inserting a prayer (SELECTPRAYER).
+inline const QString kSelectPrayerCaption = QStringLiteral("Select a Prayer");
+inline const QString kNoFieldForPrayerText =
+    QStringLiteral("Click into the text field that is to hold the prayer, then choose Select Prayer.");
+inline const QString kPrayerMissingCaption = QStringLiteral("Prayer not found");
+inline const QString kPrayerMissingText = QStringLiteral(
+    "The prayer \"%1\" is no longer in the prayer list; it may have been renamed or deleted at another "
+    "workstation.\nThe text field is left as it was.");
 
 // The save question: 1 Yes, 2 No, 3 anything else. caption empty: "Changes have been made.".
 int SAVER(QWidget *owner, const QString &caption);

@@ -1,0 +1,83 @@
+// The toolbar's "Select Prayer": the prayer picker, and the chosen prayer's text put
+// into the rich-text field being edited.
+#include "data/TableFaults.h"
+#include "data/VlPrayers.h"
+#include "editor/DialogDriver.h"
+#include "editor/EditorErrors.h"
+#include "editor/Velloras.h"
+#include "objects/MultiRich.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/MessageBox.h"
+#include "prayers/PrayerPicker.h"
+
+#include <QPointer>
+
+namespace editor {
+
+using platform::Value;
+
+namespace {
+
+// The rich-text field selected in text mode, or nullptr.
+objects::MULTIRICH *selectedRichField(const VELLORAS &e)
+{
+    if (!e.LTEDIT())
+        return nullptr;
+    auto *field = qobject_cast<objects::MULTIRICH *>(e.OSELEDIT.widget());
+    // A field no longer among the card's objects is nothing the card keeps.
+    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
+}
+
+} // namespace
+
+void VELLORAS::SELECTPRAYER()
+{
+    QPointer<objects::MULTIRICH> field = selectedRichField(*this);
+    if (!field) {
+        platform::TEXTBOX(this, kSelectPrayerCaption, kNoFieldForPrayerText, platform::MB_OK | platform::MB_ICONINFORMATION)
+            .SHOW();
+        return;
+    }
+    QString title;
+    {
+        prayers::DLGPRAYERSELECTION picker(this);
+        if (runDialog(picker) != 1 || !picker.LSELECT)
+            return;
+        title = picker.CPNAME;
+    }
+    // No prayer shown at the end (an empty table, a new prayer left unsaved): nothing
+    // to insert.
+    if (title.isEmpty())
+        return;
+    QString text;
+    bool found = false;
+    try {
+        data::TableFaultScope faults;
+        data::VLPRAYERS server(Value(), Value(true), Value(true));
+        requireOpen(server);
+        found = server.seekTitle(title);
+        if (found)
+            text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
+        if (server.STATUS())
+            throw *server.STATUS();
+        server.CLOSE();
+    } catch (const platform::ERROR &e) {
+        reportError(this, e, QStringLiteral("Prayer table error"), QStringLiteral("the prayer cannot be inserted"));
+        return;
+    }
+    if (!found) {
+        // Another workstation renamed or deleted it meanwhile: some other prayer would
+        // be the wrong text on the card.
+        platform::WARNINGBOX(this, kPrayerMissingCaption, kPrayerMissingText.arg(title)).SHOW();
+        return;
+    }
+    // The picker is modal; yet the field must still be the card's.
+    if (!field || selectedRichField(*this) != field)
+        return;
+    // The prayer's own formatting is in its text; the whole field takes it.
+    field->setContent(text);
+    LCHANGE = true;
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace editor

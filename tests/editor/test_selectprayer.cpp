@@ -1,0 +1,277 @@
+// The card editor's "Select Prayer": the prayer picker worked as the user works it, and
+// the chosen prayer's text in the rich-text field being edited, saved with the card and
+// read back. A real editor over real layout, format and prayer tables.
+#include "../prayers/support_prayers.h"
+#include "support_card.h"
+#include "support_editor.h"
+
+#include "editor/DialogDriver.h"
+#include "objects/MultiRich.h"
+#include "platform/runtime/Commands.h"
+#include "prayers/PrayerDialogs.h"
+#include "prayers/PrayerPicker.h"
+
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QtTest>
+
+using namespace testsupport;
+using editor::VELLORAS;
+using objects::MULTIRICH;
+
+namespace {
+
+const QString kSaveCaption = QStringLiteral("Changes have been made.");
+const QString kFieldText = QStringLiteral("In loving memory");
+
+// The prayers: Beta's text is rich text of its own (16 points, dark red); its record
+// also asks for right-aligned Times New Roman in blue, which a card field never takes.
+void makeTheirPrayers(const QString &folder, bool empty)
+{
+    if (empty) {
+        prayertest::makePrayers(folder, {});
+        return;
+    }
+    prayertest::makePrayers(folder, {{QStringLiteral("Alpha"), QStringLiteral("alpha text")},
+                                     {QStringLiteral("Beta"), richText(QStringLiteral("beta text"), 16, qRgb(128, 0, 0)),
+                                      QStringLiteral("14-1870000Times New Roman") + QString(17, u' ')
+                                          + QStringLiteral("000000255")}});
+    data::VLPRAYERS server;
+    server.seekTitle(QStringLiteral("Beta"));
+    server.RLOCK();
+    server.FIELDPUT(QStringLiteral("TXCTR"), platform::Value(QStringLiteral("R")));
+    server.COMMIT();
+    server.CLOSE();
+}
+
+// A PC01 card with one rich-text field (slot 1), open in an editor.
+struct PrayerCard
+{
+    EditorFolder folder;
+    TestHost host;
+    BoxScript boxes;
+    DialogScript dialogs;
+    OpenEditors editors;
+    QMdiArea area;
+    VELLORAS *e = nullptr;
+    MULTIRICH *field = nullptr;
+    QString descriptor = richDescriptor(10, 100, 220, 150);
+
+    bool open(bool emptyTable = false)
+    {
+        makeTheirPrayers(folder.folder(), emptyTable);
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Card"), QStringLiteral("2024010110:00:00"),
+                  {{1, descriptor, richText(kFieldText)}});
+        area.resize(600, 700);
+        area.show();
+        e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Card"), &area));
+        if (!e)
+            return false;
+        field = dynamic_cast<MULTIRICH *>(e->ALAYOUT[1].control());
+        // The note that no network data folder was found is no box of this test's.
+        boxes.boxes.clear();
+        return field != nullptr;
+    }
+    // Text mode with the field being edited, the caret inside its text.
+    void editText()
+    {
+        e->EDITFORM();
+        e->OSELEDIT = field;
+        QTextCursor caret(field->document());
+        caret.setPosition(3);
+        field->setTextCursor(caret);
+        e->LCHANGE = false;
+    }
+};
+
+// Works the prayer picker through a script of steps ("choose Beta", "new", "title T",
+// "text T", "select", "cancel"), then runs after() (the dialog has ended by then, when
+// the script ended it). Other dialogs go to the driver installed before.
+struct PickerScript
+{
+    QString script;
+    std::function<void()> after;
+    int shown = 0;
+    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) {
+                                                        auto *picker = qobject_cast<prayers::DLGPRAYERSELECTION *>(&d);
+                                                        if (!picker) {
+                                                            if (hook.previous())
+                                                                hook.previous()(d);
+                                                            return;
+                                                        }
+                                                        ++shown;
+                                                        work(*picker);
+                                                        if (after)
+                                                            after();
+                                                    }};
+
+    void work(prayers::DLGPRAYERSELECTION &p)
+    {
+        for (const QString &step : script.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+            const QString verb = step.section(u' ', 0, 0);
+            const QString rest = step.section(u' ', 1);
+            if (verb == QLatin1String("choose")) {
+                const auto found = p.LISTBOX1->findItems(prayertest::padded(rest), Qt::MatchExactly);
+                if (!found.isEmpty())
+                    p.LISTBOX1->setCurrentItem(found.first());
+            } else if (verb == QLatin1String("new")) {
+                p.PUSHBUTTON2->click();
+            } else if (verb == QLatin1String("title")) {
+                QTest::keyClicks(p.SINGLELINEEDIT1, rest);
+            } else if (verb == QLatin1String("text")) {
+                QTest::keyClicks(p.RICHEDIT1, rest);
+            } else if (verb == QLatin1String("select")) {
+                p.PUSHBUTTON1->click();
+            } else if (verb == QLatin1String("cancel")) {
+                p.PUSHBUTTON4->click();
+            }
+        }
+    }
+};
+
+// Another workstation deletes the prayer.
+void deleteElsewhere(const QString &title)
+{
+    data::VLPRAYERS other;
+    QVERIFY(other.seekTitle(title));
+    QVERIFY(other.RLOCK());
+    QVERIFY(other.DELETE());
+    other.COMMIT();
+    other.CLOSE();
+}
+
+} // namespace
+
+class TestSelectPrayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The command from the toolbar by its name, in the cases that matter: what the field
+    // shows afterwards, whether the card counts as changed, the boxes shown.
+    void insert_data()
+    {
+        QTest::addColumn<bool>("emptyTable");
+        QTest::addColumn<QString>("state");   // "text": text mode, field selected; "none": nothing selected; "select": select mode
+        QTest::addColumn<QString>("script");  // the picker's steps
+        QTest::addColumn<bool>("goneBefore"); // Beta is deleted elsewhere once the picker has ended
+        QTest::addColumn<int>("pickers");     // times the picker was shown
+        QTest::addColumn<QString>("shows");   // the field's text afterwards
+        QTest::addColumn<QStringList>("asked");
+
+        const QStringList none;
+        QTest::newRow("Beta chosen") << false << "text" << "choose Beta; select" << false << 1 << "beta text" << none;
+        QTest::newRow("first prayer at once") << false << "text" << "select" << false << 1 << "alpha text" << none;
+        QTest::newRow("cancelled") << false << "text" << "choose Beta; cancel" << false << 1 << kFieldText << none;
+        QTest::newRow("empty table") << true << "text" << "select" << false << 1 << kFieldText << none;
+        QTest::newRow("new prayer, not saved")
+            << false << "text" << "new; title Delta; text fresh words; select" << false << 1 << kFieldText
+            << QStringList{kSaveCaption};
+        QTest::newRow("new prayer, saved in the picker")
+            << false << "text" << "new; title Delta; text fresh words; select" << false << 1 << "fresh words"
+            << QStringList{kSaveCaption};
+        QTest::newRow("deleted elsewhere meanwhile") << false << "text" << "choose Beta; select" << true << 1 << kFieldText
+                                                     << QStringList{editor::kPrayerMissingCaption};
+        QTest::newRow("no field selected") << false << "none" << "select" << false << 0 << kFieldText
+                                           << QStringList{editor::kSelectPrayerCaption};
+        QTest::newRow("select mode") << false << "select" << "select" << false << 0 << kFieldText
+                                     << QStringList{editor::kSelectPrayerCaption};
+    }
+    void insert()
+    {
+        QFETCH(bool, emptyTable);
+        QFETCH(QString, state);
+        QFETCH(QString, script);
+        QFETCH(bool, goneBefore);
+        QFETCH(int, pickers);
+        QFETCH(QString, shows);
+        QFETCH(QStringList, asked);
+        PrayerCard card;
+        QVERIFY(card.open(emptyTable));
+        card.editText();
+        if (state == QLatin1String("none"))
+            card.e->OSELEDIT = nullptr;
+        if (state == QLatin1String("select")) {
+            card.e->EDITLAYOUT();
+            card.e->OSELEDIT = card.field;
+            card.e->LCHANGE = false;
+        }
+        // "not saved" answers No, "saved" Yes.
+        card.boxes.answer(kSaveCaption, {QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("not saved"))
+                                             ? int(platform::BOXREPLYNO)
+                                             : int(platform::BOXREPLYYES)});
+        PickerScript picker;
+        picker.script = script;
+        if (goneBefore)
+            picker.after = [] { deleteElsewhere(QStringLiteral("Beta")); };
+        VELLORAS *active = card.host.active;
+        QVERIFY(platform::runCommand(card.e, QStringLiteral("SELECTPRAYER")));
+        QCOMPARE(picker.shown, pickers);
+        QCOMPARE(card.boxes.captions(), asked);
+        QCOMPARE(card.field->toPlainText(), shows);
+        QCOMPARE(card.e->LCHANGE, shows != kFieldText);
+        // The picker never takes the shell's active window from the editor.
+        QCOMPARE(card.host.active, active);
+        // Its table is closed with it: the prayers are free again.
+        for (const QString &t : prayertest::titles())
+            QVERIFY2(prayertest::othersCanLock(t), qPrintable(t));
+    }
+
+    // The prayer's own rich text replaces the whole text of the field; its record's font
+    // and alignment do not reach the card. Saved, the card keeps it, and a fresh editor
+    // on the saved card shows it.
+    void savedAndReloaded()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        card.editText();
+        PickerScript picker;
+        picker.script = QStringLiteral("choose Beta; select");
+        card.e->SELECTPRAYER();
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
+        QVERIFY(card.e->LCHANGE);
+        QTextCursor at(card.field->document());
+        at.setPosition(2);
+        QCOMPARE(at.charFormat().fontPointSize(), 16.0);
+        QCOMPARE(at.charFormat().foreground().color(), QColor(128, 0, 0));
+        QCOMPARE(card.field->ALIGNMENT(), 1);
+
+        card.dialogs.saveNames = {QStringLiteral("Card 2")};
+        QVERIFY(card.e->SAVE());
+        const StoredLayout saved = readLayout(QStringLiteral("PC01"), QStringLiteral("Card 2"));
+        QVERIFY(saved.found);
+        // The field's own font part, colour and alignment letter, as they were.
+        QCOMPARE(saved.descriptors.value(0).left(51), card.descriptor.left(51));
+        QCOMPARE(saved.descriptors.value(0).mid(71, 1), QStringLiteral("C"));
+        QVERIFY(saved.contents.value(0).contains(QStringLiteral("beta text")));
+        QVERIFY(!saved.contents.value(0).contains(kFieldText));
+
+        // A layout is open in one window at a time: this one goes first.
+        QVERIFY(card.e->close());
+        VELLORAS *again = card.editors.add(openLayout(card.host, QStringLiteral("PC01"), QStringLiteral("Card 2"), &card.area));
+        QVERIFY(again);
+        auto *reloaded = dynamic_cast<MULTIRICH *>(again->ALAYOUT[1].control());
+        QVERIFY(reloaded);
+        QCOMPARE(reloaded->toPlainText(), QStringLiteral("beta text"));
+        QTextCursor there(reloaded->document());
+        there.setPosition(2);
+        QCOMPARE(there.charFormat().fontPointSize(), 16.0);
+    }
+
+    // "Select Prayer" is offered in text mode only.
+    void toolbarItem()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        card.e->EDITLAYOUT();
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        card.e->EDITFORM();
+        QVERIFY(card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        card.e->FORMVIEW();
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+    }
+};
+
+QTEST_MAIN(TestSelectPrayer)
+#include "test_selectprayer.moc"
