@@ -6,7 +6,6 @@
 #include "platform/runtime/ErrorCatch.h"
 #include "prayers/PrintPrayers.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -102,7 +101,6 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
             return false;
         }
         ++pages_;
-        QCoreApplication::processEvents();
         return true;
     };
 
