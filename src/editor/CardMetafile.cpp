@@ -3,9 +3,9 @@
 
 #include "editor/Velloras.h"
 #include "objects/CardRenderer.h"
+#include "objects/PicturePlay.h"
 #include "platform/units/Units.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPicture>
 
@@ -37,45 +37,19 @@ void VELLORAS::METASET(QPainter &painter, int dpi)
     objects::CardRenderer(card(), slotControls()).render(painter, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch, &printedPictures_);
 }
 
-namespace {
-
-// Sets the painter so that card pixels land in the target, the frame stretched over it.
-bool placeCard(QPainter &painter, const QRect &frame, const QRectF &target)
-{
-    const QPaintDevice *device = painter.device();
-    if (frame.isEmpty() || target.isEmpty() || !device || device->logicalDpiX() <= 0 || device->logicalDpiY() <= 0)
-        return false;
-    painter.translate(target.topLeft());
-    painter.scale(target.width() / frame.width(), target.height() / frame.height());
-    painter.translate(-frame.topLeft());
-    return true;
-}
-
-void playTexts(QPainter &painter, const QPicture &texts)
-{
-    const QPaintDevice *device = painter.device();
-    painter.scale(double(texts.logicalDpiX()) / device->logicalDpiX(), double(texts.logicalDpiY()) / device->logicalDpiY());
-    painter.drawPicture(0, 0, texts);
-}
-
-} // namespace
-
 void playCard(QPainter &painter, const QPicture &card, const QRectF &target)
 {
-    painter.save();
-    if (placeCard(painter, card.boundingRect(), target))
-        playTexts(painter, card);
-    painter.restore();
+    objects::playPicture(painter, card, target);
 }
 
 void playCard(QPainter &painter, const CardPicture &card, const QRectF &target)
 {
     const QRect frame = card.frame();
     painter.save();
-    if (placeCard(painter, frame, target)) {
+    if (objects::placeFrame(painter, frame, target)) {
         if (!card.pictures.isNull())
             painter.drawImage(QRectF(frame), card.pictures);
-        playTexts(painter, card.texts);
+        objects::playUnscaled(painter, card.texts);
     }
     painter.restore();
 }

@@ -173,7 +173,7 @@ void drawRotatableField(QPainter &painter, const QRect &box, const card::ObjectD
     drawRotatableText(painter, box, descriptor.fontSpecification(), descriptor.alignmentLetter(), descriptor.sideLetter(), text);
 }
 
-double drawDocumentFitting(QPainter &painter, const QTextDocument &document, const QRectF &area)
+double drawDocumentFitting(QPainter &painter, const QTextDocument &document, const QRectF &area, bool *whole)
 {
     std::unique_ptr<QTextDocument> copy(document.clone());
     // clone() leaves the formats of an empty first paragraph behind (its alignment,
@@ -203,6 +203,8 @@ double drawDocumentFitting(QPainter &painter, const QTextDocument &document, con
             fits = lineBottom;
         }
     }
+    if (whole)
+        *whole = !full;
     if (fits <= 0)
         return 0;
     painter.save();

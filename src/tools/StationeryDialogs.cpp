@@ -264,16 +264,18 @@ void StationeryPrintDialog::print()
     done(1);
 }
 
-void StationeryPrintDialog::setup()
+void openPrinterSetup(QWidget *owner, QPrinter &device)
 {
     if (const PrinterSetup &open = printerSetupHook().get()) {
-        open(this, *OPRNDEV);
+        open(owner, device);
         return;
     }
-    QPrintDialog dialog(OPRNDEV, this);
+    QPrintDialog dialog(&device, owner);
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
     dialog.exec();
 }
+
+void StationeryPrintDialog::setup() { openPrinterSetup(this, *OPRNDEV); }
 
 void StationeryPrintDialog::adjust()
 {

@@ -62,6 +62,9 @@ platform::Hook<StationeryAdjustOpener> &stationeryAdjustHook();
 // Opens the printer set-up for the device; without one the system's print dialog.
 using PrinterSetup = std::function<void(QWidget *owner, QPrinter &device)>;
 platform::Hook<PrinterSetup> &printerSetupHook();
+// The printer set-up of a print dialog: the hook's when one is installed, else the
+// system's print dialog captioned "Print Setup", over owner.
+void openPrinterSetup(QWidget *owner, QPrinter &device);
 
 // How the members of the family differ.
 struct StationeryKind

@@ -5,6 +5,7 @@
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
+#include "support_pdf.h"
 #include "support_shipped.h"
 
 #include "editor/PrintDialogs.h"
@@ -17,11 +18,9 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -128,50 +127,9 @@ private:
     platform::ScopedHook<editor::DialogDriver> driver_;
 };
 
-QString tool(const char *name)
-{
-    return QStandardPaths::findExecutable(QLatin1String(name));
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// Pages and page size in points of the PDF.
-struct PdfInfo
-{
-    int pages = 0;
-    QSizeF points;
-};
-
-PdfInfo pdfInfo(const QString &pdf)
-{
-    PdfInfo info;
-    const QString out = run(tool("pdfinfo"), {pdf});
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    static const QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"));
-    if (const auto m = pages.match(out); m.hasMatch())
-        info.pages = m.captured(1).toInt();
-    if (const auto m = size.match(out); m.hasMatch())
-        info.points = QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    return info;
-}
-
-QImage firstPage(const QString &pdf)
-{
-    const QString prefix = pdf + QStringLiteral("-page");
-    run(tool("pdftoppm"), {QStringLiteral("-r"), QString::number(kRenderDpi), QStringLiteral("-png"), QStringLiteral("-f"),
-                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf, prefix});
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-}
+QImage firstPage(const QString &pdf) { return pdfPage(pdf, 1, kRenderDpi); }
 
 bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80; }
-bool isInk(QRgb p) { return qRed(p) < 230 || qGreen(p) < 230 || qBlue(p) < 230; }
 
 // The bounding boxes of the red marks, top to bottom, left to right.
 QList<QRect> redMarks(const QImage &page)
@@ -200,16 +158,6 @@ QList<QRect> redMarks(const QImage &page)
             marks.append(box);
         }
     return marks;
-}
-
-QRect inkExtent(const QImage &page)
-{
-    QRect box;
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            if (isInk(page.pixel(x, y)))
-                box |= QRect(x, y, 1, 1);
-    return box;
 }
 
 bool near(const QRect &a, const QRect &b, int tolerance = 3)
@@ -247,7 +195,7 @@ bool sameRects(QList<QRect> found, QList<QRect> expected, QString &why)
 // page, with the object it draws), soft masks left out; -1 when unreadable.
 int pdfImages(const QString &pdf)
 {
-    const QString out = run(tool("pdfimages"), {QStringLiteral("-list"), pdf});
+    const QString out = runTool(findTool("pdfimages"), {QStringLiteral("-list"), pdf});
     if (out.isEmpty())
         return -1;
     QSet<QString> objects;
@@ -311,7 +259,7 @@ private slots:
         QFETCH(int, pages);
         QFETCH(double, hInches);
         QFETCH(bool, turned);
-        if (tool("pdfinfo").isEmpty() || tool("pdftoppm").isEmpty())
+        if (findTool("pdfinfo").isEmpty() || findTool("pdftoppm").isEmpty())
             QSKIP("poppler-utils are not installed");
 
         ShippedFolder folder;
@@ -503,7 +451,7 @@ private slots:
     // locale would give a new device (A4 here), so the outer cards are not cut off.
     void sheetIsLetterPaper()
     {
-        if (tool("pdfinfo").isEmpty())
+        if (findTool("pdfinfo").isEmpty())
             QSKIP("pdfinfo (poppler-utils) is not installed");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
@@ -569,7 +517,7 @@ private slots:
     // image kept from the last job.
     void picturesOncePerJob()
     {
-        if (tool("pdfimages").isEmpty() || tool("pdftoppm").isEmpty() || tool("pdfinfo").isEmpty())
+        if (findTool("pdfimages").isEmpty() || findTool("pdftoppm").isEmpty() || findTool("pdfinfo").isEmpty())
             QSKIP("poppler-utils are not installed");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
@@ -616,7 +564,7 @@ private slots:
     // printer: the job completes and the queue receives the sheet, a landscape letter page.
     void printsToCupsQueue()
     {
-        if (tool("pdfinfo").isEmpty())
+        if (findTool("pdfinfo").isEmpty())
             QSKIP("poppler-utils are not installed");
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
@@ -695,7 +643,7 @@ private slots:
         QCOMPARE(e->OPRNTR.data(), nullptr);
         if (!pdf.isEmpty() && printed)
             QCOMPARE(pdfInfo(pdf).pages, 1);
-        if (!printed && !pdf.isEmpty() && QFile::exists(pdf) && !tool("pdfinfo").isEmpty())
+        if (!printed && !pdf.isEmpty() && QFile::exists(pdf) && !findTool("pdfinfo").isEmpty())
             QVERIFY(!missing);
     }
 };

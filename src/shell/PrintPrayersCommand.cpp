@@ -1,0 +1,15 @@
+// "&Print Prayers": the print prayers dialog, modal, gone once it closes.
+#include "shell/ShellWindow.h"
+
+#include "editor/DialogDriver.h"
+#include "prayers/PrintPrayers.h"
+
+namespace shell {
+
+void STANDARDSHELLWINDOW::OPENPRINTPRAYERS()
+{
+    prayers::PRINTPRAYERSDLG dialog(this);
+    editor::runDialog(dialog);
+}
+
+} // namespace shell

@@ -1,0 +1,557 @@
+// Printing prayers four to a page: the print dialog's list, preview and refusals, and the
+// pages a real QPrinter writes to PDF, read back with poppler. Every prayer's text stands
+// on a highlight of its own colour, so the prayer in each cell is known from the pixels.
+#include "support_cups.h"
+#include "support_pdf.h"
+#include "support_seams.h"
+
+#include "card/PrinterSettings.h"
+#include "data/Layouts.h"
+#include "data/VlPrayers.h"
+#include "objects/PicturePlay.h"
+#include "objects/RichEdit20.h"
+#include "platform/db/WorkArea.h"
+#include "prayers/PrayerPages.h"
+#include "prayers/PrintPrayers.h"
+#include "tools/StationeryDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <map>
+
+using namespace testsupport;
+using prayers::PRINTPRAYERSDLG;
+
+namespace {
+
+constexpr int kDpi = 100; // pages are looked at with 100 pixels to the inch
+
+// A colour by its channels, each 0 (none), 1 (half) or 2 (full).
+struct Shade
+{
+    int r, g, b;
+    bool operator<(const Shade &o) const { return std::tie(r, g, b) < std::tie(o.r, o.g, o.b); }
+    bool operator==(const Shade &o) const = default;
+};
+const Shade kShades[] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {2, 2, 0}, {2, 0, 2}, {0, 2, 2}, {1, 1, 1}, {2, 1, 0}};
+
+int level(int channel) { return channel < 60 ? 0 : channel > 200 ? 2 : (channel > 100 && channel < 160) ? 1 : -1; }
+
+// A prayer's text: its words on a highlight of shade i; long ones justified and much
+// longer than a cell holds.
+QString prayerText(int i, bool longText = false)
+{
+    const Shade s = kShades[i];
+    const auto c = [](int l) { return l * 255 / 2; };
+    QString words = QStringLiteral("Prayer %1 ").arg(i);
+    if (longText) {
+        words.clear();
+        for (int n = 0; n < 900; ++n)
+            words += QStringLiteral("word%1 ").arg(n % 10);
+    }
+    return QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red%1\\green%2\\blue%3;}"
+                          "\\pard%4\\f0\\fs%5\\highlight1 %6\\par}")
+        .arg(c(s.r))
+        .arg(c(s.g))
+        .arg(c(s.b))
+        .arg(longText ? QStringLiteral("\\qj") : QString())
+        .arg(longText ? 16 : 40)
+        .arg(words);
+}
+
+// The title of prayer i: sorted by title, prayer i is item i of the list.
+QString title(int i) { return QStringLiteral("%1 prayer").arg(QChar(u'A' + i)); }
+
+// prayers.dbf with prayers 0 .. count - 1, written odd ones last first then even ones, and
+// its index.
+void makePrayers(const QString &folder, int count, const std::vector<int> &longOnes = {})
+{
+    // The tables are looked for where layout.dbf is.
+    data::LAYOUTS::createTable(folder + QStringLiteral("layout.dbf"));
+    const QString path = folder + QStringLiteral("prayers.dbf");
+    data::VLPRAYERS::createTable(path);
+    platform::db::WorkArea a;
+    a.open(path, false, false);
+    std::vector<int> order;
+    for (int k = count - 1; k >= 0; k -= 2)
+        order.push_back(k);
+    for (int k = count % 2 == 0 ? 0 : 1; k < count; k += 2)
+        order.push_back(k);
+    for (int i : order) {
+        const bool isLong = std::find(longOnes.begin(), longOnes.end(), i) != longOnes.end();
+        a.append();
+        // Titles in mixed letter case: the list sorts them letter case aside.
+        QString t = title(i);
+        if (i % 2)
+            t = t.toLower();
+        a.fieldPut(u"PRNAME", data::VLPRAYERS::prayerTitle(t));
+        a.fieldPut(u"PRTYP", QStringLiteral("P"));
+        a.fieldPut(u"PRTEXT", prayerText(i, isLong));
+        a.fieldPut(u"P_FONT", QStringLiteral("!  12400 0Times New Roman"));
+    }
+    a.createIndex(folder + QStringLiteral("prname.ntx"), QStringLiteral("PRNAME"), false);
+    a.close();
+}
+
+// The program's printer writes to a PDF file (or to nothing) while one stands.
+class PrinterAs
+{
+public:
+    explicit PrinterAs(const QString &pdf, const QString &printerName = QString())
+    {
+        QPrinter &p = card::sharedPrinter();
+        format_ = p.outputFormat();
+        name_ = p.printerName();
+        file_ = p.outputFileName();
+        if (!printerName.isEmpty()) {
+            p.setOutputFormat(QPrinter::NativeFormat);
+            p.setPrinterName(printerName);
+        } else {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            if (pdf.isEmpty()) {
+                p.setOutputFormat(QPrinter::NativeFormat);
+                p.setPrinterName(QString());
+            }
+        }
+    }
+    ~PrinterAs()
+    {
+        QPrinter &p = card::sharedPrinter();
+        p.setOutputFormat(format_);
+        if (format_ == QPrinter::NativeFormat)
+            p.setPrinterName(name_);
+        p.setOutputFileName(file_);
+    }
+
+private:
+    QPrinter::OutputFormat format_;
+    QString name_;
+    QString file_;
+};
+
+// Ctrl-clicks the list's items in that order, as a user picks several.
+void ctrlClick(prayers::THISLISTVIEW &list, const QList<int> &rows)
+{
+    for (int row : rows) {
+        const QRect r = list.visualItemRect(list.item(row));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+    }
+}
+
+// The shade that covers most of the rectangle of the page, or none when it holds no
+// coloured ink worth a look.
+std::optional<Shade> shadeIn(const QImage &page, const QRect &area)
+{
+    std::map<Shade, int> counts;
+    const QRect r = area & page.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            const Shade s{level(qRed(p)), level(qGreen(p)), level(qBlue(p))};
+            if (s.r < 0 || s.g < 0 || s.b < 0 || s == Shade{2, 2, 2} || s == Shade{0, 0, 0})
+                continue;
+            ++counts[s];
+        }
+    std::optional<Shade> best;
+    int most = 50;
+    for (const auto &[s, n] : counts)
+        if (n > most) {
+            most = n;
+            best = s;
+        }
+    return best;
+}
+
+QString shadeName(const std::optional<Shade> &s)
+{
+    if (!s)
+        return QStringLiteral("empty");
+    for (int i = 0; i < 8; ++i)
+        if (kShades[i] == *s)
+            return QString::number(i);
+    return QStringLiteral("%1%2%3").arg(s->r).arg(s->g).arg(s->b);
+}
+
+// Cell 1-4 of the page in page pixels at kDpi, worked out in inches from the device's
+// printable area: 3.75 x 4.75 inches, the right column 4.25 inches in, the lower row
+// 5 inches above the area's bottom.
+QRect cellOnPage(const QPrinter &device, int cell)
+{
+    const QRectF paint = device.pageLayout().paintRect(QPageLayout::Inch);
+    const double left = paint.left() + (cell % 2 == 0 ? 4.25 : 0);
+    const double top = paint.top() + (cell >= 3 ? paint.height() - 5.0 : 0);
+    const auto px = [](double inches) { return int(std::lround(inches * kDpi)); };
+    return QRect(QPoint(px(left), px(top)), QPoint(px(left + 3.75) - 1, px(top + 4.75) - 1));
+}
+
+// The prayer (its shade's number) in each cell of each page; "empty" for none.
+QList<QStringList> cellsOf(const QString &pdf, const QPrinter &device, int pages)
+{
+    QList<QStringList> found;
+    for (int page = 1; page <= pages; ++page) {
+        const QImage image = pdfPage(pdf, page, kDpi);
+        QStringList cells;
+        for (int cell = 1; cell <= 4; ++cell)
+            cells << shadeName(shadeIn(image, cellOnPage(device, cell)));
+        found << cells;
+    }
+    return found;
+}
+
+// A shown dialog whose jobs write the PDF at 300 dpi.
+struct OpenDialog
+{
+    explicit OpenDialog(const QString &pdf) : printer(pdf), dialog(nullptr)
+    {
+        dialog.ODEVICE->setResolution(300);
+        dialog.show();
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            qWarning("the dialog could not be made active");
+    }
+    PrinterAs printer;
+    PRINTPRAYERSDLG dialog;
+};
+
+} // namespace
+
+class TestPrintPrayers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Cells in device pixels: 3.75 x 4.75 inches, the right column at 4.25 inches, the
+    // lower row ending a quarter inch above the bottom of the printable area.
+    void cellGeometry_data()
+    {
+        QTest::addColumn<int>("dpiX");
+        QTest::addColumn<int>("dpiY");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("600 dpi, cell 1") << 600 << 600 << 6300 << 1 << QRect(0, 0, 2250, 2850);
+        QTest::newRow("600 dpi, cell 2") << 600 << 600 << 6300 << 2 << QRect(2550, 0, 2250, 2850);
+        QTest::newRow("600 dpi, cell 3") << 600 << 600 << 6300 << 3 << QRect(0, 3300, 2250, 2850);
+        QTest::newRow("600 dpi, cell 4") << 600 << 600 << 6300 << 4 << QRect(2550, 3300, 2250, 2850);
+        QTest::newRow("legal paper, cell 4") << 600 << 600 << 8100 << 4 << QRect(2550, 5100, 2250, 2850);
+        QTest::newRow("300 x 600, cell 4") << 300 << 600 << 6300 << 4 << QRect(1275, 3300, 1125, 2850);
+        QTest::newRow("odd resolution truncates") << 203 << 203 << 2100 << 4 << QRect(862, 1085, 761, 964);
+    }
+
+    void cellGeometry()
+    {
+        QFETCH(int, dpiX);
+        QFETCH(int, dpiY);
+        QFETCH(int, height);
+        QFETCH(int, cell);
+        QFETCH(QRect, expected);
+        QCOMPARE(prayers::prayerCell(cell, dpiX, dpiY, height), expected);
+    }
+
+    void sortByName_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("order");
+        QTest::newRow("before") << "Apostles" << "Beatitudes" << -1;
+        QTest::newRow("letter case aside") << "apostles" << "Beatitudes" << -1;
+        QTest::newRow("after") << "psalm 23" << "Our Father" << 1;
+        QTest::newRow("equal") << "Kaddish" << "Kaddish" << 0;
+        QTest::newRow("same letters, upper case first") << "Kaddish" << "kaddish" << -1;
+        QTest::newRow("shorter first") << "Psalm" << "Psalm 23" << -1;
+    }
+
+    void sortByName()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(int, order);
+        QCOMPARE(prayers::THISLISTVIEW::SORTBYNAME(first, second), order);
+        QCOMPARE(prayers::THISLISTVIEW::SORTBYNAME(second, first), -order);
+    }
+
+    // The dialog as it opens: every title trimmed and sorted, "selected below" pressed,
+    // nothing selected, an empty preview; a click previews the prayer under the mouse,
+    // the arrows the first selected one; the preview never takes the focus.
+    void listAndPreview()
+    {
+        DataFolder folder;
+        makePrayers(folder.folder(), 5);
+        OpenDialog open(folder.path(QStringLiteral("out.pdf")));
+        PRINTPRAYERSDLG &d = open.dialog;
+        QStringList shown;
+        for (int i = 0; i < d.LISTVIEW1->count(); ++i)
+            shown << d.LISTVIEW1->item(i)->text();
+        QCOMPARE(shown, (QStringList{title(0), title(1).toLower(), title(2), title(3).toLower(), title(4)}));
+        QVERIFY(d.THERADIOBUTTON2->isChecked());
+        QVERIFY(!d.THERADIOBUTTON1->isChecked());
+        QVERIFY(d.LISTVIEW1->selectedItems().isEmpty());
+        QVERIFY(d.RICHEDIT1->document()->isEmpty());
+        QCOMPARE(d.windowTitle(), QStringLiteral("Print Prayers"));
+        QCOMPARE(d.LISTVIEW1->toolTip(), QStringLiteral("To select multiple items,\nhold down Ctrl key."));
+
+        QTest::mouseClick(d.LISTVIEW1->viewport(), Qt::LeftButton, {}, d.LISTVIEW1->visualItemRect(d.LISTVIEW1->item(2)).center());
+        QCOMPARE(d.RICHEDIT1->toPlainText().trimmed(), QStringLiteral("Prayer 2"));
+        QTest::keyClick(d.LISTVIEW1, Qt::Key_Down);
+        QCOMPARE(d.RICHEDIT1->toPlainText().trimmed(), QStringLiteral("Prayer 3"));
+        QTest::keyClick(d.LISTVIEW1, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(d.LISTVIEW1->selectedNames(), (QStringList{title(2), title(3).toLower()}));
+        QCOMPARE(d.RICHEDIT1->toPlainText().trimmed(), QStringLiteral("Prayer 2"));
+
+        QTest::mouseClick(d.RICHEDIT1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(QApplication::focusWidget(), d.LISTVIEW1);
+    }
+
+    // A prayer no longer in the table (deleted elsewhere since the list was made)
+    // previews as nothing.
+    void previewOfVanishedPrayerIsEmpty()
+    {
+        DataFolder folder;
+        makePrayers(folder.folder(), 3);
+        OpenDialog open(folder.path(QStringLiteral("out.pdf")));
+        PRINTPRAYERSDLG &d = open.dialog;
+        d.previewPrayer(title(0));
+        QVERIFY(!d.RICHEDIT1->document()->isEmpty());
+        d.previewPrayer(QStringLiteral("Not a prayer"));
+        QVERIFY(d.RICHEDIT1->document()->isEmpty());
+    }
+
+    // What lands in which cell of which page, read from the PDF's pixels.
+    void printsFourToAPage_data()
+    {
+        QTest::addColumn<int>("prayers");
+        QTest::addColumn<QList<int>>("clicks"); // items Ctrl-clicked; none: "Print all prayers"
+        QTest::addColumn<QList<QStringList>>("pages");
+        const QString e = QStringLiteral("empty");
+        // All prayers print in the order of the title index, where upper case comes first
+        // ("A prayer", "C prayer", "b prayer", "d prayer").
+        QTest::newRow("all of 4: one page") << 4 << QList<int>{} << QList<QStringList>{{"0", "2", "1", "3"}};
+        QTest::newRow("all of 5: page 2 holds cell 1")
+            << 5 << QList<int>{} << QList<QStringList>{{"0", "2", "4", "1"}, {"3", e, e, e}};
+        QTest::newRow("6 of 8 selected") << 8 << QList<int>{7, 1, 2, 4, 5, 6}
+                                         << QList<QStringList>{{"1", "2", "4", "5"}, {"6", "7", e, e}};
+        QTest::newRow("3 clicked last to first") << 6 << QList<int>{5, 3, 0} << QList<QStringList>{{"0", "3", "5", e}};
+        QTest::newRow("3 clicked middle first") << 6 << QList<int>{3, 5, 0} << QList<QStringList>{{"0", "3", "5", e}};
+    }
+
+    void printsFourToAPage()
+    {
+        QFETCH(int, prayers);
+        QFETCH(QList<int>, clicks);
+        QFETCH(QList<QStringList>, pages);
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), prayers);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        if (clicks.isEmpty())
+            d.THERADIOBUTTON1->setChecked(true);
+        else
+            ctrlClick(*d.LISTVIEW1, clicks);
+        BoxScript boxes;
+        d.PUSHBUTTON1->click();
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY(d.isVisible()); // open for further printing
+        QCOMPARE(QApplication::focusWidget(), d.LISTVIEW1);
+
+        const PdfInfo info = pdfInfo(pdf);
+        QCOMPARE(info.pages, int(pages.size()));
+        QCOMPARE(info.points, QSizeF(8.5, 11) * 72);
+        QCOMPARE(cellsOf(pdf, *d.ODEVICE, info.pages), pages);
+        // The preview is left showing the last prayer printed.
+        const QStringList &last = pages.last();
+        QString lastPrinted;
+        for (const QString &c : last)
+            if (c != QLatin1String("empty"))
+                lastPrinted = c;
+        QCOMPARE(d.RICHEDIT1->toPlainText().trimmed(), QStringLiteral("Prayer %1").arg(lastPrinted));
+    }
+
+    // A prayer longer than a cell is cut where the preview's area ends: the cell is
+    // filled from its top left corner to its right edge, down to the last line that
+    // fits whole, and never beyond it; the dialog names the prayers cut short.
+    void longPrayersFillTheirCells()
+    {
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 5, {0, 1, 2, 3});
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+
+        // How far down the preview's area the long text reaches, as the preview cuts it.
+        d.previewPrayer(title(0));
+        const QPicture picture = d.METAGET();
+        QCOMPARE(picture.boundingRect(), QRect(QPoint(0, 0), d.textArea()));
+        QVERIFY(!d.lastFitted());
+        QImage preview(d.textArea(), QImage::Format_RGB32);
+        preview.fill(Qt::white);
+        {
+            QPainter p(&preview);
+            objects::playPicture(p, picture, QRectF(preview.rect()));
+        }
+        const QRect previewInk = inkExtent(preview);
+        QVERIFY(previewInk.bottom() < preview.height() - 1);
+        QVERIFY(previewInk.bottom() > preview.height() * 0.9);
+        const double reach = double(previewInk.bottom() + 1) / preview.height();
+
+        ctrlClick(*d.LISTVIEW1, {4, 0, 1, 2, 3});
+        BoxScript boxes;
+        d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print Prayers")});
+        // The four long ones, in printing order; not the short one.
+        const QString named = QStringLiteral("\n    %1\n    %2\n    %3\n    %4")
+                                  .arg(title(0), title(1).toLower(), title(2), title(3).toLower());
+        QVERIFY2(boxes.boxes[0].text.endsWith(named), qPrintable(boxes.boxes[0].text));
+
+        QCOMPARE(pdfInfo(pdf).pages, 2);
+        const QImage page = pdfPage(pdf, 1, kDpi);
+        for (int cell = 1; cell <= 4; ++cell) {
+            const QRect expected = cellOnPage(*d.ODEVICE, cell);
+            const QRect ink = inkExtent(page, expected.adjusted(-20, -20, 20, 20));
+            const QString why = QStringLiteral("cell %1: ink %2,%3 - %4,%5, cell %6,%7 - %8,%9")
+                                    .arg(cell).arg(ink.left()).arg(ink.top()).arg(ink.right()).arg(ink.bottom())
+                                    .arg(expected.left()).arg(expected.top()).arg(expected.right()).arg(expected.bottom());
+            QVERIFY2(std::abs(ink.left() - expected.left()) <= 2, qPrintable(why));
+            QVERIFY2(std::abs(ink.top() - expected.top()) <= 2, qPrintable(why));
+            QVERIFY2(std::abs(ink.right() - expected.right()) <= 3, qPrintable(why));
+            const int bottom = expected.top() + int(std::lround(reach * expected.height())) - 1;
+            QVERIFY2(std::abs(ink.bottom() - bottom) <= 3, qPrintable(why));
+            QVERIFY2(ink.bottom() <= expected.bottom(), qPrintable(why));
+        }
+    }
+
+    // "&Print" that cannot print says why and writes nothing.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("prayers");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<bool>("printer");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("nothing selected") << 3 << false << true << "Nothing to print" << "No prayers selected.";
+        QTest::newRow("no prayers at all") << 0 << true << true << "Nothing to print" << "There are no prayers to print.";
+        QTest::newRow("no printer") << 3 << true << false << "Print Prayers" << "There is no printer to print on.";
+    }
+
+    void refusals()
+    {
+        QFETCH(int, prayers);
+        QFETCH(bool, all);
+        QFETCH(bool, printer);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        DataFolder folder;
+        makePrayers(folder.folder(), prayers);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        OpenDialog open(printer ? pdf : QString());
+        PRINTPRAYERSDLG &d = open.dialog;
+        if (all)
+            d.THERADIOBUTTON1->setChecked(true);
+        BoxScript boxes;
+        d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), QStringList{caption});
+        QVERIFY2(boxes.boxes[0].text.startsWith(text), qPrintable(boxes.boxes[0].text));
+        QVERIFY(!QFile::exists(pdf));
+        QVERIFY(d.isVisible());
+    }
+
+    // A selected prayer deleted elsewhere after the list was made leaves its cell empty;
+    // the others keep their places.
+    void vanishedPrayerLeavesItsCellEmpty()
+    {
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 4);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        ctrlClick(*d.LISTVIEW1, {0, 1, 2});
+        {
+            data::VLPRAYERS other;
+            QVERIFY(other.isOpen());
+            QVERIFY(prayers::findPrayer(other, title(1).toLower()));
+            QVERIFY(other.RLOCK());
+            QVERIFY(other.DELETE());
+            other.CLOSE();
+        }
+        BoxScript boxes;
+        d.PUSHBUTTON1->click();
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(cellsOf(pdf, *d.ODEVICE, 1), (QList<QStringList>{{"0", "empty", "2", "empty"}}));
+    }
+
+    // "&Setup" works on the dialog's device; the printer chosen there prints this
+    // dialog's jobs and becomes the program's printer.
+    void setupChoosesThePrinter()
+    {
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 2);
+        const QString first = folder.path(QStringLiteral("first.pdf"));
+        const QString chosen = folder.path(QStringLiteral("chosen.pdf"));
+        OpenDialog open(first);
+        PRINTPRAYERSDLG &d = open.dialog;
+        int setups = 0;
+        const platform::ScopedHook setup(tools::printerSetupHook(), [&](QWidget *owner, QPrinter &p) {
+            ++setups;
+            QCOMPARE(owner, &d);
+            QCOMPARE(&p, d.ODEVICE.get());
+            p.setOutputFileName(chosen);
+        });
+        d.PUSHBUTTON2->click();
+        QCOMPARE(setups, 1);
+        QCOMPARE(card::sharedPrinter().outputFileName(), chosen);
+        QCOMPARE(QApplication::focusWidget(), d.LISTVIEW1);
+        d.THERADIOBUTTON1->setChecked(true);
+        BoxScript boxes;
+        d.PUSHBUTTON1->click();
+        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!QFile::exists(first));
+        QCOMPARE(pdfInfo(chosen).pages, 1);
+    }
+
+    // Prayers printed through the system's print path to a real CUPS queue.
+    void printsToCupsQueue()
+    {
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        const std::optional<CupsQueue> queue = findTestQueue();
+        if (!queue)
+            QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
+        DataFolder folder;
+        makePrayers(folder.folder(), 2);
+        const QStringList before = completedJobs(*queue);
+        {
+            PrinterAs printer(QString(), queue->name);
+            PRINTPRAYERSDLG d(nullptr);
+            d.THERADIOBUTTON1->setChecked(true);
+            BoxScript boxes;
+            d.PUSHBUTTON1->click();
+            QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        }
+        const QString job = waitForCompletedJob(*queue, before);
+        QVERIFY2(!job.isEmpty(), "the queue completed no new job");
+        const QString received = folder.path(QStringLiteral("received.pdf"));
+        QVERIFY2(QFile::copy(queue->outputFile, received), qPrintable(queue->outputFile));
+        const PdfInfo info = pdfInfo(received);
+        QCOMPARE(info.pages, 1);
+        QCOMPARE(info.points, QSizeF(8.5, 11) * 72);
+    }
+};
+
+QTEST_MAIN(TestPrintPrayers)
+#include "test_printprayers.moc"
