@@ -2,11 +2,13 @@
 
 #include "shell/ShellWindow.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace shell {
@@ -199,7 +201,15 @@ void STANDARDSHELLWINDOW::MENUSELECT(int id)
         auto *popup = new TSIZE(this, QString::fromLatin1(kSheetItems[k].bitmap));
         OTSIZE = popup;
         // Beside the menu: one step of 17 pixels down per item, from the canvas's corner.
-        popup->move(mdi_->mapTo(this, QPoint(205, 1 + 17 * k)));
+        // 205 pixels clears a menu drawn in the classic width; a wider menu (another
+        // style, a larger font) would hide part of the picture, so the picture then
+        // starts just right of the open menu.
+        QPoint place(205, 1 + 17 * k);
+        if (QWidget *open = QApplication::activePopupWidget()) {
+            const int right = mdi_->mapFromGlobal(open->mapToGlobal(QPoint(open->width(), 0))).x();
+            place.setX(std::max(place.x(), right + 1));
+        }
+        popup->move(mdi_->mapTo(this, place));
         popup->show();
         popup->raise();
         return;

@@ -123,6 +123,27 @@ private slots:
         QVERIFY(popup->testAttribute(Qt::WA_ShowWithoutActivating));
     }
 
+    // A menu drawn wider than the classic one would cover the picture's left part; the
+    // picture then starts right of the open menu, still one step down per item.
+    void besideAWideMenu()
+    {
+        auto shell = makeShell();
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QMenu wide(shell.get());
+        wide.addAction(QStringLiteral("A caption far wider than the classic menu ever was, to be sure"));
+        wide.popup(shell->mdiArea()->mapToGlobal(QPoint(0, 0)));
+        QTRY_VERIFY(QApplication::activePopupWidget() == &wide);
+        shell->menu()->item(IDM_OPENVELLORAS6)->hover();
+        const QList<TSIZE *> popups = popupsOf(*shell);
+        QCOMPARE(popups.size(), 1);
+        const QRect menuRect(shell->mdiArea()->mapFromGlobal(wide.mapToGlobal(QPoint(0, 0))), wide.size());
+        QVERIFY(menuRect.right() > 205);
+        const QPoint canvas = shell->mdiArea()->mapTo(shell.get(), QPoint(0, 0));
+        QCOMPARE(popups.first()->pos() - canvas, QPoint(menuRect.right() + 2, 18));
+        wide.close();
+    }
+
     void oneAtATime()
     {
         auto shell = makeShell();
