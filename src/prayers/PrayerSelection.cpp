@@ -40,12 +40,17 @@ constexpr int kToolFontColor = 13133;
 
 } // namespace
 
+QSize PRAYERSELECTION::sizeHint() const
+{
+    return dialogUnits(*this, 0, 0, 360, 329).size();
+}
+
 PRAYERSELECTION::PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent)
     : QWidget(parent), host_(std::move(host))
 {
     setObjectName(QStringLiteral("PRAYERSELECTION"));
     setWindowTitle(QStringLiteral("View/Edit prayers"));
-    resize(dialogUnits(*this, 0, 0, 360, 329).size());
+    resize(sizeHint());
     RICHEDIT1 = new objects::MULTIRICH(this, 100, dialogUnits(*this, 132, 19, 222, 298), this);
     RICHEDIT1->setObjectName(QStringLiteral("RICHEDIT1"));
     RICHEDIT1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -55,6 +55,10 @@ public:
     explicit PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent = nullptr);
     ~PRAYERSELECTION() override;
 
+    // The window's size as laid out: a frame around it (the shell's child window) takes
+    // this size, since the controls are placed by hand rather than by a layout.
+    QSize sizeHint() const override;
+
     QLabel *THEFIXEDTEXT1 = nullptr;
     QListWidget *LISTBOX1 = nullptr;
     QLineEdit *SINGLELINEEDIT1 = nullptr;

@@ -50,6 +50,11 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), m);
         QCOMPARE(m->windowTitle(), QStringLiteral("View/Edit prayers"));
         QCOMPARE(m->SINGLELINEEDIT1->text(), QStringLiteral("Alpha"));
+        // Its frame in the shell holds the whole window, every control in sight.
+        QTRY_VERIFY(m->isVisible());
+        QCOMPARE(m->size(), m->sizeHint());
+        for (QWidget *control : m->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(m->rect().contains(control->geometry()), qPrintable(control->objectName()));
         QVERIFY(!shell->menu()->isItemEnabled(prayers::kPrayerSubmenu));
         QVERIFY(shell->TOOLBAR()->isVisible());
         for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132, 13133})
