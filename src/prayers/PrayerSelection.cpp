@@ -269,7 +269,9 @@ void PRAYERSELECTION::QUICKHELP(QObject *)
 void PRAYERSELECTION::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    QWidget *target = lastFocus_ ? lastFocus_.data() : RICHEDIT1;
+    QWidget *target = lastFocus_.data();
+    if (!target || !target->isEnabled() || !target->isVisible())
+        target = RICHEDIT1;
     if (target->isEnabled() && target->isVisible())
         target->setFocus(event->reason());
 }
