@@ -17,6 +17,7 @@ enum ToolbarItem : int {
     kToolTextRight = 13113,
     kToolTextJustify = 13114,
     kToolSave = 13115,       // "Save Changes"
+    kToolPrint = 13117,      // "Print"
     kToolSelectPrayer = 13119,
     kToolSelect = 13121,     // select mode
     kToolText = 13122,       // text mode

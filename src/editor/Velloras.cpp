@@ -595,6 +595,8 @@ void VELLORAS::showToolbarState()
     // Set in every mode: the toolbar is shared, and another editor's view-only copy
     // must not leave Save off for this one.
     host_.setToolbarItemEnabled(kToolSave, !viewOnly);
+    // Every mode prints; another child window (the prayer manager) may have turned it off.
+    host_.setToolbarItemEnabled(kToolPrint, true);
     const bool text = NMODE == EditorMode::Text;
     for (int id : kTextTools)
         host_.setToolbarItemEnabled(id, text);

@@ -8,7 +8,9 @@
 #include "tools/NewGetFont.h"
 #include "tools/QuickHelp.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,9 +25,16 @@ using platform::dialogUnits;
 
 namespace {
 
-// Toolbar items the manager serves, and those it has no command for.
-constexpr int kServed[] = {13110, 13111, 13112, 13113, 13114, 13115, 13130, 13131, 13132, 13133};
-constexpr int kNotServed[] = {13119, 13121, 13122, 13123, 13124};
+// Toolbar items the manager serves, and those it has no command for (print, the card
+// editor's prayer picker and its four modes). The toolbar is shared: a card editor turns
+// its own items on again when it becomes the active child.
+constexpr int kServed[] = {13109, 13110, 13111, 13112, 13113, 13114, 13115, 13130, 13131, 13132, 13133};
+constexpr int kNotServed[] = {13117, 13119, 13121, 13122, 13123, 13124};
+// The alignment items, left, centre, right and justify.
+constexpr int kAlignItems[] = {13111, 13112, 13113, 13114};
+constexpr int kToolTextLeft = 13111;
+constexpr int kToolTextCenter = 13112;
+constexpr int kToolTextRight = 13113;
 
 constexpr int kAlignLeft = 1;
 constexpr int kAlignRight = 2;
@@ -94,6 +103,10 @@ PRAYERSELECTION::PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *pare
         host_->setFontBoxesEnabled(true);
         RICHEDIT1->FORMATNOTIFY();
     };
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != this && isAncestorOf(now))
+            lastFocus_ = now;
+    });
     connect(PUSHBUTTON1, &QPushButton::clicked, this, [this] { SAVE(); });
     connect(PUSHBUTTON2, &QPushButton::clicked, this, [this] { editing_->newPrayer(); });
     connect(PUSHBUTTON3, &QPushButton::clicked, this, [this] { editing_->deletePrayer(); });
@@ -149,21 +162,32 @@ void PRAYERSELECTION::returnToShell()
         close();
 }
 
-void PRAYERSELECTION::align(int alignment)
+void PRAYERSELECTION::align(int alignment, int item)
 {
-    host_->fontState().NALIGN = alignment;
-    host_->SETALIGNMENT();
+    // A prayer shown view-only keeps its text, and the toolbar keeps showing it as it is.
     if (!textEditable())
         return;
+    for (int id : kAlignItems)
+        host_->setToolbarItemPressed(id, id == item);
     RICHEDIT1->ALIGNMENT(alignment);
     editing_->EDITCHANGE();
     RICHEDIT1->setFocus(Qt::OtherFocusReason);
 }
 
-void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft); }
-void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre); }
-void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight); }
-void PRAYERSELECTION::TEXTJUSTIFY() { align(kAlignJustify); }
+void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft, kToolTextLeft); }
+void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre, kToolTextCenter); }
+void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight, kToolTextRight); }
+
+void PRAYERSELECTION::TEXTJUSTIFY()
+{
+    if (!textEditable())
+        return;
+    RICHEDIT1->ALIGNMENT(kAlignJustify);
+    // Justify, unlike the other three, becomes the shell's alignment; the focus stays put.
+    host_->fontState().NALIGN = RICHEDIT1->ALIGNMENT();
+    host_->SETALIGNMENT();
+    editing_->EDITCHANGE();
+}
 
 void PRAYERSELECTION::RTFSETFONT(QObject *control, int code)
 {
@@ -176,6 +200,9 @@ void PRAYERSELECTION::RTFSETFONT(QObject *control, int code)
 
 void PRAYERSELECTION::toggle(bool FontState::*flag, int code)
 {
+    // View-only: neither the text nor the button may change.
+    if (!textEditable())
+        return;
     FontState &font = host_->fontState();
     font.*flag = !(font.*flag);
     host_->SETFONTINFO();
@@ -188,6 +215,8 @@ void PRAYERSELECTION::FONTUNDERLINE() { toggle(&FontState::LUNDERLINE, kCodeUnde
 
 void PRAYERSELECTION::FONTCOLOR()
 {
+    if (!textEditable())
+        return;
     // Off while its dialog is open, so it cannot be asked for twice.
     host_->setToolbarItemEnabled(kToolFontColor, false);
     const std::optional<QColor> colour = objects::chooseColour(host_->fontState().colour(), this);
@@ -233,6 +262,16 @@ void PRAYERSELECTION::ALLSELECT() { RICHEDIT1->selectAll(); }
 void PRAYERSELECTION::QUICKHELP(QObject *)
 {
     tools::showPrayersQuickHelp(this);
+}
+
+void PRAYERSELECTION::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    QWidget *target = lastFocus_.data();
+    if (!target || !target->isEnabled() || !target->isVisible())
+        target = RICHEDIT1;
+    if (target->isEnabled() && target->isVisible())
+        target->setFocus(event->reason());
 }
 
 void PRAYERSELECTION::closeEvent(QCloseEvent *event)

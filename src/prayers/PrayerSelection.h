@@ -33,6 +33,8 @@ public:
     virtual void setMenuItemEnabled(int id, bool enabled) = 0;
     virtual void showToolbar() = 0;
     virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
+    // Shows an item of the formatting band pressed or released.
+    virtual void setToolbarItemPressed(int id, bool pressed) = 0;
     virtual void setFontBoxesEnabled(bool enabled) = 0;
     virtual void setStatusText(const QString &text) = 0;
     virtual objects::FontState &fontState() = 0;
@@ -102,15 +104,20 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The keyboard handed to the window (after a choice in the toolbar's boxes) goes on to
+    // its control that had it last.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
-    void align(int alignment);
+    // Left, centre and right: their own item pressed, the shell's NALIGN left alone.
+    void align(int alignment, int item);
     void toggle(bool objects::FontState::*flag, int code);
     bool textEditable() const;
 
     std::unique_ptr<PrayerHost> host_;
     PrayerRecordEditing *editing_ = nullptr;
     bool closed_ = false;
+    QPointer<QWidget> lastFocus_; // the control of this window that had the keyboard last
 };
 
 } // namespace prayers

@@ -31,6 +31,18 @@ public:
         if (shell_)
             shell_->setToolbarItemEnabled(id, enabled);
     }
+    void setToolbarItemPressed(int id, bool pressed) override
+    {
+        MYTOOLBAR *bar = shell_ ? shell_->TOOLBAR() : nullptr;
+        if (!bar)
+            return;
+        // The alignment and style items sit on the formatting band.
+        const QString band = bar->item(id) ? QString() : QStringLiteral("SUBTOOLBAR");
+        if (pressed)
+            bar->PRESSITEM(id, band);
+        else
+            bar->UNPRESSITEM(id, band);
+    }
     void setFontBoxesEnabled(bool enabled) override
     {
         if (shell_)
