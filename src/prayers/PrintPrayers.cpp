@@ -110,7 +110,8 @@ PRINTPRAYERSDLG::PRINTPRAYERSDLG(QWidget *owner) : QDialog(owner)
     setFixedSize(dialogUnits(*this, 0, 0, 386, 329).size());
 
     THERADIOBUTTONGROUP1 = new QGroupBox(QStringLiteral("Select Format"), this);
-    THERADIOBUTTONGROUP1->setGeometry(dialogUnits(*this, 6, 6, 120, 40));
+    // As wide as the list beneath it, so the longer choice reads whole.
+    THERADIOBUTTONGROUP1->setGeometry(dialogUnits(*this, 4, 6, 152, 40));
     THERADIOBUTTON1 = new QRadioButton(QStringLiteral("Print all prayers"), THERADIOBUTTONGROUP1);
     THERADIOBUTTON2 = new QRadioButton(QStringLiteral("Print prayers selected below"), THERADIOBUTTONGROUP1);
     auto *radios = new QVBoxLayout(THERADIOBUTTONGROUP1);

@@ -2,6 +2,7 @@
 // pages a real QPrinter writes to PDF, read back with poppler. Every prayer's text stands
 // on a highlight of its own colour, so the prayer in each cell is known from the pixels.
 #include "support_cups.h"
+#include "support_dialogs.h"
 #include "support_pdf.h"
 #include "support_seams.h"
 
@@ -296,6 +297,7 @@ private slots:
         QVERIFY(d.LISTVIEW1->selectedItems().isEmpty());
         QVERIFY(d.RICHEDIT1->document()->isEmpty());
         QCOMPARE(d.windowTitle(), QStringLiteral("Print Prayers"));
+        testsupport::textsFit(d);
         QCOMPARE(d.LISTVIEW1->toolTip(), QStringLiteral("To select multiple items,\nhold down Ctrl key."));
 
         QTest::mouseClick(d.LISTVIEW1->viewport(), Qt::LeftButton, {}, d.LISTVIEW1->visualItemRect(d.LISTVIEW1->item(2)).center());

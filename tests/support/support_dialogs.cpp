@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest>
@@ -30,6 +31,17 @@ void textsFit(QDialog &dialog)
             if (other != w)
                 QVERIFY2(!w->geometry().intersects(other->geometry()),
                          qPrintable(w->objectName() + QStringLiteral(" overlaps ") + other->objectName()));
+        }
+        // The buttons and labels a group box holds show whole inside it as well.
+        if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            const QRect box(QPoint(0, 0), group->size());
+            for (QWidget *inner : group->findChildren<QWidget *>()) {
+                if (!qobject_cast<QLabel *>(inner) && !qobject_cast<QAbstractButton *>(inner))
+                    continue;
+                const QString name = group->objectName() + QLatin1Char('/') + inner->objectName();
+                QVERIFY2(box.contains(QRect(inner->mapTo(group, QPoint(0, 0)), inner->size())), qPrintable(name));
+                QVERIFY2(inner->width() >= inner->sizeHint().width(), qPrintable(name));
+            }
         }
     }
 }
