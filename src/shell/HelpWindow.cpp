@@ -9,9 +9,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -108,6 +111,18 @@ void HelpWindow::showTopic(const QString &topic)
     }
     if (isMinimized())
         showNormal();
+    // The first time, over the middle of the program's window rather than wherever the
+    // window manager puts a new window (which may be half off the screen).
+    if (!placed_ && parentWidget()) {
+        placed_ = true;
+        const QRect over = parentWidget()->window()->frameGeometry();
+        QRect place(QPoint(0, 0), frameGeometry().size().expandedTo(size()));
+        place.moveCenter(over.center());
+        const QRect screen = parentWidget()->window()->screen()->availableGeometry();
+        place.moveLeft(std::max(screen.left(), std::min(place.left(), screen.right() + 1 - place.width())));
+        place.moveTop(std::max(screen.top(), std::min(place.top(), screen.bottom() + 1 - place.height())));
+        move(place.topLeft());
+    }
     show();
     raise();
     activateWindow();

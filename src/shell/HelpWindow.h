@@ -61,6 +61,7 @@ private:
     QPushButton *back_;
     QPushButton *forward_;
     QPushButton *contents_;
+    bool placed_ = false; // put over its owner when first shown
 };
 
 // The one help window of the program: made on the first request, owned by the Main

@@ -205,12 +205,17 @@ private slots:
     void oneWindowWithNavigation()
     {
         auto shell = makeShell();
+        shell->setGeometry(shell->screen()->availableGeometry().adjusted(10, 10, -10, -10));
+        shell->show();
         InstalledHelp help;
         shell->MAINQUICKHELP();
         HelpWindow *w = helpWindow();
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), shell.get());
         QVERIFY(w->isWindow());
+        // It first shows over the middle of the program's window, wholly on its screen.
+        QVERIFY((w->frameGeometry().center() - shell->frameGeometry().center()).manhattanLength() <= 10);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
         QVERIFY(!w->backButton()->isEnabled());
         shell->HELPINDEX();
         QCOMPARE(helpWindow(), w);
