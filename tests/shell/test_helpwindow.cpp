@@ -2,6 +2,7 @@
 // the pages' links lead to pages that exist, the Help menu's commands and the editors'
 // quick help reach the one help window, the web commands open exactly their addresses,
 // the About box, and each item of the main menu reaches what it names.
+#include "editor/DialogDriver.h"
 #include "platform/gui/Desktop.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
@@ -82,6 +83,17 @@ struct Dialogs
                                                         shown << d.objectName();
                                                         work(d);
                                                     }};
+};
+
+// The editor's dialog driver, which the shell's own modal dialogs (preferences, print
+// prayers) run through: records each dialog's name and closes it.
+struct ShellDialogs
+{
+    QStringList shown;
+    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) {
+                                                         shown << d.objectName();
+                                                         d.reject();
+                                                     }};
 };
 
 } // namespace
@@ -521,7 +533,11 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("result"); // "topic:<topic>", "web:<address>", "dialog:<name>", "command"
+        // "topic:<topic>", "web:<address>", "dialog:<name>" (a modal dialog of that name),
+        // "window:<name>" (a window of that name beside the shell), "child:<name>" (a child
+        // window of the shell), "command" (a command of that name; its window has tests of
+        // its own: the sheets' layout picker, Exit, backup and restore, reindexing).
+        QTest::addColumn<QString>("result");
         const auto row = [](int id, const char *caption, const char *command, const QString &result) {
             QTest::newRow(caption) << id << QString::fromUtf8(caption) << QString::fromLatin1(command) << result;
         };
@@ -542,14 +558,14 @@ private slots:
         row(IDM_OPENVELLORAS8A, "&8-up, 8 1/2 x 10 (w/o tab)", "OPENVELLORAS8A", QStringLiteral("command"));
         row(IDM_OPENVELLORAS8, "8-up, 8 1/2 x &11 (w/ tab)", "OPENVELLORAS8", QStringLiteral("command"));
         row(IDM_FILEEXIT, "E&xit\tAlt+F4", "FILEEXIT", QStringLiteral("command"));
-        row(IDM_SYSTEMSET, "Pre&ferences", "SYSTEMSET", QStringLiteral("command"));
+        row(IDM_SYSTEMSET, "Pre&ferences", "SYSTEMSET", QStringLiteral("dialog:SYSSETDLG"));
         row(IDM_OPENIMAGES, "&Graphics Manager", "OPENIMAGES", QStringLiteral("command"));
-        row(IDM_OPENPRAYERSEDIT, "&View\\Edit Prayers", "OPENPRAYERSEDIT", QStringLiteral("command"));
-        row(IDM_OPENPRINTPRAYERS, "&Print Prayers", "OPENPRINTPRAYERS", QStringLiteral("command"));
+        row(IDM_OPENPRAYERSEDIT, "&View\\Edit Prayers", "OPENPRAYERSEDIT", QStringLiteral("child:PRAYERSELECTION"));
+        row(IDM_OPENPRINTPRAYERS, "&Print Prayers", "OPENPRINTPRAYERS", QStringLiteral("dialog:PRINTPRAYERSDLG"));
         row(IDM_SAVEDATAFILES, "&Backup", "SAVEDATAFILES", QStringLiteral("command"));
         row(IDM_GETDATAFILES, "&Restore", "GETDATAFILES", QStringLiteral("command"));
         row(IDM_REINDEXFILES, "Re&index Prayers Database", "REINDEXFILES", QStringLiteral("command"));
-        row(IDM_OPENREFCAL, "&Calendar Reference", "OPENREFCAL", QStringLiteral("command"));
+        row(IDM_OPENREFCAL, "&Calendar Reference", "OPENREFCAL", QStringLiteral("window:DLGREFCAL"));
     }
     void menuItems()
     {
@@ -570,6 +586,8 @@ private slots:
         Opened opened;
         Dialogs dialogs;
         dialogs.work = [](QDialog &d) { d.accept(); };
+        ShellDialogs shellDialogs;
+        const QWidgetList before = QApplication::topLevelWidgets();
         item->trigger();
         const QString kind = result.section(QLatin1Char(':'), 0, 0);
         const QString what = result.section(QLatin1Char(':'), 1);
@@ -580,7 +598,23 @@ private slots:
             QVERIFY(!helpWindow());
         }
         QCOMPARE(opened.urls, kind == QLatin1String("web") ? QList<QUrl>{QUrl(what)} : QList<QUrl>());
-        QCOMPARE(dialogs.shown, kind == QLatin1String("dialog") ? QStringList{what} : QStringList());
+        QCOMPARE(dialogs.shown + shellDialogs.shown, kind == QLatin1String("dialog") ? QStringList{what} : QStringList());
+        QStringList windows;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!before.contains(w) && w->isVisible() && w != helpWindow())
+                windows << w->objectName();
+        }
+        QCOMPARE(windows, kind == QLatin1String("window") ? QStringList{what} : QStringList());
+        QStringList children;
+        for (const QPointer<QWidget> &child : shell->ACHILDWINDOWS) {
+            if (child)
+                children << child->objectName();
+        }
+        QCOMPARE(children, kind == QLatin1String("child") ? QStringList{what} : QStringList());
+        for (const QPointer<QWidget> &child : shell->ACHILDWINDOWS) {
+            if (child)
+                child->close();
+        }
     }
 
     void cleanupTestCase() { setMainShell(nullptr); }
