@@ -77,9 +77,10 @@ DLGPRAYERSELECTION::DLGPRAYERSELECTION(QWidget *owner) : QDialog(owner)
     PUSHBUTTON1->setDefault(true);
     platform::fitToText(*this);
 
-    // Neither item has anything to act on in this dialog.
-    RICHEDIT1->CONTEXTMENU()->DISABLEITEM(objects::kMenuSetBackground);
-    RICHEDIT1->CONTEXTMENU()->DISABLEITEM(objects::kMenuClearBackground);
+    // A prayer's text has no background of its own: neither item is offered, as in the
+    // prayer manager.
+    RICHEDIT1->CONTEXTMENU()->DELETEITEM(objects::kMenuSetBackground);
+    RICHEDIT1->CONTEXTMENU()->DELETEITEM(objects::kMenuClearBackground);
 
     editing_ = new PrayerRecordEditing({this, LISTBOX1, SINGLELINEEDIT1, RICHEDIT1, {PUSHBUTTON3}},
                                        PrayerWindowPolicy::picker(), this);

@@ -173,8 +173,8 @@ private slots:
         QVERIFY(!othersCanLock(QStringLiteral("Alpha")));
 
         objects::BBTMENU *menu = d.RICHEDIT1->CONTEXTMENU();
-        QVERIFY(!menu->isItemEnabled(objects::kMenuSetBackground));
-        QVERIFY(!menu->isItemEnabled(objects::kMenuClearBackground));
+        QVERIFY(!menu->item(objects::kMenuSetBackground));
+        QVERIFY(!menu->item(objects::kMenuClearBackground));
         for (int id : {objects::kMenuFont, objects::kMenuLeft, objects::kMenuCenter, objects::kMenuRight,
                        objects::kMenuJustify, objects::kMenuSelectAll})
             QVERIFY2(menu->isItemEnabled(id), qPrintable(QString::number(id)));
