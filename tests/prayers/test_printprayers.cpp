@@ -21,6 +21,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -101,7 +102,11 @@ void makePrayers(const QString &folder, int count, const std::vector<int> &longO
     a.close();
 }
 
-// The program's printer writes to a PDF file (or to nothing) while one stands.
+// The program's printer set to the machine's own printer instead of a PDF file: none
+// where the machine has no printer.
+const QString kNoPrinter = QStringLiteral("<native>");
+
+// The program's printer writes to a PDF file (or as above) while one stands.
 class PrinterAs
 {
 public:
@@ -116,8 +121,8 @@ public:
             p.setPrinterName(printerName);
         } else {
             p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf);
-            if (pdf.isEmpty()) {
+            p.setOutputFileName(pdf == kNoPrinter ? QString() : pdf);
+            if (pdf == kNoPrinter) {
                 p.setOutputFormat(QPrinter::NativeFormat);
                 p.setPrinterName(QString());
             }
@@ -439,25 +444,27 @@ private slots:
     {
         QTest::addColumn<int>("prayers");
         QTest::addColumn<bool>("all");
-        QTest::addColumn<bool>("printer");
+        QTest::addColumn<QString>("device"); // "pdf" or kNoPrinter
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("nothing selected") << 3 << false << true << "Nothing to print" << "No prayers selected.";
-        QTest::newRow("no prayers at all") << 0 << true << true << "Nothing to print" << "There are no prayers to print.";
-        QTest::newRow("no printer") << 3 << true << false << "Print Prayers" << "There is no printer to print on.";
+        QTest::newRow("nothing selected") << 3 << false << "pdf" << "Nothing to print" << "No prayers selected.";
+        QTest::newRow("no prayers at all") << 0 << true << "pdf" << "Nothing to print" << "There are no prayers to print.";
+        QTest::newRow("no printer") << 3 << true << kNoPrinter << "Print Prayers" << "There is no printer to print on.";
     }
 
     void refusals()
     {
         QFETCH(int, prayers);
         QFETCH(bool, all);
-        QFETCH(bool, printer);
+        QFETCH(QString, device);
         QFETCH(QString, caption);
         QFETCH(QString, text);
+        if (device == kNoPrinter && !QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("this machine has a printer: the program prints to it");
         DataFolder folder;
         makePrayers(folder.folder(), prayers);
         const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
-        OpenDialog open(printer ? pdf : QString());
+        OpenDialog open(device == QLatin1String("pdf") ? pdf : device);
         PRINTPRAYERSDLG &d = open.dialog;
         if (all)
             d.THERADIOBUTTON1->setChecked(true);
