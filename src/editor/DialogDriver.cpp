@@ -1,5 +1,7 @@
 #include "editor/DialogDriver.h"
 
+#include "platform/gui/ModalDialog.h"
+
 #include <QDialog>
 
 namespace editor {
@@ -12,18 +14,9 @@ platform::Hook<DialogDriver> &dialogDriverHook()
 
 int runDialog(QDialog &dialog)
 {
-    if (!dialogDriverHook())
-        return dialog.exec();
-    bool finished = false;
-    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
-    dialog.setResult(0);
     // A copy: the driver may install another driver for the dialogs this one opens.
-    const DialogDriver d = dialogDriverHook().get();
-    d(dialog);
-    QObject::disconnect(connection);
-    if (!finished)
-        dialog.done(0);
-    return dialog.result();
+    const DialogDriver driver = dialogDriverHook().get();
+    return platform::gui::runModalDialog(dialog, driver);
 }
 
 } // namespace editor

@@ -1,5 +1,6 @@
 #include "prayers/PrayerDialogs.h"
 
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 
 #include <QLabel>
@@ -20,18 +21,9 @@ platform::Hook<DialogDriver> &dialogDriverHook()
 
 int runDialog(QDialog &dialog)
 {
-    if (!dialogDriverHook())
-        return dialog.exec();
-    bool finished = false;
-    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
-    dialog.setResult(0);
     // A copy: the driver may install another driver for the dialogs this one opens.
     const DialogDriver driver = dialogDriverHook().get();
-    driver(dialog);
-    QObject::disconnect(connection);
-    if (!finished)
-        dialog.done(0);
-    return dialog.result();
+    return platform::gui::runModalDialog(dialog, driver);
 }
 
 DELPRAYER::DELPRAYER(QWidget *owner, const QString &title) : QDialog(owner)

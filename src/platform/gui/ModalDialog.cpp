@@ -1,0 +1,21 @@
+#include "platform/gui/ModalDialog.h"
+
+#include <QDialog>
+
+namespace platform::gui {
+
+int runModalDialog(QDialog &dialog, const DialogDriver &driver)
+{
+    if (!driver)
+        return dialog.exec();
+    bool finished = false;
+    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&finished] { finished = true; });
+    dialog.setResult(0);
+    driver(dialog);
+    QObject::disconnect(connection);
+    if (!finished)
+        dialog.done(0);
+    return dialog.result();
+}
+
+} // namespace platform::gui
