@@ -54,6 +54,29 @@ private slots:
         QVERIFY(seen);
     }
 
+    // A long caption over a short question still reads whole in the title bar.
+    void longCaptionFits()
+    {
+        const QString caption = QStringLiteral("Changes have been made.");
+        int width = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            width = box->width();
+            box->button(QMessageBox::No)->click();
+        });
+        timer.start();
+        TEXTBOX box(nullptr, caption, QStringLiteral("Save those changes?"), MB_YESNO | MB_ICONQUESTION);
+        QCOMPARE(box.SHOW(), int(BOXREPLYNO));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(caption) + 100, qPrintable(QString::number(width)));
+    }
+
     void handlerAnswersInsteadOfTheUser()
     {
         std::vector<MessageBoxRequest> seen;

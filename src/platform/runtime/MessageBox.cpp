@@ -1,8 +1,11 @@
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <vector>
 
@@ -46,6 +49,10 @@ QMessageBox::Icon iconOf(uint32_t type)
     }
 }
 
+// What a title bar shows beside its caption: the window icon and the close, minimise and
+// maximise buttons, with their margins.
+constexpr int kTitleBarExtras = 120;
+
 int askUser(const MessageBoxRequest &r)
 {
     const std::vector<Button> buttons = buttonsOf(r.type);
@@ -65,6 +72,16 @@ int askUser(const MessageBoxRequest &r)
             escape = &b;
     }
     box.setEscapeButton(box.button(escape->standard));
+    // A box with a long caption and a short text would be narrower than its caption, and
+    // the title bar would cut it ("Change... made."): keep room for the whole caption
+    // beside the title bar's buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        QFont title = box.font();
+        title.setBold(true);
+        const int room = QFontMetrics(title).horizontalAdvance(r.caption) + kTitleBarExtras;
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (const Button &b : buttons) {
