@@ -17,6 +17,7 @@
 #include <list>
 #include <new>
 #include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -164,7 +165,9 @@ class DecodedPictures
 public:
     static constexpr qint64 kCacheBytes = qint64(160) << 20;
 
-    std::optional<Image> find(const QString &path, int degrees, const FileStamp &stamp)
+    // The picture kept for that file and turn while the file keeps its stamp, and
+    // whether it is fully opaque.
+    std::optional<std::pair<Image, bool>> find(const QString &path, int degrees, const FileStamp &stamp)
     {
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->path != path || it->degrees != degrees)
@@ -174,20 +177,25 @@ public:
                 return std::nullopt;
             }
             entries_.splice(entries_.begin(), entries_, it);
-            return entries_.front().image;
+            return std::pair(entries_.front().image, entries_.front().opaque);
         }
         return std::nullopt;
     }
 
-    void keep(const QString &path, int degrees, const FileStamp &stamp, const Image &image)
+    // Keeps the picture when it fits, and answers whether it is fully opaque. The
+    // answer is kept with it: looking through a page-sized scan for a transparent pixel
+    // costs more than drawing it, and the same picture is drawn on every paint.
+    bool keep(const QString &path, int degrees, const FileStamp &stamp, const Image &image)
     {
+        const bool opaque = !image.hasAlpha();
         const qint64 bytes = qint64(image.width()) * image.height() * 4;
         if (bytes > kCacheBytes || stamp.size < 0)
-            return;
+            return opaque;
         while (!entries_.empty() && held_ + bytes > kCacheBytes)
             drop(std::prev(entries_.end()));
-        entries_.push_front(Entry{path, degrees, stamp, image, bytes});
+        entries_.push_front(Entry{path, degrees, stamp, image, opaque, bytes});
         held_ += bytes;
+        return opaque;
     }
 
 private:
@@ -197,6 +205,7 @@ private:
         int degrees;
         FileStamp stamp;
         Image image;
+        bool opaque; // no pixel with a fourth byte other than 255
         qint64 bytes;
     };
 
@@ -220,18 +229,25 @@ DecodedPictures &decodedPictures()
 
 namespace detail {
 
-Image loadTurned(const QString &fileName, int degrees)
+Image loadTurned(const QString &fileName, int degrees, bool *opaque)
 {
+    if (opaque)
+        *opaque = true;
     if (!platform::File(fileName))
         return Image();
     const QString path = platform::resolvePath(fileName);
     const FileStamp stamp = fileStamp(path);
-    if (std::optional<Image> kept = decodedPictures().find(path, degrees, stamp))
-        return *kept; // shares the pixels; a caller's change copies them first
+    if (std::optional<std::pair<Image, bool>> kept = decodedPictures().find(path, degrees, stamp)) {
+        if (opaque)
+            *opaque = kept->second;
+        return kept->first; // shares the pixels; a caller's change copies them first
+    }
     try {
         Image copy = Image::fromFile(path).convertedTo(32); // the decoded picture goes at once
         copy.rotate(degrees);
-        decodedPictures().keep(path, degrees, stamp, copy);
+        const bool whole = decodedPictures().keep(path, degrees, stamp, copy);
+        if (opaque)
+            *opaque = whole;
         return copy;
     } catch (const platform::ERROR &) {
         return Image();
@@ -304,40 +320,16 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
 
 } // namespace detail
 
-namespace {
-
-// Whether a decoded picture is fully opaque, remembered by its pixels' cache key: looking
-// through a page-sized scan for a transparent pixel costs more than drawing it, and the
-// same decoded picture is drawn on every paint. A key names one version of the pixels
-// only and is never given to other pixels, so an answer kept stays true.
-bool isOpaque(const Image &picture, qint64 pixelsKey)
-{
-    static std::list<std::pair<qint64, bool>> known;
-    for (auto it = known.begin(); it != known.end(); ++it) {
-        if (it->first == pixelsKey) {
-            known.splice(known.begin(), known, it);
-            return known.front().second;
-        }
-    }
-    const bool opaque = !picture.hasAlpha();
-    known.emplace_front(pixelsKey, opaque);
-    if (known.size() > 16)
-        known.pop_back();
-    return opaque;
-}
-
-} // namespace
-
 bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
 {
-    Image picture = detail::loadTurned(fileName, degrees);
+    bool opaque = true;
+    Image picture = detail::loadTurned(fileName, degrees, &opaque);
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
         return false;
     // The fourth byte takes no part, as in a DIB. A fully opaque picture (the usual
     // background) is read in place as RGB32; copying a page-sized scan on every paint
     // would cost more than drawing it.
     const QImage decoded = picture.toQImage();
-    const bool opaque = isOpaque(picture, decoded.cacheKey());
     picture = Image();
     const QImage pixels = opaque && decoded.format() == QImage::Format_ARGB32
                               ? QImage(decoded.constBits(), decoded.width(), decoded.height(),

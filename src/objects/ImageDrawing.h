@@ -60,7 +60,9 @@ uchar *_TRANCOPY(uchar *image, const uchar *mask, qsizetype count);
 
 namespace detail {
 // Decodes, copies to 32 bits and turns the picture; the empty picture on any failure.
-platform::imaging::Image loadTurned(const QString &fileName, int degrees);
+// opaque, when given, tells whether every pixel's fourth byte is 255 (worked out once
+// per decoded picture, not on every call).
+platform::imaging::Image loadTurned(const QString &fileName, int degrees, bool *opaque = nullptr);
 // What tells one version of a picture file from another (its size, times and inode), for
 // a key to what was drawn from it; empty when the file is not there.
 QByteArray fileVersion(const QString &fileName);
