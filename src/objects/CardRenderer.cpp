@@ -270,11 +270,9 @@ QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool
             if (const auto *rotatable = dynamic_cast<const DECONTROL *>(control)) {
                 key.text(rotatable->content());
             } else if (const auto *rich = dynamic_cast<const MULTIRICH *>(control)) {
-                // Everything the field's look is drawn from: its text with every format.
-                key.text(rich->document()->toHtml());
-                const std::optional<QColor> background = rich->BACKGROUNDCOLOR();
-                key.number(background.has_value());
-                key.number(background ? qint64(background->rgba64()) : 0);
+                // Everything the field's look is drawn from, without writing its
+                // formatted text out on every paint.
+                key.number(qint64(rich->appearance()));
             }
         }
     }

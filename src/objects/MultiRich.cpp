@@ -264,6 +264,7 @@ void MULTIRICH::prepareDocument()
     doc->setUndoRedoEnabled(false);
     prepareFieldDocument(*doc, font());
     doc->setUndoRedoEnabled(undo);
+    appearanceChanged();
 }
 
 void MULTIRICH::SETEXSTYLE(uint32_t style, bool on)

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 
+#include <atomic>
 #include <cmath>
 
 namespace objects {
@@ -28,16 +29,34 @@ FormatRectangles formatRectangles(const QSize &controlSize, int logPixelsX, int 
     return r;
 }
 
+namespace {
+
+// Appearance numbers are never reused, so a field made where a deleted one was cannot
+// pass for it.
+quint64 nextAppearance()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+} // namespace
+
 RICHEDIT20::RICHEDIT20(QWidget *parent)
-    : QTextEdit(parent), richText_(std::make_unique<platform::rtf::RichText>())
+    : QTextEdit(parent), richText_(std::make_unique<platform::rtf::RichText>()), appearance_(nextAppearance())
 {
     setDocument(&richText_->document());
     setAcceptRichText(true);
+    // Every change of the text or its formats, in whichever document the field shows.
+    connect(this, &QTextEdit::textChanged, this, &RICHEDIT20::appearanceChanged);
 }
+
+void RICHEDIT20::appearanceChanged() { appearance_ = nextAppearance(); }
 
 RICHEDIT20::~RICHEDIT20()
 {
-    // The document is the RichText's; let go of it before it goes.
+    // The document is the RichText's; let go of it before it goes. The look of a field
+    // going away no longer matters.
+    disconnect(this, &QTextEdit::textChanged, this, &RICHEDIT20::appearanceChanged);
     setDocument(nullptr);
 }
 
@@ -54,6 +73,7 @@ void RICHEDIT20::replaceRichText(platform::rtf::RichText value)
     // into the new one, where the text's own format belongs.
     setTextCursor(QTextCursor(document()));
     richText_ = std::move(next);
+    appearanceChanged();
     viewport()->update();
 }
 
@@ -62,6 +82,7 @@ QByteArray RICHEDIT20::value() const { return richText_->rtf(); }
 void RICHEDIT20::BACKGROUNDCOLOR(const std::optional<QColor> &colour)
 {
     background_ = colour;
+    appearanceChanged();
     applyBackground();
 }
 
@@ -205,6 +226,19 @@ void RICHEDIT20::SETFORMAT(const RICHEDIT20 &control, QPainter &painter)
         painter.fillRect(QRect(0, 0, w - 1, h - 1), *control.background_);
     if (w > 1 && h > 1)
         drawDocumentFitting(painter, *control.document(), QRectF(0, 0, w - 1, h - 1));
+}
+
+void RICHEDIT20::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    // The edit hands its font to the document as its default font, and its direction
+    // to the document's text option.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::LayoutDirectionChange: appearanceChanged(); break;
+    default: break;
+    }
 }
 
 void RICHEDIT20::resizeEvent(QResizeEvent *event)

@@ -54,6 +54,12 @@ public:
     std::optional<QColor> BACKGROUNDCOLOR() const { return background_; }
     void BACKGROUNDCOLOR(const std::optional<QColor> &colour);
 
+    // A number that changes whenever anything the field is drawn from may have changed:
+    // its text and formats, its document, the document's default font and layout, its
+    // background colour. No number is handed out twice, not even to another field, so a
+    // key to a drawing can hold it instead of the whole formatted text.
+    quint64 appearance() const { return appearance_; }
+
     // Automatic detection of web addresses (on from the start): a left-button press on
     // one reports it through linkClicked.
     void URLSET(bool on) { autoUrl_ = on; }
@@ -93,6 +99,7 @@ signals:
     void linkClicked(const QString &url);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
@@ -101,10 +108,14 @@ protected:
     virtual void applyBackground();
     // Shows another value (the control's document becomes the value's).
     void replaceRichText(platform::rtf::RichText value);
+    // Gives the field a new appearance() after a change its document does not report
+    // as a change of its contents (a default font, margin or text option).
+    void appearanceChanged();
 
 private:
     std::unique_ptr<platform::rtf::RichText> richText_;
     std::optional<QColor> background_;
+    quint64 appearance_ = 0;
     bool autoUrl_ = true;
 };
 

@@ -267,7 +267,8 @@ private slots:
         const char *const names[] = {"picture replaced",   "picture moved",       "picture removed",
                                      "layer changed",      "file written anew",   "rotatable text changed",
                                      "rich text edited",   "rich fill changed",   "frame picture replaced",
-                                     "frame turned",       "frame fitted",        "frame moved"};
+                                     "frame turned",       "frame fitted",        "frame moved",
+                                     "rich format changed", "rich value replaced"};
         for (int i = 0; i < int(std::size(names)); ++i)
             QTest::newRow(names[i]) << i;
     }
@@ -328,6 +329,16 @@ private slots:
         case 9: frame->ROTATION(90); break;
         case 10: frame->IMAGEFIT(true); break;
         case 11: moveTo(3, frame, QRect(14, 24, 80, 70)); break;
+        case 12: {
+            // The same text, only its format changes.
+            QTextCursor all(rich->document());
+            all.select(QTextCursor::Document);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            all.mergeCharFormat(bold);
+            break;
+        }
+        case 13: rich->setContent(QStringLiteral("Gloria")); break;
         }
         const QImage after = painted();
         QVERIFY2(after != before, "the change shows nowhere in the frame");
