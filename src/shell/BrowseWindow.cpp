@@ -1,7 +1,6 @@
 #include "shell/BrowseWindow.h"
 
 #include "data/TableFaults.h"
-#include "editor/Velloras.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
@@ -323,17 +322,6 @@ STDDATAWINDOW *STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool 
     frame->show();
     mdi_->setActiveSubWindow(frame);
     return window;
-}
-
-void STANDARDSHELLWINDOW::OURDATAWINDOW(const platform::Value &, const platform::Value &)
-{
-    // A card editor without an open key: it says itself why it cannot open.
-    editor::VELLORAS *card = editor::openCardEditor(*this, mdi_, QString());
-    if (!card)
-        return;
-    card->FORMVIEW();
-    card->show();
-    ACHILDWINDOWS.emplace_back(card);
 }
 
 } // namespace shell
