@@ -202,13 +202,7 @@ bool LOGFILE::DEBUGMSG(const QString &text)
 
 LOGFILE &LOGFILE::DUMPERROR(const platform::ERROR &error)
 {
-    const QString hyphens20(20, QLatin1Char('-'));
-    QString dump = errorReportHeading();
-    dump += QStringLiteral(" ") + kCrLf;
-    dump += QStringLiteral("Error Object created:") + kCrLf;
-    dump += hyphens20 + kCrLf;
-    dump += errorFieldBlock(error);
-    dump += hyphens20 + kCrLf;
+    const QString dump = errorReportHeading() + QStringLiteral(" ") + kCrLf + errorObjectDump(error);
     // One write under the lock, so a dump never interleaves with another program's lines.
     appendBytes(platform::toCp1252(dump));
     return *this;
