@@ -159,7 +159,7 @@ void VELLORAS::rightPress(const QPoint &point)
         // offer no way to add anything. A selected frame offers its own menu.
         const bool inSelection = ORECT && ORECT->ORECT.contains(point);
         const QPoint at = cardGeometry().toWidget(point);
-        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.plainImageAt(at) && !inSelection;
+        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.controlAt(at, Kind::Image) && !inSelection;
         if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
@@ -247,12 +247,19 @@ void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
 
 void VELLORAS::MOUSEMOVE(const QPoint &point)
 {
-    canvas()->unsetCursor();
-    if (!LEDLAY() || !ORECT)
+    const QString name = LEDLAY() && ORECT ? handleCursorName(ORECT->handleUnder(point)) : QString();
+    if (name.isEmpty()) {
+        canvas()->unsetCursor();
+        handleCursorShown_.clear();
         return;
-    const QString name = handleCursorName(ORECT->handleUnder(point));
-    if (!name.isEmpty())
-        canvas()->setCursor(handleCursor(name));
+    }
+    // Drawing a handle pointer takes two images: over the same handle the one shown
+    // stays, unless a press or release has put another pointer in its place.
+    if (name == handleCursorShown_ && canvas()->testAttribute(Qt::WA_SetCursor)
+        && canvas()->cursor().shape() == Qt::BitmapCursor)
+        return;
+    canvas()->setCursor(handleCursor(name));
+    handleCursorShown_ = name;
 }
 
 void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)

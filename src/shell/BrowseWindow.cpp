@@ -1,7 +1,6 @@
 #include "shell/BrowseWindow.h"
 
 #include "data/TableFaults.h"
-#include "editor/Velloras.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
@@ -98,10 +97,10 @@ std::unique_ptr<DBSERVER> STDDATAWINDOW::openServer(const QString &fileName, boo
     return server;
 }
 
-STDDATAWINDOW::STDDATAWINDOW(STANDARDSHELLWINDOW *owner, const QString &fileName, bool readOnly,
-                             std::unique_ptr<DBSERVER> server)
-    : owner_(owner), fileName_(fileName), server_(server ? std::move(server) : openServer(fileName, readOnly))
+STDDATAWINDOW::STDDATAWINDOW(STANDARDSHELLWINDOW *owner, const QString &fileName, std::unique_ptr<DBSERVER> server)
+    : owner_(owner), fileName_(fileName), server_(std::move(server))
 {
+    Q_ASSERT(server_);
     // Its own copy of the shell's menu: the items run the shell's commands (or this
     // window's, as the command rule finds them).
     menu_ = new STANDARDSHELLMENU(this);
@@ -195,45 +194,40 @@ void STDDATAWINDOW::showRecord()
     position_->setText(where);
 }
 
-void STDDATAWINDOW::goTop()
+void STDDATAWINDOW::moveRecord(const std::function<void(DBSERVER &)> &move)
 {
     {
+        // A record that cannot be reached leaves the window where the table stands:
+        // showRecord says what is wrong with it.
         ThrownErrors thrown;
         try {
-            server_->GOTOP();
+            move(*server_);
         } catch (const platform::ERROR &) {
         }
     }
     showRecord();
+}
+
+void STDDATAWINDOW::goTop()
+{
+    moveRecord([](DBSERVER &server) { server.GOTOP(); });
 }
 
 void STDDATAWINDOW::goBottom()
 {
-    {
-        ThrownErrors thrown;
-        try {
-            server_->GOBOTTOM();
-        } catch (const platform::ERROR &) {
-        }
-    }
-    showRecord();
+    moveRecord([](DBSERVER &server) { server.GOBOTTOM(); });
 }
 
 void STDDATAWINDOW::skip(int count)
 {
-    {
-        ThrownErrors thrown;
-        try {
-            server_->SKIP(count);
-            // Past either end the window stays on the last or the first record.
-            if (server_->EOF_())
-                server_->GOBOTTOM();
-            else if (server_->BOF())
-                server_->GOTOP();
-        } catch (const platform::ERROR &) {
-        }
-    }
-    showRecord();
+    moveRecord([count](DBSERVER &server) {
+        server.SKIP(count);
+        // Past either end the window stays on the last or the first record.
+        if (server.EOF_())
+            server.GOBOTTOM();
+        else if (server.BOF())
+            server.GOTOP();
+    });
 }
 
 void STDDATAWINDOW::VIEWAS(const QString &view)
@@ -302,7 +296,7 @@ void STANDARDSHELLWINDOW::FILEOPEN()
 
 STDDATAWINDOW *STANDARDSHELLWINDOW::DOOPENFILE(const QString &fileName, bool readOnly)
 {
-    if (fileName.size() > 3 && fileName.right(4).toUpper() == QLatin1String(".DBF"))
+    if (fileName.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
         return NEWDATAWINDOW(fileName, readOnly);
     fileOpenError(this, QStringLiteral("Cannot open ") + fileName + QStringLiteral(" - Not a DBF file"));
     return nullptr;
@@ -317,23 +311,12 @@ STDDATAWINDOW *STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString &fileName, bool 
         fileOpenError(this, QStringLiteral("Cannot open ") + fileName + QStringLiteral(" - ") + openFailure(e) + QLatin1Char('.'));
         return nullptr;
     }
-    auto *window = new STDDATAWINDOW(this, fileName, readOnly, std::move(server));
+    auto *window = new STDDATAWINDOW(this, fileName, std::move(server));
     window->VIEWAS(QStringLiteral("FORMVIEW"));
     QMdiSubWindow *frame = addChildWindow(window, true);
     frame->show();
     mdi_->setActiveSubWindow(frame);
     return window;
-}
-
-void STANDARDSHELLWINDOW::OURDATAWINDOW(const platform::Value &, const platform::Value &)
-{
-    // A card editor without an open key: it says itself why it cannot open.
-    editor::VELLORAS *card = editor::openCardEditor(*this, mdi_, QString());
-    if (!card)
-        return;
-    card->FORMVIEW();
-    card->show();
-    ACHILDWINDOWS.emplace_back(card);
 }
 
 } // namespace shell

@@ -44,10 +44,9 @@ public:
     // thrown as platform::ERROR, and nothing stays open.
     static std::unique_ptr<platform::db::DBSERVER> openServer(const QString &fileName, bool readOnly);
 
-    // The window over the server given (which it takes over), or else over a server it
-    // opens on the file; a server that did not open throws as openServer does.
-    STDDATAWINDOW(STANDARDSHELLWINDOW *owner, const QString &fileName, bool readOnly = true,
-                  std::unique_ptr<platform::db::DBSERVER> server = nullptr);
+    // The window over the server given, which it takes over: one openServer opened on
+    // the file.
+    STDDATAWINDOW(STANDARDSHELLWINDOW *owner, const QString &fileName, std::unique_ptr<platform::db::DBSERVER> server);
     ~STDDATAWINDOW() override;
 
     // The view: only "FORMVIEW", one record in a form, exists.
@@ -71,6 +70,8 @@ public:
 private:
     void buildForm();
     void showRecord();
+    // Runs one record move with the table's errors caught, then shows where it stands.
+    void moveRecord(const std::function<void(platform::db::DBSERVER &)> &move);
 
     QPointer<STANDARDSHELLWINDOW> owner_;
     QString fileName_;

@@ -371,9 +371,14 @@ QString errorFieldBlock(const ERROR &e)
     return r;
 }
 
+QString errorObjectDump(const ERROR &e)
+{
+    const QString hyphens20 = QString(20, QLatin1Char('-')) + kCrLf;
+    return QStringLiteral("Error Object created:") + kCrLf + hyphens20 + errorFieldBlock(e) + hyphens20;
+}
+
 void WRITEERRORREPORT(QFile &log, const QString &message, const ERROR &e)
 {
-    const QString hyphens20(20, QLatin1Char('-'));
     QString r = errorReportHeading();
     const auto put = [&r](const QString &text) { r += text + kCrLf; };
     put(QStringLiteral("Application: ") + programFilePath());
@@ -381,10 +386,7 @@ void WRITEERRORREPORT(QFile &log, const QString &message, const ERROR &e)
     put(QStringLiteral("Error message:"));
     put(QString(14, QLatin1Char('-')));
     put(message);
-    put(QStringLiteral("Error Object created:"));
-    put(hyphens20);
-    r += errorFieldBlock(e);
-    put(hyphens20);
+    r += errorObjectDump(e);
     // One write, so reports of two programs sharing the folder do not interleave.
     log.write(toCp1252(r));
     log.flush();

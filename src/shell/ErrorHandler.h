@@ -111,6 +111,9 @@ void WRITEERRORREPORT(QFile &log, const QString &message, const platform::ERROR 
 // shows its exception words in place of five of them).
 QString errorReportHeading();
 QString errorFieldBlock(const platform::ERROR &error);
+// The error object as both dumps show it: a title line, and the field block between two
+// lines of hyphens.
+QString errorObjectDump(const platform::ERROR &error);
 
 // The error box. The codes offered: default 1 (or 0 when not offered), retry 2 (or 0),
 // break: bit 31, with 3 added when a recover point encloses the error. The reply is the

@@ -5,8 +5,6 @@
 
 #include "platform/gui/Desktop.h"
 
-#include <QUrl>
-
 namespace shell {
 
 const std::vector<WebPage> &webPages()
@@ -41,13 +39,7 @@ QString webPageAddress(const QString &command)
 
 bool openWebPage(const QString &address)
 {
-    // The desktop's own check first; of what it lets through, only web pages here.
-    const QUrl url = platform::gui::webAddress(address);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return false;
-    const platform::gui::UrlOpener &open = platform::gui::urlOpenerHook().get();
-    return open && open(url);
+    return platform::gui::openWebAddress(address, platform::gui::LinkKinds::WebOnly);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/HelpWindow.h"
 
-#include "platform/gui/Desktop.h"
 #include "shell/ShellWindow.h"
+#include "shell/WebPages.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "tools/QuickHelp.h"
 
@@ -133,15 +133,14 @@ void HelpWindow::showContents() { browser_->setSource(helpPage(QStringLiteral("C
 void HelpWindow::follow(const QUrl &link)
 {
     const QUrl target = browser_->source().resolved(link);
-    const QString scheme = target.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        platform::gui::openWebAddress(target.toString());
+    // Our own pages show here; a web page opens in the browser; a link elsewhere (a
+    // file, a program, a mail address) is not followed.
+    if (target.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) != 0) {
+        openWebPage(target.toString());
         return;
     }
-    // Only our own pages: a link elsewhere (a file, a program) is not followed.
-    if (scheme != QLatin1String("qrc") || !target.path().startsWith(helpPagesBase().path()))
-        return;
-    browser_->setSource(target);
+    if (target.path().startsWith(helpPagesBase().path()))
+        browser_->setSource(target);
 }
 
 void HelpWindow::setNotice(const QString &text)

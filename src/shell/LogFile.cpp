@@ -133,8 +133,7 @@ LOGFILE::LOGFILE(const QString &name, bool webFolder, bool append)
         if (append_) {
             opened = OPENLOGRETRY(path);
         } else {
-            if (backupName_.isEmpty())
-                backupName_ = withExtension(fileName_, QStringLiteral("bak"));
+            backupName_ = withExtension(fileName_, QStringLiteral("bak"));
             // An old log that could not be saved is continued rather than emptied.
             const bool saved = platform::FCopy(path, platform::resolvePath(backupName_));
             opened = OPENLOGRETRY(path, saved);
@@ -202,13 +201,7 @@ bool LOGFILE::DEBUGMSG(const QString &text)
 
 LOGFILE &LOGFILE::DUMPERROR(const platform::ERROR &error)
 {
-    const QString hyphens20(20, QLatin1Char('-'));
-    QString dump = errorReportHeading();
-    dump += QStringLiteral(" ") + kCrLf;
-    dump += QStringLiteral("Error Object created:") + kCrLf;
-    dump += hyphens20 + kCrLf;
-    dump += errorFieldBlock(error);
-    dump += hyphens20 + kCrLf;
+    const QString dump = errorReportHeading() + QStringLiteral(" ") + kCrLf + errorObjectDump(error);
     // One write under the lock, so a dump never interleaves with another program's lines.
     appendBytes(platform::toCp1252(dump));
     return *this;

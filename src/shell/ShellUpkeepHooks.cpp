@@ -99,6 +99,14 @@ void STANDARDSHELLWINDOW::GETLAST5()
     }
 }
 
+void STANDARDSHELLWINDOW::OURDATAWINDOW(const platform::Value &, const platform::Value &)
+{
+    // A card editor without an open key (it shows its layout picker), opened as every
+    // other editor is; a failed set-up has said itself why it cannot open.
+    if (editor::VELLORAS *card = openEditor(*this, upkeep::EditorOpen{}))
+        card->FORMVIEW();
+}
+
 void STANDARDSHELLWINDOW::SETRECENT() { upkeep::setRecent(*this, upkeep::recentSelections()); }
 
 void STANDARDSHELLWINDOW::OPENVELLORAS4(const QString &key) { openSheet(*this, OTSIZE, upkeep::SheetCommand::OpenVelloras4, key); }

@@ -1,6 +1,7 @@
 #include "tools/QuickHelp.h"
 
 #include "objects/RichEdit20.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Files.h"
@@ -69,10 +70,11 @@ void showQuickHelp(QWidget *owner, const QString &caption, const QString &file)
     QUICKHELP viewer(owner, file);
     viewer.setWindowTitle(caption);
     // A copy: the driver may put another in place while it runs.
-    if (const QuickHelpDriver driver = quickHelpDriverHook().get())
-        driver(viewer);
-    else
-        viewer.exec();
+    const QuickHelpDriver driver = quickHelpDriverHook().get();
+    platform::gui::DialogDriver works;
+    if (driver)
+        works = [&driver, &viewer](QDialog &) { driver(viewer); };
+    platform::gui::runModalDialog(viewer, works);
 }
 
 QString quickHelpFile(const QString &name)

@@ -46,6 +46,12 @@ private slots:
         QCOMPARE(asked.size(), opened.isEmpty() ? 0 : 1);
         if (!asked.isEmpty())
             QCOMPARE(asked.first(), url);
+
+        // Where only web pages may open, a mail address is refused as well.
+        asked.clear();
+        const bool webPage = !opened.isEmpty() && !opened.startsWith(QLatin1String("mailto:"));
+        QCOMPARE(openWebAddress(link, LinkKinds::WebOnly), webPage);
+        QCOMPARE(asked.size(), webPage ? 1 : 0);
     }
 
     // The desktop's refusal is the answer.

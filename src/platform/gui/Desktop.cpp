@@ -30,10 +30,12 @@ platform::Hook<UrlOpener> &urlOpenerHook()
     return hook;
 }
 
-bool openWebAddress(const QString &link)
+bool openWebAddress(const QString &link, LinkKinds allowed)
 {
     const QUrl url = webAddress(link);
     if (url.isEmpty())
+        return false;
+    if (allowed == LinkKinds::WebOnly && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
         return false;
     const UrlOpener &open = urlOpenerHook().get();
     return open && open(url);

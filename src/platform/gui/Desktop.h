@@ -21,8 +21,13 @@ QUrl webAddress(const QString &link);
 using UrlOpener = std::function<bool(const QUrl &url)>;
 platform::Hook<UrlOpener> &urlOpenerHook();
 
-// Opens the link's web address (webAddress); false when it is none or the desktop could
-// not open it. A failure is not the user's business beyond nothing opening.
-bool openWebAddress(const QString &link);
+// What a caller lets open: a card's or a prayer's link may be a web page or a mail
+// address; the program's own menus and help pages only ever open web pages.
+enum class LinkKinds { WebOrMail, WebOnly };
+
+// Opens the link's web address (webAddress) when it is of a kind allowed; false when it
+// is none, is not allowed or the desktop could not open it. A failure is not the user's
+// business beyond nothing opening.
+bool openWebAddress(const QString &link, LinkKinds allowed = LinkKinds::WebOrMail);
 
 } // namespace platform::gui

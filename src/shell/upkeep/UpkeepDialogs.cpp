@@ -1,5 +1,6 @@
 #include "shell/upkeep/UpkeepDialogs.h"
 
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
@@ -20,12 +21,8 @@ platform::Hook<DialogDriver> &dialogDriverHook()
 int showModal(QDialog &dialog)
 {
     // A copy: the driver may install another one for the dialogs it opens.
-    if (const DialogDriver d = dialogDriverHook().get()) {
-        dialog.setResult(0);
-        d(dialog);
-        return dialog.result();
-    }
-    return dialog.exec();
+    const DialogDriver driver = dialogDriverHook().get();
+    return platform::gui::runModalDialog(dialog, driver);
 }
 
 platform::Hook<FolderDialog> &folderDialogHook()

@@ -18,8 +18,8 @@ namespace shell {
 namespace upkeep {
 
 // Runs a dialog modally and returns its result. With a driver installed the dialog is
-// handed to it instead; the driver presses its buttons or closes it, and the result is
-// what the dialog was left with (0 when the driver did nothing).
+// handed to it instead (platform::gui::runModalDialog); the driver presses its buttons or
+// closes it, and a dialog it leaves open counts as cancelled (0).
 using DialogDriver = std::function<void(QDialog &dialog)>;
 platform::Hook<DialogDriver> &dialogDriverHook();
 int showModal(QDialog &dialog);
