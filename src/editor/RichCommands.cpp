@@ -111,10 +111,7 @@ void VELLORAS::FONTCOLOR()
     host_.setToolbarItemEnabled(kToolFontColor, false);
     const std::optional<QColor> colour = objects::chooseColour(host_.fontState().colour(), this);
     if (colour) {
-        FontState &font = host_.fontState();
-        font.NRED = colour->red();
-        font.NGREEN = colour->green();
-        font.NBLUE = colour->blue();
+        host_.fontState().setColour(*colour);
         // The field selected now: the dialog may have outlived the one selected before.
         if (MULTIRICH *field = selectedRichText(*this))
             RTFSETFONT(field, kCodeColour);
@@ -140,15 +137,7 @@ void VELLORAS::RTFSELECTFONT(QObject *control)
         return;
 
     // The toolbar shows everything the dialog shows.
-    FontState &font = host_.fontState();
-    font.NPTS = dialog.NSIZE;
-    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
-    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
-    font.LUNDERLINE = dialog.LULIN;
-    font.SFACE = dialog.CFACE.trimmed();
-    font.NRED = dialog.NRED & 0xFF;
-    font.NGREEN = dialog.NGREEN & 0xFF;
-    font.NBLUE = dialog.NBLUE & 0xFF;
+    dialog.writeTo(host_.fontState());
     host_.SETFONTINFO();
 
     // The text takes only what the user changed: a selection of several faces, sizes

@@ -322,10 +322,7 @@ void MULTIRICH::FORMATNOTIFY()
     report.LITALIC = format.fontItalic();
     report.LUNDERLINE = format.fontUnderline();
     report.SFACE = format.fontFamilies().toStringList().value(0);
-    const QColor colour = format.foreground().color();
-    report.NRED = colour.red();
-    report.NGREEN = colour.green();
-    report.NBLUE = colour.blue();
+    report.setColour(format.foreground().color());
     report.NALIGN = alignmentCode(textCursor().blockFormat().alignment());
     host->reportFontState(report);
 }

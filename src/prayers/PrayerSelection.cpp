@@ -221,10 +221,7 @@ void PRAYERSELECTION::FONTCOLOR()
     host_->setToolbarItemEnabled(kToolFontColor, false);
     const std::optional<QColor> colour = objects::chooseColour(host_->fontState().colour(), this);
     if (colour) {
-        FontState &font = host_->fontState();
-        font.NRED = colour->red();
-        font.NGREEN = colour->green();
-        font.NBLUE = colour->blue();
+        host_->fontState().setColour(*colour);
         RTFSETFONT(RICHEDIT1, kCodeColour);
     }
     host_->setToolbarItemEnabled(kToolFontColor, true);
@@ -239,15 +236,7 @@ void PRAYERSELECTION::SELECTFONT()
     dialog.SETVALUES();
     if (runDialog(dialog) != 1)
         return;
-    FontState &font = host_->fontState();
-    font.NPTS = dialog.NSIZE;
-    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
-    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
-    font.LUNDERLINE = dialog.LULIN;
-    font.SFACE = dialog.CFACE.trimmed();
-    font.NRED = dialog.NRED & 0xFF;
-    font.NGREEN = dialog.NGREEN & 0xFF;
-    font.NBLUE = dialog.NBLUE & 0xFF;
+    dialog.writeTo(host_->fontState());
     host_->SETFONTINFO();
     // Only what the user changed reaches the text.
     const QTextCharFormat changes = dialog.changes();
