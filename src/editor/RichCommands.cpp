@@ -20,19 +20,10 @@ namespace editor {
 using objects::FontState;
 using objects::MULTIRICH;
 
+using enum objects::AlignmentCode;
+using enum objects::FontAttributeCode;
+
 namespace {
-
-// Alignment codes of the field and of the shell's NALIGN.
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCentre = 3;
-constexpr int kAlignJustify = 4;
-
-// The attribute codes of RTFSETFONT that the toggles and the colour raise.
-constexpr int kCodeColour = 3;
-constexpr int kCodeBold = 4;
-constexpr int kCodeItalic = 5;
-constexpr int kCodeUnderline = 6;
 
 // The rich-text field selected in text mode, or nullptr.
 MULTIRICH *selectedRichText(const VELLORAS &e)
@@ -108,7 +99,7 @@ void VELLORAS::FONTUNDERLINE() { toggle(*this, &FontState::LUNDERLINE, kCodeUnde
 void VELLORAS::FONTCOLOR()
 {
     // Off while its dialog is open, so it cannot be asked for twice.
-    host_.setToolbarItemEnabled(kToolFontColor, false);
+    host_.setToolbarItemEnabled(IDT_FONTCOLOR, false);
     const std::optional<QColor> colour = objects::chooseColour(host_.fontState().colour(), this);
     if (colour) {
         host_.fontState().setColour(*colour);
@@ -116,7 +107,7 @@ void VELLORAS::FONTCOLOR()
         if (MULTIRICH *field = selectedRichText(*this))
             RTFSETFONT(field, kCodeColour);
     }
-    host_.setToolbarItemEnabled(kToolFontColor, true);
+    host_.setToolbarItemEnabled(IDT_FONTCOLOR, true);
 }
 
 void VELLORAS::SELECTFONT()

@@ -16,13 +16,9 @@ namespace prayers {
 
 using platform::dialogButton;
 using platform::dialogUnits;
+using enum objects::AlignmentCode;
 
 namespace {
-
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCentre = 3;
-constexpr int kAlignJustify = 4;
 
 QString withoutTrailingBlanks(const QString &text)
 {

@@ -265,11 +265,11 @@ private slots:
         PrayerCard card;
         QVERIFY(card.open());
         card.e->EDITLAYOUT();
-        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
         card.e->EDITFORM();
-        QVERIFY(card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
         card.e->FORMVIEW();
-        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
     }
 };
 
