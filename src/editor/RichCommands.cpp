@@ -23,17 +23,15 @@ using objects::MULTIRICH;
 using enum objects::AlignmentCode;
 using enum objects::FontAttributeCode;
 
-namespace {
-
-// The rich-text field selected in text mode, or nullptr.
-MULTIRICH *selectedRichText(const VELLORAS &e)
+MULTIRICH *VELLORAS::selectedRichText() const
 {
-    if (!e.LTEDIT())
+    if (!LTEDIT())
         return nullptr;
-    auto *field = qobject_cast<MULTIRICH *>(e.OSELEDIT.widget());
-    // A field no longer among the card's objects formats nothing the card keeps.
-    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
+    auto *field = qobject_cast<MULTIRICH *>(OSELEDIT.widget());
+    return field && __GETLAYOUTBYOBJECT(field) ? field : nullptr;
 }
+
+namespace {
 
 // Presses the button of the alignment (0: none) and releases the other three.
 void showAlignment(EditorHost &host, int alignment)
@@ -45,7 +43,7 @@ void showAlignment(EditorHost &host, int alignment)
 void align(VELLORAS &e, int alignment)
 {
     showAlignment(e.host(), alignment);
-    MULTIRICH *field = selectedRichText(e);
+    MULTIRICH *field = e.selectedRichText();
     if (!field)
         return;
     field->ALIGNMENT(alignment);
@@ -59,7 +57,7 @@ void toggle(VELLORAS &e, bool FontState::*flag, int code)
     FontState &font = e.host().fontState();
     font.*flag = !(font.*flag);
     e.host().SETFONTINFO();
-    if (MULTIRICH *field = selectedRichText(e))
+    if (MULTIRICH *field = e.selectedRichText())
         e.RTFSETFONT(field, code);
 }
 
@@ -81,7 +79,7 @@ void VELLORAS::TEXTRIGHT() { align(*this, kAlignRight); }
 void VELLORAS::TEXTJUSTIFY()
 {
     int inForce = 0;
-    if (MULTIRICH *field = selectedRichText(*this)) {
+    if (MULTIRICH *field = selectedRichText()) {
         field->ALIGNMENT(kAlignJustify);
         inForce = field->ALIGNMENT();
         // Justified text is as much a change of the card as centred text.
@@ -104,7 +102,7 @@ void VELLORAS::FONTCOLOR()
     if (colour) {
         host_.fontState().setColour(*colour);
         // The field selected now: the dialog may have outlived the one selected before.
-        if (MULTIRICH *field = selectedRichText(*this))
+        if (MULTIRICH *field = selectedRichText())
             RTFSETFONT(field, kCodeColour);
     }
     host_.setToolbarItemEnabled(IDT_FONTCOLOR, true);
@@ -112,7 +110,7 @@ void VELLORAS::FONTCOLOR()
 
 void VELLORAS::SELECTFONT()
 {
-    if (MULTIRICH *field = selectedRichText(*this))
+    if (MULTIRICH *field = selectedRichText())
         RTFSELECTFONT(field);
 }
 
@@ -144,7 +142,7 @@ void VELLORAS::BGCOLOR()
 {
     const std::optional<QColor> colour = objects::chooseColour(QColor(), this);
     // The field selected now: the one selected before may have gone with the dialog open.
-    MULTIRICH *field = selectedRichText(*this);
+    MULTIRICH *field = selectedRichText();
     if (!colour || !field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);
@@ -157,7 +155,7 @@ void VELLORAS::BGCOLOR()
 
 void VELLORAS::BGCOLORCLEAR()
 {
-    MULTIRICH *field = selectedRichText(*this);
+    MULTIRICH *field = selectedRichText();
     if (!field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);

@@ -16,23 +16,9 @@ namespace editor {
 
 using platform::Value;
 
-namespace {
-
-// The rich-text field selected in text mode, or nullptr.
-objects::MULTIRICH *selectedRichField(const VELLORAS &e)
-{
-    if (!e.LTEDIT())
-        return nullptr;
-    auto *field = qobject_cast<objects::MULTIRICH *>(e.OSELEDIT.widget());
-    // A field no longer among the card's objects is nothing the card keeps.
-    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
-}
-
-} // namespace
-
 void VELLORAS::SELECTPRAYER()
 {
-    QPointer<objects::MULTIRICH> field = selectedRichField(*this);
+    QPointer<objects::MULTIRICH> field = selectedRichText();
     if (!field) {
         platform::TEXTBOX(this, kSelectPrayerCaption, kNoFieldForPrayerText, platform::MB_OK | platform::MB_ICONINFORMATION)
             .SHOW();
@@ -72,7 +58,7 @@ void VELLORAS::SELECTPRAYER()
         return;
     }
     // The picker is modal; yet the field must still be the card's.
-    if (!field || selectedRichField(*this) != field)
+    if (!field || selectedRichText() != field)
         return;
     // The prayer's own formatting is in its text; the whole field takes it.
     field->setContent(text);
