@@ -8,6 +8,7 @@
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
+#include "prayers/PrayerPages.h"
 #include "prayers/PrayerPicker.h"
 
 #include <QPointer>
@@ -41,7 +42,8 @@ void VELLORAS::SELECTPRAYER()
         data::TableFaultScope faults;
         data::VLPRAYERS server(Value(), Value(true), Value(true));
         requireOpen(server);
-        found = server.seekTitle(title);
+        // By the title index, or through the table when the index is missing.
+        found = prayers::findPrayer(server, title);
         if (found)
             text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
         if (server.STATUS())

@@ -259,6 +259,23 @@ private slots:
         QCOMPARE(there.charFormat().fontPointSize(), 16.0);
     }
 
+    // Without the title index (until a reindex makes it again) the prayer is still found
+    // and its text inserted.
+    void withoutTitleIndex()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        QVERIFY(QFile::remove(card.folder.folder() + QStringLiteral("prname.ntx")));
+        card.editText();
+        PickerScript picker;
+        picker.script = QStringLiteral("choose Beta; select");
+        card.e->SELECTPRAYER();
+        QCOMPARE(picker.shown, 1);
+        QCOMPARE(card.boxes.captions(), QStringList());
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
+        QVERIFY(card.e->LCHANGE);
+    }
+
     // "Select Prayer" is offered in text mode only.
     void toolbarItem()
     {
