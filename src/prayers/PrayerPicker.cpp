@@ -18,18 +18,6 @@ using platform::dialogButton;
 using platform::dialogUnits;
 using enum objects::AlignmentCode;
 
-namespace {
-
-QString withoutTrailingBlanks(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
-} // namespace
-
 DLGPRAYERSELECTION::DLGPRAYERSELECTION(QWidget *owner) : QDialog(owner)
 {
     setModal(true);

@@ -146,7 +146,6 @@ void PRAYERSELECTION::returnToShell()
 {
     if (!editing_->settlePendingChanges())
         return;
-    editing_->LSELECT = true;
     if (auto *frame = parentWidget(); frame && frame->inherits("QMdiSubWindow"))
         frame->close();
     else

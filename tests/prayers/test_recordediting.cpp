@@ -292,7 +292,7 @@ private slots:
             QVERIFY(w.editing->newPrayer());
         w.typeTitle(typed);
         w.typeText(QStringLiteral("typed"));
-        const bool result = window == QLatin1String("picker") ? w.editing->quickSave() : w.editing->SAVE();
+        const bool result = w.editing->SAVE();
         QCOMPARE(result, saved);
         QCOMPARE(boxes.count(prayers::kExistsCaption), overwrite >= 0 ? 1 : 0);
         QCOMPARE(titles(), after);
@@ -589,7 +589,7 @@ private slots:
         picker.choose(QStringLiteral("Gamma"));
         QVERIFY(!picker.editing->viewOnly());
         picker.typeTitle(QStringLiteral("Omega"));
-        QVERIFY(picker.editing->quickSave());
+        QVERIFY(picker.editing->SAVE());
         QCOMPARE(titles(), QStringList({"Alpha", "Beta", "Omega"}));
         QVERIFY(!othersCanLock(QStringLiteral("Alpha")));
         manager.typeText(QStringLiteral("again"));
