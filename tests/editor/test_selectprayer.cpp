@@ -22,7 +22,7 @@ using objects::MULTIRICH;
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("Changes have been made.");
+using prayertest::kSaveCaption;
 const QString kFieldText = QStringLiteral("In loving memory");
 
 // The prayers: Beta's text is rich text of its own (16 points, dark red); its record
