@@ -259,16 +259,17 @@ private slots:
         QCOMPARE(there.charFormat().fontPointSize(), 16.0);
     }
 
-    // Without the title index (until a reindex makes it again) the prayer is still found
-    // and its text inserted.
+    // The title index gone once the picker has ended (until a reindex makes it again):
+    // the chosen prayer is still found and its text inserted.
     void withoutTitleIndex()
     {
         PrayerCard card;
         QVERIFY(card.open());
-        QVERIFY(QFile::remove(card.folder.folder() + QStringLiteral("prname.ntx")));
         card.editText();
         PickerScript picker;
         picker.script = QStringLiteral("choose Beta; select");
+        const QString index = card.folder.folder() + QStringLiteral("prname.ntx");
+        picker.after = [index] { QVERIFY(QFile::remove(index)); };
         card.e->SELECTPRAYER();
         QCOMPARE(picker.shown, 1);
         QCOMPARE(card.boxes.captions(), QStringList());
