@@ -2,6 +2,7 @@
 // What a card editor needs of the shell window that hosts it. The shell implements
 // this; the editor never includes the shell.
 #include "objects/FontStateHost.h"
+#include "objects/ToolbarIds.h"
 
 #include <QString>
 
@@ -10,24 +11,7 @@ namespace editor {
 class VELLORAS;
 
 // The shell toolbar's buttons the editor switches.
-enum ToolbarItem : int {
-    kToolSelectFont = 13110, // the font dialog (a command without a button)
-    kToolTextLeft = 13111,
-    kToolTextCenter = 13112,
-    kToolTextRight = 13113,
-    kToolTextJustify = 13114,
-    kToolSave = 13115,       // "Save Changes"
-    kToolPrint = 13117,      // "Print"
-    kToolSelectPrayer = 13119,
-    kToolSelect = 13121,     // select mode
-    kToolText = 13122,       // text mode
-    kToolPreview = 13123,    // preview mode
-    kToolBackground = 13124, // background mode
-    kToolFontBold = 13130,
-    kToolFontItalic = 13131,
-    kToolFontUnderline = 13132,
-    kToolFontColor = 13133,
-};
+using enum objects::ToolbarCommandId;
 
 class EditorHost
 {

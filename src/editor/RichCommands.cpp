@@ -20,29 +20,18 @@ namespace editor {
 using objects::FontState;
 using objects::MULTIRICH;
 
-namespace {
+using enum objects::AlignmentCode;
+using enum objects::FontAttributeCode;
 
-// Alignment codes of the field and of the shell's NALIGN.
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCentre = 3;
-constexpr int kAlignJustify = 4;
-
-// The attribute codes of RTFSETFONT that the toggles and the colour raise.
-constexpr int kCodeColour = 3;
-constexpr int kCodeBold = 4;
-constexpr int kCodeItalic = 5;
-constexpr int kCodeUnderline = 6;
-
-// The rich-text field selected in text mode, or nullptr.
-MULTIRICH *selectedRichText(const VELLORAS &e)
+MULTIRICH *VELLORAS::selectedRichText() const
 {
-    if (!e.LTEDIT())
+    if (!LTEDIT())
         return nullptr;
-    auto *field = qobject_cast<MULTIRICH *>(e.OSELEDIT.widget());
-    // A field no longer among the card's objects formats nothing the card keeps.
-    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
+    auto *field = qobject_cast<MULTIRICH *>(OSELEDIT.widget());
+    return field && __GETLAYOUTBYOBJECT(field) ? field : nullptr;
 }
+
+namespace {
 
 // Presses the button of the alignment (0: none) and releases the other three.
 void showAlignment(EditorHost &host, int alignment)
@@ -54,7 +43,7 @@ void showAlignment(EditorHost &host, int alignment)
 void align(VELLORAS &e, int alignment)
 {
     showAlignment(e.host(), alignment);
-    MULTIRICH *field = selectedRichText(e);
+    MULTIRICH *field = e.selectedRichText();
     if (!field)
         return;
     field->ALIGNMENT(alignment);
@@ -68,7 +57,7 @@ void toggle(VELLORAS &e, bool FontState::*flag, int code)
     FontState &font = e.host().fontState();
     font.*flag = !(font.*flag);
     e.host().SETFONTINFO();
-    if (MULTIRICH *field = selectedRichText(e))
+    if (MULTIRICH *field = e.selectedRichText())
         e.RTFSETFONT(field, code);
 }
 
@@ -90,7 +79,7 @@ void VELLORAS::TEXTRIGHT() { align(*this, kAlignRight); }
 void VELLORAS::TEXTJUSTIFY()
 {
     int inForce = 0;
-    if (MULTIRICH *field = selectedRichText(*this)) {
+    if (MULTIRICH *field = selectedRichText()) {
         field->ALIGNMENT(kAlignJustify);
         inForce = field->ALIGNMENT();
         // Justified text is as much a change of the card as centred text.
@@ -108,23 +97,20 @@ void VELLORAS::FONTUNDERLINE() { toggle(*this, &FontState::LUNDERLINE, kCodeUnde
 void VELLORAS::FONTCOLOR()
 {
     // Off while its dialog is open, so it cannot be asked for twice.
-    host_.setToolbarItemEnabled(kToolFontColor, false);
+    host_.setToolbarItemEnabled(IDT_FONTCOLOR, false);
     const std::optional<QColor> colour = objects::chooseColour(host_.fontState().colour(), this);
     if (colour) {
-        FontState &font = host_.fontState();
-        font.NRED = colour->red();
-        font.NGREEN = colour->green();
-        font.NBLUE = colour->blue();
+        host_.fontState().setColour(*colour);
         // The field selected now: the dialog may have outlived the one selected before.
-        if (MULTIRICH *field = selectedRichText(*this))
+        if (MULTIRICH *field = selectedRichText())
             RTFSETFONT(field, kCodeColour);
     }
-    host_.setToolbarItemEnabled(kToolFontColor, true);
+    host_.setToolbarItemEnabled(IDT_FONTCOLOR, true);
 }
 
 void VELLORAS::SELECTFONT()
 {
-    if (MULTIRICH *field = selectedRichText(*this))
+    if (MULTIRICH *field = selectedRichText())
         RTFSELECTFONT(field);
 }
 
@@ -140,15 +126,7 @@ void VELLORAS::RTFSELECTFONT(QObject *control)
         return;
 
     // The toolbar shows everything the dialog shows.
-    FontState &font = host_.fontState();
-    font.NPTS = dialog.NSIZE;
-    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
-    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
-    font.LUNDERLINE = dialog.LULIN;
-    font.SFACE = dialog.CFACE.trimmed();
-    font.NRED = dialog.NRED & 0xFF;
-    font.NGREEN = dialog.NGREEN & 0xFF;
-    font.NBLUE = dialog.NBLUE & 0xFF;
+    dialog.writeTo(host_.fontState());
     host_.SETFONTINFO();
 
     // The text takes only what the user changed: a selection of several faces, sizes
@@ -164,7 +142,7 @@ void VELLORAS::BGCOLOR()
 {
     const std::optional<QColor> colour = objects::chooseColour(QColor(), this);
     // The field selected now: the one selected before may have gone with the dialog open.
-    MULTIRICH *field = selectedRichText(*this);
+    MULTIRICH *field = selectedRichText();
     if (!colour || !field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);
@@ -177,7 +155,7 @@ void VELLORAS::BGCOLOR()
 
 void VELLORAS::BGCOLORCLEAR()
 {
-    MULTIRICH *field = selectedRichText(*this);
+    MULTIRICH *field = selectedRichText();
     if (!field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);

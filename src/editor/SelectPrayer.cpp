@@ -8,6 +8,7 @@
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
+#include "prayers/PrayerPages.h"
 #include "prayers/PrayerPicker.h"
 
 #include <QPointer>
@@ -16,23 +17,9 @@ namespace editor {
 
 using platform::Value;
 
-namespace {
-
-// The rich-text field selected in text mode, or nullptr.
-objects::MULTIRICH *selectedRichField(const VELLORAS &e)
-{
-    if (!e.LTEDIT())
-        return nullptr;
-    auto *field = qobject_cast<objects::MULTIRICH *>(e.OSELEDIT.widget());
-    // A field no longer among the card's objects is nothing the card keeps.
-    return field && e.__GETLAYOUTBYOBJECT(field) ? field : nullptr;
-}
-
-} // namespace
-
 void VELLORAS::SELECTPRAYER()
 {
-    QPointer<objects::MULTIRICH> field = selectedRichField(*this);
+    QPointer<objects::MULTIRICH> field = selectedRichText();
     if (!field) {
         platform::TEXTBOX(this, kSelectPrayerCaption, kNoFieldForPrayerText, platform::MB_OK | platform::MB_ICONINFORMATION)
             .SHOW();
@@ -55,7 +42,8 @@ void VELLORAS::SELECTPRAYER()
         data::TableFaultScope faults;
         data::VLPRAYERS server(Value(), Value(true), Value(true));
         requireOpen(server);
-        found = server.seekTitle(title);
+        // By the title index, or through the table when the index is missing.
+        found = prayers::findPrayer(server, title);
         if (found)
             text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
         if (server.STATUS())
@@ -72,7 +60,7 @@ void VELLORAS::SELECTPRAYER()
         return;
     }
     // The picker is modal; yet the field must still be the card's.
-    if (!field || selectedRichField(*this) != field)
+    if (!field || selectedRichText() != field)
         return;
     // The prayer's own formatting is in its text; the whole field takes it.
     field->setContent(text);

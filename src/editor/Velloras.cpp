@@ -423,7 +423,7 @@ bool VELLORAS::SAVE()
     if (LVIEWONLY) {
         // The copy now has a record of its own, locked by this editor.
         LVIEWONLY = false;
-        host_.setToolbarItemEnabled(kToolSave, true);
+        host_.setToolbarItemEnabled(IDT_SAVE, true);
         if (NMODE == EditorMode::Preview)
             FORMVIEW();
     }
@@ -564,10 +564,10 @@ struct ModeShown
 // Each mode's button and status line. The button of the mode in force is the one of
 // the four that cannot be pressed.
 constexpr ModeShown kModes[] = {
-    {EditorMode::Select, kToolSelect, "SELECT MODE - Click '?' for options"},
-    {EditorMode::Text, kToolText, "TEXT MODE - Click '?' for options"},
-    {EditorMode::Background, kToolBackground, "BACKGROUND MODE - Click '?' for options"},
-    {EditorMode::Preview, kToolPreview, "PREVIEW MODE - Click '?' for options"},
+    {EditorMode::Select, IDT_EDITLAYOUT, "SELECT MODE - Click '?' for options"},
+    {EditorMode::Text, IDT_EDITFORM, "TEXT MODE - Click '?' for options"},
+    {EditorMode::Background, IDT_EDITBACK, "BACKGROUND MODE - Click '?' for options"},
+    {EditorMode::Preview, IDT_FORMVIEW, "PREVIEW MODE - Click '?' for options"},
 };
 
 const ModeShown &shown(EditorMode mode)
@@ -582,8 +582,8 @@ const ModeShown &shown(EditorMode mode)
 } // namespace
 
 // Items that serve the text of a rich-text field: only text mode can use them.
-constexpr int kTextTools[] = {kToolSelectPrayer, kToolSelectFont, kToolTextLeft,  kToolTextCenter,    kToolTextRight,
-                              kToolTextJustify,  kToolFontBold,   kToolFontItalic, kToolFontUnderline, kToolFontColor};
+constexpr int kTextTools[] = {IDT_SELECTPRAYER, IDT_SELECTFONT, IDT_TEXTLEFT,  IDT_TEXTCENTER,    IDT_TEXTRIGHT,
+                              IDT_TEXTJUSTIFY,  IDT_FONTBOLD,   IDT_FONTITALIC, IDT_FONTUNDERLINE, IDT_FONTCOLOR};
 
 void VELLORAS::showToolbarState()
 {
@@ -594,9 +594,9 @@ void VELLORAS::showToolbarState()
         host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
     // Set in every mode: the toolbar is shared, and another editor's view-only copy
     // must not leave Save off for this one.
-    host_.setToolbarItemEnabled(kToolSave, !viewOnly);
+    host_.setToolbarItemEnabled(IDT_SAVE, !viewOnly);
     // Every mode prints; another child window (the prayer manager) may have turned it off.
-    host_.setToolbarItemEnabled(kToolPrint, true);
+    host_.setToolbarItemEnabled(IDT_PRINTIT, true);
     const bool text = NMODE == EditorMode::Text;
     for (int id : kTextTools)
         host_.setToolbarItemEnabled(id, text);

@@ -45,6 +45,9 @@ class MENU;
 namespace data {
 class LAYOUTS;
 }
+namespace objects {
+class MULTIRICH;
+}
 namespace tools {
 class IMENU; // the editor's image menu (OIMENU)
 }
@@ -122,6 +125,9 @@ public:
 
     EditorHost &host() const { return host_; }
     QObject *selectedObject() const { return OSELEDIT.widget(); }
+    // The rich-text field selected in text mode, or nullptr. A field no longer among the
+    // card's objects is nothing the card keeps, so it counts as none.
+    objects::MULTIRICH *selectedRichText() const;
     // The surface the card and its object controls lie on.
     CardCanvas *canvas() const { return canvas_; }
     card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }

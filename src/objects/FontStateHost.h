@@ -27,6 +27,12 @@ struct FontState
 
     // The colour as the components give it, each cut to 8 bits.
     QColor colour() const { return QColor(NRED & 0xFF, NGREEN & 0xFF, NBLUE & 0xFF); }
+    void setColour(const QColor &c)
+    {
+        NRED = c.red();
+        NGREEN = c.green();
+        NBLUE = c.blue();
+    }
     bool operator==(const FontState &) const = default;
 };
 

@@ -67,26 +67,26 @@ int alignmentCode(Qt::Alignment alignment)
 {
     const Qt::Alignment a = alignment & Qt::AlignHorizontal_Mask;
     if (a & Qt::AlignJustify)
-        return 4;
+        return kAlignJustify;
     if (a & Qt::AlignHCenter)
-        return 3;
+        return kAlignCentre;
     if (a & (Qt::AlignRight | Qt::AlignTrailing))
-        return 2;
-    return 1;
+        return kAlignRight;
+    return kAlignLeft;
 }
 
 Qt::Alignment qtAlignment(int code)
 {
     switch (code) {
-    case 2: return Qt::AlignRight | Qt::AlignAbsolute;
-    case 3: return Qt::AlignHCenter;
-    case 4: return Qt::AlignJustify;
+    case kAlignRight: return Qt::AlignRight | Qt::AlignAbsolute;
+    case kAlignCentre: return Qt::AlignHCenter;
+    case kAlignJustify: return Qt::AlignJustify;
     default: return Qt::AlignLeft | Qt::AlignAbsolute;
     }
 }
 
 // The alignment code a field is made with, from its descriptor's alignment letter.
-int alignmentOf(QChar letter) { return letter == u'R' ? 2 : letter == u'C' ? 3 : 1; }
+int alignmentOf(QChar letter) { return letter == u'R' ? kAlignRight : letter == u'C' ? kAlignCentre : kAlignLeft; }
 
 // What every field's document has, in a field or drawn without one: no document margin
 // (the text starts 3 pixels in from the left and 1 from the top, and wraps 4 pixels
@@ -323,10 +323,7 @@ void MULTIRICH::FORMATNOTIFY()
     report.LITALIC = format.fontItalic();
     report.LUNDERLINE = format.fontUnderline();
     report.SFACE = format.fontFamilies().toStringList().value(0);
-    const QColor colour = format.foreground().color();
-    report.NRED = colour.red();
-    report.NGREEN = colour.green();
-    report.NBLUE = colour.blue();
+    report.setColour(format.foreground().color());
     report.NALIGN = alignmentCode(textCursor().blockFormat().alignment());
     host->reportFontState(report);
 }

@@ -143,21 +143,21 @@ bool RICHEDIT20::setSelectionFont(const FontState &state, int code)
 {
     QTextCharFormat format;
     switch (code) {
-    case 1:
+    case kCodeFace:
         // A face box left empty names no face: the text keeps its own.
         if (state.SFACE.trimmed().isEmpty())
             return false;
         format.setFontFamilies(QStringList{state.SFACE.trimmed()});
         break;
-    case 2:
+    case kCodeSize:
         if (state.NPTS < 1)
             return false;
         format.setFontPointSize(state.NPTS);
         break;
-    case 3: format.setForeground(state.colour()); break;
-    case 4: format.setFontWeight(state.LBOLD ? QFont::Bold : QFont::Normal); break;
-    case 5: format.setFontItalic(state.LITALIC); break;
-    case 6: format.setFontUnderline(state.LUNDERLINE); break;
+    case kCodeColour: format.setForeground(state.colour()); break;
+    case kCodeBold: format.setFontWeight(state.LBOLD ? QFont::Bold : QFont::Normal); break;
+    case kCodeItalic: format.setFontItalic(state.LITALIC); break;
+    case kCodeUnderline: format.setFontUnderline(state.LUNDERLINE); break;
     default: return false;
     }
     mergeSelectionFormat(format);

@@ -33,6 +33,20 @@ struct FormatRectangles
 // Exact twips, rounded: a page of 1000 card pixels is 15000 twips wide.
 FormatRectangles formatRectangles(const QSize &controlSize, int logPixelsX, int logPixelsY, int horzRes, int vertRes);
 
+// Paragraph alignment codes: of MULTIRICH::ALIGNMENT, of the font state's NALIGN and of
+// the shell's alignment buttons.
+enum AlignmentCode : int { kAlignLeft = 1, kAlignRight = 2, kAlignCentre = 3, kAlignJustify = 4 };
+
+// The font state's attributes, as setSelectionFont (and a window's RTFSETFONT) name them.
+enum FontAttributeCode : int {
+    kCodeFace = 1,
+    kCodeSize = 2,
+    kCodeColour = 3,
+    kCodeBold = 4,
+    kCodeItalic = 5,
+    kCodeUnderline = 6,
+};
+
 class RICHEDIT20 : public QTextEdit
 {
     Q_OBJECT

@@ -16,23 +16,7 @@ namespace prayers {
 
 using platform::dialogButton;
 using platform::dialogUnits;
-
-namespace {
-
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCentre = 3;
-constexpr int kAlignJustify = 4;
-
-QString withoutTrailingBlanks(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
-} // namespace
+using enum objects::AlignmentCode;
 
 DLGPRAYERSELECTION::DLGPRAYERSELECTION(QWidget *owner) : QDialog(owner)
 {

@@ -25,12 +25,16 @@ QString field(data::VLPRAYERS &server, const char *name)
     return server.FIELDGET(QString::fromLatin1(name)).toText();
 }
 
-QString withoutTrailingBlanks(const QString &text)
+// Tries the lock, asking Retry/Cancel while another workstation holds the record.
+// False after Cancel.
+bool lockOrAsk(const std::function<bool()> &tryLock, const QString &text)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
+    while (!tryLock()) {
+        platform::TEXTBOX box(nullptr, kLockCaption, text, platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
+        if (box.SHOW() != platform::BOXREPLYRETRY)
+            return false;
+    }
+    return true;
 }
 
 // Loading fills the controls, which must not count as the user's changes.
@@ -47,6 +51,14 @@ private:
 };
 
 } // namespace
+
+QString withoutTrailingBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
 
 PrayerRecordEditing::PrayerRecordEditing(const PrayerControls &controls, const PrayerWindowPolicy &policy,
                                          QObject *parent)
@@ -80,16 +92,9 @@ bool PrayerRecordEditing::open()
     fillListFromOwnServer();
     server_->GOTOP();
     if (!server_->EOF_()) {
-        // The controls start enabled: a refused lock is the only thing that disables them.
-        viewOnly_ = false;
-        bool locked = false;
-        while (!(locked = server_->RLOCK())) {
-            platform::TEXTBOX box(nullptr, kLockCaption, kLockText, platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
-            if (box.SHOW() != platform::BOXREPLYRETRY)
-                break;
-        }
-        if (!locked)
-            UPDATEDISABLE(true);
+        // Editing unless the lock is refused, and that before the prayer is shown: its
+        // controls are loaded read-only or not.
+        takeLock();
         load(FaceRule::DefaultWhenBlank);
         controls_.list->setFocus(Qt::OtherFocusReason);
     } else {
@@ -137,14 +142,10 @@ bool PrayerRecordEditing::takeLock()
     if (!server_ || server_->EOF_())
         return false;
     UPDATEDISABLE(false);
-    while (!server_->RLOCK()) {
-        platform::TEXTBOX box(nullptr, kLockCaption, kLockText, platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
-        if (box.SHOW() != platform::BOXREPLYRETRY) {
-            UPDATEDISABLE(true);
-            return false;
-        }
-    }
-    return true;
+    if (lockOrAsk([this] { return server_->RLOCK(); }, kLockText))
+        return true;
+    UPDATEDISABLE(true);
+    return false;
 }
 
 void PrayerRecordEditing::applyFont(const QString &spec)
@@ -290,12 +291,8 @@ bool PrayerRecordEditing::overwrite(const QString &title)
         return false;
     // Added to the lock this window holds: should the overwrite be refused, the prayer
     // being edited must still be this window's.
-    while (!server_->RLOCK(server_->RECNO())) {
-        platform::TEXTBOX box(nullptr, kLockCaption, kOverwriteLockText,
-                              platform::MB_RETRYCANCEL | platform::MB_ICONQUESTION);
-        if (box.SHOW() != platform::BOXREPLYRETRY)
-            return false;
-    }
+    if (!lockOrAsk([this] { return server_->RLOCK(server_->RECNO()); }, kOverwriteLockText))
+        return false;
     return writePrayer(title, true);
 }
 

@@ -11,11 +11,11 @@
 //     editing_ = new PrayerRecordEditing(controls, PrayerWindowPolicy::manager(), this);
 //     editing_->open();                       // in the window's set-up (POSTINIT)
 //     "&New"            -> editing_->newPrayer();
-//     "&Save"           -> editing_->SAVE();            (the picker's buttons: quickSave())
+//     "&Save"           -> editing_->SAVE();            (the picker saves only when asked on leaving)
 //     "&Delete"         -> editing_->deletePrayer();
 //     "&Cancel changes" -> editing_->cancelChanges();   (manager only)
 //     closing           -> if (!editing_->QUERYCLOSE()) refuse the close; then editing_->CLOSE();
-//     return button     -> if (editing_->settlePendingChanges()) { editing_->LSELECT = true; close }
+//     return button     -> if (editing_->settlePendingChanges()) close
 //
 // The class itself listens to the controls: a choice in the list (LISTBOXSELECT), an
 // edit of the title or the text (EDITCHANGE; formatting counts too) and the text gaining
@@ -61,9 +61,13 @@ inline const QString kExistsText = QStringLiteral("Overwrite existing prayer?");
 inline const QString kMissingCaption = QStringLiteral("Prayer name missing.");
 inline const QString kMissingText = QStringLiteral("A prayer name must be specified.");
 
-// Where the two windows differ. Everything not here they do alike: the picker's quick
-// save checks for a duplicate title as the full save does, an empty title stops New in
-// both, and both use the same lock box after a delete.
+// A title as stored, without the blanks that pad it to the field's width (leading
+// blanks are the title's own).
+QString withoutTrailingBlanks(const QString &text);
+
+// Where the two windows differ. Everything not here they do alike: the picker's save
+// (asked for on leaving a changed prayer) checks for a duplicate title as the manager's
+// does, an empty title stops New in both, and both use the same lock box after a delete.
 struct PrayerWindowPolicy
 {
     // The title edit shows the title without its blanks (manager) or as stored, padded to
@@ -99,14 +103,11 @@ public:
     bool LNEWPRAYER = false; // a new prayer is being entered, not appended yet
     QString CPFONT;          // font specification of the shown prayer, written by every save
     bool LCHANGED = false;   // the shown prayer has unsaved changes
-    bool LSELECT = false;    // the window was left through its return button
     QString CPNAME;          // title last loaded at opening or by a choice, trailing blanks removed
 
     // The window's own server, positioned on the shown prayer; nullptr once closed.
     data::VLPRAYERS *OPRAYERS() const { return server_.get(); }
     bool viewOnly() const { return viewOnly_; }
-    const PrayerWindowPolicy &policy() const { return policy_; }
-    const PrayerControls &controls() const { return controls_; }
 
     // Runs (when set) each time the text gains the focus, before the title guard.
     std::function<void()> onTextFocus;
@@ -131,8 +132,6 @@ public:
     bool newPrayer();
     // The full save with the duplicate-title step. True when the prayer was written.
     bool SAVE();
-    // The picker's save: the same rules as SAVE.
-    bool quickSave() { return SAVE(); }
     // "&Delete", after the confirmation. True when a prayer was deleted.
     bool deletePrayer();
     // The manager's "&Cancel changes": back to the stored prayer.

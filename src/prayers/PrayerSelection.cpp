@@ -2,6 +2,7 @@
 
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "objects/ToolbarIds.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Settings.h"
 #include "prayers/PrayerDialogs.h"
@@ -22,30 +23,20 @@ namespace prayers {
 using objects::FontState;
 using platform::dialogButton;
 using platform::dialogUnits;
+using enum objects::AlignmentCode;
+using enum objects::FontAttributeCode;
+using enum objects::ToolbarCommandId;
 
 namespace {
 
 // Toolbar items the manager serves, and those it has no command for (print, the card
 // editor's prayer picker and its four modes). The toolbar is shared: a card editor turns
 // its own items on again when it becomes the active child.
-constexpr int kServed[] = {13109, 13110, 13111, 13112, 13113, 13114, 13115, 13130, 13131, 13132, 13133};
-constexpr int kNotServed[] = {13117, 13119, 13121, 13122, 13123, 13124};
+constexpr int kServed[] = {IDT_OPENQUICKHELP, IDT_SELECTFONT, IDT_TEXTLEFT,   IDT_TEXTCENTER,    IDT_TEXTRIGHT, IDT_TEXTJUSTIFY,
+                           IDT_SAVE,          IDT_FONTBOLD,   IDT_FONTITALIC, IDT_FONTUNDERLINE, IDT_FONTCOLOR};
+constexpr int kNotServed[] = {IDT_PRINTIT, IDT_SELECTPRAYER, IDT_EDITLAYOUT, IDT_EDITFORM, IDT_FORMVIEW, IDT_EDITBACK};
 // The alignment items, left, centre, right and justify.
-constexpr int kAlignItems[] = {13111, 13112, 13113, 13114};
-constexpr int kToolTextLeft = 13111;
-constexpr int kToolTextCenter = 13112;
-constexpr int kToolTextRight = 13113;
-
-constexpr int kAlignLeft = 1;
-constexpr int kAlignRight = 2;
-constexpr int kAlignCentre = 3;
-constexpr int kAlignJustify = 4;
-
-constexpr int kCodeColour = 3;
-constexpr int kCodeBold = 4;
-constexpr int kCodeItalic = 5;
-constexpr int kCodeUnderline = 6;
-constexpr int kToolFontColor = 13133;
+constexpr int kAlignItems[] = {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY};
 
 } // namespace
 
@@ -155,7 +146,6 @@ void PRAYERSELECTION::returnToShell()
 {
     if (!editing_->settlePendingChanges())
         return;
-    editing_->LSELECT = true;
     if (auto *frame = parentWidget(); frame && frame->inherits("QMdiSubWindow"))
         frame->close();
     else
@@ -174,9 +164,9 @@ void PRAYERSELECTION::align(int alignment, int item)
     RICHEDIT1->setFocus(Qt::OtherFocusReason);
 }
 
-void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft, kToolTextLeft); }
-void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre, kToolTextCenter); }
-void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight, kToolTextRight); }
+void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft, IDT_TEXTLEFT); }
+void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre, IDT_TEXTCENTER); }
+void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight, IDT_TEXTRIGHT); }
 
 void PRAYERSELECTION::TEXTJUSTIFY()
 {
@@ -218,16 +208,13 @@ void PRAYERSELECTION::FONTCOLOR()
     if (!textEditable())
         return;
     // Off while its dialog is open, so it cannot be asked for twice.
-    host_->setToolbarItemEnabled(kToolFontColor, false);
+    host_->setToolbarItemEnabled(IDT_FONTCOLOR, false);
     const std::optional<QColor> colour = objects::chooseColour(host_->fontState().colour(), this);
     if (colour) {
-        FontState &font = host_->fontState();
-        font.NRED = colour->red();
-        font.NGREEN = colour->green();
-        font.NBLUE = colour->blue();
+        host_->fontState().setColour(*colour);
         RTFSETFONT(RICHEDIT1, kCodeColour);
     }
-    host_->setToolbarItemEnabled(kToolFontColor, true);
+    host_->setToolbarItemEnabled(IDT_FONTCOLOR, true);
 }
 
 void PRAYERSELECTION::SELECTFONT()
@@ -239,15 +226,7 @@ void PRAYERSELECTION::SELECTFONT()
     dialog.SETVALUES();
     if (runDialog(dialog) != 1)
         return;
-    FontState &font = host_->fontState();
-    font.NPTS = dialog.NSIZE;
-    font.LBOLD = dialog.NSTYLE == 3 || dialog.NSTYLE == 4;
-    font.LITALIC = dialog.NSTYLE == 2 || dialog.NSTYLE == 4;
-    font.LUNDERLINE = dialog.LULIN;
-    font.SFACE = dialog.CFACE.trimmed();
-    font.NRED = dialog.NRED & 0xFF;
-    font.NGREEN = dialog.NGREEN & 0xFF;
-    font.NBLUE = dialog.NBLUE & 0xFF;
+    dialog.writeTo(host_->fontState());
     host_->SETFONTINFO();
     // Only what the user changed reaches the text.
     const QTextCharFormat changes = dialog.changes();

@@ -1,5 +1,6 @@
 #include "shell/FormatToolbar.h"
 
+#include "objects/RichEdit20.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
@@ -375,9 +376,9 @@ void BandToolBar::commitFont(QComboBox *sender)
         font.SFACE = *face;
     shell->showFontInBoxes();
     if (fromFace)
-        shell->CHECKFONT(1);
+        shell->CHECKFONT(objects::kCodeFace);
     else if (fromSize)
-        shell->CHECKFONT(2);
+        shell->CHECKFONT(objects::kCodeSize);
     // The keyboard goes back to the window: the window gives it to its control that had
     // it, the field whose text was formatted.
     if (shell->OACTIVE)

@@ -8,6 +8,7 @@
 // A button's pressed state is the program's to set (PRESSITEM / UNPRESSITEM): clicking
 // it only sends the command.
 #include "objects/FontList.h"
+#include "objects/ToolbarIds.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -42,25 +43,8 @@ const std::vector<ToolbarCommand> &toolbarCommands();
 // Registers the toolbar commands on a menu.
 void registerToolbarCommands(MENU &menu);
 
-enum ToolbarCommandId : int {
-    IDT_OPENQUICKHELP = 13109,
-    IDT_SELECTFONT = 13110,
-    IDT_TEXTLEFT = 13111,
-    IDT_TEXTCENTER = 13112,
-    IDT_TEXTRIGHT = 13113,
-    IDT_TEXTJUSTIFY = 13114,
-    IDT_SAVE = 13115,
-    IDT_PRINTIT = 13117,
-    IDT_SELECTPRAYER = 13119,
-    IDT_EDITLAYOUT = 13121,
-    IDT_EDITFORM = 13122,
-    IDT_FORMVIEW = 13123,
-    IDT_EDITBACK = 13124,
-    IDT_FONTBOLD = 13130,
-    IDT_FONTITALIC = 13131,
-    IDT_FONTUNDERLINE = 13132,
-    IDT_FONTCOLOR = 13133,
-};
+using objects::ToolbarCommandId;
+using enum objects::ToolbarCommandId;
 
 // Control ids of the two boxes.
 enum : int { IDC_FACEBOX = 4711, IDC_SIZEBOX = 4712 };

@@ -571,7 +571,10 @@ void STANDARDSHELLWINDOW::SETALIGNMENT()
     if (!toolbar_)
         return;
     static const std::pair<int, int> buttons[] = {
-        {IDT_TEXTLEFT, 1}, {IDT_TEXTRIGHT, 2}, {IDT_TEXTCENTER, 3}, {IDT_TEXTJUSTIFY, 4}};
+        {IDT_TEXTLEFT, objects::kAlignLeft},
+        {IDT_TEXTRIGHT, objects::kAlignRight},
+        {IDT_TEXTCENTER, objects::kAlignCentre},
+        {IDT_TEXTJUSTIFY, objects::kAlignJustify}};
     for (const auto &[id, align] : buttons) {
         if (fontState_.NALIGN == align)
             toolbar_->PRESSITEM(id, kFormatBand);

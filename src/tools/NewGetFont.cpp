@@ -248,6 +248,18 @@ QTextCharFormat NEWGETFONT::changes() const
     return format;
 }
 
+void NEWGETFONT::writeTo(objects::FontState &state) const
+{
+    state.NPTS = NSIZE;
+    state.LBOLD = NSTYLE == 3 || NSTYLE == 4;
+    state.LITALIC = NSTYLE == 2 || NSTYLE == 4;
+    state.LUNDERLINE = LULIN;
+    state.SFACE = CFACE.trimmed();
+    state.NRED = NRED & 0xFF;
+    state.NGREEN = NGREEN & 0xFF;
+    state.NBLUE = NBLUE & 0xFF;
+}
+
 void NEWGETFONT::faceChosen(int row)
 {
     if (quiet_ || row < 0)

@@ -13,6 +13,8 @@
 // a size the size boxes accept (a whole number of points from 1 to 1638). Anything else
 // is refused with a message and the box shows the value in force again; OK then leaves
 // the dialog open.
+#include "objects/FontStateHost.h"
+
 #include <QDialog>
 #include <QString>
 #include <QTextCharFormat>
@@ -59,6 +61,9 @@ public:
     void fillFrom(const QTextCharFormat &format);
     // Only the changed attributes, as a format to merge into the selection.
     QTextCharFormat changes() const;
+    // The values as the shell's font state shows them (the alignment left as it is):
+    // everything the dialog shows, changed or not, so the toolbar matches the dialog.
+    void writeTo(objects::FontState &state) const;
 
     QListWidget *LISTBOX1;  // faces
     QLabel *FIXEDTEXT1;     // "Face:"

@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(boxes.count(kLock), 0);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
-        QVERIFY(!host.isToolbarItemEnabled(editor::kToolSave));
+        QVERIFY(!host.isToolbarItemEnabled(editor::IDT_SAVE));
         QVERIFY(boxes.boxes.empty());
 
         // The card picture, as printing plays it, holds the picture.

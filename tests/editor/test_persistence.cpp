@@ -569,7 +569,7 @@ private slots:
         QVERIFY(b->LVIEWONLY);
         QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Press Cancel to view/print but not edit")});
         QCOMPARE(b->ALAYOUT[1].content, QStringLiteral("original"));
-        for (int id : {editor::kToolSelect, editor::kToolText, editor::kToolPreview, editor::kToolBackground, editor::kToolSave})
+        for (int id : {editor::IDT_EDITLAYOUT, editor::IDT_EDITFORM, editor::IDT_FORMVIEW, editor::IDT_EDITBACK, editor::IDT_SAVE})
             QVERIFY(!hostB.isToolbarItemEnabled(id));
         QCOMPARE(hostB.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
 
@@ -584,8 +584,8 @@ private slots:
         dialogs.saveNames = {QStringLiteral("Alpha copy")};
         QVERIFY(b->SAVE());
         QVERIFY(!b->LVIEWONLY);
-        QVERIFY(hostB.isToolbarItemEnabled(editor::kToolSelect));
-        QVERIFY(hostB.isToolbarItemEnabled(editor::kToolSave));
+        QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_EDITLAYOUT));
+        QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_SAVE));
 
         edit(*a, 1, QStringLiteral("a's work"));
         dialogs.saveNames = {QStringLiteral("Alpha")};

@@ -99,7 +99,7 @@ struct ColourScript
     platform::ScopedHook<objects::ColourDialogHandler> hook{objects::colourDialogHook(),
                                                            [this](const QColor &, QWidget *) -> std::optional<QColor> {
                                                                ++asked;
-                                                               buttonEnabled = host.isToolbarItemEnabled(editor::kToolFontColor);
+                                                               buttonEnabled = host.isToolbarItemEnabled(editor::IDT_FONTCOLOR);
                                                                if (!answer.isValid())
                                                                    return std::nullopt;
                                                                return answer;
@@ -195,9 +195,9 @@ struct VersesCard
     }
 };
 
-const QList<int> kFormatButtons{editor::kToolTextLeft,  editor::kToolTextCenter, editor::kToolTextRight,
-                                editor::kToolTextJustify, editor::kToolFontBold, editor::kToolFontItalic,
-                                editor::kToolFontUnderline};
+const QList<int> kFormatButtons{editor::IDT_TEXTLEFT,  editor::IDT_TEXTCENTER, editor::IDT_TEXTRIGHT,
+                                editor::IDT_TEXTJUSTIFY, editor::IDT_FONTBOLD, editor::IDT_FONTITALIC,
+                                editor::IDT_FONTUNDERLINE};
 
 } // namespace
 
@@ -222,32 +222,32 @@ private slots:
 
         const QString boldRequiem = QStringLiteral("Times New Roman|14|B|-|-|#c80000");
         QTest::newRow("left") << "TEXTLEFT" << false << 0 << 16 << kRequiemFormat << kAeternamFormat << "LR"
-                              << QList<int>{editor::kToolTextLeft};
+                              << QList<int>{editor::IDT_TEXTLEFT};
         QTest::newRow("centre from the menu, caret in the second paragraph")
             << "TEXTCENTER" << true << kDona + 2 << -1 << kRequiemFormat << kAeternamFormat << "CC"
-            << QList<int>{editor::kToolTextCenter};
+            << QList<int>{editor::IDT_TEXTCENTER};
         QTest::newRow("right over both paragraphs") << "TEXTRIGHT" << false << 3 << kDona + 3 << kRequiemFormat
-                                                    << kAeternamFormat << "RR" << QList<int>{editor::kToolTextRight};
+                                                    << kAeternamFormat << "RR" << QList<int>{editor::IDT_TEXTRIGHT};
         QTest::newRow("justify from the menu") << "TEXTJUSTIFY" << true << 0 << 3 << kRequiemFormat << kAeternamFormat
-                                               << "JR" << QList<int>{editor::kToolTextJustify};
+                                               << "JR" << QList<int>{editor::IDT_TEXTJUSTIFY};
         QTest::newRow("centre, then right") << "TEXTCENTER TEXTRIGHT" << false << 2 << -1 << kRequiemFormat
-                                            << kAeternamFormat << "RR" << QList<int>{editor::kToolTextRight};
+                                            << kAeternamFormat << "RR" << QList<int>{editor::IDT_TEXTRIGHT};
         QTest::newRow("justify, then left") << "TEXTJUSTIFY TEXTLEFT" << false << 2 << -1 << kRequiemFormat
-                                            << kAeternamFormat << "LR" << QList<int>{editor::kToolTextLeft};
+                                            << kAeternamFormat << "LR" << QList<int>{editor::IDT_TEXTLEFT};
         QTest::newRow("bold") << "FONTBOLD" << false << kRequiem << 7 << boldRequiem << kAeternamFormat << "CR"
-                              << QList<int>{editor::kToolFontBold};
+                              << QList<int>{editor::IDT_FONTBOLD};
         QTest::newRow("bold on the word at the caret") << "FONTBOLD" << false << kAeternam + 3 << -1 << kRequiemFormat
                                                        << "Arial|10|B|-|-|#0000c8" << "CR"
-                                                       << QList<int>{editor::kToolFontBold};
+                                                       << QList<int>{editor::IDT_FONTBOLD};
         QTest::newRow("bold twice") << "FONTBOLD FONTBOLD" << false << 0 << 16 << kRequiemFormat << kAeternamFormat
                                     << "CR" << QList<int>{};
         QTest::newRow("italic") << "FONTITALIC" << false << kAeternam << 16 << kRequiemFormat << "Arial|10|-|I|-|#0000c8"
-                                << "CR" << QList<int>{editor::kToolFontItalic};
+                                << "CR" << QList<int>{editor::IDT_FONTITALIC};
         QTest::newRow("underline") << "FONTUNDERLINE" << false << 0 << 16 << "Times New Roman|14|-|-|U|#c80000"
-                                   << "Arial|10|-|-|U|#0000c8" << "CR" << QList<int>{editor::kToolFontUnderline};
+                                   << "Arial|10|-|-|U|#0000c8" << "CR" << QList<int>{editor::IDT_FONTUNDERLINE};
         QTest::newRow("bold and italic") << "FONTBOLD FONTITALIC" << false << 0 << 16
                                          << "Times New Roman|14|B|I|-|#c80000" << "Arial|10|B|I|-|#0000c8" << "CR"
-                                         << QList<int>{editor::kToolFontBold, editor::kToolFontItalic};
+                                         << QList<int>{editor::IDT_FONTBOLD, editor::IDT_FONTITALIC};
         QTest::newRow("colour") << "FONTCOLOR" << false << 0 << 16 << "Times New Roman|14|-|-|-|#008000"
                                 << "Arial|10|-|-|-|#008000" << "CR" << QList<int>{};
     }
@@ -281,7 +281,7 @@ private slots:
             QCOMPARE(shown(card.host, id).value_or(false), pressed.contains(id));
         // The colour button is off only while its dialog is open.
         QCOMPARE(colours.buttonEnabled == std::optional<bool>(false), commands.contains(QLatin1String("FONTCOLOR")));
-        QVERIFY(card.host.isToolbarItemEnabled(editor::kToolFontColor));
+        QVERIFY(card.host.isToolbarItemEnabled(editor::IDT_FONTCOLOR));
         QVERIFY(card.e->LCHANGE);
 
         QVERIFY(card.save(QStringLiteral("Verses 2")));
@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(colours.asked, colourDialogs);
         QCOMPARE(fonts.shown, 0);
         if (command == QLatin1String("TEXTJUSTIFY")) {
-            for (int id : {editor::kToolTextLeft, editor::kToolTextCenter, editor::kToolTextRight, editor::kToolTextJustify})
+            for (int id : {editor::IDT_TEXTLEFT, editor::IDT_TEXTCENTER, editor::IDT_TEXTRIGHT, editor::IDT_TEXTJUSTIFY})
                 QCOMPARE(shown(card.host, id), std::optional<bool>(false));
         }
     }
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(card.field->content() != content, changed);
         QCOMPARE(card.host.font.NPTS, points);
         QCOMPARE(card.host.font.LBOLD, bold);
-        QCOMPARE(shown(card.host, editor::kToolFontBold).value_or(false), bold);
+        QCOMPARE(shown(card.host, editor::IDT_FONTBOLD).value_or(false), bold);
         if (points) // the dialog was confirmed: the toolbar shows its face
             QCOMPARE(card.host.font.SFACE, QStringLiteral("Times New Roman"));
 

@@ -22,7 +22,7 @@ using objects::MULTIRICH;
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("Changes have been made.");
+using prayertest::kSaveCaption;
 const QString kFieldText = QStringLiteral("In loving memory");
 
 // The prayers: Beta's text is rich text of its own (16 points, dark red); its record
@@ -259,17 +259,35 @@ private slots:
         QCOMPARE(there.charFormat().fontPointSize(), 16.0);
     }
 
+    // The title index gone once the picker has ended (until a reindex makes it again):
+    // the chosen prayer is still found and its text inserted.
+    void withoutTitleIndex()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        card.editText();
+        PickerScript picker;
+        picker.script = QStringLiteral("choose Beta; select");
+        const QString index = card.folder.folder() + QStringLiteral("prname.ntx");
+        picker.after = [index] { QVERIFY(QFile::remove(index)); };
+        card.e->SELECTPRAYER();
+        QCOMPARE(picker.shown, 1);
+        QCOMPARE(card.boxes.captions(), QStringList());
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
+        QVERIFY(card.e->LCHANGE);
+    }
+
     // "Select Prayer" is offered in text mode only.
     void toolbarItem()
     {
         PrayerCard card;
         QVERIFY(card.open());
         card.e->EDITLAYOUT();
-        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
         card.e->EDITFORM();
-        QVERIFY(card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
         card.e->FORMVIEW();
-        QVERIFY(!card.host.isToolbarItemEnabled(editor::kToolSelectPrayer));
+        QVERIFY(!card.host.isToolbarItemEnabled(editor::IDT_SELECTPRAYER));
     }
 };
 

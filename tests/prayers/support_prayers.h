@@ -5,7 +5,9 @@
 #include "data/VlPrayers.h"
 #include "objects/MultiRich.h"
 #include "platform/db/WorkArea.h"
+#include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
+#include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerRecordEditing.h"
 
 #include <QLineEdit>
@@ -25,6 +27,37 @@ struct Prayer
     QString title;
     QString text;
     QString font = QString(); // empty: the default specification
+};
+
+// The caption of the question about unsaved changes.
+inline const QString kSaveCaption = QStringLiteral("Changes have been made.");
+
+// Three prayers, stored out of title order.
+inline const std::vector<Prayer> kThree = {
+    {QStringLiteral("Beta"), QStringLiteral("beta text")},
+    {QStringLiteral("Alpha"), QStringLiteral("alpha text")},
+    {QStringLiteral("Gamma"), QStringLiteral("gamma text")},
+};
+
+// While it stands, answers the delete confirmation DELPRAYER with OK (1) or Cancel (0)
+// and remembers the title each showed. Any other dialog is noted and left to be
+// cancelled.
+class DeleteAnswer
+{
+public:
+    explicit DeleteAnswer(int result = 1)
+        : hook_(prayers::dialogDriverHook(), [this, result](QDialog &d) {
+              auto *confirm = qobject_cast<prayers::DELPRAYER *>(&d);
+              shown << (confirm ? confirm->THESINGLELINEEDIT1->text() : QStringLiteral("(other dialog)"));
+              if (confirm)
+                  (result == 1 ? confirm->PUSHBUTTON1 : confirm->PUSHBUTTON2)->click();
+          })
+    {
+    }
+    QStringList shown;
+
+private:
+    platform::ScopedHook<prayers::DialogDriver> hook_;
 };
 
 inline QString padded(const QString &title) { return data::VLPRAYERS::prayerTitle(title); }

@@ -26,23 +26,6 @@ using testsupport::DataFolder;
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("Changes have been made.");
-
-const std::vector<Prayer> kThree = {
-    {QStringLiteral("Beta"), QStringLiteral("beta text")},
-    {QStringLiteral("Alpha"), QStringLiteral("alpha text")},
-    {QStringLiteral("Gamma"), QStringLiteral("gamma text")},
-};
-
-// Answers DELPRAYER with OK.
-struct ConfirmDeletes
-{
-    platform::ScopedHook<prayers::DialogDriver> hook{prayers::dialogDriverHook(), [](QDialog &d) {
-                                                          if (auto *confirm = qobject_cast<prayers::DELPRAYER *>(&d))
-                                                              confirm->PUSHBUTTON1->click();
-                                                      }};
-};
-
 // The picker with a note of how (and whether) it ended.
 struct Picker
 {
@@ -265,7 +248,7 @@ private slots:
         DataFolder f;
         BoxScript boxes;
         answerBoxes(boxes, answers);
-        ConfirmDeletes confirm;
+        DeleteAnswer confirm(1);
         makeTable(f, boxes, empty ? std::vector<Prayer>{} : kThree);
         Picker p;
         for (const QString &step : script.split(QStringLiteral("; ")))
@@ -407,7 +390,7 @@ private slots:
             QCOMPARE(d.RICHEDIT1->toPlainText(), QStringLiteral("alpha text"));
             QVERIFY(!d.editing().LCHANGED);
             // Nor Delete.
-            ConfirmDeletes confirm;
+            DeleteAnswer confirm(1);
             d.PUSHBUTTON3->click();
             QCOMPARE(titles(), QStringList({"Alpha", "Beta", "Gamma"}));
         } else {
@@ -476,7 +459,7 @@ private slots:
         data::VLPRAYERS other;
         QVERIFY(other.seekTitle(QStringLiteral("Beta")));
         QVERIFY(other.RLOCK());
-        ConfirmDeletes confirm;
+        DeleteAnswer confirm(1);
         Picker p;
         p.run(QStringLiteral("delete"));
         QCOMPARE(boxes.captions(), QStringList{prayers::kLockCaption});

@@ -4,6 +4,7 @@
 #include "support_cups.h"
 #include "support_dialogs.h"
 #include "support_pdf.h"
+#include "support_prayers.h"
 #include "support_seams.h"
 
 #include "card/PrinterSettings.h"
@@ -11,7 +12,6 @@
 #include "data/VlPrayers.h"
 #include "objects/PicturePlay.h"
 #include "objects/RichEdit20.h"
-#include "platform/db/WorkArea.h"
 #include "prayers/PrayerPages.h"
 #include "prayers/PrintPrayers.h"
 #include "tools/StationeryDialogs.h"
@@ -77,29 +77,21 @@ void makePrayers(const QString &folder, int count, const std::vector<int> &longO
 {
     // The tables are looked for where layout.dbf is.
     data::LAYOUTS::createTable(folder + QStringLiteral("layout.dbf"));
-    const QString path = folder + QStringLiteral("prayers.dbf");
-    data::VLPRAYERS::createTable(path);
-    platform::db::WorkArea a;
-    a.open(path, false, false);
     std::vector<int> order;
     for (int k = count - 1; k >= 0; k -= 2)
         order.push_back(k);
     for (int k = count % 2 == 0 ? 0 : 1; k < count; k += 2)
         order.push_back(k);
+    std::vector<prayertest::Prayer> prayers;
     for (int i : order) {
         const bool isLong = std::find(longOnes.begin(), longOnes.end(), i) != longOnes.end();
-        a.append();
         // Titles in mixed letter case: the list sorts them letter case aside.
         QString t = title(i);
         if (i % 2)
             t = t.toLower();
-        a.fieldPut(u"PRNAME", data::VLPRAYERS::prayerTitle(t));
-        a.fieldPut(u"PRTYP", QStringLiteral("P"));
-        a.fieldPut(u"PRTEXT", prayerText(i, isLong));
-        a.fieldPut(u"P_FONT", QStringLiteral("!  12400 0Times New Roman"));
+        prayers.push_back({t, prayerText(i, isLong), QStringLiteral("!  12400 0Times New Roman")});
     }
-    a.createIndex(folder + QStringLiteral("prname.ntx"), QStringLiteral("PRNAME"), false);
-    a.close();
+    prayertest::makePrayers(folder, prayers);
 }
 
 // The program's printer set to the machine's own printer instead of a PDF file: none

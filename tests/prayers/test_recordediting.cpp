@@ -21,36 +21,10 @@ using testsupport::ErrorLog;
 
 namespace {
 
-const QString kSaveCaption = QStringLiteral("Changes have been made.");
-
-const std::vector<Prayer> kThree = {
-    {QStringLiteral("Beta"), QStringLiteral("beta text")},
-    {QStringLiteral("Alpha"), QStringLiteral("alpha text")},
-    {QStringLiteral("Gamma"), QStringLiteral("gamma text")},
-};
-
 PrayerWindowPolicy policyNamed(const QString &name)
 {
     return name == QLatin1String("picker") ? PrayerWindowPolicy::picker() : PrayerWindowPolicy::manager();
 }
-
-// Answers DELPRAYER with OK (1) or Cancel (0), and remembers the title it showed.
-class DeleteAnswer
-{
-public:
-    explicit DeleteAnswer(int result)
-        : hook_(prayers::dialogDriverHook(), [this, result](QDialog &d) {
-              auto *confirm = qobject_cast<prayers::DELPRAYER *>(&d);
-              shown << (confirm ? confirm->THESINGLELINEEDIT1->text() : QStringLiteral("(other dialog)"));
-              (result == 1 ? confirm->PUSHBUTTON1 : confirm->PUSHBUTTON2)->click();
-          })
-    {
-    }
-    QStringList shown;
-
-private:
-    platform::ScopedHook<prayers::DialogDriver> hook_;
-};
 
 QString readReply(QProcess &p)
 {
@@ -292,7 +266,7 @@ private slots:
             QVERIFY(w.editing->newPrayer());
         w.typeTitle(typed);
         w.typeText(QStringLiteral("typed"));
-        const bool result = window == QLatin1String("picker") ? w.editing->quickSave() : w.editing->SAVE();
+        const bool result = w.editing->SAVE();
         QCOMPARE(result, saved);
         QCOMPARE(boxes.count(prayers::kExistsCaption), overwrite >= 0 ? 1 : 0);
         QCOMPARE(titles(), after);
@@ -589,7 +563,7 @@ private slots:
         picker.choose(QStringLiteral("Gamma"));
         QVERIFY(!picker.editing->viewOnly());
         picker.typeTitle(QStringLiteral("Omega"));
-        QVERIFY(picker.editing->quickSave());
+        QVERIFY(picker.editing->SAVE());
         QCOMPARE(titles(), QStringList({"Alpha", "Beta", "Omega"}));
         QVERIFY(!othersCanLock(QStringLiteral("Alpha")));
         manager.typeText(QStringLiteral("again"));

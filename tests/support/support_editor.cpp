@@ -144,17 +144,17 @@ bool TestHost::isToolbarItemEnabled(int id) const
 
 void TestHost::SETFONTINFO()
 {
-    pressed[editor::kToolFontBold] = font.LBOLD;
-    pressed[editor::kToolFontItalic] = font.LITALIC;
-    pressed[editor::kToolFontUnderline] = font.LUNDERLINE;
+    pressed[editor::IDT_FONTBOLD] = font.LBOLD;
+    pressed[editor::IDT_FONTITALIC] = font.LITALIC;
+    pressed[editor::IDT_FONTUNDERLINE] = font.LUNDERLINE;
 }
 
 void TestHost::SETALIGNMENT()
 {
-    pressed[editor::kToolTextLeft] = font.NALIGN == 1;
-    pressed[editor::kToolTextRight] = font.NALIGN == 2;
-    pressed[editor::kToolTextCenter] = font.NALIGN == 3;
-    pressed[editor::kToolTextJustify] = font.NALIGN == 4;
+    pressed[editor::IDT_TEXTLEFT] = font.NALIGN == 1;
+    pressed[editor::IDT_TEXTRIGHT] = font.NALIGN == 2;
+    pressed[editor::IDT_TEXTCENTER] = font.NALIGN == 3;
+    pressed[editor::IDT_TEXTJUSTIFY] = font.NALIGN == 4;
 }
 
 namespace {
