@@ -14,7 +14,6 @@ class QPainter;
 
 namespace objects {
 class CardRenderer;
-class KeptImage;
 } // namespace objects
 
 namespace editor {
@@ -27,9 +26,8 @@ struct CardPicture
     QRect frame() const { return texts.boundingRect(); }
 };
 
-// The card the renderer draws, for a device of dpi dots per inch; the pictures are
-// taken from kept while nothing they are drawn from has changed.
-CardPicture cardPicture(objects::CardRenderer &renderer, double dpi, objects::KeptImage *kept = nullptr);
+// The card the renderer draws, for a device of dpi dots per inch.
+CardPicture cardPicture(objects::CardRenderer &renderer, double dpi);
 
 // Plays the card picture into the target rectangle of the painter's device (device
 // coordinates of the painter as it stands), its frame stretched over the rectangle.
