@@ -158,12 +158,8 @@ PRINTPRAYERSDLG::PRINTPRAYERSDLG(QWidget *owner) : QDialog(owner)
     // POSTINIT
     BUILDLISTVIEWITEMS();
     // The program's printer, on the letter paper the cells are laid out on.
-    const QPrinter &chosen = card::sharedPrinter();
     ODEVICE = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    ODEVICE->setOutputFormat(chosen.outputFormat());
-    if (chosen.outputFormat() == QPrinter::NativeFormat)
-        ODEVICE->setPrinterName(chosen.printerName());
-    ODEVICE->setOutputFileName(chosen.outputFileName());
+    card::useSharedPrinter(*ODEVICE);
     ODEVICE->setPageSize(QPageSize(QPageSize::Letter));
     ODEVICE->setPageOrientation(QPageLayout::Portrait);
     THERADIOBUTTON2->setChecked(true);
@@ -314,11 +310,7 @@ void PRINTPRAYERSDLG::SETUP()
 {
     tools::openPrinterSetup(this, *ODEVICE);
     // A printer chosen here is the program's choice from now on.
-    QPrinter &chosen = card::sharedPrinter();
-    chosen.setOutputFormat(ODEVICE->outputFormat());
-    if (ODEVICE->outputFormat() == QPrinter::NativeFormat)
-        chosen.setPrinterName(ODEVICE->printerName());
-    chosen.setOutputFileName(ODEVICE->outputFileName());
+    card::keepAsSharedPrinter(*ODEVICE);
     LISTVIEW1->setFocus(Qt::OtherFocusReason);
 }
 
