@@ -32,11 +32,6 @@ CardPicture cardPicture(objects::CardRenderer &renderer, double dpi)
     return card;
 }
 
-void playCard(QPainter &painter, const QPicture &card, const QRectF &target)
-{
-    objects::playPicture(painter, card, target);
-}
-
 void playCard(QPainter &painter, const CardPicture &card, const QRectF &target)
 {
     const QRect frame = card.frame();

@@ -38,6 +38,12 @@ const QString kCaption = QStringLiteral("Print Prayers");
 // The preview's sunken edge, on every side: the text area is the control less twice this.
 constexpr int kEdge = 2;
 
+// The text area of a preview control: the control less its sunken edge all round.
+QSize textAreaOf(const objects::RICHEDIT20 &control)
+{
+    return QSize(std::max(0, control.width() - 2 * kEdge), std::max(0, control.height() - 2 * kEdge));
+}
+
 // A failure of the prayer table in words for the user, once the table is let go.
 void tellTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &consequence)
 {
@@ -207,10 +213,7 @@ void PRINTPRAYERSDLG::RICHEDIT1VALUE(const QString &text)
     doc->setDefaultTextOption(option);
 }
 
-QSize PRINTPRAYERSDLG::textArea() const
-{
-    return QSize(std::max(0, RICHEDIT1->width() - 2 * kEdge), std::max(0, RICHEDIT1->height() - 2 * kEdge));
-}
+QSize PRINTPRAYERSDLG::textArea() const { return textAreaOf(*RICHEDIT1); }
 
 bool PRINTPRAYERSDLG::METARICH(const objects::RICHEDIT20 &control, int, QPainter &painter, bool *whole)
 {
@@ -218,7 +221,7 @@ bool PRINTPRAYERSDLG::METARICH(const objects::RICHEDIT20 &control, int, QPainter
         *whole = true;
     if (control.document()->isEmpty())
         return false;
-    const QSizeF area(std::max(0, control.width() - 2 * kEdge), std::max(0, control.height() - 2 * kEdge));
+    const QSizeF area(textAreaOf(control));
     if (area.isEmpty())
         return false;
     objects::drawDocumentFitting(painter, *control.document(), QRectF(QPointF(0, 0), area), whole);
