@@ -44,21 +44,6 @@ QSize textAreaOf(const objects::RICHEDIT20 &control)
     return QSize(std::max(0, control.width() - 2 * kEdge), std::max(0, control.height() - 2 * kEdge));
 }
 
-// A failure of the prayer table in words for the user, once the table is let go.
-void tellTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &consequence)
-{
-    if (const data::TableFault fault = data::tableFault(error); fault != data::TableFault::None) {
-        platform::WARNINGBOX(owner, data::tableFaultCaption(fault), data::tableFaultText(error, consequence)).SHOW();
-        return;
-    }
-    QString text = error.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(error.GENCODE) : error.DESCRIPTION.trimmed();
-    if (!error.FILENAME.isEmpty())
-        text += QStringLiteral("\n") + error.FILENAME;
-    platform::WARNINGBOX(owner, kCaption,
-                         QStringLiteral("The prayers cannot be read, so %1.\n%2").arg(consequence, text))
-        .SHOW();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -192,7 +177,10 @@ void PRINTPRAYERSDLG::BUILDLISTVIEWITEMS()
     if (trouble) {
         // A list that stops short for a failed read would look complete.
         LISTVIEW1->clear();
-        tellTableTrouble(this, *trouble, QStringLiteral("they cannot be listed for printing"));
+        // Told once the table is let go.
+        const QString consequence = QStringLiteral("they cannot be listed for printing");
+        data::warnTableTrouble(this, *trouble, kCaption, consequence,
+                               QStringLiteral("The prayers cannot be read, so %1.").arg(consequence));
     }
 }
 
