@@ -1,9 +1,10 @@
-// A sheet of eight prayer cards printed to PDF at 600 dpi, as a print job prints it: a
-// card of 2 1/2 x 4 1/4 inches (240 x 408 on the canvas) with a background scanned from
-// a whole page (5100 x 6600, 24 bits), a frame around the card, a prayer and a name, the
-// card picture played into each of the eight positions of a landscape letter sheet.
-// Timed: one sheet and ten sheets, each run a job of its own on a freshly opened editor
-// (the opening is not timed), so every run composes the card's pictures once.
+// A sheet of eight prayer cards printed to PDF at 600 dpi by the editor's print job
+// (editor::PCPRINTER): a card of 2 1/2 x 4 1/4 inches (240 x 408 on the canvas) with a
+// background scanned from a whole page (5100 x 6600, 24 bits), a frame around the card,
+// a prayer and a name, the card picture played into each of the eight positions the
+// format's Print settings give on a landscape letter sheet. Timed: one sheet and ten
+// sheets, each run a job of its own on a freshly opened editor (the opening is not
+// timed), so every run composes the card's pictures once.
 //
 // Each run reports, beside its time, the peak resident memory during the job (VmHWM,
 // reset after the editor opened where the kernel allows it), the size of the PDF, and
@@ -14,7 +15,7 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
-#include "editor/CardMetafile.h"
+#include "editor/PrintJob.h"
 #include "editor/Velloras.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QProcess>
 #include <QSet>
@@ -49,7 +49,7 @@ constexpr int kDpi = 600;
 // from the sheet's lower-left corner; each card 2 1/2 x 4 1/4 inches.
 constexpr std::array<std::pair<double, double>, 8> kOrigins{
     {{0, 4.25}, {2.5, 4.25}, {5, 4.25}, {7.5, 4.25}, {0, 0}, {2.5, 0}, {5, 0}, {7.5, 0}}};
-constexpr double kSheetHeight = 8.5, kPrintedWidth = 2.5, kPrintedHeight = 4.25;
+constexpr double kSheetHeight = 8.5, kSheetWidth = 11;
 
 using bench::at;
 using bench::dataFolder;
@@ -90,6 +90,19 @@ void prepare()
     put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('O'), QLatin1Char('S'), true, 0).text(), frame);
     put(ObjectDescriptor::picture({0, 0, kCardWidth, kCardHeight}, QLatin1Char('B'), QLatin1Char(' '), false).text(), scan);
     layout.finish();
+
+    // The format's Print settings: a landscape sheet and the eight card origins.
+    platform::db::WorkArea formats;
+    formats.open(at(QStringLiteral("formats.dbf")), false, false);
+    formats.goTop();
+    formats.fieldPut(u"FORI", QStringLiteral("L"));
+    formats.fieldPut(u"FHIG", kSheetHeight);
+    formats.fieldPut(u"FWID", kSheetWidth);
+    for (size_t i = 0; i < kOrigins.size(); ++i) {
+        formats.fieldPut(QStringLiteral("X%1UP").arg(i + 1), kOrigins[i].first);
+        formats.fieldPut(QStringLiteral("Y%1UP").arg(i + 1), kOrigins[i].second);
+    }
+    formats.close();
 }
 
 std::unique_ptr<editor::VELLORAS> openCard(bench::BenchHost &host)
@@ -100,8 +113,9 @@ std::unique_ptr<editor::VELLORAS> openCard(bench::BenchHost &host)
     return e;
 }
 
-// The sheets printed to the PDF file: the card picture played into each position.
-void printSheets(editor::VELLORAS &e, const QString &pdf, int sheets)
+// The sheets printed to the PDF file by a print job of the editor, as its print command
+// runs one: a landscape letter device, one page a sheet. False when the job failed.
+bool printSheets(editor::VELLORAS &e, const QString &pdf, int sheets)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -110,15 +124,9 @@ void printSheets(editor::VELLORAS &e, const QString &pdf, int sheets)
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
-    QPainter painter(&printer);
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        if (sheet > 0)
-            printer.newPage();
-        for (const auto &[x, y] : kOrigins) {
-            const QRectF target(x * kDpi, (kSheetHeight - y - kPrintedHeight) * kDpi, kPrintedWidth * kDpi, kPrintedHeight * kDpi);
-            editor::playCard(painter, e.METAGET(kDpi), target);
-        }
-    }
+    printer.setCopyCount(sheets);
+    editor::PCPRINTER job(QStringLiteral("Prayer Cards"), printer, e, 1.0, 1, 0, 0);
+    return job.IsValid() && job.Start();
 }
 
 // The number of distinct images the file holds; -1 when it cannot tell. pdfimages -list
@@ -158,11 +166,15 @@ void BM_PrintSheets(benchmark::State &state)
         }
         bench::resetPeak();
         state.ResumeTiming();
-        printSheets(*e, pdf, sheets);
+        const bool printed = printSheets(*e, pdf, sheets);
         state.PauseTiming();
         state.counters["peak_MiB"] = double(bench::statusKiB("VmHWM:")) / 1024.0;
         e->LCHANGE = false;
         e.reset();
+        if (!printed) {
+            state.SkipWithError("the print job failed");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["pdf_MiB"] = double(QFileInfo(pdf).size()) / (1024.0 * 1024.0);

@@ -4,6 +4,8 @@
 // device, so a choice made in one place holds in the other), and the three printing
 // preferences the shell reads from sysset.dbf at start-up and the preferences dialog
 // changes.
+#include <QString>
+
 class QPrinter;
 
 namespace card {
@@ -22,5 +24,17 @@ PrintPreferences &printPreferences();
 // The program's printer, made when first asked for: making one asks the print system
 // for its printers, which a program that never prints need not wait for.
 QPrinter &sharedPrinter();
+
+// A print job prints on a device of its own, so a paper size set for its sheet stays
+// with that job. The device starts on the program's printer (the same printer of the
+// system, or the same PDF file); a printer the user then chooses for the job in its
+// set-up is kept as the program's printer from then on.
+void useSharedPrinter(QPrinter &device);
+void keepAsSharedPrinter(const QPrinter &device);
+
+// Whether the device can print: a printer of the system, or a PDF file named.
+bool canPrint(const QPrinter &device);
+// The failure of a device that does not start printing, naming its printer or file.
+QString cannotOpenText(const QPrinter &device);
 
 } // namespace card

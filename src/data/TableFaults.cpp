@@ -1,5 +1,7 @@
 #include "data/TableFaults.h"
 
+#include "platform/runtime/MessageBox.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
@@ -81,6 +83,22 @@ QString tableFaultText(const platform::ERROR &e, const QString &consequence)
     if (!e.DESCRIPTION.isEmpty())
         text += QStringLiteral("\nWhat is wrong: %1").arg(e.DESCRIPTION);
     return text.trimmed();
+}
+
+void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &caption,
+                      const QString &consequence, const QString &lead)
+{
+    if (const TableFault fault = tableFault(error); fault != TableFault::None) {
+        platform::WARNINGBOX(owner, tableFaultCaption(fault), tableFaultText(error, consequence)).SHOW();
+        return;
+    }
+    const QString description = error.DESCRIPTION.trimmed();
+    QString text = description.isEmpty() ? platform::ErrString(error.GENCODE) : description;
+    if (!error.FILENAME.isEmpty())
+        text += QStringLiteral("\n") + error.FILENAME;
+    if (!lead.isEmpty())
+        text = lead + QStringLiteral("\n") + text;
+    platform::WARNINGBOX(owner, caption, text).SHOW();
 }
 
 } // namespace data

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace data {
 
 enum class TableFault {
@@ -48,5 +50,12 @@ QString tableFaultCaption(TableFault fault);
 QString tableFaultText(const platform::ERROR &error, const QString &consequence);
 // The read-only message for a table found open read-only before anything was tried.
 QString readOnlyText(const QString &file, const QString &consequence);
+
+// Tells the user of a failed table operation in a warning box over owner: a damaged or
+// read-only file as above; any other failure under caption with its description (or
+// the text of its code) and its file, after lead on a line of its own when one is
+// given.
+void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &caption,
+                      const QString &consequence, const QString &lead = QString());
 
 } // namespace data

@@ -16,30 +16,20 @@ CardPicture VELLORAS::METAGET(int dpi)
     // The card, never the canvas around it: a card printed from an editor with a
     // scroll bar is not squashed by the bar's strip.
     objects::CardRenderer renderer(card(), slotControls());
-    return cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch, &printedPictures_);
+    return cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
 }
 
-CardPicture cardPicture(objects::CardRenderer &renderer, double dpi, objects::KeptImage *kept)
+CardPicture cardPicture(objects::CardRenderer &renderer, double dpi)
 {
     CardPicture card;
     const QRect frame(QPoint(0, 0), renderer.card().size);
     if (!frame.isEmpty()) {
-        card.pictures = renderer.printedPictures(dpi, kept);
+        card.pictures = renderer.printedPictures(dpi);
         QPainter painter(&card.texts);
         renderer.drawTexts(painter);
     }
     card.texts.setBoundingRect(frame);
     return card;
-}
-
-void VELLORAS::METASET(QPainter &painter, int dpi)
-{
-    objects::CardRenderer(card(), slotControls()).render(painter, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch, &printedPictures_);
-}
-
-void playCard(QPainter &painter, const QPicture &card, const QRectF &target)
-{
-    objects::playPicture(painter, card, target);
 }
 
 void playCard(QPainter &painter, const CardPicture &card, const QRectF &target)

@@ -14,7 +14,6 @@ class QPainter;
 
 namespace objects {
 class CardRenderer;
-class KeptImage;
 } // namespace objects
 
 namespace editor {
@@ -27,16 +26,14 @@ struct CardPicture
     QRect frame() const { return texts.boundingRect(); }
 };
 
-// The card the renderer draws, for a device of dpi dots per inch; the pictures are
-// taken from kept while nothing they are drawn from has changed.
-CardPicture cardPicture(objects::CardRenderer &renderer, double dpi, objects::KeptImage *kept = nullptr);
+// The card the renderer draws, for a device of dpi dots per inch.
+CardPicture cardPicture(objects::CardRenderer &renderer, double dpi);
 
 // Plays the card picture into the target rectangle of the painter's device (device
-// coordinates of the painter as it stands), its frame stretched over the rectangle.
-// Qt scales a picture by the device's resolution over the picture's own when it plays
-// it; that is undone here, so the rectangle alone decides the card's size on paper.
-void playCard(QPainter &painter, const QPicture &card, const QRectF &target);
-// The card's pictures drawn over the rectangle, then its texts played over them.
+// coordinates of the painter as it stands), its frame stretched over the rectangle: the
+// card's pictures drawn over the rectangle, then its texts played over them as
+// objects::playPicture plays a picture, so the rectangle alone decides the card's size
+// on paper.
 void playCard(QPainter &painter, const CardPicture &card, const QRectF &target);
 
 } // namespace editor

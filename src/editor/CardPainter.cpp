@@ -6,6 +6,7 @@
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
+#include "objects/PicturePlay.h"
 
 #include <QChildEvent>
 #include <QMouseEvent>
@@ -228,7 +229,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
             });
         }
         texts.setBoundingRect(card);
-        playCard(painter, texts, QRectF(card));
+        objects::playPicture(painter, texts, QRectF(card));
     }
 
 }

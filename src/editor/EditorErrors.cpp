@@ -20,14 +20,7 @@ void warn(QWidget *owner, const QString &caption, const QString &text)
 
 void reportError(QWidget *owner, const platform::ERROR &error, const QString &caption, const QString &consequence)
 {
-    if (const data::TableFault fault = data::tableFault(error); fault != data::TableFault::None) {
-        warn(owner, data::tableFaultCaption(fault), data::tableFaultText(error, consequence));
-        return;
-    }
-    QString text = error.DESCRIPTION.isEmpty() ? platform::ErrString(error.GENCODE) : error.DESCRIPTION;
-    if (!error.FILENAME.isEmpty())
-        text += QStringLiteral("\n") + error.FILENAME;
-    warn(owner, caption, text);
+    data::warnTableTrouble(owner, error, caption, consequence);
 }
 
 void requireOpen(const platform::db::DBSERVER &server)

@@ -1,6 +1,5 @@
 #include "editor/PrintDialogs.h"
 
-#include "editor/DialogDriver.h"
 #include "editor/Velloras.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -9,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -116,31 +114,14 @@ void PCPRINTDLG::print()
     done(1);
 }
 
-void PCPRINTDLG::setup()
-{
-    QPrintDialog dialog(&device_, this);
-    dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    runDialog(dialog);
-}
+void PCPRINTDLG::setup() { tools::openPrinterSetup(this, device_); }
 
 void PCPRINTDLG::adjust()
 {
-    const PrintAdjustOpener &open = printAdjustHook().get();
-    if (!open)
-        return;
-    const std::optional<PrintAdjustment> a = open(this, NHADJ, NVADJ, NSADJ);
-    if (!a)
-        return;
-    NSADJ = a->NADJS;
-    NHADJ = a->NADJH;
-    NVADJ = a->NADJV;
-    if (a->LUPDT) {
-        owner_.APRINTS[PrintSettings::kAdjustScale] = platform::Value(double(NSADJ));
-        owner_.APRINTS[PrintSettings::kAdjustX] = platform::Value(double(NHADJ));
-        owner_.APRINTS[PrintSettings::kAdjustY] = platform::Value(double(NVADJ));
-        // The format table keeps them for the next print (the editor's UPFORMAT).
+    // The format table keeps adjustments the user keeps for the next print (the
+    // editor's UPFORMAT).
+    if (tools::takeAdjustment(printAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, owner_.APRINTS))
         owner_.UPFORMAT();
-    }
 }
 
 PRINTABORT::PRINTABORT(VELLORAS &owner, PCPRINTER &job) : QDialog(&owner), job_(&job)

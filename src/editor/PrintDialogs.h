@@ -3,6 +3,7 @@
 // set-up) and the cancel dialog "Printing . . ." shown while a job runs.
 #include "editor/PrintJob.h"
 #include "platform/runtime/Hook.h"
+#include "tools/StationeryDialogs.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -22,17 +23,12 @@ namespace editor {
 class VELLORAS;
 
 // What the printer adjustments dialog answers when confirmed: the offsets (1/32 inch),
-// the scale (percent), and whether they are to be kept with the format.
-struct PrintAdjustment
-{
-    int NADJH = 0;
-    int NADJV = 0;
-    int NADJS = 0;
-    bool LUPDT = false;
-};
+// the scale (percent), and whether they are to be kept with the format; the same answer
+// the other stationery's print dialogs take.
+using PrintAdjustment = tools::StationeryAdjustment;
 // Opens the adjustments dialog over the print dialog with its current values; nothing
 // when cancelled. Without an opener the "&Adjustments" button is disabled.
-using PrintAdjustOpener = std::function<std::optional<PrintAdjustment>(QWidget *owner, int h, int v, int s)>;
+using PrintAdjustOpener = tools::StationeryAdjustOpener;
 platform::Hook<PrintAdjustOpener> &printAdjustHook();
 // The "Print adjustments" dialog (PrintAdjust.cpp), the opener the hook starts with.
 PrintAdjustOpener programPrintAdjust();

@@ -1,5 +1,6 @@
 // The card editor's print command: the print dialog, the sheet's placement, the job and
 // its cancel dialog.
+#include "card/PrinterSettings.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"
@@ -71,12 +72,8 @@ void VELLORAS::PRINTIT()
 
     // The printer the user chose (the shell's printer set-up, an earlier print), on a
     // device of the job's own, so a paper size set for this sheet stays with this job.
-    QPrinter &chosen = card::sharedPrinter();
     QPrinter device(QPrinter::HighResolution);
-    device.setOutputFormat(chosen.outputFormat());
-    if (chosen.outputFormat() == QPrinter::NativeFormat)
-        device.setPrinterName(chosen.printerName());
-    device.setOutputFileName(chosen.outputFileName());
+    card::useSharedPrinter(device);
     // Every sheet of the formats is laid out on 8 1/2 x 11 paper; a device that starts on
     // the locale's paper (A4) would cut off the outer cards.
     device.setPageSize(QPageSize(QPageSize::Letter));
@@ -91,10 +88,7 @@ void VELLORAS::PRINTIT()
     if (runDialog(dialog) != 1)
         return;
     // A printer chosen in the dialog's set-up is the program's choice from now on.
-    chosen.setOutputFormat(device.outputFormat());
-    if (device.outputFormat() == QPrinter::NativeFormat)
-        chosen.setPrinterName(device.printerName());
-    chosen.setOutputFileName(device.outputFileName());
+    card::keepAsSharedPrinter(device);
 
     // The set-up may have turned the page; the driver knows which edge leaves first.
     const bool landscape = device.pageLayout().orientation() == QPageLayout::Landscape;

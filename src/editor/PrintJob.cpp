@@ -1,5 +1,6 @@
 #include "editor/PrintJob.h"
 
+#include "card/PrinterSettings.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
 
@@ -122,14 +123,7 @@ PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, VELLORAS &editor, do
     device_.setDocName(name);
 }
 
-bool PCPRINTER::IsValid() const
-{
-    if (!device_.isValid())
-        return false;
-    if (device_.outputFormat() == QPrinter::PdfFormat)
-        return !device_.outputFileName().isEmpty();
-    return !device_.printerName().isEmpty();
-}
+bool PCPRINTER::IsValid() const { return card::canPrint(device_); }
 
 void PCPRINTER::Abort()
 {
@@ -153,8 +147,7 @@ bool PCPRINTER::Start()
     QPainter painter;
     bool done = false;
     if (!painter.begin(&device_)) {
-        failure_ = QStringLiteral("The printer \"%1\" cannot be opened for printing.")
-                       .arg(device_.outputFormat() == QPrinter::PdfFormat ? device_.outputFileName() : device_.printerName());
+        failure_ = card::cannotOpenText(device_);
     } else {
         done = true;
         for (int page = 0; page < pages && done; ++page) {

@@ -185,11 +185,9 @@ public:
     bool RICHSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
 
     // The card as a picture for printing (CardMetafile.cpp): its frame is the card,
-    // cardSize(); its pictures are composed for a device of dpi dots per inch, the same
-    // image (shared) on each call while nothing they are drawn from has changed.
+    // cardSize(); its pictures are composed for a device of dpi dots per inch. A print
+    // job asks once and plays the one picture into every card position and copy.
     CardPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
-    // Draws the whole card into the painter (card pixels, origin top left).
-    void METASET(QPainter &painter, int dpi = platform::units::CardPixels::kPerInch);
 
     // Slot queries. Points are canvas points in bottom-up coordinates.
     int __GETOPENLAYOUTNO();
@@ -403,10 +401,6 @@ private:
     // Painting speed: the picture layers the canvas last showed, kept between paints
     // while nothing they are drawn from changes (CardPainter.cpp).
     objects::KeptImage shownPictures_;
-    // Printing: the pictures of the card picture composed for the printer, kept while
-    // nothing they are drawn from changes, so every card position and copy of a job
-    // plays the same image and the printer (or PDF) receives it once (CardMetafile.cpp).
-    objects::KeptImage printedPictures_;
     QPointer<QMdiArea> area_;
     QScrollArea *scroll_ = nullptr;
     CardCanvas *canvas_ = nullptr;

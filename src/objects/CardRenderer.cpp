@@ -103,26 +103,11 @@ bool CardRenderer::hasPictures()
     return false;
 }
 
-void CardRenderer::render(QPainter &painter, double dpi, KeptImage *kept)
-{
-    const QSize size = card_.size;
-    if (size.isEmpty())
-        return;
-    const QImage pictures = printedPictures(dpi, kept);
-    if (!pictures.isNull())
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), pictures);
-    painter.save();
-    drawTexts(painter);
-    painter.restore();
-}
-
-QImage CardRenderer::printedPictures(double dpi, KeptImage *kept)
+QImage CardRenderer::printedPictures(double dpi)
 {
     if (card_.size.isEmpty() || !hasPictures())
         return QImage();
-    const double scale = platform::units::cardScale(dpi);
-    const auto compose = [&] { return pictureLayer({}, scale); };
-    return kept ? kept->get(drawingKey({}, scale, false), compose) : compose();
+    return pictureLayer({}, platform::units::cardScale(dpi));
 }
 
 QImage CardRenderer::pictureLayer(const CardLayers &layers, double scale, const std::function<void(QPainter &)> &beneath)

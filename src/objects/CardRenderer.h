@@ -107,16 +107,10 @@ public:
 
     const card::Card &card() const { return card_; }
 
-    // The whole card for a device of dpi dots per inch: the pictures composed into an
-    // image of that resolution and drawn over the card's rectangle, the texts over them
-    // as vectors. Nothing for a card of no size. With kept, the composed pictures are
-    // taken from it while nothing they are drawn from has changed (and kept there when
-    // composed): every card picture of a print job then holds the same image, which a
-    // PDF or a printer receives once for the whole job instead of once per card.
-    void render(QPainter &painter, double dpi, KeptImage *kept = nullptr);
-    // The pictures render draws, composed for a device of dpi dots per inch (from kept
-    // as render takes them); a null image for a card without pictures or of no size.
-    QImage printedPictures(double dpi, KeptImage *kept = nullptr);
+    // The card's pictures composed into one image for a device of dpi dots per inch, to
+    // be drawn over the card's rectangle with the texts over them as vectors; a null
+    // image for a card without pictures or of no size.
+    QImage printedPictures(double dpi);
 
     // The pictures of the layers asked for, on white, composed at scale x card pixels
     // (unsmoothed, so a key colour is never blended into an edge). beneath, when given,

@@ -1,5 +1,6 @@
 #include "prayers/PrayerPages.h"
 
+#include "card/PrinterSettings.h"
 #include "data/VlPrayers.h"
 #include "objects/PicturePlay.h"
 #include "platform/db/WorkArea.h"
@@ -40,14 +41,7 @@ PPPRINTER::PPPRINTER(const QString &name, QPrinter &device, PRINTPRAYERSDLG &dia
     device_.setDocName(name);
 }
 
-bool PPPRINTER::IsValid() const
-{
-    if (!device_.isValid())
-        return false;
-    if (device_.outputFormat() == QPrinter::PdfFormat)
-        return !device_.outputFileName().isEmpty();
-    return !device_.printerName().isEmpty();
-}
+bool PPPRINTER::IsValid() const { return card::canPrint(device_); }
 
 bool PPPRINTER::Start()
 {
@@ -56,8 +50,7 @@ bool PPPRINTER::Start()
     pages_ = 0;
     QPainter painter;
     if (!painter.begin(&device_)) {
-        failure_ = QStringLiteral("The printer \"%1\" cannot be opened for printing.")
-                       .arg(device_.outputFormat() == QPrinter::PdfFormat ? device_.outputFileName() : device_.printerName());
+        failure_ = card::cannotOpenText(device_);
         return false;
     }
     const bool done = PRINTEREXPOSE(painter);

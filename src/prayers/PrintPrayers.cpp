@@ -38,19 +38,10 @@ const QString kCaption = QStringLiteral("Print Prayers");
 // The preview's sunken edge, on every side: the text area is the control less twice this.
 constexpr int kEdge = 2;
 
-// A failure of the prayer table in words for the user, once the table is let go.
-void tellTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &consequence)
+// The text area of a preview control: the control less its sunken edge all round.
+QSize textAreaOf(const objects::RICHEDIT20 &control)
 {
-    if (const data::TableFault fault = data::tableFault(error); fault != data::TableFault::None) {
-        platform::WARNINGBOX(owner, data::tableFaultCaption(fault), data::tableFaultText(error, consequence)).SHOW();
-        return;
-    }
-    QString text = error.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(error.GENCODE) : error.DESCRIPTION.trimmed();
-    if (!error.FILENAME.isEmpty())
-        text += QStringLiteral("\n") + error.FILENAME;
-    platform::WARNINGBOX(owner, kCaption,
-                         QStringLiteral("The prayers cannot be read, so %1.\n%2").arg(consequence, text))
-        .SHOW();
+    return QSize(std::max(0, control.width() - 2 * kEdge), std::max(0, control.height() - 2 * kEdge));
 }
 
 } // namespace
@@ -158,12 +149,8 @@ PRINTPRAYERSDLG::PRINTPRAYERSDLG(QWidget *owner) : QDialog(owner)
     // POSTINIT
     BUILDLISTVIEWITEMS();
     // The program's printer, on the letter paper the cells are laid out on.
-    const QPrinter &chosen = card::sharedPrinter();
     ODEVICE = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    ODEVICE->setOutputFormat(chosen.outputFormat());
-    if (chosen.outputFormat() == QPrinter::NativeFormat)
-        ODEVICE->setPrinterName(chosen.printerName());
-    ODEVICE->setOutputFileName(chosen.outputFileName());
+    card::useSharedPrinter(*ODEVICE);
     ODEVICE->setPageSize(QPageSize(QPageSize::Letter));
     ODEVICE->setPageOrientation(QPageLayout::Portrait);
     THERADIOBUTTON2->setChecked(true);
@@ -190,7 +177,10 @@ void PRINTPRAYERSDLG::BUILDLISTVIEWITEMS()
     if (trouble) {
         // A list that stops short for a failed read would look complete.
         LISTVIEW1->clear();
-        tellTableTrouble(this, *trouble, QStringLiteral("they cannot be listed for printing"));
+        // Told once the table is let go.
+        const QString consequence = QStringLiteral("they cannot be listed for printing");
+        data::warnTableTrouble(this, *trouble, kCaption, consequence,
+                               QStringLiteral("The prayers cannot be read, so %1.").arg(consequence));
     }
 }
 
@@ -211,10 +201,7 @@ void PRINTPRAYERSDLG::RICHEDIT1VALUE(const QString &text)
     doc->setDefaultTextOption(option);
 }
 
-QSize PRINTPRAYERSDLG::textArea() const
-{
-    return QSize(std::max(0, RICHEDIT1->width() - 2 * kEdge), std::max(0, RICHEDIT1->height() - 2 * kEdge));
-}
+QSize PRINTPRAYERSDLG::textArea() const { return textAreaOf(*RICHEDIT1); }
 
 bool PRINTPRAYERSDLG::METARICH(const objects::RICHEDIT20 &control, int, QPainter &painter, bool *whole)
 {
@@ -222,7 +209,7 @@ bool PRINTPRAYERSDLG::METARICH(const objects::RICHEDIT20 &control, int, QPainter
         *whole = true;
     if (control.document()->isEmpty())
         return false;
-    const QSizeF area(std::max(0, control.width() - 2 * kEdge), std::max(0, control.height() - 2 * kEdge));
+    const QSizeF area(textAreaOf(control));
     if (area.isEmpty())
         return false;
     objects::drawDocumentFitting(painter, *control.document(), QRectF(QPointF(0, 0), area), whole);
@@ -314,11 +301,7 @@ void PRINTPRAYERSDLG::SETUP()
 {
     tools::openPrinterSetup(this, *ODEVICE);
     // A printer chosen here is the program's choice from now on.
-    QPrinter &chosen = card::sharedPrinter();
-    chosen.setOutputFormat(ODEVICE->outputFormat());
-    if (ODEVICE->outputFormat() == QPrinter::NativeFormat)
-        chosen.setPrinterName(ODEVICE->printerName());
-    chosen.setOutputFileName(ODEVICE->outputFileName());
+    card::keepAsSharedPrinter(*ODEVICE);
     LISTVIEW1->setFocus(Qt::OtherFocusReason);
 }
 

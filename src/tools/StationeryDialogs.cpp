@@ -277,24 +277,29 @@ void openPrinterSetup(QWidget *owner, QPrinter &device)
 
 void StationeryPrintDialog::setup() { openPrinterSetup(this, *OPRNDEV); }
 
+bool takeAdjustment(const StationeryAdjustOpener &open, QWidget *owner, int &h, int &v, int &s,
+                    PrintSettings &settings)
+{
+    if (!open)
+        return false;
+    const std::optional<StationeryAdjustment> a = open(owner, h, v, s);
+    if (!a)
+        return false;
+    s = a->NADJS;
+    h = a->NADJH;
+    v = a->NADJV;
+    if (!a->LUPDT)
+        return false;
+    settings[PrintSettings::kAdjustScale] = platform::Value(double(s));
+    settings[PrintSettings::kAdjustX] = platform::Value(double(h));
+    settings[PrintSettings::kAdjustY] = platform::Value(double(v));
+    return true;
+}
+
 void StationeryPrintDialog::adjust()
 {
-    const StationeryAdjustOpener &open = stationeryAdjustHook().get();
-    if (!open)
-        return;
-    const std::optional<StationeryAdjustment> a = open(this, NHADJ, NVADJ, NSADJ);
-    if (!a)
-        return;
-    NSADJ = a->NADJS;
-    NHADJ = a->NADJH;
-    NVADJ = a->NADJV;
-    if (a->LUPDT) {
-        PrintSettings &settings = OOWNERWIN.APRINTS();
-        settings[PrintSettings::kAdjustScale] = platform::Value(double(NSADJ));
-        settings[PrintSettings::kAdjustX] = platform::Value(double(NHADJ));
-        settings[PrintSettings::kAdjustY] = platform::Value(double(NVADJ));
+    if (takeAdjustment(stationeryAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, OOWNERWIN.APRINTS()))
         OOWNERWIN.UPFORMAT();
-    }
 }
 
 void StationeryPrintDialog::formChosen()

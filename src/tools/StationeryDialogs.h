@@ -58,6 +58,12 @@ struct StationeryAdjustment
 using StationeryAdjustOpener =
     std::function<std::optional<StationeryAdjustment>(QWidget *owner, int h, int v, int s)>;
 platform::Hook<StationeryAdjustOpener> &stationeryAdjustHook();
+// The adjustments button of a print dialog: asks open (nothing without one) over owner
+// with the offsets h, v and the scale s; on OK takes its answer into them and, when the
+// user keeps them with the format, into the adjustment entries of settings. True when
+// settings changed and are to be stored with the format.
+bool takeAdjustment(const StationeryAdjustOpener &open, QWidget *owner, int &h, int &v, int &s,
+                    card::PrintSettings &settings);
 
 // Opens the printer set-up for the device; without one the system's print dialog.
 using PrinterSetup = std::function<void(QWidget *owner, QPrinter &device)>;
