@@ -1,7 +1,8 @@
 #pragma once
 // The program's help: its pages (HTML compiled into the program, one per topic the
 // program asks for), the help window that shows them, and the installation of the help
-// display, the quick-help viewer and the About box at start-up.
+// display and the quick-help viewer at start-up (the About box the shell registers
+// itself).
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -70,8 +71,8 @@ HelpWindow *helpWindow();
 // Shows a topic in the help window (the help display the shell's commands use).
 void showHelpWindowTopic(const QString &topic);
 
-// Puts the help window, the quick-help viewer and the About box in place for the shell:
-// the start routine calls it once.
+// Puts the help window and the quick-help viewer in place for the shell: the start
+// routine calls it once.
 void installHelp();
 
 } // namespace shell

@@ -133,8 +133,7 @@ LOGFILE::LOGFILE(const QString &name, bool webFolder, bool append)
         if (append_) {
             opened = OPENLOGRETRY(path);
         } else {
-            if (backupName_.isEmpty())
-                backupName_ = withExtension(fileName_, QStringLiteral("bak"));
+            backupName_ = withExtension(fileName_, QStringLiteral("bak"));
             // An old log that could not be saved is continued rather than emptied.
             const bool saved = platform::FCopy(path, platform::resolvePath(backupName_));
             opened = OPENLOGRETRY(path, saved);
