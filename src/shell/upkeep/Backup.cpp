@@ -237,6 +237,11 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
+    // An earlier backup into this folder that a crash cut short is finished first. It
+    // touches the backup folder only, so it is done before every workstation's saves
+    // are made to wait.
+    const bool recovered = recoverSwaps(picked);
+
     // The set is read while no one writes to it, so each table goes with its own memo
     // file; saves wait the few moments of the copy.
     QStringList tables;
@@ -252,9 +257,8 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return true;
     }
 
-    // An earlier backup into this folder that a crash cut short is finished first; then
-    // the new set goes in beside it and replaces it only once it is whole.
-    bool ok = held == WriterHold::Result::Held && recoverSwaps(picked) && copySet(defaultFolder, picked);
+    // The new set goes in beside the old one and replaces it only once it is whole.
+    bool ok = held == WriterHold::Result::Held && recovered && copySet(defaultFolder, picked);
     hold.release();
     ok = ok && copiesReadable(picked) && commitSwap(picked, setPairs());
     eraseTemps(picked);
