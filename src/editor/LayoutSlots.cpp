@@ -72,13 +72,6 @@ bool LayoutSlots::imageAt(const QPoint &point) const
     });
 }
 
-bool LayoutSlots::plainImageAt(const QPoint &point) const
-{
-    return std::any_of(rows_.begin(), rows_.end(), [&](const LayoutSlot &s) {
-        return holds(s.control(), point) && s.control()->controlKind() == ObjectControl::Kind::Image;
-    });
-}
-
 bool LayoutSlots::textAt(const QPoint &point) const
 {
     return std::any_of(rows_.begin(), rows_.end(), [&](const LayoutSlot &s) {

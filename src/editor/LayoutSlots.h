@@ -65,8 +65,6 @@ public:
     // holds the point.
     bool imageAt(const QPoint &point) const;
     bool textAt(const QPoint &point) const;
-    // The same for visible plain image controls alone.
-    bool plainImageAt(const QPoint &point) const;
     // Whether some plain image control, shown or hidden, has the layer letter "B".
     bool hasBackground() const;
     // Moves the empty rows behind the others, keeping both in their order.

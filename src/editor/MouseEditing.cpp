@@ -159,7 +159,7 @@ void VELLORAS::rightPress(const QPoint &point)
         // offer no way to add anything. A selected frame offers its own menu.
         const bool inSelection = ORECT && ORECT->ORECT.contains(point);
         const QPoint at = cardGeometry().toWidget(point);
-        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.plainImageAt(at) && !inSelection;
+        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.controlAt(at, Kind::Image) && !inSelection;
         if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
