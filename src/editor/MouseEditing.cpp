@@ -247,12 +247,19 @@ void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
 
 void VELLORAS::MOUSEMOVE(const QPoint &point)
 {
-    canvas()->unsetCursor();
-    if (!LEDLAY() || !ORECT)
+    const QString name = LEDLAY() && ORECT ? handleCursorName(ORECT->handleUnder(point)) : QString();
+    if (name.isEmpty()) {
+        canvas()->unsetCursor();
+        handleCursorShown_.clear();
         return;
-    const QString name = handleCursorName(ORECT->handleUnder(point));
-    if (!name.isEmpty())
-        canvas()->setCursor(handleCursor(name));
+    }
+    // Drawing a handle pointer takes two images: over the same handle the one shown
+    // stays, unless a press or release has put another pointer in its place.
+    if (name == handleCursorShown_ && canvas()->testAttribute(Qt::WA_SetCursor)
+        && canvas()->cursor().shape() == Qt::BitmapCursor)
+        return;
+    canvas()->setCursor(handleCursor(name));
+    handleCursorShown_ = name;
 }
 
 void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)

@@ -370,6 +370,9 @@ private:
     // A new card opens with the add menu at the canvas's top-left corner.
     void offerAddMenu();
     QTimer *selectionTimer_ = nullptr;
+    // The handle pointer MOUSEMOVE last put on the canvas (handleCursorName); it is made
+    // again only when the pointer comes over another part.
+    QString handleCursorShown_;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -454,6 +454,13 @@ private slots:
         o.release({70, 120});
         o.hover(at);
         QVERIFY(shows(cursor));
+        // Over the same part again, and after a click put another pointer in its place.
+        o.hover(at);
+        QVERIFY(shows(cursor));
+        o.press({70, 120});
+        o.release({70, 120});
+        o.hover(at);
+        QVERIFY(shows(cursor));
         o.hover({200, 20});
         QVERIFY(shows(QString()));
         o.e->EDITFORM();
