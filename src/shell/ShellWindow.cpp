@@ -300,7 +300,11 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     auto *face = new CBSPECIAL(this, bar, IDC_FACEBOX, QPoint(0, 0), QSize(22, 250), 2, 256);
     O_FACECB = face;
     face->setToolTip(QStringLiteral("Font name"));
-    objects::_FILLAFONTS();
+    // The toolbar is made again after every save and rename: the installed fonts are
+    // asked for once, and the list they gave serves every rebuild after (the font dialog
+    // asks afresh each time it opens).
+    if (objects::installedFontList().isEmpty())
+        objects::_FILLAFONTS();
     face->addItems(objects::installedFontList());
     // No entry is chosen until the font state is shown (SETFONTINFO): the first face of
     // the list is not the text's.
