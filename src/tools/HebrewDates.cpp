@@ -186,6 +186,7 @@ void SELECTDATES::BUTTONCLICK(const QString &control)
                 refill();
             }
         }
+        PUSHBUTTON1->setEnabled(LISTBOX1->count() < kMaxDates);
     } else if (name == QLatin1String("PUSHBUTTON3")) {
         done(1);
     } else if (name == QLatin1String("PUSHBUTTON4")) {
