@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# build.sh [release|test|bench]  -- configures and builds into build/<kind>.
+# build.sh [release|test|bench|fuzz]  -- configures and builds into build/<kind>.
+# VELLORA_JOBS sets how many compiles run at once (default: one a processor).
 set -euo pipefail
 kind=${1:-release}
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${VELLORA_JOBS:-$(nproc)}
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TESTS=OFF) ;;
   test)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_TESTS=ON) ;;
