@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -635,6 +636,55 @@ private slots:
         QCOMPARE(img.toQImage().size(), QSize(1, 2));
         QCOMPARE(img.toQImage().pixel(0, 0), qRgb(255, 0, 0));
         QCOMPARE(img.toQImage().pixel(0, 1), qRgb(0, 0, 255));
+    }
+
+    // A picture's transparency survives decoding, the 32-bit copy and every turn: a
+    // frame 20 pixels square with an opaque border 4 wide, a half-transparent ring 4
+    // wide and a clear inside, whatever the file holds it as.
+    void transparencyKept_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<double>("degrees");
+        QImage argb(20, 20, QImage::Format_ARGB32);
+        argb.fill(qRgb(0, 0, 128));
+        {
+            QPainter p(&argb);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(QRect(4, 4, 12, 12), QColor::fromRgba(qRgba(0, 0, 0, 128)));
+            p.fillRect(QRect(8, 8, 4, 4), QColor::fromRgba(qRgba(0, 0, 0, 0)));
+        }
+        QImage palette(20, 20, QImage::Format_Indexed8);
+        palette.setColorTable({qRgb(0, 0, 128), qRgba(0, 0, 0, 128), qRgba(0, 0, 0, 0)});
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int ring = std::min({x, y, 19 - x, 19 - y});
+                palette.setPixel(x, y, ring < 4 ? 0 : ring < 8 ? 1 : 2);
+            }
+        const QByteArray files[] = {encodedByQt(argb, "PNG"), encodedByQt(argb.convertToFormat(QImage::Format_RGBA64), "PNG"),
+                                    encodedByQt(palette, "PNG")};
+        const char *names[] = {"PNG, 8 bits a channel", "PNG, 16 bits a channel", "PNG palette with transparency"};
+        for (int i = 0; i < 3; ++i)
+            for (double degrees : {0.0, 90.0, 180.0, 45.0})
+                QTest::addRow("%s, turned %g", names[i], degrees) << files[i] << degrees;
+    }
+    void transparencyKept()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(double, degrees);
+        Image img = Image::fromData(file).convertedTo(32);
+        QCOMPARE(img.size(), QSize(20, 20));
+        QVERIFY(img.hasAlpha());
+        img.rotate(degrees);
+        const QImage got = img.toQImage();
+        const QPoint middle(got.width() / 2, got.height() / 2);
+        QCOMPARE(qAlpha(got.pixel(middle)), 0);
+        // Along the line from the middle to the right edge: clear, half, opaque navy.
+        const double a = qDegreesToRadians(degrees);
+        const auto along = [&](double r) {
+            return got.pixel(QPoint(int(std::floor(middle.x() + r * std::cos(a))), int(std::floor(middle.y() + r * std::sin(a)))));
+        };
+        QVERIFY(std::abs(qAlpha(along(4.5)) - 128) <= 1);
+        QCOMPARE(along(8.5), qRgb(0, 0, 128));
     }
 
     // Other angles turn unsmoothed: every pixel is the picture's colour or the background.

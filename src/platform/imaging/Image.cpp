@@ -239,6 +239,9 @@ void Image::rotate(double degrees, const QColor &background)
     {
         QPainter painter(&out);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // The picture's pixels replace the background, alpha and all: a transparent
+        // part stays transparent rather than turning into the background's colour.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.translate(-bounds.topLeft());
         painter.setTransform(turnBy, true);
         painter.drawImage(QPointF(0, 0), image_);

@@ -130,8 +130,8 @@ public:
 
     // Turns the picture by the given degrees in place: +90 is a quarter turn clockwise.
     // Right angles move pixels exactly and keep the depth; any other angle turns the
-    // picture unsmoothed (colours stay exact) onto a canvas just large enough, filled
-    // with the background, and leaves it at 32 bits per pixel.
+    // picture unsmoothed (colours stay exact, alpha too) onto a canvas just large enough,
+    // filled with the background, and leaves it at 32 bits per pixel.
     void rotate(double degrees, const QColor &background = Qt::white);
 
     // The header a packed DIB of this picture carries (all zero when empty).
