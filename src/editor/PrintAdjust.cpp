@@ -34,7 +34,7 @@ const QString kCaption = QStringLiteral("Print adjustments");
 
 int limitOf(AdjustKind kind)
 {
-    return kind == AdjustKind::Scale ? kMaxScalePercent : kMaxOffsetSteps;
+    return kind == AdjustKind::Scale ? kMaxScalePercent : kMaxAdjustSteps;
 }
 
 void warn(QWidget *owner, const QString &text)
@@ -157,9 +157,9 @@ PRINTADJUSTDLG::PRINTADJUSTDLG(QWidget *owner) : QDialog(owner)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     GROUPBOX1 = new QGroupBox(QStringLiteral("Adjust printer output registration"), this);
-    HORIZONTALSPINNER1 = new AdjustSpinner(Qt::Horizontal, -kMaxOffsetSteps, kMaxOffsetSteps, GROUPBOX1);
+    HORIZONTALSPINNER1 = new AdjustSpinner(Qt::Horizontal, -kMaxAdjustSteps, kMaxAdjustSteps, GROUPBOX1);
     SINGLELINEEDIT1 = new QLineEdit(GROUPBOX1);
-    VERTICALSPINNER1 = new AdjustSpinner(Qt::Vertical, -kMaxOffsetSteps, kMaxOffsetSteps, GROUPBOX1);
+    VERTICALSPINNER1 = new AdjustSpinner(Qt::Vertical, -kMaxAdjustSteps, kMaxAdjustSteps, GROUPBOX1);
     SINGLELINEEDIT2 = new QLineEdit(GROUPBOX1);
     FIXEDTEXT1 = new QLabel(QStringLiteral("Move printed output left/right in 1/32 inch increments:"), GROUPBOX1);
     FIXEDTEXT2 = new QLabel(QStringLiteral("Move printed output up/down in 1/32 inch increments:"), GROUPBOX1);
@@ -291,8 +291,8 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
 {
     auto entry = [&](int n, int limit) { return std::clamp(int(settings[n].toNumber()), -limit, limit); };
     const int s = entry(PrintSettings::kAdjustScale, kMaxScalePercent);
-    const int x = entry(PrintSettings::kAdjustX, kMaxOffsetSteps);
-    const int y = entry(PrintSettings::kAdjustY, kMaxOffsetSteps);
+    const int x = entry(PrintSettings::kAdjustX, kMaxAdjustSteps);
+    const int y = entry(PrintSettings::kAdjustY, kMaxAdjustSteps);
     const QString notSaved = QStringLiteral("The adjustments were not saved with the format");
 
     platform::ErrorCatch errors;

@@ -25,6 +25,18 @@ platform::Hook<PrintAdjustOpener> &printAdjustHook()
     return hook;
 }
 
+bool offersTenInchSheet(const VELLORAS &editor)
+{
+    const QString format = editor.CFORMAT.trimmed();
+    if (format != QLatin1String("PC01") && format != QLatin1String("PC02"))
+        return false;
+    switch (editor.sheetEntry) {
+    case VELLORAS::SheetEntry::EightUpOnTen: return true;
+    case VELLORAS::SheetEntry::None: return editor.window() && editor.window()->property("L8X10").toBool();
+    default: return false;
+    }
+}
+
 PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), owner_(owner), device_(device)
 {
     setWindowTitle(QStringLiteral("Print prayer cards"));
@@ -75,9 +87,11 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     NHADJ = int(owner.APRINTS[PrintSettings::kAdjustX].toNumber());
     NVADJ = int(owner.APRINTS[PrintSettings::kAdjustY].toNumber());
 
-    // The 8 1/2 x 10 sheet is offered first when the user last chose it for the 8-up
-    // sheets; the six-up sheet only comes on 8 1/2 x 11, front side.
-    const bool tenInch = owner.window() && owner.window()->property("L8X10").toBool();
+    // The form offered is the sheet of the card being printed: the 8 1/2 x 10 sheet only
+    // for an 8-up card opened for that sheet (or, opened some other way, when that was
+    // the 8-up sheet chosen last). The four-up sheet is 8 1/2 x 11 whatever 8-up sheet
+    // was chosen meanwhile; the six-up sheet only comes on 8 1/2 x 11, front side.
+    const bool tenInch = offersTenInchSheet(owner);
     RADIOBUTTON2->setChecked(tenInch);
     RADIOBUTTON1->setChecked(!tenInch);
     if (owner.CFORMAT == QLatin1String("PC04")) {
@@ -96,8 +110,9 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
 
 void PCPRINTDLG::print()
 {
-    // A count the user can check on the sheets: a whole number a sheet run can hold.
-    static const QRegularExpression whole(QStringLiteral("^\\s*(\\d{1,3})\\s*$"));
+    // A count the user can check on the sheets: a whole number a sheet run can hold. A
+    // letter typed after the number ("12x") is a slip of the finger: the number counts.
+    static const QRegularExpression whole(QStringLiteral("^\\s*(\\d{1,3})\\s*\\p{L}*\\s*$"));
     const QRegularExpressionMatch m = whole.match(SINGLELINEEDIT1->text());
     const int cards = m.hasMatch() ? m.captured(1).toInt() : 0;
     if (cards < 1 || cards > 999) {

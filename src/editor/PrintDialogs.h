@@ -33,6 +33,11 @@ platform::Hook<PrintAdjustOpener> &printAdjustHook();
 // The "Print adjustments" dialog (PrintAdjust.cpp), the opener the hook starts with.
 PrintAdjustOpener programPrintAdjust();
 
+// Whether the print dialog offers the 8 1/2 x 10 sheet first for the editor's card: an
+// 8-up card opened from the 8 1/2 x 10 sheet selection; an 8-up card opened otherwise
+// (recent list, picker) when that was the 8-up sheet chosen last (the shell's L8X10).
+bool offersTenInchSheet(const VELLORAS &editor);
+
 class PCPRINTDLG : public QDialog
 {
     Q_OBJECT

@@ -144,6 +144,11 @@ bool PCPRINTER::Start()
     // The card is composed once for the job, at the printer's resolution, and played
     // into every position of every sheet.
     const CardPicture card = editor_.METAGET(device_.resolution());
+    // The format places its cards from the paper's edges. A device's own page margins
+    // (a PDF file's default ones, a driver's unprintable border) would move the whole
+    // sheet by their width, differently on every printer: the painter counts from the
+    // paper's corner instead, and what a printer cannot reach it leaves white.
+    device_.setFullPage(true);
     QPainter painter;
     bool done = false;
     if (!painter.begin(&device_)) {
@@ -175,7 +180,7 @@ bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
     int n = int(settings[PrintSettings::kCards].toNumber());
     if (n < 1 || n > 10)
         n = 1;
-    const QRect area = device_.pageLayout().paintRectPixels(device_.resolution());
+    const QRect area = device_.pageLayout().fullRectPixels(device_.resolution());
     const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
     const QString format = editor_.CFORMAT;
     const bool reverse = mode_ == 3 && format != QLatin1String("PC02");

@@ -1,8 +1,9 @@
 #pragma once
 // Printing a card sheet: the values one print is made with, the printer job that plays
 // the card into every card position of the sheet, and the print command's helpers.
-// Positions are in device pixels of the printable area: a card's origin is its lower
-// left corner in inches from the area's lower left corner, y upwards.
+// Positions are in device pixels of the whole paper: a card's origin is its lower left
+// corner in inches from the paper's lower left corner, y upwards, on every device
+// whatever margins it has.
 #include "card/PrintSettings.h"
 #include "editor/CardMetafile.h"
 #include "platform/runtime/Hook.h"
@@ -54,8 +55,12 @@ struct SheetPlacement
     std::optional<std::pair<int, int>> paperSize;
 };
 
-// The offsets accepted on the print path, in 1/32-inch steps either way.
-inline constexpr int kMaxOffsetSteps = 32;
+// The offsets accepted on the print path, in 1/32-inch steps either way: two inches,
+// so an offset stored in the format table beyond the adjustment dialog's range still
+// applies.
+inline constexpr int kMaxOffsetSteps = 64;
+// The offsets the adjustment dialog offers and stores, in 1/32-inch steps either way.
+inline constexpr int kMaxAdjustSteps = 32;
 // The scale adjustment accepted, in percent either way.
 inline constexpr int kMaxScalePercent = 20;
 
@@ -88,7 +93,7 @@ struct SheetDevice
 {
     int dpiX = 0;
     int dpiY = 0;
-    int width = 0;  // printable area, device pixels
+    int width = 0;  // the paper, device pixels
     int height = 0;
 };
 

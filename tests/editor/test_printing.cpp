@@ -15,11 +15,13 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <QtTest>
@@ -244,7 +246,10 @@ private slots:
         QTest::newRow("PC04 13 cards +4/-3 +10%") << "PC04" << 1 << "13" << 300 << 4 << -3 << 10 << 3 << 0.0 << false;
         QTest::newRow("PC04 only on 11, front") << "PC04" << 3 << "6" << 300 << 0 << 0 << 0 << 1 << 0.0 << false;
         QTest::newRow("PC01 -20% scale, offsets -32/+32") << "PC01" << 1 << "8" << 300 << -32 << 32 << -20 << 1 << 0.0 << false;
-        QTest::newRow("PC01 offsets beyond 32 steps ignored") << "PC01" << 1 << "8" << 300 << 33 << -40 << 21 << 1 << 0.0 << false;
+        QTest::newRow("PC01 -20% scale, offsets 48/-40 beyond the dialog's 32")
+            << "PC01" << 1 << "8" << 300 << 48 << -40 << -20 << 1 << 0.0 << false;
+        QTest::newRow("PC01 offsets beyond 64 steps ignored") << "PC01" << 1 << "8" << 300 << 65 << -70 << 21 << 1 << 0.0 << false;
+        QTest::newRow("PC01 count 12x: 12 cards") << "PC01" << 1 << "12x" << 300 << 0 << 0 << 0 << 2 << 0.0 << false;
     }
 
     void sheetLandsOnPaper()
@@ -282,7 +287,7 @@ private slots:
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QCOMPARE(e->OPRNTR.data(), nullptr);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
-        QCOMPARE(e->NCARDS, count.trimmed().toInt());
+        QCOMPARE(e->NCARDS, QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
 
         const Format f = shippedFormat(format);
         const PdfInfo info = pdfInfo(pdf);
@@ -291,8 +296,8 @@ private slots:
         QCOMPARE(info.points, page * 72);
 
         const double s = std::abs(scale) <= 20 ? 1 + scale / 100.0 : 1.0;
-        const double h = (std::abs(hSteps) <= 32 ? hSteps / 32.0 : 0) + hInches;
-        const double v = std::abs(vSteps) <= 32 ? vSteps / 32.0 : 0;
+        const double h = (std::abs(hSteps) <= 64 ? hSteps / 32.0 : 0) + hInches;
+        const double v = std::abs(vSteps) <= 64 ? vSteps / 32.0 : 0;
         const QRectF paper(QPointF(0, 0), page);
         QList<QRect> marks;
         QRect extent;
@@ -333,8 +338,10 @@ private slots:
         const QList<bool> defaults{true, true, false};
         QTest::newRow("portrait 11, adjustments alone") << false << 11.0 << 8.5 << 1 << QList<int>{20, 32, -32} << defaults
                                                         << QList<double>{1.2, 1.0, -1.0} << QList<int>{};
-        QTest::newRow("limits: 21%, 33 steps ignored") << false << 11.0 << 8.5 << 1 << QList<int>{21, 33, -64} << defaults
-                                                       << QList<double>{1.0, 0, 0} << QList<int>{};
+        QTest::newRow("limits: 21%, 65 steps ignored, 64 taken") << false << 11.0 << 8.5 << 1 << QList<int>{21, 65, -64}
+                                                                 << defaults << QList<double>{1.0, 0, -2.0} << QList<int>{};
+        QTest::newRow("limits: -21%, -65 steps ignored") << false << 11.0 << 8.5 << 1 << QList<int>{-21, 64, -65}
+                                                         << defaults << QList<double>{1.0, 2.0, 0} << QList<int>{};
         QTest::newRow("portrait on 10: up an inch") << false << 11.0 << 8.5 << 2 << QList<int>{-20, 0, 0} << defaults
                                                     << QList<double>{0.8, 0, 1.0} << QList<int>{};
         QTest::newRow("portrait on 10, printer sized") << false << 11.0 << 8.5 << 2 << QList<int>{0, 0, 0}
@@ -414,15 +421,59 @@ private slots:
         QCOMPARE(editor::cardTarget(settings, 2, device, scale, 0.125, 0.25, shift), expected);
     }
 
+    // The form the dialog offers first is the sheet of the card being printed: the
+    // shell's last 8-up choice (L8X10) only speaks for an 8-up card that was not opened
+    // from a sheet selection of its own; a four-up card stays on its 8 1/2 x 11 sheet.
+    void formOfferedFollowsTheSheet_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("entry"); // VELLORAS::SheetEntry
+        QTest::addColumn<bool>("l8x10");
+        QTest::addColumn<int>("offered");
+        using Entry = VELLORAS::SheetEntry;
+        QTest::newRow("PC03 after the 8 1/2 x 10 picker") << "PC03" << int(Entry::FourUp) << true << 1;
+        QTest::newRow("PC03 from the recent list") << "PC03" << int(Entry::None) << true << 1;
+        QTest::newRow("PC04 after the 8 1/2 x 10 picker") << "PC04" << int(Entry::SixUp) << true << 1;
+        QTest::newRow("PC01 from 8 1/2 x 10") << "PC01" << int(Entry::EightUpOnTen) << false << 2;
+        QTest::newRow("PC01 from 8 1/2 x 11, 10 chosen since") << "PC01" << int(Entry::EightUp) << true << 1;
+        QTest::newRow("PC01 from the recent list, 10 chosen last") << "PC01" << int(Entry::None) << true << 2;
+        QTest::newRow("PC01 from the recent list, 11 chosen last") << "PC01" << int(Entry::None) << false << 1;
+    }
+
+    void formOfferedFollowsTheSheet()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, entry);
+        QFETCH(bool, l8x10);
+        QFETCH(int, offered);
+        ShippedFolder folder;
+        addMarkedLayout(folder, format, QStringLiteral("Marked"));
+        TestHost host;
+        OpenEditors editors;
+        QWidget shell;
+        shell.setProperty("L8X10", l8x10);
+        auto *area = new QMdiArea(&shell);
+        VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked"), area));
+        QVERIFY(e);
+        QCOMPARE(e->window(), &shell);
+        e->sheetEntry = VELLORAS::SheetEntry(entry);
+        QPrinter device;
+        editor::PCPRINTDLG dialog(*e, device);
+        QCOMPARE(dialog.RADIOBUTTON1->isChecked(), offered == 1);
+        QCOMPARE(dialog.RADIOBUTTON2->isChecked(), offered == 2);
+        QVERIFY(!dialog.RADIOBUTTON3->isChecked());
+        QCOMPARE(dialog.RADIOBUTTON2->isEnabled(), format != QLatin1String("PC04"));
+    }
+
     // A count that is not a whole number from 1 to 999 is refused with a message; the
-    // dialog stays open and nothing prints.
+    // dialog stays open and nothing prints. (A letter after the number is let through:
+    // see sheetLandsOnPaper.)
     void countMustBeWhole_data()
     {
         QTest::addColumn<QString>("count");
         QTest::newRow("empty") << "";
         QTest::newRow("zero") << "  0";
         QTest::newRow("letters") << "abc";
-        QTest::newRow("trailing letter") << "12x";
         QTest::newRow("negative") << "-5";
         QTest::newRow("fraction") << "2.5";
     }
