@@ -1,9 +1,11 @@
 #include "data/TableFaults.h"
 
+#include "platform/runtime/Codepage.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QThread>
 
 namespace data {
@@ -11,6 +13,8 @@ namespace data {
 namespace {
 
 constexpr uint32_t kAccessDenied = 5; // the OS code of EACCES, EPERM and EROFS
+constexpr uint32_t kDiskFull = 112;    // the OS code of ENOSPC
+constexpr uint32_t kQuotaExceeded = 122; // EDQUOT, passed on as the system numbers it
 
 int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
 
@@ -30,7 +34,17 @@ TableFault tableFault(const platform::ERROR &e)
     const bool fileStep = e.GENCODE == platform::EG_OPEN || e.GENCODE == platform::EG_CREATE || e.GENCODE == platform::EG_WRITE;
     if (fileStep && e.OSCODE == kAccessDenied)
         return TableFault::ReadOnly;
-    return TableFault::None;
+    // An open that another workstation refuses is no fault here: the error handler
+    // lets it through as a network error for the caller to test.
+    if (e.GENCODE != platform::EG_WRITE && e.GENCODE != platform::EG_CREATE && e.GENCODE != platform::EG_APPENDLOCK
+        && e.GENCODE != platform::EG_LOCK)
+        return TableFault::None;
+    if (e.OSCODE == kDiskFull || e.OSCODE == kQuotaExceeded)
+        return TableFault::DiskFull;
+    if (e.GENCODE == platform::EG_APPENDLOCK || e.OSCODE == platform::OS_SHARING_VIOLATION
+        || e.OSCODE == platform::OS_LOCK_VIOLATION)
+        return TableFault::InUse;
+    return TableFault::NotWritten;
 }
 
 TableFaultScope::TableFaultScope()
@@ -52,6 +66,9 @@ QString tableFaultCaption(TableFault fault)
     switch (fault) {
     case TableFault::Damaged: return QStringLiteral("Damaged data file");
     case TableFault::ReadOnly: return QStringLiteral("Read-only data folder");
+    case TableFault::DiskFull: return QStringLiteral("Disk full");
+    case TableFault::InUse: return QStringLiteral("Data file in use");
+    case TableFault::NotWritten: return QStringLiteral("Data file not written");
     case TableFault::None: break;
     }
     return QString();
@@ -65,11 +82,52 @@ QString readOnlyText(const QString &file, const QString &consequence)
         .arg(folderOf(file), consequence);
 }
 
+QString tableFaultReason(const platform::ERROR &e)
+{
+    const QString name = QFileInfo(e.FILENAME).fileName();
+    switch (tableFault(e)) {
+    case TableFault::ReadOnly:
+        return QStringLiteral("The data folder %1 is read-only.").arg(folderOf(e.FILENAME));
+    case TableFault::DiskFull:
+        return QStringLiteral("There is no room left on the disk of the data folder %1.").arg(folderOf(e.FILENAME));
+    case TableFault::InUse:
+        return QStringLiteral("Another workstation is writing to the file %1 just now.").arg(name);
+    case TableFault::Damaged:
+        return QStringLiteral("The file %1 is damaged (%2).").arg(name, e.DESCRIPTION.trimmed());
+    case TableFault::NotWritten:
+    case TableFault::None:
+        break;
+    }
+    if (e.isSharingConflict())
+        return QStringLiteral("Another workstation is using the file %1.").arg(name);
+    return e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
+}
+
 QString tableFaultText(const platform::ERROR &e, const QString &consequence)
 {
-    if (tableFault(e) == TableFault::ReadOnly)
-        return readOnlyText(e.FILENAME, consequence);
     const QFileInfo file(e.FILENAME);
+    const QString fileName = file.fileName().isEmpty() ? QStringLiteral("(unknown)") : file.fileName();
+    switch (tableFault(e)) {
+    case TableFault::ReadOnly:
+        return readOnlyText(e.FILENAME, consequence);
+    case TableFault::DiskFull:
+        return QStringLiteral("There is no room left on the disk of the data folder %1, so %2.\n\n"
+                              "Make room on that disk (move or delete files you no longer need), then try again.")
+            .arg(folderOf(e.FILENAME), consequence);
+    case TableFault::InUse:
+        return QStringLiteral("Another workstation is writing to the data file %1 just now, so %2.\n\n"
+                              "Try again in a moment.")
+            .arg(fileName, consequence);
+    case TableFault::NotWritten: {
+        QString text = QStringLiteral("The data file %1 could not be written, so %2.\n\nFolder: %3")
+                           .arg(fileName, consequence, folderOf(e.FILENAME));
+        const QString said = e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
+        return text + QStringLiteral("\nWhat went wrong: %1").arg(said);
+    }
+    case TableFault::Damaged:
+    case TableFault::None:
+        break;
+    }
     // The prayers' title index is made again from the prayers; everything else comes
     // back from a backup.
     const QString repair = file.fileName().compare(QLatin1String("prname.ntx"), Qt::CaseInsensitive) == 0
@@ -77,7 +135,7 @@ QString tableFaultText(const platform::ERROR &e, const QString &consequence)
                                : QStringLiteral("To repair it, choose Utilities > Restore and bring back your latest "
                                                 "backup of the data files.");
     QString text = QStringLiteral("The data file %1 is damaged, so %2.\n\nThe file has not been changed. %3\n")
-                       .arg(file.fileName().isEmpty() ? QStringLiteral("(unknown)") : file.fileName(), consequence, repair);
+                       .arg(fileName, consequence, repair);
     if (!e.FILENAME.isEmpty())
         text += QStringLiteral("\nFolder: %1").arg(folderOf(e.FILENAME));
     if (!e.DESCRIPTION.isEmpty())
@@ -99,6 +157,35 @@ void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QStrin
     if (!lead.isEmpty())
         text = lead + QStringLiteral("\n") + text;
     platform::WARNINGBOX(owner, caption, text).SHOW();
+}
+
+QString unstorableCaption() { return QStringLiteral("Characters cannot be saved"); }
+
+QString unstorableText(const QString &characters, const QString &what)
+{
+    // One by one, so that a word or a letter with combining marks cannot hide which
+    // characters they are.
+    QStringList each;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        QString c(characters.at(i));
+        if (characters.at(i).isHighSurrogate() && i + 1 < characters.size())
+            c += characters.at(++i);
+        each << c;
+    }
+    // On a line of their own: written into a sentence, right-to-left letters would take
+    // the words beside them along.
+    return QStringLiteral("The data files cannot store these characters of %1:\n\n%2\n\n"
+                          "Please replace them or leave them out.")
+        .arg(what, each.join(QLatin1Char(' ')));
+}
+
+bool storableText(QWidget *owner, const QString &text, const QString &what)
+{
+    const QString lost = platform::notInCp1252(text);
+    if (lost.isEmpty())
+        return true;
+    platform::WARNINGBOX(owner, unstorableCaption(), unstorableText(lost, what)).SHOW();
+    return false;
 }
 
 } // namespace data

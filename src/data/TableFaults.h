@@ -1,9 +1,10 @@
 #pragma once
-// Data files that are damaged, or that the user may only read. Such a failure cannot be
-// defaulted, so the error handler could offer nothing for it but ending the program;
-// the command that met it can stop cleanly instead, leave every file as it was and say
-// what has happened and what the user can do. A TableFaultScope hands these failures to
-// the command; the texts below word them.
+// Data files that are damaged, that the user may only read, or that cannot take a write
+// (a full disk, another workstation writing, the system refusing it). Such a failure
+// cannot be defaulted, so the error handler could offer nothing for it but ending the
+// program; the command that met it can stop cleanly instead, leave every file as it was,
+// keep what the user typed and say what has happened and what the user can do. A
+// TableFaultScope hands these failures to the command; the texts below word them.
 #include "platform/runtime/Error.h"
 
 #include <QString>
@@ -18,11 +19,14 @@ enum class TableFault {
     None,
     Damaged,  // a table, memo or index file is not as it must be (EG_CORRUPTION)
     ReadOnly, // a write refused on a table open read-only, or the system refused access
+    DiskFull, // no room left on the disk (or in the user's quota) for a write
+    InUse,    // another workstation kept the file from being written
+    NotWritten, // any other failure to write or create a data file
 };
 
 TableFault tableFault(const platform::ERROR &error);
 
-// While a scope stands, a damaged or read-only data file met by code running in the
+// While a scope stands, a data file fault of the kinds above met by code running in the
 // event loop the scope was made in is thrown to that code as its platform::ERROR,
 // instead of going to the error block. Every other error goes to the error block as
 // before, and so does every error raised inside a nested event loop (a modal dialog
@@ -45,9 +49,15 @@ private:
 // The message for a fault. consequence says what could not be done, to follow "so"
 // ("this card cannot be opened"). A damaged file is named with its folder and the way
 // to repair it (Utilities > Restore; Utilities > Reindex Prayers Database for the
-// prayers' index); a read-only one names the data folder.
+// prayers' index); a read-only one names the data folder; a full disk names the folder
+// whose disk needs room; a file in use says to try again; any other write failure
+// names the file and what the system said.
 QString tableFaultCaption(TableFault fault);
 QString tableFaultText(const platform::ERROR &error, const QString &consequence);
+// Why a table operation failed, in one or two sentences for a message of the caller's
+// own: the fault kinds above in plain words (the data folder read-only, the disk full,
+// the file in use at another workstation, damaged), else the error's own description.
+QString tableFaultReason(const platform::ERROR &error);
 // The read-only message for a table found open read-only before anything was tried.
 QString readOnlyText(const QString &file, const QString &consequence);
 
@@ -57,5 +67,16 @@ QString readOnlyText(const QString &file, const QString &consequence);
 // given.
 void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &caption,
                       const QString &consequence, const QString &lead = QString());
+
+// The tables hold their text in Windows-1252; a character beyond it would be written as
+// "?", and then found again as any other name of that length. Whether text can be
+// written as it is: when it cannot, a warning box over owner names the characters of
+// what ("the layout name", "the text") that cannot be stored, and false is returned, so
+// the caller writes nothing and compares nothing. Every text the user types for a
+// table goes through here.
+bool storableText(QWidget *owner, const QString &text, const QString &what);
+// The caption and message of that warning, for the characters found.
+QString unstorableCaption();
+QString unstorableText(const QString &characters, const QString &what);
 
 } // namespace data

@@ -102,6 +102,12 @@ void SAVELAYOUT::save()
 {
     if (refuseEmpty(SINGLELINEEDIT1))
         return;
+    // Looked up as the table would store it, such a name would match any other name of
+    // as many "?"s.
+    if (!data::storableText(this, SINGLELINEEDIT1->text().trimmed(), QStringLiteral("the layout name"))) {
+        backToName(SINGLELINEEDIT1);
+        return;
+    }
     CLAY = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
@@ -161,6 +167,10 @@ void RENAMELAYOUT::ok()
 {
     if (refuseEmpty(SINGLELINEEDIT1))
         return;
+    if (!data::storableText(this, SINGLELINEEDIT1->text().trimmed(), QStringLiteral("the layout name"))) {
+        backToName(SINGLELINEEDIT1);
+        return;
+    }
     CNEWNAME = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {

@@ -145,6 +145,26 @@ void SELECTLAYOUT::fill(const QStringList &names)
     PUSHBUTTON5->setDefault(!any);
 }
 
+namespace {
+
+// Changes the current record and commits it: true once it is on disk. A change that
+// fails is dropped, also when the failure is thrown, so closing the table cannot
+// write it after the user was told it failed.
+template <typename Change> bool writeWhole(LAYOUTS &server, Change &&change)
+{
+    try {
+        if (change() && server.COMMIT())
+            return true;
+    } catch (const platform::ERROR &) {
+        server.area().revert();
+        throw;
+    }
+    server.area().revert();
+    return false;
+}
+
+} // namespace
+
 void SELECTLAYOUT::rename()
 {
     const int i = currentItem();
@@ -168,10 +188,8 @@ void SELECTLAYOUT::rename()
                 server.CLOSE();
                 return;
             }
-            if (standsOnLayout(server, f, old)) {
-                server.LODE(LAYOUTS::layoutName(dialog.CNEWNAME));
-                LRNMDEL = true;
-            }
+            if (standsOnLayout(server, f, old))
+                LRNMDEL = writeWhole(server, [&] { return server.LODE(LAYOUTS::layoutName(dialog.CNEWNAME)); }) || LRNMDEL;
         }
         fill(names(server));
         if (LISTBOX1->count() > 0 && !FINDITEMCS(*LISTBOX1, dialog.CNEWNAME))
@@ -211,10 +229,8 @@ void SELECTLAYOUT::remove()
             }
             // Marked only: deleted records are hidden everywhere at once, while packing
             // needs the table to itself, which editors and other workstations may hold.
-            if (standsOnLayout(server, f, s)) {
-                server.DELETE();
-                LRNMDEL = true;
-            }
+            if (standsOnLayout(server, f, s))
+                LRNMDEL = writeWhole(server, [&] { return server.DELETE(); }) || LRNMDEL;
         }
         fill(names(server));
         if (LISTBOX1->count() > 0)

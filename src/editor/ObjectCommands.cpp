@@ -3,6 +3,7 @@
 // commands (a new frame image, fit, turn), and a picture taken for an image object.
 // Also the links of the rich-text fields.
 #include "card/FontSpec.h"
+#include "data/TableFaults.h"
 #include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
@@ -13,7 +14,6 @@
 #include "objects/KivPaintLib.h"
 #include "objects/TControl.h"
 #include "platform/gui/Desktop.h"
-#include "platform/runtime/Codepage.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "tools/EditDesc1.h"
@@ -194,16 +194,10 @@ void VELLORAS::DESCEDIT()
             return;
         // The layout table holds Windows-1252 text: a character beyond it would come
         // back as "?" after saving. The user decides what to write instead.
-        const QString lost = platform::notInCp1252(dialog.CTEXT);
-        if (lost.isEmpty()) {
+        if (data::storableText(this, dialog.CTEXT, QStringLiteral("the text"))) {
             text = dialog.CTEXT;
             break;
         }
-        platform::WARNINGBOX(this, QStringLiteral("Characters cannot be saved"),
-                             QStringLiteral("A card cannot store these characters of the text: %1\n\n"
-                                            "Please replace them or leave them out.")
-                                 .arg(lost))
-            .SHOW();
         retyped = dialog.CTEXT;
     }
     const int slot = __GETLAYOUTBYOBJECT(field);

@@ -1,6 +1,7 @@
 #include "editor/PrintAdjust.h"
 
 #include "data/Formats.h"
+#include "data/TableFaults.h"
 #include "editor/DialogDriver.h"
 #include "editor/LayoutRecord.h"
 #include "editor/PrintDialogs.h"
@@ -294,12 +295,15 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
     const int x = entry(PrintSettings::kAdjustX, kMaxAdjustSteps);
     const int y = entry(PrintSettings::kAdjustY, kMaxAdjustSteps);
     const QString notSaved = QStringLiteral("The adjustments were not saved with the format");
+    // The editor's Print settings hold them already (its print dialog put them there).
+    const QString stillUsed = QStringLiteral("They are used for the prints of this card until it is closed.");
 
     platform::ErrorCatch errors;
     try {
         data::FORMATS formats;
         if (!formats.isOpen()) {
-            warn(owner, QStringLiteral("%1: the format table could not be opened.\n%2").arg(notSaved, errors.reason()));
+            warn(owner, QStringLiteral("%1: the format table could not be opened.\n%2\n\n%3")
+                            .arg(notSaved, errors.first ? data::tableFaultReason(*errors.first) : errors.reason(), stillUsed));
             return false;
         }
         formats.GOTOP();
@@ -317,15 +321,19 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
         const bool written = formats.FIELDPUT(QStringLiteral("SDEV"), platform::Value(double(s)))
                              && formats.FIELDPUT(QStringLiteral("XDEV"), platform::Value(double(x)))
                              && formats.FIELDPUT(QStringLiteral("YDEV"), platform::Value(double(y))) && formats.COMMIT();
+        // A half-assigned record must not be written by the close.
+        if (!written)
+            formats.area().revert();
         formats.UNLOCK();
         const bool closed = formats.CLOSE();
         if (!written || !closed) {
-            warn(owner, QStringLiteral("%1: the format table could not be written.\n%2").arg(notSaved, errors.reason()));
+            warn(owner, QStringLiteral("%1: the format table could not be written.\n%2\n\n%3")
+                            .arg(notSaved, errors.first ? data::tableFaultReason(*errors.first) : errors.reason(), stillUsed));
             return false;
         }
     } catch (const platform::ERROR &e) {
-        const QString reason = e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
-        warn(owner, QStringLiteral("%1: the format table could not be written.\n%2").arg(notSaved, reason));
+        warn(owner, QStringLiteral("%1: the format table could not be written.\n%2\n\n%3")
+                        .arg(notSaved, data::tableFaultReason(e), stillUsed));
         return false;
     }
     return true;

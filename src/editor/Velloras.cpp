@@ -402,6 +402,16 @@ bool VELLORAS::SAVE()
     const QString cannotSave = QStringLiteral("this card cannot be saved");
     if (refuseReadOnly(this, *OLSV, notSaved, cannotSave))
         return false;
+    // Every text the record takes (descriptors with their face names, pictures' file
+    // names, texts) must be storable as it is, or it would come back as "?"s. Rich text
+    // is stored as RTF, which writes any character as an escape the table can hold.
+    QString texts;
+    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
+        const LayoutSlot &s = ALAYOUT[n];
+        texts += s.descriptor.text() + (s.control() ? s.control()->content() : s.content);
+    }
+    if (!data::storableText(this, texts, QStringLiteral("this card")))
+        return false;
     editor::SAVELAYOUT dialog(this, QStringLiteral("Save this Prayer Card layout"), CLAYOUT, CFORMAT);
     if (runDialog(dialog) != 1)
         return false;

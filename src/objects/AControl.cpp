@@ -38,11 +38,10 @@ QString ACONTROL::FILENAME(const QString &fileName)
         return QString();
     // Decoded before the picture shown is given up, so a refused file costs the card
     // nothing.
-    platform::imaging::Image decoded = KIVPAINTLIB::decodeFile(path);
+    std::optional<platform::ERROR> failure;
+    platform::imaging::Image decoded = KIVPAINTLIB::decodeFile(path, &failure);
     if (decoded.isNull()) {
-        platform::WARNINGBOX(nullptr, QStringLiteral("Invalid image file"),
-                             QStringLiteral("File chosen is invalid for use as image."))
-            .SHOW();
+        refusePicture(failure, QStringLiteral("File chosen is invalid for use as image."));
         return QString();
     }
     imageFile_ = path;

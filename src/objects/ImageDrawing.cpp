@@ -247,7 +247,7 @@ QImage onWhite(const QImage &picture)
 
 namespace detail {
 
-Image loadTurned(const QString &fileName, int degrees, bool *opaque)
+Image loadTurned(const QString &fileName, int degrees, bool *opaque, std::optional<platform::ERROR> *failure)
 {
     if (opaque)
         *opaque = true;
@@ -267,7 +267,9 @@ Image loadTurned(const QString &fileName, int degrees, bool *opaque)
         if (opaque)
             *opaque = whole;
         return copy;
-    } catch (const platform::ERROR &) {
+    } catch (const platform::ERROR &e) {
+        if (failure)
+            *failure = e;
         return Image();
     } catch (const std::bad_alloc &) {
         return Image();

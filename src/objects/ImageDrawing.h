@@ -11,11 +11,14 @@
 // exactly; on any other device the picture is multiplied in where the device can blend,
 // else drawn over.
 #include "platform/imaging/Image.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 class QPainter;
 
@@ -66,7 +69,9 @@ namespace detail {
 // Decodes, copies to 32 bits and turns the picture; the empty picture on any failure.
 // opaque, when given, tells whether every pixel's fourth byte is 255 (worked out once
 // per decoded picture, not on every call).
-platform::imaging::Image loadTurned(const QString &fileName, int degrees, bool *opaque = nullptr);
+// failure, when given, receives why the file did not decode.
+platform::imaging::Image loadTurned(const QString &fileName, int degrees, bool *opaque = nullptr,
+                                    std::optional<platform::ERROR> *failure = nullptr);
 // What tells one version of a picture file from another (its size, times and inode), for
 // a key to what was drawn from it; empty when the file is not there.
 QByteArray fileVersion(const QString &fileName);

@@ -1,5 +1,7 @@
 #include "objects/KivPaintLib.h"
 
+#include "platform/runtime/MessageBox.h"
+
 #include "objects/ImageFit.h"
 #include "objects/KivMultiPage.h"
 #include "platform/runtime/Error.h"
@@ -180,7 +182,7 @@ void KIVPAINTLIB::setPicture(Image picture)
     hasAlpha_ = picture_.hasAlpha();
 }
 
-Image KIVPAINTLIB::decodeFile(const QString &fileName)
+Image KIVPAINTLIB::decodeFile(const QString &fileName, std::optional<platform::ERROR> *failure)
 {
     QString name = fileName;
     while (name.endsWith(QLatin1Char(' ')))
@@ -189,7 +191,34 @@ Image KIVPAINTLIB::decodeFile(const QString &fileName)
     // Icons are not pictures a card can hold.
     if (name.endsWith(QLatin1String(".ico")))
         return Image();
-    return attempt([&] { return Image::fromFile(name); });
+    try {
+        return Image::fromFile(name);
+    } catch (const ERROR &e) {
+        if (failure)
+            *failure = e;
+        return Image();
+    }
+}
+
+void refusePicture(const std::optional<platform::ERROR> &failure, const QString &invalidText)
+{
+    using platform::imaging::DecodeLimits;
+    if (failure && failure->GENCODE == platform::EG_LIMIT) {
+        const QString said = failure->DESCRIPTION.trimmed();
+        platform::WARNINGBOX(nullptr, QStringLiteral("Picture too large"),
+                             QStringLiteral("%1\n\n"
+                                            "A picture may be at most %2 x %3 pixels and %4 million pixels in all, "
+                                            "and its file at most %5 MB. Make it smaller in a picture editor "
+                                            "(a card needs no more than 600 dots per inch), then choose it again.")
+                                 .arg(said.isEmpty() ? QStringLiteral("The picture is too large to use.") : said)
+                                 .arg(DecodeLimits::maxWidth)
+                                 .arg(DecodeLimits::maxHeight)
+                                 .arg(DecodeLimits::maxPixels / 1'000'000)
+                                 .arg(DecodeLimits::maxFileBytes >> 20))
+            .SHOW();
+        return;
+    }
+    platform::WARNINGBOX(nullptr, QStringLiteral("Invalid image file"), invalidText).SHOW();
 }
 
 bool KIVPAINTLIB::CREATEFROMFILE(const QString &fileName)

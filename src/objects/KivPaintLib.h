@@ -9,6 +9,7 @@
 // KivPaintLibListener) hears of every load, edit and destruction, synchronously, after
 // the picture has changed.
 #include "platform/imaging/Image.h"
+#include "platform/runtime/Error.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -27,6 +28,11 @@ class QPainter;
 class QWidget;
 
 namespace objects {
+
+// Tells the user, in a warning box, why a picture chosen for the card was refused: a
+// picture beyond the imaging library's limits is named too large, with the limits; any
+// other failure gets the caller's "Invalid image file" text.
+void refusePicture(const std::optional<platform::ERROR> &failure, const QString &invalidText);
 
 class KIVMULTIPAGE;
 class KIVPAINTLIB;
@@ -87,7 +93,8 @@ public:
     // The two halves of CREATEFROMFILE, for a caller that must know a file is readable
     // before it gives up the picture it holds: the decode alone (touching no object),
     // then CREATEFROMFILE with the decoded picture.
-    static Image decodeFile(const QString &fileName);
+    // failure, when given, receives why a file did not decode.
+    static Image decodeFile(const QString &fileName, std::optional<platform::ERROR> *failure = nullptr);
     bool createFromDecodedFile(Image decoded);
     // Encoded file bytes in memory. The bytes are copied: the caller keeps its own.
     bool CREATEFROMPTR(const QByteArray &encoded);

@@ -35,11 +35,10 @@ QString TCONTROL::FILENAME(const QString &fileName)
     const QString path = acceptedImagePath(fileName);
     if (path.isEmpty())
         return QString();
-    Image copy = detail::loadTurned(path, 0);
+    std::optional<platform::ERROR> failure;
+    Image copy = detail::loadTurned(path, 0, nullptr, &failure);
     if (copy.bitsPerPixel() != 32) {
-        platform::WARNINGBOX(nullptr, QStringLiteral("Invalid image file"),
-                             QStringLiteral("File chosen is invalid for use as frame image."))
-            .SHOW();
+        refusePicture(failure, QStringLiteral("File chosen is invalid for use as frame image."));
         return QString();
     }
     frameFile_ = path;

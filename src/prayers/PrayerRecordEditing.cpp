@@ -1,9 +1,11 @@
 #include "prayers/PrayerRecordEditing.h"
 
 #include "card/FontSpec.h"
+#include "data/TableFaults.h"
 #include "objects/FontObjects.h"
 #include "objects/MultiRich.h"
 #include "objects/ObjectDialogs.h"
+#include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
 #include "prayers/PrayerDialogs.h"
 
@@ -319,43 +321,114 @@ bool PrayerRecordEditing::SAVE()
         controls_.title->setFocus(Qt::OtherFocusReason);
         return false;
     }
+    // Stored, the title would read as "?"s and be found as any other title of "?"s.
+    if (!data::storableText(controls_.window, title, QStringLiteral("the prayer title"))) {
+        controls_.title->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (refuseReadOnly(kCannotSave))
+        return false;
     const Loading loading(loading_);
+    const bool wasNew = LNEWPRAYER;
+    const uint32_t edited = wasNew || server_->EOF_() ? 0 : server_->RECNO();
+    uint32_t appended = 0;
+    uint32_t overwritten = 0;
+    try {
+        data::TableFaultScope faults;
+        if (!writeSave(title, appended, overwritten))
+            return false;
+    } catch (const platform::ERROR &e) {
+        // Nothing half-made may stay behind to be written when the window moves on: the
+        // record goes back to what is stored, a record appended for the save goes again,
+        // and the window stands where it stood, with what the user typed.
+        dropFailedWrite(appended);
+        if (overwritten && overwritten != edited)
+            server_->area().table().unlockRecord(overwritten);
+        LNEWPRAYER = wasNew;
+        if (wasNew) {
+            server_->UNLOCK();
+            goToEnd();
+        } else if (edited) {
+            server_->GOTO(edited);
+        }
+        data::warnTableTrouble(controls_.window, e, kNotSavedCaption, kCannotSave);
+        return false;
+    }
+    LCHANGED = false;
+    clearModified();
+    return true;
+}
+
+bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten)
+{
     if (LNEWPRAYER) {
         if (!server_->seekTitle(title)) {
             if (!server_->APPEND())
                 return false;
+            appended = server_->RECNO();
             LNEWPRAYER = false;
             if (!writePrayer(title, true) || !server_->FIELDPUT(QStringLiteral("PRTYP"), Value(QStringLiteral("P"))))
                 return false;
-        } else if (!overwrite(title)) {
-            // Back where the new prayer is being entered.
-            goToEnd();
-            return false;
+        } else {
+            overwritten = server_->RECNO();
+            if (!overwrite(title)) {
+                // Back where the new prayer is being entered.
+                goToEnd();
+                return false;
+            }
         }
-        refreshList(title);
     } else if (server_->EOF_()) {
         return false;
     } else if (controls_.title->isModified()) {
         const uint32_t edited = server_->RECNO();
-        if (server_->seekTitle(title) && server_->RECNO() != edited) {
+        // Another prayer's title, or the prayer's own typed again: either way the
+        // prayer stored under that title is about to be written over, so the user is
+        // asked first.
+        if (server_->seekTitle(title)) {
+            overwritten = server_->RECNO();
             if (!overwrite(title)) {
                 server_->GOTO(edited);
                 return false;
             }
-            refreshList(title);
         } else {
-            // A new title, or the prayer's own title typed again: the edited prayer takes it.
+            // A new title: the edited prayer takes it.
             server_->GOTO(edited);
             if (!writePrayer(title, true))
                 return false;
-            refreshList(title);
         }
-    } else if (!writePrayer(title, false)) {
-        return false;
+    } else {
+        return writePrayer(title, false) && server_->COMMIT();
     }
-    server_->COMMIT();
-    LCHANGED = false;
-    clearModified();
+    // Written whole before the list is filled again, so a failure leaves the list as it was.
+    if (!server_->COMMIT())
+        return false;
+    refreshList(title);
+    return true;
+}
+
+void PrayerRecordEditing::dropFailedWrite(uint32_t appended)
+{
+    // Whatever fails here has been told already: these steps only tidy up after it.
+    platform::ErrorCatch quiet;
+    try {
+        server_->area().revert();
+        if (appended) {
+            server_->GOTO(appended);
+            server_->DELETE();
+            server_->COMMIT();
+        }
+    } catch (const platform::ERROR &) {
+        // A blank record no title leads to; the next reindex packs it away.
+    }
+}
+
+bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
+{
+    if (!server_ || !server_->area().table().isReadOnly())
+        return false;
+    platform::WARNINGBOX(controls_.window, data::tableFaultCaption(data::TableFault::ReadOnly),
+                         data::readOnlyText(server_->fileName(), consequence))
+        .SHOW();
     return true;
 }
 
@@ -365,25 +438,36 @@ bool PrayerRecordEditing::deletePrayer()
         QApplication::beep();
         return false;
     }
+    if (refuseReadOnly(kCannotDelete))
+        return false;
     {
         DELPRAYER confirm(controls_.window, field(*server_, "PRNAME"));
         if (runDialog(confirm) != 1)
             return false;
     }
     const uint32_t doomed = server_->RECNO();
-    server_->SKIP(1);
     bool deleted = false;
-    if (server_->EOF_()) {
+    try {
+        data::TableFaultScope faults;
+        server_->SKIP(1);
+        if (server_->EOF_()) {
+            server_->GOTO(doomed);
+            deleted = server_->DELETE();
+            server_->GOBOTTOM();
+        } else {
+            const uint32_t next = server_->RECNO();
+            server_->GOTO(doomed);
+            deleted = server_->DELETE();
+            server_->GOTO(next);
+        }
+        server_->COMMIT();
+    } catch (const platform::ERROR &e) {
+        // The prayer stays, shown and locked as before.
+        dropFailedWrite(0);
         server_->GOTO(doomed);
-        deleted = server_->DELETE();
-        server_->GOBOTTOM();
-    } else {
-        const uint32_t next = server_->RECNO();
-        server_->GOTO(doomed);
-        deleted = server_->DELETE();
-        server_->GOTO(next);
+        data::warnTableTrouble(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+        return false;
     }
-    server_->COMMIT();
     LISTFILL();
     if (!server_->EOF_())
         takeLock();

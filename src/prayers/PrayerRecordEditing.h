@@ -27,10 +27,13 @@
 //   to view. Title and text are read-only, the editing buttons disabled, LCHANGED never
 //   rises, nothing is saved and no save question is asked. Editing comes back only once
 //   a lock succeeds (another choice, "&Cancel changes") or with New.
-// - A save that fails (empty title, declined overwrite, refused lock) cancels the list
-//   choice, New or close that asked for it: the user stays on the prayer with the edits.
+// - A save that fails (empty title, a title with characters the table cannot store,
+//   declined overwrite, refused lock, a read-only folder, a full disk, a file another
+//   workstation is writing) cancels the list choice, New or close that asked for it: the
+//   user stays on the prayer with the edits, and is told why. Nothing half-written is
+//   left behind.
 // - A title is looked up as it is stored (blanks trimmed, padded to 30); retyping a
-//   prayer's own title is no duplicate of itself.
+//   prayer's own title asks before the prayer is written over, as any stored title does.
 // - Nothing is ever written to a record this window has not locked.
 #include "data/VlPrayers.h"
 
@@ -60,6 +63,9 @@ inline const QString kExistsCaption = QStringLiteral("Prayer already exists");
 inline const QString kExistsText = QStringLiteral("Overwrite existing prayer?");
 inline const QString kMissingCaption = QStringLiteral("Prayer name missing.");
 inline const QString kMissingText = QStringLiteral("A prayer name must be specified.");
+inline const QString kNotSavedCaption = QStringLiteral("Prayer not saved");
+inline const QString kCannotSave = QStringLiteral("this prayer cannot be saved");
+inline const QString kCannotDelete = QStringLiteral("this prayer cannot be deleted");
 
 // A title as stored, without the blanks that pad it to the field's width (leading
 // blanks are the title's own).
@@ -162,6 +168,12 @@ private:
     void refreshList(const QString &title);
     bool overwrite(const QString &title);
     bool writePrayer(const QString &title, bool withTitle);
+    // The writes of a save; throws a data file fault (a TableFaultScope stands).
+    // appended and overwritten name the records it appended or locked to write over.
+    bool writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten);
+    void dropFailedWrite(uint32_t appended);
+    // A table that may only be read: says that consequence follows, true.
+    bool refuseReadOnly(const QString &consequence);
     void clearModified();
     void applyFont(const QString &spec);
     void goToEnd();

@@ -1,5 +1,6 @@
 #include "tools/SysSet.h"
 
+#include "data/TableFaults.h"
 #include "platform/db/DbServer.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/ErrorCatch.h"
@@ -103,8 +104,7 @@ void SYSSET::update()
         // Closing now would look like a saved change: the user decides what next.
         platform::WARNINGBOX(this, QStringLiteral("Preferences not saved"),
                              QStringLiteral("The preferences could not be saved in sysset.dbf:\n%1\n\n"
-                                            "Nothing was changed. Press 'Update' to try again when "
-                                            "no other workstation is using the file, or 'Cancel'.")
+                                            "Nothing was changed. Press 'Update' to try again, or 'Cancel'.")
                                  .arg(trouble))
             .SHOW();
         return;
@@ -129,7 +129,7 @@ QString storePreferences(const QString &path, const card::PrintPreferences &pref
     platform::ErrorCatch errors;
     platform::db::DBSERVER table(path, false, false);
     if (!table.isOpen())
-        return errors.caught() ? errors.reason() : QStringLiteral("The file could not be opened.");
+        return errors.caught() ? data::tableFaultReason(*errors.first) : QStringLiteral("The file could not be opened.");
     // A table that is not the preferences table is left exactly as it is.
     for (const char *field : {"LPMFEDGE", "LRITEDGE", "LPSETSIZ"}) {
         if (table.FIELDPOS(QString::fromLatin1(field)) == 0) {
@@ -147,7 +147,7 @@ QString storePreferences(const QString &path, const card::PrintPreferences &pref
     ok = table.CLOSE() && ok;
     if (ok && !errors.caught())
         return QString();
-    return errors.caught() ? errors.reason() : QStringLiteral("The file could not be written.");
+    return errors.caught() ? data::tableFaultReason(*errors.first) : QStringLiteral("The file could not be written.");
 }
 
 } // namespace tools

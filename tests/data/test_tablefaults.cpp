@@ -144,8 +144,29 @@ private slots:
         QTest::newRow("open refused") << uint(platform::EG_OPEN) << 5u << dir + QStringLiteral("/prayers.dbf")
                                       << "Read-only data folder" << QStringList{QStringLiteral(" is read-only, so ")}
                                       << "damaged";
-        QTest::newRow("disk full is no such fault")
-            << uint(platform::EG_WRITE) << 28u << dir + QStringLiteral("/layout.dbf") << "" << QStringList() << "";
+        QTest::newRow("disk full") << uint(platform::EG_WRITE) << 112u << dir + QStringLiteral("/layout.dbf") << "Disk full"
+                                   << QStringList{QStringLiteral("There is no room left on the disk of the data folder %1, "
+                                                                 "so the card cannot be opened.")
+                                                      .arg(dir)}
+                                   << "damaged";
+        QTest::newRow("quota exceeded") << uint(platform::EG_CREATE) << 122u << dir + QStringLiteral("/layout.dbf") << "Disk full"
+                                        << QStringList{QStringLiteral("no room left")} << "damaged";
+        QTest::newRow("written by another workstation")
+            << uint(platform::EG_WRITE) << uint(platform::OS_SHARING_VIOLATION) << dir + QStringLiteral("/prayers.dbf")
+            << "Data file in use"
+            << QStringList{QStringLiteral("Another workstation is writing to the data file prayers.dbf just now, so the "
+                                          "card cannot be opened.\n\nTry again in a moment.")}
+            << "damaged";
+        QTest::newRow("other write failure")
+            << uint(platform::EG_WRITE) << 5000u << dir + QStringLiteral("/layout.dbt") << "Data file not written"
+            << QStringList{QStringLiteral("The data file layout.dbt could not be written, so the card cannot be opened."),
+                           QStringLiteral("\nWhat went wrong: broken")}
+            << "damaged";
+        QTest::newRow("a read failure is no such fault")
+            << uint(platform::EG_READ) << 5000u << dir + QStringLiteral("/layout.dbf") << "" << QStringList() << "";
+        QTest::newRow("an open held elsewhere is no such fault")
+            << uint(platform::EG_OPEN) << uint(platform::OS_SHARING_VIOLATION) << dir + QStringLiteral("/layout.dbf") << ""
+            << QStringList() << "";
     }
     void messages()
     {

@@ -431,13 +431,13 @@ private slots:
     }
 
     // A save whose record cannot be added reports it and keeps the changes (and the
-    // lock of the loaded layout), whether the error handler defaults the failure or
-    // no handler is installed.
+    // lock of the loaded layout), whether or not an error handler is installed: the
+    // failure never reaches one.
     void saveFailureKeepsChanges_data()
     {
         QTest::addColumn<bool>("errorBlock");
-        QTest::newRow("error defaulted") << true;
-        QTest::newRow("error thrown") << false;
+        QTest::newRow("with an error handler") << true;
+        QTest::newRow("without one") << false;
     }
     void saveFailureKeepsChanges()
     {
@@ -474,9 +474,10 @@ private slots:
         }
 
         QVERIFY(!saved);
-        QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
-        QVERIFY(boxes.texts(QStringLiteral("Layout not saved")).first().contains(QStringLiteral("Disk full")));
-        QCOMPARE(raised > 0, errorBlock);
+        QCOMPARE(boxes.count(QStringLiteral("Data file not written")), 1);
+        QVERIFY(boxes.texts(QStringLiteral("Data file not written")).first().contains(QStringLiteral("Disk full")));
+        // A write the disk refuses is the save's to tell, never the error handler's.
+        QCOMPARE(raised, 0);
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
         QCOMPARE(physicalLayoutRecords(), 1);
@@ -533,7 +534,7 @@ private slots:
         }
 
         QVERIFY(!saved);
-        QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
+        QCOMPARE(boxes.count(QStringLiteral("Disk full")), 1);
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));

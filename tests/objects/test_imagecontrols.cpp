@@ -324,6 +324,31 @@ private slots:
         QVERIFY(boxes.boxes.empty());
     }
 
+    // A good picture beyond the imaging limits is not called invalid: the user is told it
+    // is too large, by how much, and what the limits are.
+    void oversizedPicturesNamedTooLarge_data()
+    {
+        QTest::addColumn<bool>("frame");
+        QTest::newRow("plain image") << false;
+        QTest::newRow("frame image") << true;
+    }
+    void oversizedPicturesNamedTooLarge()
+    {
+        QFETCH(bool, frame);
+        BoxScript boxes;
+        const QString wide = writeFile(tmp_.filePath(QStringLiteral("wide.png")), encodedByQt(solid(30001, 2, qRgb(9, 9, 9)), "PNG"));
+        QWidget canvas;
+        ACONTROL plain(&canvas, 4101, QRect(0, 0, 50, 50));
+        TCONTROL framed(nullptr, &canvas, 4701, QRect(0, 0, 50, 50));
+        QCOMPARE(frame ? framed.FILENAME(wide) : plain.FILENAME(wide), QString());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Picture too large"));
+        QVERIFY(boxes.boxes[0].warning);
+        const QString text = boxes.boxes[0].text;
+        for (const char *says : {"30001 x 2", "at most 30000 x 30000 pixels", "64 million", "512 MB"})
+            QVERIFY2(text.contains(QLatin1String(says)), qPrintable(text));
+    }
+
     // A file that exists but is no picture: refused with a warning when the user picks
     // it; loading a saved layout takes it silently and keeps its path.
     void unreadablePictures_data()

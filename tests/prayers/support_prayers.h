@@ -62,6 +62,19 @@ private:
 
 inline QString padded(const QString &title) { return data::VLPRAYERS::prayerTitle(title); }
 
+// Types text as a keyboard would, any character (QTest::keyClicks takes Latin-1 only): a
+// character beyond the 16-bit range comes as one key with its two halves.
+inline void typeInto(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString character(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            character += text.at(++i);
+        QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, character, Qt::NoModifier);
+    }
+}
+
 // prayers.dbf (and prname.ntx) in the default folder with these prayers, in this
 // physical order.
 inline void makePrayers(const QString &folder, const std::vector<Prayer> &prayers)
@@ -136,12 +149,12 @@ public:
     {
         title->selectAll();
         QTest::keyClick(title, Qt::Key_Delete);
-        QTest::keyClicks(title, t);
+        typeInto(title, t);
     }
     void typeText(const QString &t)
     {
         text->selectAll();
-        QTest::keyClicks(text, t);
+        typeInto(text, t);
     }
     QStringList listed() const
     {

@@ -207,9 +207,9 @@ private slots:
         QTest::newRow("renamed: the new title")
             << false << "title Omega; text words; select" << save + "=Yes" << 1 << "Omega" << QStringList{save}
             << QStringList{"Beta", "Gamma", "Omega"} << "Omega=words";
-        QTest::newRow("own title retyped is no duplicate")
-            << false << "title Alpha; text words; select" << save + "=Yes" << 1 << "Alpha" << QStringList{save} << three
-            << "Alpha=words";
+        QTest::newRow("own title retyped, overwrite asked")
+            << false << "title Alpha; text words; select" << save + "=Yes;" + exists + "=Yes" << 1 << "Alpha"
+            << QStringList{save, exists} << three << "Alpha=words";
         QTest::newRow("renamed to another's title, overwrite declined: stays")
             << false << "title Gamma; text words; select" << save + "=Yes;" + exists + "=No" << -1 << ""
             << QStringList{save, exists} << three << "Gamma=gamma text";

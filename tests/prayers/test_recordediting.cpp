@@ -234,7 +234,10 @@ private slots:
                                                    << QStringList({"Alpha", "Bet", "Beta", "Gamma"}) << "beta text";
         QTest::newRow("rename") << "manager" << false << "Aleph" << -1 << true << QStringList({"Aleph", "Beta", "Gamma"})
                                 << "beta text";
-        QTest::newRow("rename, own title again") << "manager" << false << "Alpha" << -1 << true << three << "beta text";
+        QTest::newRow("rename, own title again, Yes") << "manager" << false << "Alpha" << int(platform::BOXREPLYYES) << true
+                                                      << three << "beta text";
+        QTest::newRow("rename, own title again, No") << "manager" << false << "Alpha" << int(platform::BOXREPLYNO) << false
+                                                     << three << "beta text";
         QTest::newRow("rename to another, Yes") << "manager" << false << "Beta" << int(platform::BOXREPLYYES) << true
                                                 << three << "typed";
         QTest::newRow("rename to another, No") << "manager" << false << "Beta" << int(platform::BOXREPLYNO) << false
@@ -273,7 +276,7 @@ private slots:
         QVERIFY2(textOf(QStringLiteral("Beta")).contains(betaText), qPrintable(textOf(QStringLiteral("Beta"))));
         QCOMPARE(w.listed(), after);
         QCOMPARE(w.editing->LCHANGED, !saved);
-        if (!asNew && overwrite == platform::BOXREPLYYES)
+        if (!asNew && overwrite == platform::BOXREPLYYES && typed != QLatin1String("Alpha"))
             QVERIFY(textOf(QStringLiteral("Alpha")).contains(QStringLiteral("alpha text"))); // left as it was
         if (saved) {
             QCOMPARE(w.current(), typed.trimmed());
@@ -284,7 +287,8 @@ private slots:
             QCOMPARE(w.plain(), QStringLiteral("typed"));
             if (!asNew) {
                 QVERIFY(!othersCanLock(QStringLiteral("Alpha")));
-                // The next save still goes to the edited prayer.
+                // The next save still goes to the edited prayer (its own title, so asked).
+                boxes.answer(prayers::kExistsCaption, {platform::BOXREPLYYES});
                 w.typeTitle(QStringLiteral("Alpha"));
                 QVERIFY(w.editing->SAVE());
                 QVERIFY(textOf(QStringLiteral("Alpha")).contains(QStringLiteral("typed")));

@@ -4,7 +4,10 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
+#include "support_fulldisk.h"
+#include "support_program.h"
 #include "support_seams.h"
+#include "TestTables.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <optional>
 
 using card::PrintPreferences;
 using namespace tools;
@@ -83,6 +88,7 @@ private slots:
     void update();
     void updateNotSaved_data();
     void updateNotSaved();
+    void updateOnFullDisk();
     void resetThenCancel();
     void layout();
 };
@@ -157,15 +163,19 @@ void TestSysSet::update()
 void TestSysSet::updateNotSaved_data()
 {
     QTest::addColumn<QString>("trouble");
-    QTest::newRow("table missing") << "missing";
-    QTest::newRow("table open at another workstation") << "held";
-    QTest::newRow("table damaged") << "damaged";
-    QTest::newRow("field missing") << "nofield";
+    QTest::addColumn<QString>("says"); // the reason given
+    QTest::newRow("table missing") << "missing" << "";
+    QTest::newRow("table open at another workstation") << "held" << "Another workstation is using the file sysset.dbf.";
+    QTest::newRow("table damaged") << "damaged" << "is damaged";
+    QTest::newRow("field missing") << "nofield" << "no field";
+    QTest::newRow("read-only data folder") << "read-only" << " is read-only.";
+    QTest::newRow("disk refusing writes") << "refusing" << "There is no room left on the disk";
 }
 
 void TestSysSet::updateNotSaved()
 {
     QFETCH(QString, trouble);
+    QFETCH(QString, says);
     const testsupport::DataFolder folder;
     testsupport::BoxScript boxes;
     const PrefsInForce inForce(kDefaults);
@@ -176,7 +186,7 @@ void TestSysSet::updateNotSaved()
         f.write("this is not a table at all");
     } else if (trouble == QLatin1String("nofield")) {
         platform::db::DbfTable::create(path, {{QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0}});
-    } else if (trouble == QLatin1String("held")) {
+    } else if (trouble != QLatin1String("missing")) {
         makeTable(path, TableState::OneRecord, kDefaults);
     }
     const QByteArray before = QFile::exists(path) ? [&] {
@@ -187,16 +197,32 @@ void TestSysSet::updateNotSaved()
     platform::db::WorkArea other;
     if (trouble == QLatin1String("held"))
         other.open(path, true, true);
+    std::optional<testsupport::ReadOnlyFolder> readOnly;
+    if (trouble == QLatin1String("read-only"))
+        readOnly.emplace(folder.dir.path(), testsupport::ReadOnlyFolder::How::Injected);
+    std::optional<platform::ScopedHook<platform::db::DbFile::WriteHook>> refusing;
+    if (trouble == QLatin1String("refusing"))
+        refusing.emplace(platform::db::DbFile::writeHook(), [](const QString &file, int64_t, int64_t) {
+            throw platform::makeError(QStringLiteral("DBFNTX"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                                      QStringLiteral("No space left on device"), file, 112);
+        });
+    const shelltest::ProgramErrorHandler handler;
 
     SYSSET dialog(nullptr);
     dialog.show();
     dialog.RADIOBUTTON2->click();
     dialog.CHECKBOX1->setChecked(true);
     dialog.PUSHBUTTON1->click();
+    refusing.reset();
+    readOnly.reset();
 
+    QVERIFY(handler.untouched());
     QCOMPARE(boxes.count(QStringLiteral("Preferences not saved")), 1);
     QVERIFY(boxes.boxes.back().warning);
-    QVERIFY(boxes.texts(QStringLiteral("Preferences not saved")).front().contains(QStringLiteral("could not be saved")));
+    const QString text = boxes.texts(QStringLiteral("Preferences not saved")).front();
+    QVERIFY2(text.contains(QStringLiteral("could not be saved")) && text.contains(says), qPrintable(text));
+    // The choices stay in the dialog for another try.
+    QVERIFY(dialog.RADIOBUTTON2->isChecked() && dialog.CHECKBOX1->isChecked());
     QVERIFY2(dialog.isVisible(), "the dialog must not close as if the preferences were saved");
     QVERIFY(card::printPreferences() == kDefaults);
     if (QFile::exists(path)) {
@@ -208,6 +234,29 @@ void TestSysSet::updateNotSaved()
     dialog.PUSHBUTTON2->click();
     QVERIFY(dialog.result() != 1);
     QVERIFY(card::printPreferences() == kDefaults);
+}
+
+// A full disk still takes the preferences: their record is rewritten where it lies.
+void TestSysSet::updateOnFullDisk()
+{
+    const testsupport::DataFolder folder;
+    testsupport::SmallFilesystem disk(folder.dir.path());
+    if (!disk.mounted())
+        QSKIP(qPrintable(disk.why()));
+    testsupport::BoxScript boxes;
+    const PrefsInForce inForce(kDefaults);
+    const QString path = folder.path(QStringLiteral("sysset.dbf"));
+    makeTable(path, TableState::OneRecord, kDefaults);
+    QVERIFY(disk.fill());
+    const shelltest::ProgramErrorHandler handler;
+    SYSSET dialog(nullptr);
+    dialog.show();
+    dialog.RADIOBUTTON2->click();
+    dialog.PUSHBUTTON1->click();
+    QVERIFY(handler.untouched());
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(boxes.boxes.empty());
+    QVERIFY(readTable(path).first == (PrintPreferences{false, true, false}));
 }
 
 void TestSysSet::resetThenCancel()

@@ -1,0 +1,336 @@
+// What the card editor writes, and what it does when the data folder cannot take it:
+// layout names and card texts the table cannot store, renames, deletes, saves and
+// printer adjustments in a read-only folder or on a full disk. Real layout and format
+// tables in temporary folders (a small filesystem of its own for the full disk), the
+// program's own error handler watching that nothing reaches it.
+#include "data/Formats.h"
+#include "data/Layouts.h"
+#include "editor/DialogDriver.h"
+#include "editor/LayoutDialogs.h"
+#include "editor/LayoutPicker.h"
+#include "editor/PrintAdjust.h"
+#include "editor/Velloras.h"
+#include "support_editor.h"
+#include "support_fulldisk.h"
+#include "support_program.h"
+#include "TestTables.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+using card::ObjectDescriptor;
+using editor::SELECTLAYOUT;
+using platform::Value;
+using namespace testsupport;
+
+namespace {
+
+const QString kUnstorable = QStringLiteral("Characters cannot be saved");
+const QString kExists = QStringLiteral("Name already exists.");
+const QString kDelete = QStringLiteral("Delete selected card.");
+const QString kDiskFull = QStringLiteral("Disk full");
+
+std::unique_ptr<SELECTLAYOUT> picker(const QString &preselected)
+{
+    return std::make_unique<SELECTLAYOUT>(nullptr, QStringLiteral("PC01"), QStringLiteral("Select a prayer card"),
+                                          QStringLiteral("PC0"), preselected);
+}
+
+// The table files of the folder, byte for byte (a full disk's filler aside).
+std::map<QString, QByteArray> tableFiles(const DataFolder &f)
+{
+    std::map<QString, QByteArray> files = folderFiles(f.dir.path());
+    std::erase_if(files, [](const auto &file) { return file.first.startsWith(QLatin1String("zz-")); });
+    return files;
+}
+
+std::vector<StoredObject> textObjects(const QString &text)
+{
+    return {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(), text}};
+}
+
+// A disk that refuses every write for want of room, as a full one refuses a write that
+// needs more (a full filesystem still takes a record rewritten in place).
+void refuseForWantOfRoom(const QString &path, int64_t, int64_t)
+{
+    throw platform::makeError(QStringLiteral("DBFNTX"), platform::EG_WRITE, QStringLiteral("WRITE"),
+                              QStringLiteral("No space left on device"), path, 112);
+}
+
+} // namespace
+
+class TestWriteFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A name with characters Windows-1252 lacks is refused by name in both name dialogs,
+    // before any lookup: no "Name already exists." for a stored name of "?"s, nothing
+    // written, and the dialog takes another name.
+    void unstorableNamesRefused_data()
+    {
+        QTest::addColumn<bool>("renaming");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("save, Hebrew") << false << QStringLiteral("אבגד") << QStringLiteral("א ב ג ד");
+        QTest::newRow("save, emoji") << false << QStringLiteral("Card 🌹") << QStringLiteral("🌹");
+        QTest::newRow("rename, Hebrew") << true << QStringLiteral("שלום") << QStringLiteral("ש ל ו ם");
+        QTest::newRow("rename, emoji") << true << QStringLiteral("🌹🌹🌹🌹") << QStringLiteral("🌹");
+    }
+    void unstorableNamesRefused()
+    {
+        QFETCH(bool, renaming);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        EditorFolder folder;
+        // "????" is what such a name used to be stored as, and what a lookup of it found.
+        addLayout(QStringLiteral("PC01"), QStringLiteral("????"), QStringLiteral("2024010110:00:00"), textObjects(QStringLiteral("first")));
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010109:00:00"));
+        const auto before = tableFiles(folder);
+        shelltest::ProgramErrorHandler handler;
+        BoxScript boxes;
+        DialogScript dialogs;
+        if (renaming) {
+            dialogs.renameNames = {typed};
+            auto p = picker(QStringLiteral("Alpha"));
+            p->PUSHBUTTON2->click();
+            QVERIFY(!p->LRNMDEL);
+            QCOMPARE(pickerItems(*p), (QStringList{QStringLiteral("????"), QStringLiteral("Alpha")}));
+        } else {
+            TestHost host;
+            editor::VELLORAS owner(host, nullptr);
+            owner.OLSV = std::make_unique<data::LAYOUTS>();
+            editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
+            dialogs.saveNames = {typed, QStringLiteral("Fresh")};
+            QCOMPARE(editor::runDialog(save), 1);
+            QCOMPARE(save.CLAY, QStringLiteral("Fresh"));
+        }
+        QCOMPARE(boxes.count(kUnstorable), 1);
+        const QString text = boxes.texts(kUnstorable).first();
+        QVERIFY2(text.contains(QStringLiteral("the layout name:\n\n") + named), qPrintable(text));
+        QCOMPARE(boxes.count(kExists), 0);
+        QVERIFY(tableFiles(folder) == before);
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("????")).contents[0], QStringLiteral("first"));
+        QVERIFY(handler.untouched());
+    }
+
+    // A card whose texts, descriptors or picture names hold such characters is refused
+    // before the name is asked for, with the characters named; the layout stays as
+    // stored and the editor keeps the change.
+    void unstorableCardRefused()
+    {
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
+                  textObjects(QStringLiteral("original")));
+        const auto before = tableFiles(folder);
+        TestHost host;
+        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        TestControlMaker maker;
+        BoxScript boxes;
+        DialogScript dialogs;
+        Editors editors;
+        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        QVERIFY(e);
+        e->ALAYOUT[1].control()->setContent(QStringLiteral("C:\\תמונות\\rose.bmp"));
+        e->LCHANGE = true;
+        dialogs.saveNames = {QStringLiteral("Alpha")};
+        QVERIFY(!e->SAVE());
+        QCOMPARE(boxes.count(kUnstorable), 1);
+        QVERIFY2(boxes.texts(kUnstorable).first().contains(QStringLiteral("this card:\n\nת מ ו נ")),
+                 qPrintable(boxes.texts(kUnstorable).first()));
+        QVERIFY(dialogs.shown.isEmpty());
+        QVERIFY(e->LCHANGE);
+        QVERIFY(tableFiles(folder) == before);
+    }
+
+    // Renaming and deleting a layout in a read-only folder, on a full disk, and on a disk
+    // that refuses every write: told with the reason, the program goes on, the picker
+    // still lists what is stored, and nothing is half-changed.
+    void renameAndDeleteInTrouble_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("trouble");
+        for (const char *trouble : {"read-only", "full disk", "disk refusing writes"}) {
+            QTest::addRow("rename, %s", trouble) << false << QString::fromLatin1(trouble);
+            QTest::addRow("delete, %s", trouble) << true << QString::fromLatin1(trouble);
+        }
+    }
+    void renameAndDeleteInTrouble()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(QString, trouble);
+        EditorFolder folder;
+        std::optional<SmallFilesystem> disk;
+        if (trouble == QLatin1String("full disk")) {
+            // The tables go onto the small disk: made there afresh.
+            const auto files = folderFiles(folder.dir.path());
+            disk.emplace(folder.dir.path());
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->why()));
+            for (const auto &[name, bytes] : files) {
+                QFile f(folder.path(name));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            }
+        }
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"));
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Beta"), QStringLiteral("2024010109:00:00"));
+        const auto before = tableFiles(folder);
+        BoxScript boxes;
+        boxes.answer(kDelete, {platform::BOXREPLYOK});
+        DialogScript dialogs;
+        dialogs.renameNames = {QStringLiteral("Omega")};
+        std::optional<ReadOnlyFolder> readOnly;
+        if (trouble == QLatin1String("read-only"))
+            readOnly.emplace(folder.dir.path(), ReadOnlyFolder::How::Injected);
+        if (disk)
+            QVERIFY(disk->fill());
+        shelltest::ProgramErrorHandler handler;
+        auto p = picker(QStringLiteral("Alpha"));
+        boxes.boxes.clear();
+        {
+            std::optional<platform::ScopedHook<platform::db::DbFile::WriteHook>> refusing;
+            if (trouble == QLatin1String("disk refusing writes"))
+                refusing.emplace(platform::db::DbFile::writeHook(), refuseForWantOfRoom);
+            (deleting ? p->PUSHBUTTON3 : p->PUSHBUTTON2)->click();
+        }
+        QVERIFY(handler.untouched());
+        if (disk) {
+            // Both rewrite the record where it lies, which a full disk still takes.
+            QVERIFY(p->LRNMDEL);
+            QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Omega")).found, !deleting);
+            QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).found);
+            return;
+        }
+        // A table found read-only is refused before anything is tried, under the command's caption.
+        const QString caption = !readOnly ? kDiskFull
+                                : deleting ? QStringLiteral("Layout not deleted")
+                                           : QStringLiteral("Layout not renamed");
+        QCOMPARE(boxes.count(caption), 1);
+        const QString text = boxes.texts(caption).first();
+        const QString consequence = deleting ? QStringLiteral("deleted") : QStringLiteral("renamed");
+        QVERIFY2(text.contains(readOnly ? QStringLiteral(" is read-only, so ") : QStringLiteral("no room left on the disk")), qPrintable(text));
+        QVERIFY2(text.contains(consequence), qPrintable(text));
+        QVERIFY(!p->LRNMDEL);
+        readOnly.reset();
+        QVERIFY(tableFiles(folder) == before);
+        QCOMPARE(pickerItems(*p), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    }
+
+    // Saving a card on a full disk: the disk is named as the reason, the stored layout
+    // stays whole, the editor keeps the work, and with room again the same save works.
+    void saveOnFullDisk()
+    {
+        EditorFolder folder;
+        const auto files = folderFiles(folder.dir.path());
+        SmallFilesystem disk(folder.dir.path());
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why()));
+        for (const auto &[name, bytes] : files) {
+            QFile f(folder.path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
+                  textObjects(QStringLiteral("original")));
+        TestHost host;
+        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        TestControlMaker maker;
+        BoxScript boxes;
+        boxes.answer(kExists, {platform::BOXREPLYOK});
+        DialogScript dialogs;
+        shelltest::ProgramErrorHandler handler;
+        Editors editors;
+        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        QVERIFY(e);
+        const QString work = QStringLiteral("In loving memory. ").repeated(300);
+        e->ALAYOUT[1].control()->setContent(work);
+        e->LCHANGE = true;
+        QVERIFY(disk.fill());
+        for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Alpha copy")}) {
+            dialogs.saveNames = {name};
+            QVERIFY(!e->SAVE());
+        }
+        QCOMPARE(boxes.count(kDiskFull), 2);
+        QVERIFY2(boxes.texts(kDiskFull).first().contains(QStringLiteral("so this card cannot be saved")),
+                 qPrintable(boxes.texts(kDiskFull).first()));
+        QVERIFY(handler.untouched());
+        QVERIFY(e->LCHANGE);
+        QCOMPARE(e->ALAYOUT[1].control()->content(), work);
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
+        QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
+
+        disk.unfill();
+        dialogs.saveNames = {QStringLiteral("Alpha")};
+        QVERIFY(e->SAVE());
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], work);
+        QVERIFY(handler.untouched());
+    }
+
+    // The adjustments kept with the format: in a read-only folder or on a disk refusing
+    // writes the user is told why, the format record is as it was and the program goes
+    // on; a full disk still takes the record, rewritten in place.
+    void adjustmentsInTrouble_data()
+    {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("read-only") << "read-only" << " is read-only.";
+        QTest::newRow("disk refusing writes") << "disk refusing writes" << "no room left on the disk";
+        QTest::newRow("full disk") << "full disk" << "";
+    }
+    void adjustmentsInTrouble()
+    {
+        QFETCH(QString, trouble);
+        QFETCH(QString, says);
+        EditorFolder folder;
+        std::optional<SmallFilesystem> disk;
+        if (trouble == QLatin1String("full disk")) {
+            const auto files = folderFiles(folder.dir.path());
+            disk.emplace(folder.dir.path());
+            if (!disk->mounted())
+                QSKIP(qPrintable(disk->why()));
+            for (const auto &[name, bytes] : files) {
+                QFile f(folder.path(name));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            }
+            QVERIFY(disk->fill());
+        }
+        const auto before = tableFiles(folder);
+        BoxScript boxes;
+        shelltest::ProgramErrorHandler handler;
+        std::optional<ReadOnlyFolder> readOnly;
+        if (trouble == QLatin1String("read-only"))
+            readOnly.emplace(folder.dir.path(), ReadOnlyFolder::How::Injected);
+        card::PrintSettings settings;
+        settings[card::PrintSettings::kAdjustX] = Value(5.0);
+        settings[card::PrintSettings::kAdjustY] = Value(-3.0);
+        settings[card::PrintSettings::kAdjustScale] = Value(7.0);
+        bool kept = false;
+        {
+            std::optional<platform::ScopedHook<platform::db::DbFile::WriteHook>> refusing;
+            if (trouble == QLatin1String("disk refusing writes"))
+                refusing.emplace(platform::db::DbFile::writeHook(), refuseForWantOfRoom);
+            kept = editor::_UPDATEADJ(nullptr, settings, QStringLiteral("PC01"));
+        }
+        readOnly.reset();
+        QVERIFY(handler.untouched());
+        data::FORMATS formats;
+        QVERIFY(formats.locateFormat(QStringLiteral("PC01")));
+        const int xdev = int(formats.FIELDGET(QStringLiteral("XDEV")).toNumber());
+        formats.CLOSE();
+        if (says.isEmpty()) {
+            QVERIFY(kept);
+            QCOMPARE(xdev, 5);
+            return;
+        }
+        QVERIFY(!kept);
+        QCOMPARE(boxes.count(QStringLiteral("Print adjustments")), 1);
+        const QString text = boxes.texts(QStringLiteral("Print adjustments")).first();
+        QVERIFY2(text.contains(says) && text.contains(QStringLiteral("used for the prints of this card")), qPrintable(text));
+        QVERIFY(tableFiles(folder) == before);
+    }
+};
+
+QTEST_MAIN(TestWriteFaults)
+#include "test_writefaults.moc"
