@@ -234,6 +234,28 @@ private slots:
         checkWhole(f, u, name);
     }
 
+    // With the lock file a link, the start changes nothing, and tells of every link
+    // where a work file belongs, not only of the lock's.
+    void startWithLinkedLockTellsOfEveryLink()
+    {
+        DataFolder f;
+        ErrorLog errors;
+        BoxScript boxes;
+        makeUpgrade(f);
+        const Outside outside(false);
+        plantLink(f.folder(), FolderHold::lockFileName(), outside.target());
+        plantLink(f.folder(), QStringLiteral("temp.dbf"), outside.target());
+        const auto before = folderBytes(f.folder());
+
+        const StartupReport report = start(f.folder());
+
+        QVERIFY(report.lockLinked);
+        QCOMPARE(report.links, QStringList{QStringLiteral("temp.dbf")});
+        QVERIFY(folderBytes(f.folder()) == before);
+        QVERIFY(outside.untouched(false));
+        QVERIFY2(allTexts(boxes).contains(QLatin1String("$upkeep.lck\ntemp.dbf")), qPrintable(allTexts(boxes)));
+    }
+
     // Restore and backup meet links where their own files belong: in the data folder,
     // its picture folder, and the backup folder. Each is refused with a message naming
     // it; the user's files, the earlier backup and the link's file stay as they were.
@@ -417,9 +439,13 @@ private slots:
         QCOMPARE(pictures.size(), size_t(3));
         DataFolder media;
         const QString backup = media.sub(QStringLiteral("Vellora backup"));
+        const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                            QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(backup, shared));
 
         QVERIFY(backUp(f.folder(), backup));
         QVERIFY(picturesOf(backup) == pictures);
+        QCOMPARE(QFile::permissions(backup) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), shared); // kept
 
         DataFolder empty;
         QVERIFY(restoreFrom(empty.folder(), backup));

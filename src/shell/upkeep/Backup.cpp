@@ -351,6 +351,13 @@ bool writeBackup(const QString &dataFolder, const QString &folder, WriterHold &h
     const QString staging = QFile::decodeName(pattern);
     const StagingLock mine(staging);
     bool ok = mine.held();
+    // The new folder takes the place of the old one with its access rights (mkdtemp
+    // makes it for its owner alone), or those a new folder gets.
+    bool exists = false;
+    const struct stat old = lstatOf(folder, exists);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(pattern.constData(), exists ? (old.st_mode & 07777) : (0777 & ~mask));
     for (const QString &name : backupSet())
         ok = ok && copyFile(joinPath(dataFolder, name), joinPath(staging, name));
     held.release();

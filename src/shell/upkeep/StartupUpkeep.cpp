@@ -604,6 +604,8 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             for (const QString &name : {journalName(), data::takenStampName()})
                 if (platform::isSymLink(platform::resolvePath(joinPath(folder, name))))
                     report.links << name;
+            if (report.lockLinked)
+                report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
             whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));

@@ -259,7 +259,7 @@ bool isWorkFileName(const QString &name, bool inAssets)
     return names.contains(name);
 }
 
-Leftovers removeLeftovers(const QString &folder)
+Leftovers removeLeftovers(const QString &folder, bool remove)
 {
     Leftovers out;
     const QString root = platform::resolvePath(withSeparator(folder));
@@ -276,7 +276,7 @@ Leftovers removeLeftovers(const QString &folder)
                 out.links << shownDir + name; // not the program's: left as it is
                 continue;
             }
-            if (S_ISREG(st.st_mode) && ::unlink(QFile::encodeName(path).constData()) == 0)
+            if (remove && S_ISREG(st.st_mode) && ::unlink(QFile::encodeName(path).constData()) == 0)
                 out.removed << shownDir + name;
         }
     };

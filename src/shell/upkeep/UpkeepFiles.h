@@ -73,7 +73,8 @@ struct Leftovers
     QStringList removed;
     QStringList links;
 };
-Leftovers removeLeftovers(const QString &folder);
+// remove false: nothing is removed, the links are only listed (a folder not held).
+Leftovers removeLeftovers(const QString &folder, bool remove = true);
 
 // One file of a set to replace: the temporary name and the name it replaces, both names
 // inside the folder the swap works in.
