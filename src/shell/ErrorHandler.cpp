@@ -88,11 +88,12 @@ QString callStackText()
 std::unique_ptr<QFile> openLogIn(const QString &folder)
 {
     auto log = std::make_unique<QFile>(resolvePath(folder + kLogName));
-    const auto append = QIODevice::WriteOnly | QIODevice::Append;
-    if (log->open(append | QIODevice::NewOnly))
-        return log;
+    // Never written through a link in the log's place.
+    bool made = false;
+    if (!openAppendNoLink(*log, &made))
+        return nullptr;
     // Existing (or just made by another program): reports stand apart by an empty line.
-    if (log->open(append | QIODevice::ExistingOnly) && log->write("\r\n") == 2)
+    if (made || log->write("\r\n") == 2)
         return log;
     return nullptr;
 }

@@ -1,10 +1,16 @@
+#include "platform/db/DbFile.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
 
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -174,6 +180,111 @@ private slots:
         QCOMPARE(FError(), 2);
         QVERIFY(!FErase(QStringLiteral("assets")));
         QCOMPARE(FError(), 5);
+    }
+
+    // A link in a file's place, to an existing file or to none, is never written
+    // through: the helper every write of a shared folder opens with, the runtime's copy
+    // and rename, and the table layer's file opens all refuse it, and the file it points
+    // at stays as it was (or is not made).
+    void linksAreNotWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("dangling");
+        for (const char *way : {"open", "create", "truncate", "append", "copy onto", "rename onto", "rename from",
+                                "table open", "table create", "table read"}) {
+            QTest::addRow("%s, to a file", way) << QString::fromLatin1(way) << false;
+            QTest::addRow("%s, dangling", way) << QString::fromLatin1(way) << true;
+        }
+    }
+
+    void linksAreNotWrittenThrough()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, dangling);
+        const QString victim = at(QStringLiteral("Outside/victim"));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("Outside"))));
+        if (!dangling)
+            write(QStringLiteral("Outside/victim"), "precious");
+        const QString link = at(QStringLiteral("Data/work.dbf"));
+        QVERIFY(QFile::link(victim, link));
+
+        bool refused = false;
+        if (way == QLatin1String("table open") || way == QLatin1String("table create") || way == QLatin1String("table read")) {
+            db::DbFile file;
+            try {
+                if (way == QLatin1String("table read")) {
+                    file.open(link, db::DbFile::Access::ReadOnly); // reading may go through it
+                    refused = dangling;
+                } else {
+                    file.open(link, db::DbFile::Access::ReadWrite,
+                              way == QLatin1String("table create") ? db::DbFile::Create::Truncate : db::DbFile::Create::No);
+                }
+            } catch (const ERROR &e) {
+                refused = true;
+                if (way != QLatin1String("table read")) {
+                    QCOMPARE(e.OSCODE, db::kOsSymbolicLink);
+                    QVERIFY2(e.DESCRIPTION.contains(QLatin1String("symbolic link")), qPrintable(e.DESCRIPTION));
+                }
+            }
+            QVERIFY(way == QLatin1String("table read") ? refused == dangling : refused);
+        } else if (way == QLatin1String("copy onto")) {
+            QVERIFY(!FCopy(QStringLiteral("layout.dbf"), QStringLiteral("work.dbf")));
+            QCOMPARE(FError(), int(db::kOsSymbolicLink));
+        } else if (way == QLatin1String("rename onto")) {
+            QVERIFY(!FRename(QStringLiteral("layout.dbf"), QStringLiteral("work.dbf")));
+            QCOMPARE(FError(), int(db::kOsSymbolicLink));
+            QVERIFY(QFile::exists(at(QStringLiteral("Data/Layout.DBF"))));
+        } else if (way == QLatin1String("rename from")) {
+            QVERIFY(!FRename(QStringLiteral("work.dbf"), QStringLiteral("layout.dbf")));
+            QCOMPARE(FError(), int(db::kOsSymbolicLink));
+            QCOMPARE(read(QStringLiteral("Data/Layout.DBF")), QByteArray("layout"));
+        } else if (way == QLatin1String("append")) {
+            QFile f(link);
+            QVERIFY(!openAppendNoLink(f));
+            QCOMPARE(errno, ELOOP);
+        } else {
+            const int flags = way == QLatin1String("open")     ? O_WRONLY
+                              : way == QLatin1String("create") ? O_WRONLY | O_CREAT | O_EXCL
+                                                               : O_WRONLY | O_CREAT | O_TRUNC;
+            const int fd = openForWriteNoLink(link, flags);
+            const int err = errno;
+            QCOMPARE(fd, -1);
+            QCOMPARE(err, ELOOP);
+        }
+        QVERIFY(QFileInfo(link).isSymLink());
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(victim));
+        else
+            QCOMPARE(read(QStringLiteral("Outside/victim")), QByteArray("precious"));
+        QCOMPARE(entries(QStringLiteral("Outside")), dangling ? QStringList() : QStringList{QStringLiteral("victim")});
+    }
+
+    // A pipe or a folder in a file's place is refused at once (an open of a pipe for
+    // writing would wait for a reader for ever); a regular file opens, and appends keep
+    // what it held.
+    void writeOpensTakeRegularFilesOnly()
+    {
+        const QString pipe = at(QStringLiteral("Data/pipe.dbf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        QCOMPARE(openForWriteNoLink(pipe, O_WRONLY), -1);
+        QVERIFY(errno == ENXIO || errno == EINVAL); // no reader; else not a regular file
+        QCOMPARE(openForWriteNoLink(at(QStringLiteral("Data/assets")), O_WRONLY), -1);
+        QCOMPARE(errno, EISDIR);
+
+        const int fd = openForWriteNoLink(at(QStringLiteral("Data/Layout.DBF")), O_WRONLY | O_APPEND);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "+", 1), ssize_t(1));
+        ::close(fd);
+        QFile log(at(QStringLiteral("Data/Layout.DBF")));
+        bool made = true;
+        QVERIFY(openAppendNoLink(log, &made));
+        QVERIFY(!made);
+        log.write("!");
+        log.close();
+        QCOMPARE(read(QStringLiteral("Data/Layout.DBF")), QByteArray("layout+!"));
+        QFile fresh(at(QStringLiteral("Data/new.log")));
+        QVERIFY(openAppendNoLink(fresh, &made));
+        QVERIFY(made);
     }
 
     void fileSpecSplits_data()

@@ -41,7 +41,17 @@ void stampSet(const QString &folder, const QDateTime &when)
 // Files of a folder whose names show they were left half-way ("$layout.dbf", a journal).
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("$*")}, QDir::Files);
+    QStringList names = QDir(folder).entryList({QStringLiteral("$*")}, QDir::Files);
+    names.removeAll(FolderHold::lockFileName()); // the lock a restore holds the folder by stays, empty
+    return names;
+}
+
+// A folder's files without that lock.
+std::map<QString, QByteArray> userFiles(const QString &folder)
+{
+    auto files = folderBytes(folder);
+    files.erase(FolderHold::lockFileName());
+    return files;
 }
 
 const QString kSame = QStringLiteral("Backup FAILED! Destination folder can not be the same as the source folder. Choose another destination.");
@@ -231,8 +241,9 @@ private slots:
         }
     }
 
-    // A backup folder whose file is a link to the data file itself: the copy would write
-    // the file over itself, so the backup stops and the data file stays whole.
+    // A backup folder whose file is a link to the data file itself: the new backup is
+    // made beside it and replaces the folder whole, so the data file is never written
+    // over itself and stays whole; the backup then holds a copy of its own.
     void backupNeverWritesOverItsSource()
     {
         DataFolder f;
@@ -251,10 +262,11 @@ private slots:
 
         QVERIFY(saveDataFiles(shell, f.folder()));
 
-        QCOMPARE(boxes.captions(), QStringList{"WARNING!!!"});
-        QCOMPARE(boxes.boxes[0].text, kBackupError);
+        QCOMPARE(boxes.captions(), QStringList{"Backup is complete"});
         QVERIFY(folderBytes(f.folder()) == before);
         QCOMPARE(readSet(f.folder()), set);
+        QCOMPARE(readSet(target), set);
+        QVERIFY(!sameFile(f.path(QStringLiteral("layout.dbt")), QDir(target).filePath(QStringLiteral("layout.dbt"))));
         QVERIFY(leftovers(target).isEmpty());
     }
 
@@ -306,7 +318,7 @@ private slots:
             const QString when = QStringLiteral("step %1 (%2) failed").arg(k).arg(failed);
             QCOMPARE(boxes.boxes.size(), size_t(1));
             const bool done = boxes.boxes[0].caption == QLatin1String("Backup is complete");
-            QVERIFY2(done || boxes.boxes[0].text == kBackupError, qPrintable(when));
+            QVERIFY2(done || boxes.boxes[0].text.startsWith(kBackupError), qPrintable(when));
             QVERIFY(recoverSwaps(target));
             const DataSet got = readSet(target);
             QVERIFY2(got == now || (!done && got == earlier), qPrintable(when));
@@ -460,7 +472,7 @@ private slots:
             platform::db::DbfTable t;
             t.open(f.path(QStringLiteral("prayers.dbf")), platform::db::DbfTable::OpenOptions{false, false});
         } else {
-            QVERIFY(folderBytes(f.folder()) == before);
+            QVERIFY(userFiles(f.folder()) == before);
             QVERIFY(shell.menus.empty());
         }
     }
@@ -511,14 +523,14 @@ private slots:
             const QString when = QStringLiteral("step %1 (%2) failed").arg(k).arg(failed);
             QCOMPARE(boxes.boxes.size(), size_t(1));
             const bool done = boxes.boxes[0].caption == QLatin1String("Restore is complete");
-            QVERIFY2(done || boxes.boxes[0].text == kRestoreError || boxes.boxes[0].text.contains(QLatin1String("in use")),
+            QVERIFY2(done || boxes.boxes[0].text.startsWith(kRestoreError) || boxes.boxes[0].text.contains(QLatin1String("in use")),
                      qPrintable(when + QStringLiteral(": ") + boxes.boxes[0].text));
             QVERIFY(recoverSwaps(f.folder()));
             const DataSet got = readSet(f.folder());
             QVERIFY2(got == backup || (!done && got == here), qPrintable(when));
             if (!done && got == here) {
                 auto expected = folderBytes(fixture.folder());
-                QVERIFY2(folderBytes(f.folder()) == expected, qPrintable(when + QStringLiteral(": the user's files changed")));
+                QVERIFY2(userFiles(f.folder()) == expected, qPrintable(when + QStringLiteral(": the user's files changed")));
             }
             QString why;
             QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));

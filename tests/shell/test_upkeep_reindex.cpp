@@ -274,6 +274,7 @@ private slots:
         QVERIFY(boxes.boxes.back().text.contains(fault == QLatin1String("read-only") ? QStringLiteral("ask whoever looks after")
                                                                                     : QStringLiteral("Utilities > Restore")));
         auto after = folderBytes(f.folder());
+        after.erase(FolderHold::lockFileName()); // the folder was held while the index was built
         if (fault == QLatin1String("memo")) {
             // The pack left the table as it was; the index stands again, and fits.
             QVERIFY(after.erase(QStringLiteral("prname.ntx")));

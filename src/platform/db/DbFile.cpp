@@ -1,6 +1,7 @@
 #include "platform/db/DbFile.h"
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Files.h"
 
 #include <QFile>
 
@@ -24,7 +25,8 @@ uint32_t osCodeFromErrno(int err)
     case ENOTDIR: return 3;           // path not found
     case EMFILE: case ENFILE: return 4; // too many open files
     case EACCES: case EPERM: case EROFS: return 5; // access denied
-    case ENOSPC: return 112;          // disk full
+    case ENOSPC: case EDQUOT: return 112; // disk full
+    case ELOOP: return kOsSymbolicLink;
     default: return uint32_t(err);
     }
 }
@@ -58,7 +60,11 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
 void DbFile::open(const QString &path, Access access, Create create)
 {
     close();
-    int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
+    // Whatever may be written is opened without following a link in the file's place:
+    // a link in a shared folder would turn a table's writes (or a new file's emptying)
+    // onto a file elsewhere. A read-only open may read through one.
+    const bool writing = access == Access::ReadWrite || create == Create::Truncate;
+    int flags = access == Access::ReadWrite ? O_RDWR : O_RDONLY;
     if (create == Create::Truncate)
         flags |= O_CREAT | O_TRUNC;
     const QByteArray native = QFile::encodeName(path);
@@ -68,16 +74,20 @@ void DbFile::open(const QString &path, Access access, Create create)
     if (refused) {
         fd = -1;
         errno = refused;
+    } else if (writing) {
+        fd = openForWriteNoLink(path, flags);
     } else {
         do {
-            fd = ::open(native.constData(), flags, 0666);
+            fd = ::open(native.constData(), flags | O_CLOEXEC, 0666);
         } while (fd < 0 && errno == EINTR);
     }
     if (fd < 0) {
         const int err = errno;
+        const QString why = err == ELOOP ? QStringLiteral("The file is a symbolic link, which is not followed for writing")
+                                         : QString::fromLocal8Bit(strerror(err));
         throw makeError(kSubsystem, create == Create::Truncate ? EG_CREATE : EG_OPEN,
-                        create == Create::Truncate ? QStringLiteral("CREATE") : QStringLiteral("OPEN"),
-                        QString::fromLocal8Bit(strerror(err)), path, osCodeFromErrno(err), true, true);
+                        create == Create::Truncate ? QStringLiteral("CREATE") : QStringLiteral("OPEN"), why, path,
+                        osCodeFromErrno(err), true, true);
     }
     struct stat st {};
     if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {

@@ -84,5 +84,10 @@ private:
 
 // Map an errno value to the operating-system code the error handler reports.
 uint32_t osCodeFromErrno(int err);
+// The code of a file refused because it is a symbolic link (ELOOP): the system's "name
+// of the file cannot be resolved".
+inline constexpr uint32_t kOsSymbolicLink = 1921;
+// The code of a full disk (ENOSPC, or a quota reached).
+inline constexpr uint32_t kOsDiskFull = 112;
 
 } // namespace platform::db

@@ -140,7 +140,10 @@ void openDataFile(DbFile &file, const QString &path, bool &readOnly, bool shared
     try {
         file.open(path, DbFile::Access::ReadWrite);
     } catch (const ERROR &e) {
-        if (e.OSCODE != 5 || (!readOnly && !shared))
+        // A table that is a symbolic link is never written through it; it may still be
+        // read where only reading was asked for.
+        const bool linkToRead = e.OSCODE == kOsSymbolicLink && readOnly;
+        if (!linkToRead && (e.OSCODE != 5 || (!readOnly && !shared)))
             throw;
         file.open(path, DbFile::Access::ReadOnly);
         readOnly = true;

@@ -1,5 +1,6 @@
 #include "platform/imaging/ImageCodec.h"
 
+#include "platform/db/DbFile.h"
 #include "platform/imaging/QtDecoder.h"
 #include "platform/imaging/TiffSession.h"
 #include "platform/runtime/Error.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+
 #include <QtEndian>
 
 #include <bit>
@@ -539,6 +541,10 @@ QByteArray ImageCodec::encode(const QList<Image> &pages, FileFormat format, cons
 void ImageCodec::writeFile(const QString &fileName, const QByteArray &bytes)
 {
     const QString op = QStringLiteral("SAVE");
+    // QSaveFile would write to whatever a link in the file's place leads to.
+    if (isSymLink(resolvePath(fileName)))
+        throw makeError(kSubsystem, EG_CREATE, op, QStringLiteral("The picture file is a symbolic link, which is not followed for writing"),
+                        fileName, db::kOsSymbolicLink);
     QSaveFile file(resolvePath(fileName));
     if (!file.open(QIODevice::WriteOnly))
         throw makeError(kSubsystem, EG_CREATE, op, QStringLiteral("The picture file cannot be created: %1").arg(file.errorString()), fileName);

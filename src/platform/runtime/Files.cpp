@@ -145,6 +145,10 @@ bool FRename(const QString &from, const QString &to)
         given.replace(QLatin1Char('\\'), QLatin1Char('/'));
         dst = QFileInfo(dst).path() + QLatin1Char('/') + given.section(QLatin1Char('/'), -1);
     }
+    // A link is neither moved into a file's place nor replaced: what it points at must
+    // not become, or stop being, one of the program's files behind the user's back.
+    if (isSymLink(src) || isSymLink(dst))
+        return fail(ELOOP);
     if (::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0)
         return fail(errno);
     return succeed();
@@ -156,6 +160,8 @@ bool FCopy(const QString &from, const QString &to)
     const QByteArray dst = QFile::encodeName(resolvePath(to));
     const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(dst)).path());
 
+    if (isSymLink(QFile::decodeName(dst)))
+        return fail(ELOOP); // never replaced: see FRename
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(errno);
@@ -166,7 +172,7 @@ bool FCopy(const QString &from, const QString &to)
         return fail(statErr);
     }
 
-    QByteArray tmp = dir + "/.vlcopy-XXXXXX";
+    QByteArray tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
     const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (out < 0) {
         const int err = errno;
@@ -226,5 +232,68 @@ bool FCopy(const QString &from, const QString &to)
 }
 
 int FError() { return lastError; }
+
+QString copyTempPrefix() { return QStringLiteral(".vlcopy-"); }
+
+int openForWriteNoLink(const QString &path, int flags, unsigned mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Not blocking: a pipe planted under the name must not hang the open.
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode_t(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // Without O_CREAT a link in place gives ELOOP too; a dangling one under O_CREAT
+        // and O_EXCL gives EEXIST, which is said as what it is.
+        if (errno == EEXIST && isSymLink(path))
+            errno = ELOOP;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool openAppendNoLink(QFile &file, bool *made)
+{
+    const QString path = file.fileName();
+    bool created = true;
+    int fd = openForWriteNoLink(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = openForWriteNoLink(path, O_WRONLY | O_APPEND);
+    }
+    if (fd < 0)
+        return false;
+    struct stat checked {};
+    ::fstat(fd, &checked);
+    // Opened by name after the check; the same file, or it was swapped meanwhile.
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    struct stat now {};
+    const bool same = opened && ::fstat(file.handle(), &now) == 0 && now.st_dev == checked.st_dev && now.st_ino == checked.st_ino;
+    ::close(fd);
+    if (!same) {
+        if (opened)
+            file.close();
+        errno = opened ? ELOOP : EACCES;
+        return false;
+    }
+    if (made)
+        *made = created;
+    return true;
+}
+
+bool isSymLink(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // a case-sensitive Linux file system, and the runtime's file functions over them.
 #include <QString>
 
+class QFile;
+
 namespace platform {
 
 // The real path of a file named the Windows way: '\\' becomes '/', a leading drive
@@ -24,7 +26,28 @@ bool FErase(const QString &name);
 bool FRename(const QString &from, const QString &to);
 // Copies through a synced temporary file renamed over the target, so a crash leaves
 // either the old target or the whole copy. The copy keeps the source's modification time.
+// A symbolic link in the target's place is refused (FError() the code of ELOOP), as is
+// one given to FRename as either name.
 bool FCopy(const QString &from, const QString &to);
 int FError();
+// The start of the name of the temporary file FCopy writes beside its target (six
+// random characters follow); one left by a killed copy is the program's own to remove.
+QString copyTempPrefix();
+
+// Opens a file for writing without following a symbolic link in its place: a link
+// there (dangling or not) is refused with ELOOP and whatever it points at stays as it
+// is. flags are open(2)'s access and creation flags (O_WRONLY or O_RDWR, O_CREAT,
+// O_EXCL, O_TRUNC, O_APPEND); the link refusal and close-on-exec are added. Anything but
+// a regular file in that place (a pipe, a device, a folder) is refused too, with EISDIR
+// for a folder and EINVAL otherwise. Every file the program makes or rewrites in a folder
+// it shares with others is opened through here. Returns the descriptor, or -1 with
+// errno set.
+int openForWriteNoLink(const QString &path, int flags, unsigned mode = 0666);
+// A QFile (its name set) opened for appending the same way: made when missing (made
+// tells), and refused (false, errno ELOOP) where a link stands in its place. Nothing is
+// written before the file opened is known to be the one under that name.
+bool openAppendNoLink(QFile &file, bool *made = nullptr);
+// True when the name is a symbolic link (not followed), whatever it points at.
+bool isSymLink(const QString &path);
 
 } // namespace platform

@@ -10,13 +10,19 @@
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace shell::upkeep {
@@ -137,7 +143,288 @@ bool buildRestoredIndex(const QString &folder)
            });
 }
 
+const QString kAssets = QStringLiteral("assets");
+const QString kStagingPrefix = QStringLiteral(".vlbackup-");
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+struct stat lstatOf(const QString &path, bool &exists)
+{
+    struct stat st {};
+    exists = ::lstat(native(path).constData(), &st) == 0;
+    return st;
+}
+
+bool isRealFolder(const QString &path)
+{
+    bool exists = false;
+    const struct stat st = lstatOf(path, exists);
+    return exists && S_ISDIR(st.st_mode);
+}
+
+// The pictures of a picture folder that a backup carries: regular files (no links) of
+// the kinds the program reads, by name.
+QStringList picturesIn(const QString &folder)
+{
+    QStringList out;
+    const QString dir = platform::resolvePath(joinPath(folder, kAssets));
+    bool exists = false;
+    const struct stat st = lstatOf(dir, exists);
+    if (!exists || !S_ISDIR(st.st_mode))
+        return out;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        bool here = false;
+        const struct stat f = lstatOf(QDir(dir).filePath(name), here);
+        if (here && S_ISREG(f.st_mode) && isPictureName(name))
+            out << name;
+    }
+    return out;
+}
+
+void syncDir(const QString &dir)
+{
+    const int fd = ::open(native(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Whether a name in a backup folder is the backup's own: a file of the set, its picture
+// folder, or a work file of the program's.
+bool backupEntry(const QString &name)
+{
+    return backupSet().contains(name) || name == kAssets || name == journalName() || isWorkFileName(name) ||
+           name == kPrayerIndex;
+}
+
+// What stands in the way of replacing a backup folder whole: empty when the folder holds
+// nothing but a backup (or does not exist yet); else the message for the user.
+QString notABackupFolder(const QString &folder)
+{
+    bool exists = false;
+    const struct stat st = lstatOf(folder, exists);
+    if (!exists)
+        return QString();
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString own = QStringLiteral("A backup replaces the whole folder it is made in at once, so that the folder "
+                                       "always holds one whole backup; it therefore needs a folder of its own. Choose an "
+                                       "empty folder, or the folder of an earlier backup, or make a new folder for it.");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("Backup FAILED! %1 is not a folder.").arg(shown);
+    bool parentHere = false;
+    const struct stat parent = lstatOf(QFileInfo(folder).absolutePath(), parentHere);
+    if (parentHere && parent.st_dev != st.st_dev)
+        return QStringLiteral("Backup FAILED! %1 is the top folder of a disk.\n\n%2").arg(shown, own);
+    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        bool ok = backupEntry(name);
+        if (ok && name != kAssets) {
+            bool here = false;
+            const struct stat f = lstatOf(QDir(folder).filePath(name), here);
+            ok = here && S_ISREG(f.st_mode);
+        }
+        QString offending = name;
+        if (ok && name == kAssets) {
+            const QString assets = QDir(folder).filePath(kAssets);
+            ok = isRealFolder(assets);
+            for (const QString &picture : QDir(assets).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                if (!ok)
+                    break;
+                bool here = false;
+                const struct stat f = lstatOf(QDir(assets).filePath(picture), here);
+                ok = here && S_ISREG(f.st_mode) && (isPictureName(picture) || isWorkFileName(picture, true));
+                if (!ok)
+                    offending = QDir::toNativeSeparators(kAssets + QLatin1Char('/') + picture);
+            }
+        }
+        if (!ok)
+            return QStringLiteral("Backup FAILED! The folder %1 holds other files besides a backup of the data files "
+                                  "(%2, for one), or a link.\n\n%3").arg(shown, offending, own);
+    }
+    return QString();
+}
+
+// Removes a set folder the backup made (or replaced): the set's files, its pictures, its
+// picture folder and itself. Only regular files of the backup's names; a folder that
+// holds anything else stays.
+void removeSetFolder(const QString &folder)
+{
+    const QString assets = QDir(folder).filePath(kAssets);
+    if (isRealFolder(assets)) {
+        for (const QString &name : QDir(assets).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            bool here = false;
+            const struct stat f = lstatOf(QDir(assets).filePath(name), here);
+            if (here && S_ISREG(f.st_mode) && (isPictureName(name) || isWorkFileName(name, true)))
+                ::unlink(native(QDir(assets).filePath(name)).constData());
+        }
+        ::rmdir(native(assets).constData());
+    }
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        bool here = false;
+        const struct stat f = lstatOf(QDir(folder).filePath(name), here);
+        if (here && S_ISREG(f.st_mode) && backupEntry(name))
+            ::unlink(native(QDir(folder).filePath(name)).constData());
+    }
+    ::rmdir(native(folder).constData());
+}
+
+// A staging folder is locked for as long as the backup that made it runs (the lock goes
+// with the process however it ends), so that only the folders of killed backups count
+// as left over.
+class StagingLock
+{
+public:
+    explicit StagingLock(const QString &folder) : fd_(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+    {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StagingLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StagingLock(const StagingLock &) = delete;
+    StagingLock &operator=(const StagingLock &) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Set folders of backups killed before they were put in place (or after, with the
+// earlier set in them), beside the backup folder.
+void removeStaleStaging(const QString &parent)
+{
+    for (const QString &name : QDir(parent).entryList({kStagingPrefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
+        if (name.size() != kStagingPrefix.size() + 6)
+            continue;
+        const QString staging = QDir(parent).filePath(name);
+        const StagingLock unused(staging);
+        if (unused.held())
+            removeSetFolder(staging);
+    }
+}
+
+// Puts the staged set in the backup folder's place in one step: the folder is the
+// earlier backup or the new one at every moment, never a mix. Afterwards the staging
+// folder holds the earlier set (or is gone, when there was none).
+bool putInPlace(const QString &staging, const QString &folder)
+{
+    if (!fileStep(QStringLiteral("EXCHANGE"), folder)) {
+        noteFailure(folder, 0, QStringLiteral("EXCHANGE was refused"));
+        return false;
+    }
+    bool exists = false;
+    lstatOf(folder, exists);
+    int rc;
+    if (exists)
+        rc = ::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(folder).constData(), RENAME_EXCHANGE);
+    else
+        rc = ::rename(native(staging).constData(), native(folder).constData());
+    if (rc != 0) {
+        noteFailure(folder, platform::db::osCodeFromErrno(errno));
+        return false;
+    }
+    syncDir(QFileInfo(folder).absolutePath());
+    return true;
+}
+
+// The new backup: the set and its pictures copied into a staging folder beside the
+// backup folder, read back, and put in the folder's place whole. held: released once
+// the tables are copied, so saves wait no longer than that.
+bool writeBackup(const QString &dataFolder, const QString &folder, WriterHold &held)
+{
+    const QString parent = QFileInfo(folder).absolutePath();
+    removeStaleStaging(parent);
+    if (!fileStep(QStringLiteral("MKDIR"), parent)) {
+        noteFailure(parent, 0, QStringLiteral("MKDIR was refused"));
+        return false;
+    }
+    QByteArray pattern = native(QDir(parent).filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
+    if (!::mkdtemp(pattern.data())) {
+        noteFailure(QDir(parent).filePath(kStagingPrefix + QStringLiteral("XXXXXX")), platform::db::osCodeFromErrno(errno));
+        return false;
+    }
+    const QString staging = QFile::decodeName(pattern);
+    const StagingLock mine(staging);
+    bool ok = mine.held();
+    // The new folder takes the place of the old one with its access rights (mkdtemp
+    // makes it for its owner alone), or those a new folder gets.
+    bool exists = false;
+    const struct stat old = lstatOf(folder, exists);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(pattern.constData(), exists ? (old.st_mode & 07777) : (0777 & ~mask));
+    for (const QString &name : backupSet())
+        ok = ok && copyFile(joinPath(dataFolder, name), joinPath(staging, name));
+    held.release();
+    const QStringList pictures = picturesIn(dataFolder);
+    if (ok && !pictures.isEmpty()) {
+        const QString assets = QDir(staging).filePath(kAssets);
+        if (::mkdir(native(assets).constData(), 0777) != 0) {
+            noteFailure(assets, platform::db::osCodeFromErrno(errno));
+            ok = false;
+        }
+        for (const QString &picture : pictures)
+            ok = ok && copyFile(joinPath(joinPath(dataFolder, kAssets), picture), QDir(assets).filePath(picture));
+        if (ok)
+            syncDir(assets);
+    }
+    for (const QString &name : heldTables())
+        ok = ok && tableReadable(joinPath(staging, name));
+    if (ok)
+        syncDir(staging);
+    ok = ok && putInPlace(staging, folder);
+    removeSetFolder(staging); // the earlier set, or the new one that did not go in
+    return ok;
+}
+
+// Copies the backup's pictures into the data folder's picture folder under their
+// temporary names; the folder is made when missing, and never written through a link.
+bool copyPictures(const QString &from, const QString &to, const QStringList &pictures)
+{
+    if (pictures.isEmpty())
+        return true;
+    const QString assets = platform::resolvePath(joinPath(to, kAssets));
+    bool exists = false;
+    const struct stat st = lstatOf(assets, exists);
+    if (exists && S_ISLNK(st.st_mode)) {
+        noteFailure(assets, platform::db::kOsSymbolicLink);
+        return false;
+    }
+    if (!exists) {
+        if (!fileStep(QStringLiteral("MKDIR"), assets)) {
+            noteFailure(assets, 0, QStringLiteral("MKDIR was refused"));
+            return false;
+        }
+        if (::mkdir(native(assets).constData(), 0777) != 0) {
+            noteFailure(assets, platform::db::osCodeFromErrno(errno));
+            return false;
+        }
+        syncDir(QFileInfo(assets).absolutePath());
+    } else if (!S_ISDIR(st.st_mode)) {
+        noteFailure(assets, 5, QStringLiteral("not a folder"));
+        return false;
+    }
+    for (const QString &picture : pictures)
+        if (!copyFile(joinPath(joinPath(from, kAssets), picture), joinPath(assets, assetTempName(picture))))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool isPictureName(const QString &name)
+{
+    static const QStringList kinds = {QStringLiteral("bmp"), QStringLiteral("dib"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                      QStringLiteral("jpe"), QStringLiteral("jfif"), QStringLiteral("pcx"), QStringLiteral("png"),
+                                      QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("ico"),
+                                      QStringLiteral("jp2"), QStringLiteral("j2k")};
+    return !isWorkFileName(name, true) && kinds.contains(QFileInfo(name).suffix().toLower());
+}
 
 platform::Hook<int> &backupWaitHook()
 {
@@ -237,10 +524,21 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
-    // An earlier backup into this folder that a crash cut short is finished first. It
-    // touches the backup folder only, so it is done before every workstation's saves
-    // are made to wait.
-    const bool recovered = recoverSwaps(picked);
+    // The backup folder is replaced whole, so it must hold nothing but a backup; a link
+    // picked as the folder stands for the folder it leads to.
+    QString target = QDir::cleanPath(platform::resolvePath(picked));
+    if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty())
+        target = real;
+    if (const QString refused = notABackupFolder(target); !refused.isEmpty()) {
+        busy.reset();
+        warn(owner, QStringLiteral("WARNING!!!"), refused);
+        return true;
+    }
+
+    FailureRecord failures;
+    // An earlier backup into this folder that a crash cut short in the middle of its
+    // swap (as backups once were made) is finished first.
+    const bool recovered = !QFileInfo::exists(target) || recoverSwaps(target);
 
     // The set is read while no one writes to it, so each table goes with its own memo
     // file; saves wait the few moments of the copy.
@@ -257,14 +555,15 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return true;
     }
 
-    // The new set goes in beside the old one and replaces it only once it is whole.
-    bool ok = held == WriterHold::Result::Held && recovered && copySet(defaultFolder, picked);
+    const bool ok = held == WriterHold::Result::Held && recovered && writeBackup(defaultFolder, target, hold);
     hold.release();
-    ok = ok && copiesReadable(picked) && commitSwap(picked, setPairs());
-    eraseTemps(picked);
     busy.reset();
     if (!ok) {
-        warn(owner, QStringLiteral("WARNING!!!"), QStringLiteral("An error has occurred, backup is unusable and will be terminated."));
+        QString text = QStringLiteral("An error has occurred, backup is unusable and will be terminated.");
+        if (const QString reason = failures.reason(); !reason.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+        text += QStringLiteral("\n\nAn earlier backup in that folder has been left as it was.");
+        warn(owner, QStringLiteral("WARNING!!!"), text);
         return true;
     }
     warn(owner, QStringLiteral("Backup is complete"), QStringLiteral("Data files have been successfully copied to ") + picked + QLatin1Char('.'));
@@ -300,7 +599,11 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return true;
     }
 
-    for (const QString &name : backupSet()) {
+    const QStringList pictures = picturesIn(picked);
+    QStringList compared = backupSet();
+    for (const QString &picture : pictures)
+        compared << kAssets + QLatin1Char('/') + picture;
+    for (const QString &name : compared) {
         if (NEWERDATE(joinPath(defaultFolder, name), joinPath(picked, name))) {
             DLGNEWER newer(owner);
             if (showModal(newer) != 1) {
@@ -309,6 +612,19 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
             }
             break;
         }
+    }
+
+    FailureRecord failures;
+    // The data folder is held as the start-up holds it, so that no copy of the program
+    // starting meanwhile takes the restore's files for leftovers of a killed run.
+    const FolderHold folderHold(defaultFolder);
+    if (folderHold.linked()) {
+        busy.reset();
+        warn(owner, QStringLiteral("WARNING!!!"),
+             QStringLiteral("An error has occurred, restore could not be completed.\n\nWhat went wrong: ") +
+                 failureText(FileFailure{platform::resolvePath(joinPath(defaultFolder, FolderHold::lockFileName())),
+                                         platform::db::kOsSymbolicLink, QString(), false}));
+        return true;
     }
 
     // The current tables stay held exclusively from here until the restored set is in
@@ -324,13 +640,27 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     }
     std::vector<SwapPair> pairs = setPairs();
     pairs.push_back({tempName(kPrayerIndex), kPrayerIndex});
+    QStringList pictureTemps;
+    for (const QString &picture : pictures) {
+        pictureTemps << kAssets + QLatin1Char('/') + assetTempName(picture);
+        pairs.push_back({pictureTemps.last(), kAssets + QLatin1Char('/') + picture});
+    }
     const bool ok = sourceWhole && recoverSwaps(defaultFolder) && copySet(picked, defaultFolder) &&
-                    copiesReadable(defaultFolder) && buildRestoredIndex(defaultFolder) && commitSwap(defaultFolder, pairs);
+                    copyPictures(picked, defaultFolder, pictures) && copiesReadable(defaultFolder) &&
+                    buildRestoredIndex(defaultFolder) && commitSwap(defaultFolder, pairs);
     hold.release();
     eraseTemps(defaultFolder, {kPrayerIndex});
+    if (!fileExists(joinPath(defaultFolder, journalName())))
+        for (const QString &temp : pictureTemps)
+            if (fileExists(joinPath(defaultFolder, temp)))
+                eraseFile(joinPath(defaultFolder, temp));
     if (!ok) {
         busy.reset();
-        warn(owner, QStringLiteral("WARNING!!!"), QStringLiteral("An error has occurred, restore could not be completed."));
+        QString text = QStringLiteral("An error has occurred, restore could not be completed.");
+        if (const QString reason = failures.reason(); !reason.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+        text += QStringLiteral("\n\nYour data files have been left as they were.");
+        warn(owner, QStringLiteral("WARNING!!!"), text);
         return true;
     }
 

@@ -1,13 +1,20 @@
 #pragma once
-// Backup and restore of the data files: the five files of the set copied into a folder
-// the user picks, or brought back from one.
+// Backup and restore of the data files: the five files of the set, with the pictures of
+// the picture folder ("assets"), copied into a folder the user picks, or brought back
+// from one.
 //
-// Neither ever leaves a mix of two generations behind: the copies are written under
-// temporary names, read back whole, and swapped in all at once (UpkeepFiles.h), so a
-// failure or a crash leaves the earlier backup, or the user's files, as they were. A
-// restore refuses while any window of the program, or another workstation, holds a
-// table, and holds the tables exclusively until the swap is done; it brings the prayer
-// index with the tables and rebuilds the Recent selections.
+// Neither ever leaves a mix of two generations behind. A backup is made whole in a
+// folder of its own beside the backup folder, read back, and put in the backup folder's
+// place in one step (an exchange of the two folders), so the backup folder holds the
+// earlier backup or the new one at every moment, also to anyone who looks into it while
+// the program is killed; it therefore needs a folder holding nothing but a backup. A
+// restore writes the copies under temporary names, reads them back, and swaps them in
+// all at once (UpkeepFiles.h). A failure or a crash leaves the earlier backup, or the
+// user's files, as they were, and the message says what went wrong (a full disk, a
+// read-only folder, a link). A restore refuses while any window of the program, or
+// another workstation, holds a table, and holds the tables exclusively (and the folder
+// as the start-up does) until the swap is done; it brings the prayer index with the
+// tables and rebuilds the Recent selections. Pictures the backup lacks stay.
 //
 // A backup copies the tables while it keeps every writer off them (WriterHold): a save
 // made meanwhile, here or on another workstation, waits and then goes through, and no
@@ -22,6 +29,11 @@ namespace shell::upkeep {
 
 // "formats.dbf", "layout.dbf", "layout.dbt", "prayers.dbf", "prayers.dbt", in this order.
 const QStringList &backupSet();
+
+// Whether a file name is of a picture kind the program reads (BMP, JPEG, PCX, PNG, TIFF,
+// GIF, ICO, JPEG 2000): the pictures of the picture folder ("assets") that a backup
+// carries with the tables and a restore brings back.
+bool isPictureName(const QString &name);
 
 // NEWERDATE: whether the first file was last written later than the second (date first,
 // then the time to the second); false when either is missing or has no date.

@@ -37,8 +37,10 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) != platform::BOXREPLYOK)
         return ReindexResult::Cancelled;
 
-    // A damaged prayer table, or a data folder that may only be read, is told as such:
-    // the error handler could offer nothing for it but ending the program.
+    // A write the system refuses (a full disk) fails the command with its reason, as do a
+    // damaged prayer table and a data folder that may only be read: the error handler
+    // could offer nothing for them but ending the program.
+    FailureRecord failures;
     data::TableFaultScope faults;
     const QString cannot = QStringLiteral("the prayers cannot be packed and reindexed");
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
@@ -56,15 +58,19 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             return ReindexResult::Cancelled;
     }
 
+    // Held as the start-up holds the folder: a copy of the program starting meanwhile
+    // must not take the index being built for a leftover of a killed run.
+    const FolderHold folderHold(folder);
     bool ok = guardedTableWork([&] {
         platform::db::DBGOTOP();
-        if (!eraseFile(joinPath(folder, index)))
-            return false;
-        // A pack that fails (a damaged memo, say) leaves the table as it was; the index
-        // is rebuilt whether or not the pack went through: the table is whole either
-        // way, and must not be left without its index.
+        // A pack that fails (a damaged memo, a full disk) leaves the table as it was, and
+        // its index still fits it: the index is replaced only by a new one built whole.
+        // Once the pack went through, the old index no longer fits: should the new one
+        // fail, the old goes (the start-up builds one) rather than stand wrong.
         const bool packed = guardedTableWork([&] { return command("DBPACK", table, [] { return platform::db::DBPACK(); }); });
         const bool indexed = guardedTableWork([&] { return buildIndexFile(folder, tempIndex, index, QStringLiteral("PRNAME")); });
+        if (packed && !indexed)
+            eraseFile(joinPath(folder, index));
         eraseFile(joinPath(folder, tempIndex)); // left behind when the build broke off
         return packed && indexed;
     });
@@ -74,10 +80,12 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         warn(owner, QStringLiteral("File reindex FAILED!"), data::tableFaultText(*fault, cannot));
         return ReindexResult::Failed;
     }
+    QString failed = QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed. "
+                                    "No prayers have been lost.");
+    if (const QString reason = failures.reason(); !reason.isEmpty())
+        failed += QStringLiteral("\n\nWhat went wrong: ") + reason;
     warn(owner, ok ? QStringLiteral("File reindex complete.") : QStringLiteral("File reindex FAILED!"),
-         ok ? QStringLiteral("Files have been sucessfully packed and reindexed.")
-            : QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed. "
-                             "No prayers have been lost."));
+         ok ? QStringLiteral("Files have been sucessfully packed and reindexed.") : failed);
     return ok ? ReindexResult::Done : ReindexResult::Failed;
 }
 

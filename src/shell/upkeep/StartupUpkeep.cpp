@@ -587,22 +587,35 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool whole = true;
     bool failed = false;
     bool unplaced = false;
+    // A write the system refuses (a full disk, say) fails its step with the reason noted
+    // for the message below; the program goes on, and the step is tried at the next start.
+    FailureRecord failures;
     {
         ErrorWatch damage(isDamage);
         {
             const FolderHold hold(folder);
             // A folder the user may only read is read and never written: every step that
             // would change it could only fail, and the old-version question would offer a
-            // choice nothing can carry out.
+            // choice nothing can carry out. A link in the lock file's place is not
+            // followed: without the lock the folder is not changed either.
             report.readOnly = hold.readOnly();
-            const bool writable = !report.readOnly;
+            report.lockLinked = hold.linked();
+            const bool writable = !report.readOnly && !report.lockLinked;
+            for (const QString &name : {journalName(), data::takenStampName()})
+                if (platform::isSymLink(platform::resolvePath(joinPath(folder, name))))
+                    report.links << name;
+            if (report.lockLinked)
+                report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
             whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
             const bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
-                removeWorkFiles(folder); // of a merge a crash cut short: never used again
+                // Work files of runs that were killed: never used again.
+                const Leftovers leftovers = removeLeftovers(folder);
+                report.workFilesRemoved = leftovers.removed;
+                report.links += leftovers.links;
                 report.leftoversRemoved = removeTakenShippedFiles(folder);
                 offered = shippedDigests(folder);
             }
@@ -652,10 +665,17 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
         warn(owner, QStringLiteral("WARNING!!!"),
              QStringLiteral("The data files could not be brought back into step after an interruption. "
                             "They have been left as they are; please make a backup of the folder."));
-    if (failed)
+    if (report.lockLinked || !report.links.isEmpty())
         warn(owner, QStringLiteral("WARNING!!!"),
-             QStringLiteral("The data files of this version could not all be brought into place. "
-                            "Your own files have not been changed; this will be tried again at the next start."));
+             linkedWorkFilesText(folder, report.lockLinked ? QStringList{FolderHold::lockFileName()} + report.links : report.links,
+                                 report.lockLinked));
+    if (failed) {
+        QString text = QStringLiteral("The data files of this version could not all be brought into place. "
+                                      "Your own files have not been changed; this will be tried again at the next start.");
+        if (const QString reason = failures.reason(); !reason.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+        warn(owner, QStringLiteral("WARNING!!!"), text);
+    }
     if (!report.damaged.empty())
         warn(owner, report.damaged.size() == 1 ? QStringLiteral("Damaged data file") : QStringLiteral("Damaged data files"),
              damagedFilesText(report.damaged));
@@ -673,6 +693,18 @@ QString readOnlyFolderText(const QString &folder, bool unplaced)
                                "folder yet, so some cards cannot be opened. They are set up the next time the program is "
                                "started by someone who may change the files in that folder.");
     return text;
+}
+
+QString linkedWorkFilesText(const QString &folder, const QStringList &names, bool lock)
+{
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(platform::resolvePath(withSeparator(folder))));
+    QString text = QStringLiteral("The data folder %1 holds symbolic links where the program keeps work files of its own:\n\n%2\n\n"
+                                  "The program does not follow them, and has left them as they are.")
+                       .arg(shown, names.join(QLatin1Char('\n')));
+    if (lock)
+        text += QStringLiteral(" Until the link is removed, the data files are not brought up to date at start-up; "
+                               "your cards and prayers can still be used.");
+    return text + QStringLiteral("\n\nPlease remove the links, or ask whoever looks after this computer to do so.");
 }
 
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged)

@@ -83,6 +83,9 @@ struct StartupReport
     bool indexBuilt = false;
     bool readOnly = false; // the folder may only be read: nothing in it was changed
     QStringList leftoversRemoved; // shipped files the folder had taken in already
+    QStringList workFilesRemoved; // work files of runs that were killed
+    QStringList links;            // symbolic links where work files belong, left alone
+    bool lockLinked = false;      // a link stood in the lock file's place: nothing changed
     std::vector<platform::ERROR> damaged; // one per damaged file, in the order met
 };
 
@@ -130,6 +133,10 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder);
 // The message for a data folder the user may only read; unplaced: tables of this
 // version wait there under their shipped names for a start that may put them in place.
 QString readOnlyFolderText(const QString &folder, bool unplaced);
+
+// The message for symbolic links found where the program's work files belong (names as
+// "name" or "assets/name"); lock: one stood in the upkeep's lock file's place.
+QString linkedWorkFilesText(const QString &folder, const QStringList &names, bool lock);
 
 // The message for damaged files: each named, with what the user can do about it.
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged);

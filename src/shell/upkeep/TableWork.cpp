@@ -23,7 +23,8 @@ bool WorkAreaHold::open(const QString &path, const QString &alias, bool shared, 
     bool opened = false;
     try {
         opened = platform::db::DBUSEAREA(true, QStringLiteral("DBFNTX"), path, alias, shared, readOnly);
-    } catch (const platform::ERROR &) {
+    } catch (const platform::ERROR &e) {
+        noteFailure(e);
         opened = false;
     }
     if (!opened) {
@@ -148,6 +149,7 @@ FolderHold::FolderHold(const QString &folder)
                    platform::db::DbFile::Create::Truncate);
     } catch (const platform::ERROR &e) {
         readOnly_ = data::tableFault(e) == data::TableFault::ReadOnly;
+        linked_ = e.OSCODE == platform::db::kOsSymbolicLink;
         return;
     }
     // Polled rather than waited for in the kernel: the wait ends with the other copy's
@@ -174,7 +176,8 @@ bool guardedTableWork(const std::function<bool()> &work)
 {
     try {
         return work();
-    } catch (const platform::ERROR &) {
+    } catch (const platform::ERROR &e) {
+        noteFailure(e);
         return false;
     }
 }

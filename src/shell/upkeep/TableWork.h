@@ -114,12 +114,16 @@ public:
     // The system refused write access to the lock file (access denied, or a read-only
     // file system): the user may only read the folder.
     bool readOnly() const { return readOnly_; }
+    // A symbolic link stands where the lock file belongs: it is never followed, and the
+    // folder is not held.
+    bool linked() const { return linked_; }
     void release();
     static QString lockFileName();
 
 private:
     std::unique_ptr<platform::db::DbFile> file_;
     bool readOnly_ = false;
+    bool linked_ = false;
 };
 
 // A table command behind the file-step seam: false when the seam refuses the step or

@@ -1,15 +1,20 @@
 #include "shell/upkeep/UpkeepFiles.h"
 
+#include "platform/db/DbFile.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Files.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::ERROR;
@@ -26,6 +31,7 @@ const QString kJournal = QStringLiteral("$upkeep.jnl");
 const QString kJournalTemp = QStringLiteral("$upkeep.jn~");
 const QByteArray kJournalHead = "VELLORA SWAP 1";
 const QByteArray kJournalEnd = "END";
+const QByteArray kAssetsPrefix = "assets/";
 
 void syncFolder(const QString &folder)
 {
@@ -47,6 +53,13 @@ bool writeJournal(const QString &folder, const std::vector<SwapPair> &pairs)
     return writeWholeFile(folder, kJournal, kJournalTemp, text, QStringLiteral("JOURNAL"));
 }
 
+// A name a journal may hold: a file of the folder, or of its picture folder.
+bool journalName(const QByteArray &name)
+{
+    const QByteArray inFolder = name.startsWith(kAssetsPrefix) ? name.mid(kAssetsPrefix.size()) : name;
+    return !inFolder.isEmpty() && !inFolder.contains('/') && inFolder != "." && inFolder != "..";
+}
+
 // The pairs of a journal; false when it is not one this program wrote whole.
 bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
 {
@@ -58,7 +71,7 @@ bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
         return false;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> parts = lines[i].split('\t');
-        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() || parts[0].contains('/') || parts[1].contains('/'))
+        if (parts.size() != 2 || !journalName(parts[0]) || !journalName(parts[1]))
             return false;
         pairs.push_back({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
     }
@@ -70,6 +83,12 @@ bool rollForward(const QString &folder, const std::vector<SwapPair> &pairs)
 {
     bool ok = true;
     for (const SwapPair &p : pairs) {
+        // Never into a picture folder that is a link to somewhere else.
+        if (p.target.startsWith(QLatin1String(kAssetsPrefix)) && platform::isSymLink(platform::resolvePath(joinPath(folder, QStringLiteral("assets"))))) {
+            noteFailure(platform::resolvePath(joinPath(folder, QStringLiteral("assets"))), platform::db::kOsSymbolicLink);
+            ok = false;
+            continue;
+        }
         if (fileExists(joinPath(folder, p.temp)) && !renameFile(joinPath(folder, p.temp), joinPath(folder, p.target)))
             ok = false;
     }
@@ -77,7 +96,107 @@ bool rollForward(const QString &folder, const std::vector<SwapPair> &pairs)
     return ok;
 }
 
+
+// A runtime file function's result, its failure noted.
+bool noted(bool ok, const QString &file)
+{
+    if (!ok)
+        noteFailure(platform::resolvePath(file), uint32_t(platform::FError()));
+    return ok;
+}
+
+// A step the seam refused, noted as a failure without a system code.
+bool stepAllowed(const QString &step, const QString &file)
+{
+    if (fileStep(step, file))
+        return true;
+    noteFailure(platform::resolvePath(file), 0, QStringLiteral("%1 was refused").arg(step));
+    return false;
+}
+
+thread_local FailureRecord *innermostRecord = nullptr;
+
 } // namespace
+
+FailureRecord::FailureRecord()
+    : outer_(innermostRecord), hook_(platform::errorBlockHook(), [this](ERROR &e) -> Value {
+          if (isWriteTrouble(e)) {
+              noteFailure(e);
+              return Value(false);
+          }
+          if (const platform::ErrorBlock &previous = hook_.previous())
+              return previous(e);
+          throw e;
+      })
+{
+    innermostRecord = this;
+}
+
+FailureRecord::~FailureRecord() { innermostRecord = outer_; }
+
+void FailureRecord::note(const FileFailure &failure)
+{
+    if (!first_)
+        first_ = failure;
+}
+
+QString FailureRecord::reason() const { return first_ ? failureText(*first_) : QString(); }
+
+void noteFailure(const QString &file, uint32_t osCode, const QString &description)
+{
+    if (innermostRecord)
+        innermostRecord->note(FileFailure{file, osCode, description, false});
+}
+
+void noteFailure(const ERROR &e)
+{
+    if (innermostRecord)
+        innermostRecord->note(FileFailure{e.FILENAME, e.OSCODE, e.DESCRIPTION, e.isSharingConflict()});
+}
+
+bool isWriteTrouble(const ERROR &e)
+{
+    if (e.isSharingConflict())
+        return false;
+    if (e.OSCODE == platform::db::kOsDiskFull || e.OSCODE == platform::db::kOsSymbolicLink)
+        return true;
+    return e.GENCODE == platform::EG_WRITE || e.GENCODE == platform::EG_CREATE || e.GENCODE == platform::EG_READONLY ||
+           (e.GENCODE == platform::EG_OPEN && e.OSCODE == 5);
+}
+
+QString failureText(const FileFailure &f)
+{
+    const QString file = f.file.isEmpty() ? QStringLiteral("a data file") : QDir::toNativeSeparators(f.file);
+    if (f.inUse)
+        return QStringLiteral("The file %1 is in use by another workstation or window. Wait until it is closed there, "
+                              "and try again.").arg(file);
+    switch (f.osCode) {
+    case platform::db::kOsDiskFull:
+        return QStringLiteral("The disk is full: there was no room to write %1. Make room on that disk, or choose "
+                              "another one, and try again.").arg(file);
+    case 5:
+        return QStringLiteral("The system does not allow %1 to be written: the folder is read-only, or you may not "
+                              "change files in it.").arg(file);
+    case platform::db::kOsSymbolicLink:
+        return QStringLiteral("%1 is a symbolic link. The program never writes through a link in its folders; "
+                              "remove the link, and try again.").arg(file);
+    default:
+        break;
+    }
+    const QString why = f.description.isEmpty() ? (f.osCode ? QStringLiteral("system error %1").arg(f.osCode) : QString())
+                                                : f.description;
+    return why.isEmpty() ? QStringLiteral("%1 could not be written.").arg(file)
+                         : QStringLiteral("%1 could not be written: %2.").arg(file, why);
+}
+
+QString withSeparator(const QString &folder)
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString joinPath(const QString &folder, const QString &name) { return withSeparator(folder) + name; }
 
 platform::Hook<FileStepHook> &fileStepHook()
 {
@@ -91,49 +210,123 @@ bool fileStep(const QString &step, const QString &file)
     return !hook || hook(step, file);
 }
 
-QString withSeparator(const QString &folder)
-{
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
-}
-
-QString joinPath(const QString &folder, const QString &name) { return withSeparator(folder) + name; }
-
 bool copyFile(const QString &from, const QString &to)
 {
-    return fileStep(QStringLiteral("COPY"), to) && platform::FCopy(from, to);
+    return stepAllowed(QStringLiteral("COPY"), to) && noted(platform::FCopy(from, to), to);
 }
 
 bool renameFile(const QString &from, const QString &to)
 {
-    return fileStep(QStringLiteral("RENAME"), to) && platform::FRename(from, to);
+    return stepAllowed(QStringLiteral("RENAME"), to) && noted(platform::FRename(from, to), to);
 }
 
 bool eraseFile(const QString &name)
 {
+    // A link in a file's place is not the program's to remove: it is left, and the step
+    // that needed the name free fails saying why.
+    if (platform::isSymLink(platform::resolvePath(name))) {
+        noteFailure(platform::resolvePath(name), platform::db::kOsSymbolicLink);
+        return false;
+    }
     if (!fileExists(name))
         return true;
-    return fileStep(QStringLiteral("ERASE"), name) && platform::FErase(name);
+    return stepAllowed(QStringLiteral("ERASE"), name) && noted(platform::FErase(name), name);
 }
 
 bool fileExists(const QString &name) { return QFileInfo(platform::resolvePath(name)).isFile(); }
 
 QString journalName() { return kJournal; }
 
+QString assetTempName(const QString &picture) { return QStringLiteral("$vltemp-") + picture; }
+
+bool isWorkFileName(const QString &name, bool inAssets)
+{
+    // FCopy's temporary files: its prefix and six characters of mkstemp's.
+    static const QRegularExpression copyTemp(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(platform::copyTempPrefix())));
+    if (copyTemp.match(name).hasMatch())
+        return true;
+    if (inAssets)
+        return name.startsWith(assetTempName(QString())) && name.size() > assetTempName(QString()).size();
+    // Every other name the upkeep writes for a while: the merge's work tables and index,
+    // the backup and restore copies, the index and stamp builds, the journal's draft.
+    // Not the journal itself (recovery's) nor the lock file.
+    static const QStringList names = {
+        QStringLiteral("nustru.dbf"),   QStringLiteral("nustru.dbt"),    QStringLiteral("lname.ntx"),
+        QStringLiteral("temp.dbf"),     QStringLiteral("temp.dbt"),      QStringLiteral("$prstart.ntx"),
+        newNameWorkFile(),              QString::fromLatin1("$upkeep.jn~"), QStringLiteral("$shipped.stm~"),
+        QStringLiteral("$prname.ntx"),  QStringLiteral("$formats.dbf"),  QStringLiteral("$layout.dbf"),
+        QStringLiteral("$layout.dbt"),  QStringLiteral("$prayers.dbf"),  QStringLiteral("$prayers.dbt")};
+    return names.contains(name);
+}
+
+Leftovers removeLeftovers(const QString &folder, bool remove)
+{
+    Leftovers out;
+    const QString root = platform::resolvePath(withSeparator(folder));
+    const auto sweep = [&](const QString &dir, bool inAssets) {
+        const QString shownDir = inAssets ? QStringLiteral("assets/") : QString();
+        for (const QString &name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (!isWorkFileName(name, inAssets))
+                continue;
+            const QString path = QDir(dir).filePath(name);
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                continue;
+            if (S_ISLNK(st.st_mode)) {
+                out.links << shownDir + name; // not the program's: left as it is
+                continue;
+            }
+            if (remove && S_ISREG(st.st_mode) && ::unlink(QFile::encodeName(path).constData()) == 0)
+                out.removed << shownDir + name;
+        }
+    };
+    sweep(root, false);
+    const QString assets = root + QStringLiteral("assets");
+    struct stat st {};
+    if (::lstat(QFile::encodeName(assets).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        sweep(assets, true);
+    if (!out.removed.isEmpty())
+        syncFolder(folder);
+    return out;
+}
+
 bool writeWholeFile(const QString &folder, const QString &name, const QString &tempName, const QByteArray &bytes,
                     const QString &step)
 {
     const QString tempPath = platform::resolvePath(joinPath(folder, tempName));
-    if (!fileStep(step, tempPath))
+    if (!stepAllowed(step, tempPath))
         return false;
-    QFile f(tempPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Made new: a temporary file a killed run left goes first (never a link in its
+    // place, which is refused), so nothing else is written through its name.
+    if (platform::isSymLink(tempPath)) {
+        noteFailure(tempPath, platform::db::kOsSymbolicLink);
         return false;
-    const bool written = f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
-    f.close();
+    }
+    if (!eraseFile(tempPath))
+        return false;
+    const int fd = platform::openForWriteNoLink(tempPath, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        noteFailure(tempPath, platform::db::osCodeFromErrno(errno));
+        return false;
+    }
+    int err = 0;
+    for (qsizetype done = 0; !err && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            err = errno;
+    }
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    const bool written = err == 0;
+    if (!written)
+        noteFailure(tempPath, platform::db::osCodeFromErrno(err));
     if (!written || !renameFile(joinPath(folder, tempName), joinPath(folder, name))) {
-        QFile::remove(tempPath);
+        if (!platform::isSymLink(tempPath))
+            QFile::remove(tempPath);
         return false;
     }
     syncFolder(folder);
@@ -185,6 +378,10 @@ bool recoverSwaps(const QString &folder)
 {
     eraseFile(joinPath(folder, kJournalTemp)); // never renamed into place: nothing was swapped
     const QString journal = joinPath(folder, kJournal);
+    if (platform::isSymLink(platform::resolvePath(journal))) {
+        noteFailure(platform::resolvePath(journal), platform::db::kOsSymbolicLink);
+        return false; // a journal is never read through a link
+    }
     if (!fileExists(journal))
         return true;
     std::vector<SwapPair> pairs;
@@ -216,6 +413,7 @@ QByteArray filesFingerprint(const QStringList &paths)
 
 bool reportError(ERROR &e)
 {
+    noteFailure(e);
     try {
         return platform::raiseError(e);
     } catch (const ERROR &) {

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,27 @@ bool copyToNewName(const QString &folder, const QString &from, const QString &na
 // The temporary file copyToNewName() copies through.
 QString newNameWorkFile();
 
+// The temporary name a restored picture is written under in the picture folder
+// ("assets") before the swap: "$vltemp-" and the picture's name.
+QString assetTempName(const QString &picture);
+// Whether a name is one of the program's own work files, which it writes for a while and
+// then renames or removes (merge work tables, copies before a swap, index and stamp
+// builds, the runtime's copy files): of the data folder, or of its picture folder.
+bool isWorkFileName(const QString &name, bool inAssets = false);
+
+// Work files of runs that were killed: removed from the folder and its picture folder.
+// Only while the folder is held (FolderHold) and no swap is unfinished: another copy of
+// the program may otherwise be using them. Only regular files of the program's own
+// names go; a symbolic link of such a name is never followed nor removed, only listed.
+// Names are given as "name" or "assets/name".
+struct Leftovers
+{
+    QStringList removed;
+    QStringList links;
+};
+// remove false: nothing is removed, the links are only listed (a folder not held).
+Leftovers removeLeftovers(const QString &folder, bool remove = true);
+
 // One file of a set to replace: the temporary name and the name it replaces, both names
 // inside the folder the swap works in.
 struct SwapPair
@@ -84,6 +106,53 @@ bool underErrorBlock(const std::function<void()> &work);
 // Hands an error to the error block once, whatever it answers; false when it did not
 // ask for a retry.
 bool reportError(platform::ERROR &e);
+
+// Why a file step of the upkeep failed, for the message the user gets: the file and the
+// system's code (112 disk full, 5 access denied or read-only, 1921 a symbolic link, a
+// sharing code when another workstation holds it).
+struct FileFailure
+{
+    QString file;
+    uint32_t osCode = 0;
+    QString description;
+    bool inUse = false;
+};
+
+// While one stands, the first failed file step of the upkeep is noted in it, and so is
+// every failed write the table layer raises (disk full, read-only, a link refused): such
+// an error goes no further than the upkeep step, which fails with it and leaves the
+// files as they were, rather than reaching the error handler, which could offer nothing
+// for it but ending the program. Other errors (a table held elsewhere, a missing one, a
+// damaged one) go to the error block as before. Records nest: a failure is noted in the
+// innermost one.
+class FailureRecord
+{
+public:
+    FailureRecord();
+    ~FailureRecord();
+    FailureRecord(const FailureRecord &) = delete;
+    FailureRecord &operator=(const FailureRecord &) = delete;
+
+    const FileFailure *first() const { return first_ ? &*first_ : nullptr; }
+    void note(const FileFailure &failure);
+    // The paragraph saying what went wrong, to follow a command's own message; empty
+    // when nothing was noted.
+    QString reason() const;
+
+private:
+    std::optional<FileFailure> first_;
+    FailureRecord *outer_ = nullptr;
+    platform::ScopedHook<platform::ErrorBlock> hook_;
+};
+
+// Notes a failure in the innermost FailureRecord, if one stands and has none yet.
+void noteFailure(const QString &file, uint32_t osCode, const QString &description = QString());
+void noteFailure(const platform::ERROR &error);
+// Whether an error is a write the system refused (see FailureRecord).
+bool isWriteTrouble(const platform::ERROR &error);
+// The sentence for one failure: the disk is full, the folder is read-only, the file is
+// a link, the file is in use, or the system's own words.
+QString failureText(const FileFailure &failure);
 
 // A table read whole: its fields, and each visible record (not marked deleted) in
 // record order, taken apart into a key and a digest of its values as a target structure
