@@ -47,6 +47,15 @@ bool writeJournal(const QString &folder, const std::vector<SwapPair> &pairs)
     return writeWholeFile(folder, kJournal, kJournalTemp, text, QStringLiteral("JOURNAL"));
 }
 
+// A name of a journal line is a file of the folder itself. The runtime reads a
+// backslash as a folder separator too, and a journal lies in a folder other workstations
+// write to: one naming "..\x" must not move a file beside or above the folder.
+bool plainName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\\')
+           && !name.contains('\0');
+}
+
 // The pairs of a journal; false when it is not one this program wrote whole.
 bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
 {
@@ -58,7 +67,7 @@ bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
         return false;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
         const QList<QByteArray> parts = lines[i].split('\t');
-        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty() || parts[0].contains('/') || parts[1].contains('/'))
+        if (parts.size() != 2 || !plainName(parts[0]) || !plainName(parts[1]))
             return false;
         pairs.push_back({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
     }
