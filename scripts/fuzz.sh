@@ -30,7 +30,7 @@ run() {
   # New inputs go to a corpus of this run; the seeds stay as they were made.
   if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -artifact_prefix="$out/" \
        "$work/$name/corpus" "$work/$name/seeds" >"$out/fuzz.log" 2>&1; then
-    echo "ok   $name: $(grep -o '#[0-9]*' "$out/fuzz.log" | tail -1 | tr -d '#') inputs in ${seconds}s"
+    echo "ok   $name: $(grep -o 'Done [0-9]* runs' "$out/fuzz.log" | tail -1 | cut -d' ' -f2) inputs in ${seconds}s"
     return 0
   fi
   echo "FAIL $name: the fault and the input that shows it are in $out"
