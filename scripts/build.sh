@@ -5,12 +5,14 @@ set -euo pipefail
 kind=${1:-release}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VELLORA_JOBS:-$(nproc)}
+targets=()
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TESTS=OFF) ;;
   test)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_TESTS=ON) ;;
   bench)   opts=(-DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF -DVELLORA_BENCH=ON) ;;
   fuzz)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_TESTS=OFF -DVELLORA_FUZZ=ON
-                 -DCMAKE_CXX_COMPILER=clang++) ;;
+                 -DCMAKE_CXX_COMPILER=clang++)
+           targets=(--target fuzz) ;; # the fuzz targets and their seed makers, not the program
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" >/dev/null
@@ -22,4 +24,4 @@ find "$root/build/$kind" -path '*_autogen.dir/AutogenInfo.json' | while read -r 
   stamp="$(dirname "$(dirname "$(dirname "$info")")")/$target/timestamp"
   if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
 done
-cmake --build "$root/build/$kind" -j "$jobs"
+cmake --build "$root/build/$kind" -j "$jobs" "${targets[@]}"

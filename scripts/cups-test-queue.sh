@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Makes the CUPS queue the printing tests print to by name: "vellora-test", a raw queue
-# whose device is a file, so a test can read back what the program sent. Starts cupsd
-# when it is not running. Needs root (CI runs the tests as root); without it, or
-# without cupsd, it says so and fails, and the tests that need the queue skip.
+# Makes CUPS ready for the tests that print through it: starts cupsd when it is not
+# running, lets queues write to a file, and makes "vellora-test", a queue whose device is
+# a file, so a test can read back what the program sent. Each test program that prints
+# adds a queue of its own like it when it first asks for one (tests/support/
+# support_cups.h), with the same driver (cups-test-queue.ppd) and an output file of its
+# own in $OUTDIR, so programs printing at the same moment never read each other's sheets. Needs
+# root (CI runs the tests as root); without it, or without cupsd, it says so and fails,
+# and the tests that need a queue skip.
 set -euo pipefail
 
 QUEUE=vellora-test
@@ -47,49 +51,7 @@ chmod 1777 "$OUTDIR"
 # CUPS writes nothing to a file device from a raw queue: the queue gets a small driver
 # whose one filter (gziptoany, of cups-core-drivers) passes the PDF it is sent through
 # unchanged, so the file holds exactly what the program printed.
-ppd=$(mktemp)
-cat > "$ppd" <<'PPD'
-*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "VLTEST.PPD"
-*Manufacturer: "Vellora"
-*Product: "(Vellora test queue)"
-*ModelName: "Vellora test queue"
-*ShortNickName: "Vellora test queue"
-*NickName: "Vellora test queue"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: True
-*DefaultColorSpace: RGB
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
-*cupsFilter: "application/pdf 0 gziptoany"
-*OpenUI *PageSize/Media Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: Letter
-*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: Letter
-*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
-*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: Letter
-*ImageableArea Letter/US Letter: "0 0 612 792"
-*ImageableArea A4/A4: "0 0 595 842"
-*DefaultPaperDimension: Letter
-*PaperDimension Letter/US Letter: "612 792"
-*PaperDimension A4/A4: "595 842"
-PPD
-lpadmin -p "$QUEUE" -E -v "file://$OUTPUT" -P "$ppd"
-rm -f "$ppd"
+lpadmin -p "$QUEUE" -E -v "file://$OUTPUT" -P "$(dirname "$0")/cups-test-queue.ppd"
 cupsenable "$QUEUE"
 cupsaccept "$QUEUE"
 echo "CUPS test queue $QUEUE writes to $OUTPUT"

@@ -28,6 +28,8 @@ struct CardGeometry
     // and top edges.
     QPoint toWidget(const QPoint &canvasPoint) const;
     QPoint fromWidget(const QPoint &widgetPoint) const;
+
+    bool operator==(const CardGeometry &) const = default;
 };
 
 } // namespace card

@@ -58,9 +58,11 @@ bool hasFace(QStringView spec) { return !face(spec).isEmpty(); }
 QString face(QStringView spec)
 {
     const QStringView col = spec.size() > 10 ? spec.mid(10, kFaceWidth) : QStringView();
-    QString name = col.toString().trimmed();
+    // A face name has no blank at either end, whatever stood beside it: a NUL, or the
+    // rest of a name cut to the 31 characters a face name holds.
+    QString name = col.toString();
     name.remove(QChar(u'\0'));
-    return name.left(31);
+    return name.trimmed().left(31).trimmed();
 }
 
 int pointSize(QStringView spec)

@@ -64,7 +64,7 @@ CardRenderer::Source &CardRenderer::source(int slot)
     std::optional<Source> &p = sources_.at(size_t(slot - 1));
     if (p)
         return *p;
-    p.emplace();
+    p = Source{}; // clang will not emplace() a nested class with member initializers
     if (controls_) {
         ObjectControl *control = (*controls_)[size_t(slot - 1)];
         p->plainControl = dynamic_cast<ACONTROL *>(control);

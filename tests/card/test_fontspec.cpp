@@ -57,6 +57,10 @@ private slots:
         QTest::newRow("no face") << QString(51, u' ') << false << 0 << 0 << 0 << 0 << 0 << "" << QColor(0, 0, 0);
         QTest::newRow("face at its longest") << spec(QStringLiteral("!  10400") + QString(32, u'F')) << true << 10 << -13 << 400
                                              << int('F') << int('F') << QString(30, u'F') << QColor(0, 0, 0);
+        QTest::newRow("face cut before a blank") << spec(QStringLiteral("!  10400  ") + QString(30, u'G') + QStringLiteral(" H"))
+                                                 << true << 10 << -13 << 400 << 0 << 0 << QString(30, u'G') << QColor(0, 0, 0);
+        QTest::newRow("blank after a nul") << spec(QStringLiteral("!  10400  ") + QChar(0) + QStringLiteral(" Arial"))
+                                           << true << 10 << -13 << 400 << 0 << 0 << "Arial" << QColor(0, 0, 0);
         QTest::newRow("short text") << QStringLiteral("!  11") << true << 11 << -15 << 0 << 0 << 0 << "" << QColor(0, 0, 0);
     }
     void columns()

@@ -38,7 +38,7 @@ void TestPrinterSettings::printsToCupsQueue()
 {
     const std::optional<testsupport::CupsQueue> queue = testsupport::findTestQueue();
     if (!queue)
-        QSKIP("no CUPS test queue \"vellora-test\" (cupsd not running here; scripts/cups-test-queue.sh makes it)");
+        QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
     QVERIFY2(QPrinterInfo::printerInfo(queue->name).printerName() == queue->name, "Qt does not see the test queue");
     QFile::remove(queue->outputFile);
     const QStringList before = testsupport::completedJobs(*queue);

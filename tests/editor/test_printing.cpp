@@ -619,7 +619,7 @@ private slots:
             QSKIP("poppler-utils are not installed");
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
+            QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
         TestHost host;

@@ -532,7 +532,7 @@ private slots:
             QSKIP("poppler-utils are not installed");
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
+            QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
         DataFolder folder;
         makePrayers(folder.folder(), 2);
         const QStringList before = completedJobs(*queue);

@@ -53,11 +53,14 @@ bool writeJournal(const QString &folder, const std::vector<SwapPair> &pairs)
     return writeWholeFile(folder, kJournal, kJournalTemp, text, QStringLiteral("JOURNAL"));
 }
 
-// A name a journal may hold: a file of the folder, or of its picture folder.
+// A name a journal may hold: a file of the folder, or of its picture folder. The runtime
+// reads a backslash as a folder separator too, and a journal lies in a folder other
+// workstations write to: one naming "..\\x" must not move a file beside or above the folder.
 bool journalName(const QByteArray &name)
 {
     const QByteArray inFolder = name.startsWith(kAssetsPrefix) ? name.mid(kAssetsPrefix.size()) : name;
-    return !inFolder.isEmpty() && !inFolder.contains('/') && inFolder != "." && inFolder != "..";
+    return !inFolder.isEmpty() && inFolder != "." && inFolder != ".." && !inFolder.contains('/')
+           && !inFolder.contains('\\') && !inFolder.contains('\0');
 }
 
 // The pairs of a journal; false when it is not one this program wrote whole.

@@ -1,0 +1,60 @@
+// Reads the printing preferences from a fuzzed sysset.dbf as the start-up does, then
+// stores the other values as the "Preferences" dialog's "&Update" does.
+// Any table must end in values or in the defaults, never a crash; a store that reports
+// success reads back as stored; one that fails leaves the table exactly as it was, as the
+// dialog tells the user ("Nothing was changed").
+//
+// Each input is a sysset.dbf in a data folder of its own inside a temporary folder of
+// this process.
+#include "shell/upkeep/StartupUpkeep.h"
+#include "tools/SysSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace shell::upkeep;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+QByteArray slurp(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir root;
+    check(root.isValid());
+    const QString folder = root.filePath(QStringLiteral("data"));
+    QDir(folder).removeRecursively();
+    check(QDir().mkpath(folder));
+    const QString table = folder + QStringLiteral("/sysset.dbf");
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    {
+        QFile f(table);
+        check(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+
+    const Preferences read = loadPreferences(folder);
+    const Preferences other{!read.LPMFEDGE, !read.LRITEDGE, !read.LPSETSIZ};
+    const QByteArray before = slurp(table);
+    const QString trouble = tools::storePreferences(table, other);
+    if (trouble.isEmpty())
+        check(loadPreferences(folder) == other);
+    else
+        check(slurp(table) == before);
+    return 0;
+}
