@@ -6,8 +6,6 @@
 
 #include <QPainter>
 
-#include <new>
-
 namespace objects {
 
 using platform::imaging::Image;
@@ -21,16 +19,9 @@ bool _STRETCHDIBPTR(QPainter &painter, int x, int y, int width, int height, cons
 {
     if (picture.isNull() || width == 0 || height == 0)
         return false;
-    QImage pixels = picture.toQImage();
-    if (pixels.hasAlphaChannel()) {
-        try {
-            pixels = pixels.convertToFormat(QImage::Format_RGB32); // a copy covers its rectangle
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        if (pixels.isNull())
-            return false;
-    }
+    // Its transparent parts are drawn as transparent, not as the colour a transparent
+    // pixel happens to hold (black, mostly): they show what lies beneath.
+    const QImage pixels = picture.toQImage();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     platform::imaging::drawStretched(painter, pixels, x, y, width, height,

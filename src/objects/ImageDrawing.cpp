@@ -225,6 +225,24 @@ DecodedPictures &decodedPictures()
     return cache;
 }
 
+// The picture laid over white, opaque. White is what ANDs in as nothing: a
+// transparent pixel of a background then leaves what lies beneath it as it was, and a
+// half-transparent one lets it through by as much. Null when memory runs out.
+QImage onWhite(const QImage &picture)
+{
+    try {
+        QImage out(picture.size(), QImage::Format_RGB32);
+        if (out.isNull())
+            return out;
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        painter.drawImage(QPoint(0, 0), picture);
+        return out;
+    } catch (const std::bad_alloc &) {
+        return QImage();
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -301,9 +319,21 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
         _TRANCOPY(bits, maskBits, n);
         // Drawn as one picture whose key pixels are fully transparent (and black, as a
         // premultiplied pixel must be): the same as the mask ANDed in and the blackened
-        // picture ORed over it, on any device.
-        for (qint64 i = 0; i < n; i += 4)
-            bits[i + 3] = maskBits[i] == 0xFF && maskBits[i + 1] == 0xFF && maskBits[i + 2] == 0xFF ? 0x00 : 0xFF;
+        // picture ORed over it, on any device. Every other pixel keeps its own alpha,
+        // multiplied in, so a frame with transparent parts of its own (a PNG with a
+        // clear inside) lets the card through there too, instead of showing the colour
+        // a transparent pixel happens to hold (black, mostly).
+        for (qint64 i = 0; i < n; i += 4) {
+            if (maskBits[i] == 0xFF && maskBits[i + 1] == 0xFF && maskBits[i + 2] == 0xFF) {
+                bits[i + 3] = 0x00;
+                continue;
+            }
+            const uint alpha = bits[i + 3];
+            if (alpha == 0xFF)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                bits[i + c] = uchar((bits[i + c] * alpha + 127) / 255);
+        }
         mask.clear();
 
         const QImage view(bits, int(header.biWidth), int(rows), qsizetype(header.biWidth) * 4,
@@ -326,21 +356,28 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
     Image picture = detail::loadTurned(fileName, degrees, &opaque);
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
         return false;
-    // The fourth byte takes no part, as in a DIB. A fully opaque picture (the usual
-    // background) is read in place as RGB32; copying a page-sized scan on every paint
-    // would cost more than drawing it.
+    // A fully opaque picture (the usual background) is read in place as RGB32; copying
+    // a page-sized scan on every paint would cost more than drawing it.
     const QImage decoded = picture.toQImage();
     picture = Image();
-    const QImage pixels = opaque && decoded.format() == QImage::Format_ARGB32
-                              ? QImage(decoded.constBits(), decoded.width(), decoded.height(),
-                                       decoded.bytesPerLine(), QImage::Format_RGB32)
-                              : decoded.convertToFormat(QImage::Format_RGB32);
+    QPaintEngine *engine = painter.paintEngine();
+    const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+    const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
+    QImage pixels;
+    if (opaque && decoded.format() == QImage::Format_ARGB32)
+        pixels = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
+                        QImage::Format_RGB32);
+    else if (rasterOp || multiply)
+        pixels = onWhite(decoded); // a transparent pixel must leave what lies beneath
+    else
+        pixels = decoded; // drawn over: its transparent parts simply stay undrawn
+    if (pixels.isNull())
+        return false;
 
     painter.save();
-    QPaintEngine *engine = painter.paintEngine();
-    if (engine && engine->hasFeature(QPaintEngine::RasterOpModes))
+    if (rasterOp)
         painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    else if (engine && engine->hasFeature(QPaintEngine::BlendModes))
+    else if (multiply)
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     platform::imaging::drawStretched(painter, pixels, x, y, width, height,
                                      painter.testRenderHint(QPainter::SmoothPixmapTransform));

@@ -37,13 +37,17 @@ QSize fittedSize(const QSize &box, const QSize &picture);
 // Decodes the file, makes a 32-bit copy, turns it by the given degrees (+90 a quarter
 // turn clockwise) and draws it stretched to the rectangle (x, y is its upper-left corner;
 // a negative size mirrors) combined with the destination by AND: white parts of the
-// picture leave the destination as it was, black parts make it black. FALSE, drawing
-// nothing, when the file does not exist or cannot be decoded.
+// picture leave the destination as it was, black parts make it black. A picture with
+// transparent parts (a PNG) is laid over white first, so what is transparent leaves the
+// destination as it was too. FALSE, drawing nothing, when the file does not exist or
+// cannot be decoded.
 bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees);
 
 // The same, drawn over the destination with every pixel of exactly the key colour
-// transparent (the fourth byte of a pixel takes no part). FALSE, drawing nothing, when
-// the file does not exist or cannot be decoded, or the copy is not 32 bits per pixel.
+// transparent (the fourth byte of a pixel takes no part in that test); every other
+// pixel keeps its own alpha, so a picture's transparent parts show what lies beneath as
+// the key colour does. FALSE, drawing nothing, when the file does not exist or cannot
+// be decoded, or the copy is not 32 bits per pixel.
 bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees);
 
 // Size in bytes of the colour table of a packed DIB of this header: 8, 64 or 1024 for
@@ -67,8 +71,8 @@ platform::imaging::Image loadTurned(const QString &fileName, int degrees, bool *
 // a key to what was drawn from it; empty when the file is not there.
 QByteArray fileVersion(const QString &fileName);
 // Draws a 32-bit picture with its key-coloured pixels transparent, through the mask
-// of _MASKCOPY and _TRANCOPY over its packed DIB. False when the picture is not a
-// whole 32-bit DIB or nothing was drawn.
+// of _MASKCOPY and _TRANCOPY over its packed DIB, and its other pixels with their own
+// alpha. False when the picture is not a whole 32-bit DIB or nothing was drawn.
 bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, platform::imaging::Image picture);
 } // namespace detail
 

@@ -193,13 +193,13 @@ private slots:
             }
     }
 
-    // A frame: exactly the key colour lets the destination through; one unit off in any
-    // channel, and white, are drawn; the fourth byte takes no part.
+    // A frame: exactly the key colour lets the destination through, whatever its fourth
+    // byte; one unit off in any channel, and white, are drawn.
     void keyColourExactOnly()
     {
         QImage src(6, 1, QImage::Format_ARGB32);
         const QRgb colours[] = {kKey, qRgb(221, 196, 223), qRgb(220, 195, 223), qRgb(220, 196, 222),
-                                qRgb(255, 255, 255), qRgba(10, 20, 30, 0)};
+                                qRgb(255, 255, 255), qRgb(10, 20, 30)};
         for (int i = 0; i < 6; ++i)
             src.setPixel(i, 0, colours[i]);
         src.setPixel(0, 0, qRgba(220, 196, 223, 17)); // the key colour with any fourth byte
@@ -217,6 +217,91 @@ private slots:
                 if (x >= 1 && x < 13 && (x - 1) / 2 > 0)
                     want = colours[(x - 1) / 2] | 0xFF000000u;
                 QCOMPARE(target.pixel(x, y), want);
+            }
+    }
+
+    // A picture's own transparency holds in every drawing: a clear pixel shows the
+    // destination (the AND of a background takes it as white), a half-transparent one
+    // blends, an opaque one is drawn as ever. Only a frame's drawing keys the key colour.
+    // The picture, one pixel of each kind drawn 2 x 2 over a destination of one colour:
+    // clear (its colour black, as PNG writers leave it), clear white, half-transparent
+    // black, opaque blue, opaque key colour.
+    void transparentPartsShowTheDestination_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QRgb>("destination");
+        QTest::addColumn<QList<QRgb>>("want");
+        const QRgb d = qRgb(0x66, 0xCC, 0x99), half = qRgb(0x33, 0x66, 0x4C), blue = qRgb(0, 0, 255);
+        QTest::newRow("frame (_STRETCHDIBT)") << QStringLiteral("T") << d << QList<QRgb>{d, d, half, blue, d};
+        QTest::newRow("frame control (_STRETCHDIBTC)") << QStringLiteral("TC") << d << QList<QRgb>{d, d, half, blue, d};
+        // ANDed onto a white destination, which the half-transparent black must leave a
+        // mid grey (an AND of a grey one unit off on other ground flips whole bits).
+        const QRgb white = qRgb(255, 255, 255), grey = qRgb(127, 127, 127);
+        QTest::newRow("background (_STRETCHDIBA)") << QStringLiteral("A") << d
+                                                   << QList<QRgb>{d, d, qRgb(0x66, 0x4C, 0x19), andOf(d, blue), andOf(d, kKey)};
+        QTest::newRow("background on white") << QStringLiteral("A") << white << QList<QRgb>{white, white, grey, blue, kKey};
+        QTest::newRow("background turned") << QStringLiteral("A90") << white << QList<QRgb>{white, white, grey, blue, kKey};
+        QTest::newRow("background recorded in a picture")
+            << QStringLiteral("Apicture") << white << QList<QRgb>{white, white, grey, blue, kKey};
+        QTest::newRow("copy (_STRETCHDIBPTR)") << QStringLiteral("PTR") << d << QList<QRgb>{d, d, half, blue, kKey};
+        QTest::newRow("copy of a file (_STRETCHDIB)") << QStringLiteral("DIB") << d << QList<QRgb>{d, d, half, blue, kKey};
+        QTest::newRow("plain picture (STRETCHDRAWDC)") << QStringLiteral("plain") << d << QList<QRgb>{d, d, half, blue, kKey};
+    }
+    void transparentPartsShowTheDestination()
+    {
+        QFETCH(QString, how);
+        QFETCH(QRgb, destination);
+        QFETCH(QList<QRgb>, want);
+        QImage src(5, 1, QImage::Format_ARGB32);
+        const QRgb pixels[] = {qRgba(0, 0, 0, 0), qRgba(255, 255, 255, 0), qRgba(0, 0, 0, 128), qRgb(0, 0, 255), kKey};
+        for (int i = 0; i < 5; ++i)
+            src.setPixel(i, 0, pixels[i]);
+        const QString file = writeFile(tmp_.filePath(QStringLiteral("clear-%1.png").arg(how)), encodedByQt(src, "PNG"));
+        const Image picture = Image::fromFile(file);
+        QCOMPARE(picture.bitsPerPixel(), 32);
+
+        QImage target(10, 2, QImage::Format_RGB32);
+        target.fill(destination);
+        {
+            QPainter p(&target);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            if (how == QLatin1String("T")) {
+                QVERIFY(_STRETCHDIBT(p, 0, 0, 10, 2, file, 0));
+            } else if (how == QLatin1String("TC")) {
+                QVERIFY(_STRETCHDIBTC(p, 0, 0, 10, 2, file, 0));
+            } else if (how == QLatin1String("A")) {
+                QVERIFY(_STRETCHDIBA(p, 0, 0, 10, 2, file, 0));
+            } else if (how == QLatin1String("A90")) {
+                // Turned a quarter and back: the same pixels where they were.
+                Image turned = picture;
+                turned.rotate(90);
+                const QString upright = writeFile(tmp_.filePath(QStringLiteral("clear-turned.png")),
+                                                  encodedByQt(turned.toQImage(), "PNG"));
+                QVERIFY(_STRETCHDIBA(p, 0, 0, 10, 2, upright, 270));
+            } else if (how == QLatin1String("Apicture")) {
+                QPicture recorded;
+                {
+                    QPainter r(&recorded);
+                    QVERIFY(_STRETCHDIBA(r, 0, 0, 10, 2, file, 0));
+                }
+                recorded.play(&p);
+            } else if (how == QLatin1String("PTR")) {
+                QVERIFY(_STRETCHDIBPTR(p, 0, 0, 10, 2, picture));
+            } else if (how == QLatin1String("DIB")) {
+                QVERIFY(_STRETCHDIB(p, 0, 0, 10, 2, file));
+            } else {
+                KIVPAINTLIB image;
+                QVERIFY(image.CREATEFROMFILE(file));
+                QVERIFY(image.ISTRANSPARENT());
+                image.STRETCHDRAWDC(p, 0, 0, 10, 2);
+            }
+        }
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const QRgb got = target.pixel(x, y), w = want[x / 2];
+                QVERIFY2(std::abs(qRed(got) - qRed(w)) <= 1 && std::abs(qGreen(got) - qGreen(w)) <= 1
+                             && std::abs(qBlue(got) - qBlue(w)) <= 1,
+                         qPrintable(QStringLiteral("(%1,%2): %3 for %4").arg(x).arg(y).arg(got, 8, 16).arg(w, 8, 16)));
             }
     }
 
@@ -341,11 +426,11 @@ private slots:
         QCOMPARE(drawn(), qRgb(0, 0, 200));
     }
 
-    // Opaque copies cover their rectangle, alpha or not.
+    // Copies of an opaque picture cover their rectangle.
     void opaqueCopies()
     {
-        const QImage src = pattern(3, 2, 32);
-        const QString file = writeFile(tmp_.filePath(QStringLiteral("alpha.png")), encodedByQt(src, "PNG"));
+        const QImage src = pattern(3, 2, 24);
+        const QString file = writeFile(tmp_.filePath(QStringLiteral("copy.png")), encodedByQt(src, "PNG"));
         const Image picture = Image::fromQImage(src);
         for (int way = 0; way < 2; ++way) {
             QImage target = destination(6, 4);
