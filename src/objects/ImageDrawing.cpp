@@ -319,14 +319,23 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
         auto *maskBits = reinterpret_cast<uchar *>(mask.data());
         _MASKCOPY(maskBits, bits, n);
         _TRANCOPY(bits, maskBits, n);
-        // Drawn as one picture whose key pixels are fully transparent: the same as the
-        // mask ANDed in and the blackened picture ORed over it, on any device. Every
-        // other pixel keeps its own alpha, so a frame with transparent parts of its own
-        // (a PNG with a clear inside) lets the card through there too, instead of
-        // showing the colour a transparent pixel happens to hold (black, mostly).
-        for (qint64 i = 0; i < n; i += 4)
-            if (maskBits[i] == 0xFF && maskBits[i + 1] == 0xFF && maskBits[i + 2] == 0xFF)
+        // Drawn as one picture whose key pixels are fully transparent (and black, as a
+        // premultiplied pixel must be): the same as the mask ANDed in and the blackened
+        // picture ORed over it, on any device. Every other pixel keeps its own alpha,
+        // multiplied in, so a frame with transparent parts of its own (a PNG with a
+        // clear inside) lets the card through there too, instead of showing the colour
+        // a transparent pixel happens to hold (black, mostly).
+        for (qint64 i = 0; i < n; i += 4) {
+            if (maskBits[i] == 0xFF && maskBits[i + 1] == 0xFF && maskBits[i + 2] == 0xFF) {
                 bits[i + 3] = 0x00;
+                continue;
+            }
+            const uint alpha = bits[i + 3];
+            if (alpha == 0xFF)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                bits[i + c] = uchar((bits[i + c] * alpha + 127) / 255);
+        }
         mask.clear();
 
         const QImage view(bits, int(header.biWidth), int(rows), qsizetype(header.biWidth) * 4,
