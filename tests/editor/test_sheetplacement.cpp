@@ -33,6 +33,9 @@ using editor::VELLORAS;
 namespace {
 
 constexpr int kDpi = 100;
+// The devices print at 300 dpi: the card pictures are composed at that resolution, and
+// a printer's 1200 would only make the test slower.
+constexpr int kDeviceDpi = 300;
 // 1/100 inch at kDpi.
 constexpr int kTolerance = 1;
 
@@ -114,7 +117,7 @@ QRect cardInk(const QImage &page, const QRect &expected, const QList<QRect> &oth
 
 // The ink of the card itself within its printed box (the box's own coordinates): a
 // sample whose edges are paper-white inks less than its box. Turned, on the reverse side.
-QRect inkWithinCard(VELLORAS &editor, const QSize &box, bool turned)
+QRect inkWithinCard(const editor::CardPicture &picture, const QSize &box, bool turned)
 {
     QImage card(box, QImage::Format_RGB32);
     card.fill(Qt::white);
@@ -122,7 +125,7 @@ QRect inkWithinCard(VELLORAS &editor, const QSize &box, bool turned)
     card.setDotsPerMeterY(int(std::lround(kDpi / 0.0254)));
     {
         QPainter painter(&card);
-        editor::playCard(painter, editor.METAGET(kDpi), QRectF(card.rect()));
+        editor::playCard(painter, picture, QRectF(card.rect()));
     }
     const QRect ink = inkExtent(card);
     if (!turned)
@@ -230,11 +233,12 @@ private slots:
         const QList<QRectF> cards = expectedCards(sheet, paper, right + adjust[1] / 32.0, adjust[2] / 32.0,
                                                   1 + adjust[0] / 100.0, turned);
         QList<QRect> cells, inks;
+        const editor::CardPicture picture = e->METAGET(kDpi);
         for (const QRectF &c : cards) {
             // These sheets lie on the paper: none of their cards may be cut by its edge.
             QVERIFY2(QRectF(QPointF(0, 0), paper).contains(c), "the case puts a card off the paper");
             cells << pixels(c);
-            inks << inkWithinCard(*e, cells.last().size(), turned).translated(cells.last().topLeft());
+            inks << inkWithinCard(picture, cells.last().size(), turned).translated(cells.last().topLeft());
             QVERIFY(!inks.last().isEmpty());
         }
 
@@ -261,6 +265,7 @@ private slots:
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             p.setPageSize(QPageSize(QPageSize::Letter));
+            p.setResolution(kDeviceDpi);
         }));
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QList<QRect> onPdf;
@@ -277,6 +282,7 @@ private slots:
             p.setOutputFileName(QString());
             p.setPrinterName(queue->name);
             p.setPageSize(QPageSize(QPageSize::Letter));
+            p.setResolution(kDeviceDpi);
         }));
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         const QString job = waitForCompletedJob(*queue, before);
