@@ -339,7 +339,7 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
         mask.clear();
 
         const QImage view(bits, int(header.biWidth), int(rows), qsizetype(header.biWidth) * 4,
-                          QImage::Format_ARGB32);
+                          QImage::Format_ARGB32_Premultiplied);
         if (header.biHeight > 0) // bottom-up rows: drawn upside down to come out right
             platform::imaging::drawStretched(painter, view, x, y + height, width, -height, false);
         else
