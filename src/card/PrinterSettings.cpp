@@ -20,23 +20,39 @@ QPrinter &sharedPrinter()
     return *printer;
 }
 
-namespace {
-
-// The printer the device prints on: its output format, the printer's name (for a
-// printer of the system) and the output file.
-void copyPrinterChoice(const QPrinter &from, QPrinter &to)
+PrinterChoice printerChoiceOf(const QPrinter &device)
 {
-    to.setOutputFormat(from.outputFormat());
-    if (from.outputFormat() == QPrinter::NativeFormat)
-        to.setPrinterName(from.printerName());
-    to.setOutputFileName(from.outputFileName());
+    if (!device.outputFileName().isEmpty())
+        return {QString(), device.outputFileName()};
+    if (device.outputFormat() == QPrinter::NativeFormat)
+        return {device.printerName(), QString()};
+    return {};
 }
 
-} // namespace
+void applyPrinterChoice(const PrinterChoice &choice, QPrinter &device)
+{
+    // Qt's setters move the device as they go: an empty file name puts it on the system's
+    // default printer, an empty printer name makes it a PDF writer, a file name carries
+    // over into the other engine. Hence this order, and the check of where it ended.
+    if (!choice.toFile()) {
+        device.setOutputFileName(QString());
+        device.setPrinterName(choice.printerName);
+        if (device.outputFormat() == QPrinter::NativeFormat && device.printerName() == choice.printerName)
+            return;
+        // A name the system does not know: Qt kept the device where it was.
+        device.setPrinterName(QString());
+        return;
+    }
+    device.setPrinterName(QString());
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(choice.fileName);
+    if (choice.fileName.isEmpty())
+        device.setPrinterName(QString());
+}
 
-void useSharedPrinter(QPrinter &device) { copyPrinterChoice(sharedPrinter(), device); }
+void useSharedPrinter(QPrinter &device) { applyPrinterChoice(printerChoiceOf(sharedPrinter()), device); }
 
-void keepAsSharedPrinter(const QPrinter &device) { copyPrinterChoice(device, sharedPrinter()); }
+void keepAsSharedPrinter(const QPrinter &device) { applyPrinterChoice(printerChoiceOf(device), sharedPrinter()); }
 
 bool canPrint(const QPrinter &device)
 {

@@ -25,10 +25,29 @@ PrintPreferences &printPreferences();
 // for its printers, which a program that never prints need not wait for.
 QPrinter &sharedPrinter();
 
+// Where a device's pages go: a printer of the system by its name, or a PDF file. Qt
+// keeps this in three settings of a QPrinter (output format, printer name, file name)
+// that can contradict each other: a device of the system's printer that still carries a
+// file name writes the file, while the print dialog shows the printer. A choice is never
+// both, so what the set-up shows is where the job prints.
+struct PrinterChoice
+{
+    QString printerName; // a printer of the system; empty when printing to a file
+    QString fileName;    // a PDF file; empty when printing on a printer
+    bool toFile() const { return printerName.isEmpty(); }
+    bool operator==(const PrinterChoice &) const = default;
+};
+
+// Where the device's pages go now (a file name wins: Qt writes it whatever the format).
+PrinterChoice printerChoiceOf(const QPrinter &device);
+// Points the device at the choice and nowhere else. A printer the system no longer has
+// leaves the device with nowhere to print (canPrint false), never on another printer.
+void applyPrinterChoice(const PrinterChoice &choice, QPrinter &device);
+
 // A print job prints on a device of its own, so a paper size set for its sheet stays
 // with that job. The device starts on the program's printer (the same printer of the
-// system, or the same PDF file); a printer the user then chooses for the job in its
-// set-up is kept as the program's printer from then on.
+// system, or the same PDF file); a printer the user then chooses in a printer set-up is
+// kept as the program's printer from then on.
 void useSharedPrinter(QPrinter &device);
 void keepAsSharedPrinter(const QPrinter &device);
 

@@ -123,6 +123,8 @@ void PCPRINTDLG::print()
         SINGLELINEEDIT1->selectAll();
         return;
     }
+    if (!tools::mayReplaceOutputFile(this, device_))
+        return;
     NCARDS = cards;
     device_.setCopyCount(sheetsFor(NCARDS, owner_.CFORMAT));
     NFORM = RADIOBUTTON1->isChecked() ? 1 : RADIOBUTTON3->isChecked() ? 3 : 2;

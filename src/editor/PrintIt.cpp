@@ -87,8 +87,6 @@ void VELLORAS::PRINTIT()
     PCPRINTDLG dialog(*this, device);
     if (runDialog(dialog) != 1)
         return;
-    // A printer chosen in the dialog's set-up is the program's choice from now on.
-    card::keepAsSharedPrinter(device);
 
     // The set-up may have turned the page; the driver knows which edge leaves first.
     const bool landscape = device.pageLayout().orientation() == QPageLayout::Landscape;

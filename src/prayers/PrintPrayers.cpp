@@ -10,7 +10,7 @@
 #include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
 #include "prayers/PrayerPages.h"
-#include "tools/StationeryDialogs.h"
+#include "tools/PrinterSetup.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -278,6 +278,10 @@ void PRINTPRAYERSDLG::PRINT()
         LISTVIEW1->setFocus(Qt::OtherFocusReason);
         return;
     }
+    if (!tools::mayReplaceOutputFile(this, *ODEVICE)) {
+        LISTVIEW1->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     PPPRINTER job(QStringLiteral("Prayers"), *ODEVICE, *this, *LISTVIEW1, selected);
     if (!job.IsValid()) {
         platform::WARNINGBOX(this, kCaption,
@@ -300,8 +304,6 @@ void PRINTPRAYERSDLG::PRINT()
 void PRINTPRAYERSDLG::SETUP()
 {
     tools::openPrinterSetup(this, *ODEVICE);
-    // A printer chosen here is the program's choice from now on.
-    card::keepAsSharedPrinter(*ODEVICE);
     LISTVIEW1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/runtime/Settings.h"
 #include "shell/ShellWindow.h"
 #include "shell/ToolbarIcons.h"
+#include "tools/PrinterSetup.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -242,6 +243,8 @@ void STDDATAWINDOW::FILEPRINT()
     if (!owner_)
         return;
     QPrinter *printer = owner_->PRINTER();
+    if (!tools::mayReplaceOutputFile(this, *printer))
+        return;
     QPainter painter;
     if (!painter.begin(printer)) {
         platform::WARNINGBOX box(this, QStringLiteral("Print"), QStringLiteral("The printer cannot be used."));

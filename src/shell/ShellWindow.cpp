@@ -10,6 +10,7 @@
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
+#include "tools/PrinterSetup.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,7 +21,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaMethod>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTime>
 #include <QTimer>
@@ -522,11 +522,7 @@ void STANDARDSHELLWINDOW::CLOSE(QCloseEvent *event)
     }
 }
 
-void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
-{
-    QPrintDialog dialog(PRINTER(), this);
-    dialog.exec();
-}
+void STANDARDSHELLWINDOW::FILEPRINTERSETUP() { tools::openPrinterSetup(this, *PRINTER()); }
 
 void STANDARDSHELLWINDOW::HELPABOUTDIALOG() { createAndShow(QStringLiteral("HELPABOUT")); }
 

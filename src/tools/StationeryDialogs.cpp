@@ -1,12 +1,12 @@
 #include "tools/StationeryDialogs.h"
 
+#include "card/PrinterSettings.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,12 +24,6 @@ using platform::dialogUnits;
 platform::Hook<StationeryAdjustOpener> &stationeryAdjustHook()
 {
     static platform::Hook<StationeryAdjustOpener> hook;
-    return hook;
-}
-
-platform::Hook<PrinterSetup> &printerSetupHook()
-{
-    static platform::Hook<PrinterSetup> hook;
     return hook;
 }
 
@@ -125,8 +119,10 @@ StationeryPrintDialog::StationeryPrintDialog(const StationeryKind &kind, Station
 
     // A window that has no device of its own to print on gets one for this print: a
     // missing device must not fail only when Print is pressed.
-    if (!device)
+    if (!device) {
         own_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        card::useSharedPrinter(*own_);
+    }
     OPRNDEV = device ? device : own_.get();
 
     showCount();
@@ -253,6 +249,8 @@ void StationeryPrintDialog::print()
         SINGLELINEEDIT1->selectAll();
         return;
     }
+    if (!mayReplaceOutputFile(this, *OPRNDEV))
+        return;
     NCARDS = items;
     // The format's own number of items a sheet, when it gives a sensible one, counts
     // before the kind's usual one.
@@ -262,17 +260,6 @@ void StationeryPrintDialog::print()
     if (kind_.forms && RADIOBUTTON2->isChecked())
         LLAND = true;
     done(1);
-}
-
-void openPrinterSetup(QWidget *owner, QPrinter &device)
-{
-    if (const PrinterSetup &open = printerSetupHook().get()) {
-        open(owner, device);
-        return;
-    }
-    QPrintDialog dialog(&device, owner);
-    dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    dialog.exec();
 }
 
 void StationeryPrintDialog::setup() { openPrinterSetup(this, *OPRNDEV); }

@@ -8,6 +8,7 @@
 // after it closed with 1.
 #include "card/PrintSettings.h"
 #include "platform/runtime/Hook.h"
+#include "tools/PrinterSetup.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -64,13 +65,6 @@ platform::Hook<StationeryAdjustOpener> &stationeryAdjustHook();
 // settings changed and are to be stored with the format.
 bool takeAdjustment(const StationeryAdjustOpener &open, QWidget *owner, int &h, int &v, int &s,
                     card::PrintSettings &settings);
-
-// Opens the printer set-up for the device; without one the system's print dialog.
-using PrinterSetup = std::function<void(QWidget *owner, QPrinter &device)>;
-platform::Hook<PrinterSetup> &printerSetupHook();
-// The printer set-up of a print dialog: the hook's when one is installed, else the
-// system's print dialog captioned "Print Setup", over owner.
-void openPrinterSetup(QWidget *owner, QPrinter &device);
 
 // How the members of the family differ.
 struct StationeryKind

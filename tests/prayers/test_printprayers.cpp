@@ -5,6 +5,7 @@
 #include "support_dialogs.h"
 #include "support_pdf.h"
 #include "support_prayers.h"
+#include "support_printsetup.h"
 #include "support_seams.h"
 
 #include "card/PrinterSettings.h"
@@ -21,7 +22,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -94,8 +95,7 @@ void makePrayers(const QString &folder, int count, const std::vector<int> &longO
     prayertest::makePrayers(folder, prayers);
 }
 
-// The program's printer set to the machine's own printer instead of a PDF file: none
-// where the machine has no printer.
+// The program's printer set to nowhere: neither a printer of the system nor a file.
 const QString kNoPrinter = QStringLiteral("<native>");
 
 // The program's printer writes to a PDF file (or as above) while one stands.
@@ -103,36 +103,17 @@ class PrinterAs
 {
 public:
     explicit PrinterAs(const QString &pdf, const QString &printerName = QString())
+        : before_(card::printerChoiceOf(card::sharedPrinter()))
     {
-        QPrinter &p = card::sharedPrinter();
-        format_ = p.outputFormat();
-        name_ = p.printerName();
-        file_ = p.outputFileName();
-        if (!printerName.isEmpty()) {
-            p.setOutputFormat(QPrinter::NativeFormat);
-            p.setPrinterName(printerName);
-        } else {
-            p.setOutputFormat(QPrinter::PdfFormat);
-            p.setOutputFileName(pdf == kNoPrinter ? QString() : pdf);
-            if (pdf == kNoPrinter) {
-                p.setOutputFormat(QPrinter::NativeFormat);
-                p.setPrinterName(QString());
-            }
-        }
+        card::applyPrinterChoice(printerName.isEmpty()
+                                     ? card::PrinterChoice{QString(), pdf == kNoPrinter ? QString() : pdf}
+                                     : card::PrinterChoice{printerName, QString()},
+                                 card::sharedPrinter());
     }
-    ~PrinterAs()
-    {
-        QPrinter &p = card::sharedPrinter();
-        p.setOutputFormat(format_);
-        if (format_ == QPrinter::NativeFormat)
-            p.setPrinterName(name_);
-        p.setOutputFileName(file_);
-    }
+    ~PrinterAs() { card::applyPrinterChoice(before_, card::sharedPrinter()); }
 
 private:
-    QPrinter::OutputFormat format_;
-    QString name_;
-    QString file_;
+    card::PrinterChoice before_;
 };
 
 // Ctrl-clicks the list's items in that order, as a user picks several.
@@ -451,8 +432,6 @@ private slots:
         QFETCH(QString, device);
         QFETCH(QString, caption);
         QFETCH(QString, text);
-        if (device == kNoPrinter && !QPrinterInfo::availablePrinterNames().isEmpty())
-            QSKIP("this machine has a printer: the program prints to it");
         DataFolder folder;
         makePrayers(folder.folder(), prayers);
         const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
@@ -523,6 +502,65 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         QVERIFY(!QFile::exists(first));
         QCOMPARE(pdfInfo(chosen).pages, 1);
+    }
+
+    // A print that would replace an existing file asks first; No leaves the file as it
+    // was and the dialog open, Yes prints over it.
+    void replacingAFileIsAsked_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << int(platform::BOXREPLYNO);
+        QTest::newRow("Yes") << int(platform::BOXREPLYYES);
+    }
+
+    void replacingAFileIsAsked()
+    {
+        QFETCH(int, answer);
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 2);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF-1.4 printed before");
+        }
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        d.THERADIOBUTTON1->setChecked(true);
+        BoxScript boxes;
+        boxes.answer(QStringLiteral("Print Prayers"), {answer});
+        d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print Prayers")});
+        QVERIFY2(boxes.boxes[0].text.contains(pdf), qPrintable(boxes.boxes[0].text));
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget(), d.LISTVIEW1);
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        if (answer == platform::BOXREPLYNO)
+            QCOMPARE(f.readAll(), QByteArray("%PDF-1.4 printed before"));
+        else
+            QCOMPARE(pdfInfo(pdf).pages, 1);
+    }
+
+    // "&Setup" opens on the program's printer, the PDF file cards were printed to last;
+    // cancelled, the dialog's jobs still print there.
+    void setupShowsTheProgramsPrinter()
+    {
+        DataFolder folder;
+        makePrayers(folder.folder(), 1);
+        const QString pdf = folder.path(QStringLiteral("cards.pdf"));
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        PrintSetupScript setup([](QPrintDialog &dialog) { pressCancel(dialog); });
+        d.PUSHBUTTON2->click();
+        QCOMPARE(setup.opened, 1);
+        QCOMPARE(setup.shown.printer, printToFileLabel());
+        QCOMPARE(setup.shown.file, pdf);
+        QVERIFY(setup.shown.fileEnabled);
+        QCOMPARE(card::printerChoiceOf(*d.ODEVICE), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{QString(), pdf}));
     }
 
     // Prayers printed through the system's print path to a real CUPS queue.

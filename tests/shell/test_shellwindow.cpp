@@ -1,6 +1,7 @@
 // The shell window: construction and caption, the command rule (active child, shell,
 // class by name), exit and its refusal by a child, the child list, the menu rebuild with
 // recent items, the formatting toolbar and the font state it shares with the windows.
+#include "card/PrinterSettings.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
@@ -11,7 +12,9 @@
 #include "objects/FontList.h"
 #include "shell/ShellWindow.h"
 #include "shell/Version.h"
+#include "support_printsetup.h"
 #include "support_seams.h"
+#include "tools/PrinterSetup.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -20,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -738,6 +743,37 @@ private slots:
         QVERIFY(!mainShell());
         QCOMPARE(platform::GetDefault(), QDir(started.path()).canonicalPath() + QLatin1Char('/'));
         applyStartSettings(dir_.path());
+    }
+
+    // The shell's printer set-up opens on the program's printer, where the print jobs
+    // print: a PDF file shows as the file; cancelled, it stays.
+    void printerSetupShowsTheProgramsPrinter()
+    {
+        auto shell = makeShell();
+        testsupport::KeepProgramPrinter keep;
+        QPrinter &shared = card::sharedPrinter();
+        const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("cards.pdf"));
+        card::applyPrinterChoice({QString(), pdf}, shared);
+        {
+            QWidget *owner = nullptr;
+            QPrinter *device = nullptr;
+            const platform::ScopedHook hook(tools::printerSetupHook(), [&](QWidget *w, QPrinter &p) {
+                owner = w;
+                device = &p;
+            });
+            shell->FILEPRINTERSETUP();
+            QCOMPARE(owner, shell.get());
+            QCOMPARE(device, &shared);
+        }
+        testsupport::PrintSetupScript setup([](QPrintDialog &d) {
+            QCOMPARE(d.windowTitle(), QStringLiteral("Print Setup"));
+            testsupport::pressCancel(d);
+        });
+        shell->FILEPRINTERSETUP();
+        QCOMPARE(setup.opened, 1);
+        QCOMPARE(setup.shown.printer, testsupport::printToFileLabel());
+        QCOMPARE(setup.shown.file, pdf);
+        QCOMPARE(card::printerChoiceOf(shared), (card::PrinterChoice{QString(), pdf}));
     }
 };
 
