@@ -473,6 +473,13 @@ private slots:
         BoxScript boxes;
         testsupport::DialogScript dialogs;
         auto shell = makeShell();
+        const auto shown = [&shell] {
+            shell::MYTOOLBAR *bar = shell->TOOLBAR();
+            return QStringLiteral("%1 %2%3%4")
+                .arg(shell->O_FACECB->currentText().trimmed(), shell->O_SIZECB->currentText(),
+                     bar->ISPRESSED(shell::IDT_FONTBOLD, kFormatBand) ? QStringLiteral(" bold") : QString(),
+                     bar->ISPRESSED(shell::IDT_FONTITALIC, kFormatBand) ? QStringLiteral(" italic") : QString());
+        };
         // The recent items, newest first: Gamma, Beta, Alpha.
         shell->OPENITEM3();
         VELLORAS *alpha = shelltest::editorsOf(*shell).value(0);
@@ -481,6 +488,7 @@ private slots:
         shell->OPENITEM2();
         VELLORAS *beta = shelltest::editorsOf(*shell).value(1);
         QVERIFY(beta && beta->CLAYOUT.trimmed() == QLatin1String("Beta"));
+        QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold")); // a new card shows its own at once
         shell->OPENITEM1();
         VELLORAS *gamma = shelltest::editorsOf(*shell).value(2);
         QVERIFY(gamma && gamma->CLAYOUT.trimmed() == QLatin1String("Gamma"));
@@ -488,13 +496,6 @@ private slots:
         QWidget *manager = shell->activeChild();
         QVERIFY(manager && manager->inherits("prayers::PRAYERSELECTION"));
 
-        const auto shown = [&shell] {
-            shell::MYTOOLBAR *bar = shell->TOOLBAR();
-            return QStringLiteral("%1 %2%3%4")
-                .arg(shell->O_FACECB->currentText().trimmed(), shell->O_SIZECB->currentText(),
-                     bar->ISPRESSED(shell::IDT_FONTBOLD, kFormatBand) ? QStringLiteral(" bold") : QString(),
-                     bar->ISPRESSED(shell::IDT_FONTITALIC, kFormatBand) ? QStringLiteral(" italic") : QString());
-        };
         const auto bringToFront = [&shell](QWidget *window) {
             auto *frame = qobject_cast<QMdiSubWindow *>(window);
             shell->mdiArea()->setActiveSubWindow(frame ? frame : qobject_cast<QMdiSubWindow *>(window->parentWidget()));
