@@ -19,21 +19,24 @@ QStringList &fontList()
 
 // Qt tells families of one name from different foundries apart as "Name [foundry]".
 // A stored face name must be one any machine can look up, so the list offers the bare
-// family name, once per pass.
+// family name.
 QString withoutFoundry(const QString &family)
 {
     const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
     return open > 0 && family.endsWith(QLatin1Char(']')) ? family.left(open) : family;
 }
 
-void appendFamilies(QStringList &list, QFontDatabase::WritingSystem system)
+// Each family once, however often the system reports it: from several foundries or
+// files, in both writing systems. Two entries of one name would be the same font to
+// every picker, and a face is looked up without regard to letter case.
+void appendFamilies(QStringList &list, QSet<QString> &seen, const QStringList &reportedFamilies)
 {
-    QSet<QString> seen;
-    for (const QString &reported : QFontDatabase::families(system)) {
+    for (const QString &reported : reportedFamilies) {
         const QString family = withoutFoundry(reported);
-        if (family.size() > kFontNameWidth || seen.contains(family))
+        const QString key = family.toCaseFolded();
+        if (family.size() > kFontNameWidth || seen.contains(key))
             continue;
-        seen.insert(family);
+        seen.insert(key);
         list << family.leftJustified(kFontNameWidth, QLatin1Char(' '));
     }
 }
@@ -51,12 +54,18 @@ bool _FILLAFONTS()
     // The font database needs the windowing system.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
-    QStringList list;
-    appendFamilies(list, QFontDatabase::Latin);
-    appendFamilies(list, QFontDatabase::Symbol);
-    sortFontNames(list);
-    fontList() = list;
+    fontList() = fontListOf(QFontDatabase::families(QFontDatabase::Latin), QFontDatabase::families(QFontDatabase::Symbol));
     return true;
+}
+
+QStringList fontListOf(const QStringList &latin, const QStringList &symbol)
+{
+    QStringList list;
+    QSet<QString> seen;
+    appendFamilies(list, seen, latin);
+    appendFamilies(list, seen, symbol);
+    sortFontNames(list);
+    return list;
 }
 
 const QStringList &installedFontList() { return fontList(); }

@@ -10,11 +10,16 @@
 namespace objects {
 
 // Rebuilds the list from scratch: the families of the Latin writing system, then those
-// of the symbol fonts (a family that has both is listed twice), each padded to 40
-// characters, sorted by their upper-cased names. A family whose name is longer than 40
+// of the symbol fonts, each family once (whatever its letter case, its foundries, and
+// whether it has both), padded to 40 characters, sorted by their upper-cased names. A family whose name is longer than 40
 // characters is left out: a font specification could not store it. Returns false, and
 // leaves the list as it was, when there is no screen to ask (no GUI application).
 bool _FILLAFONTS();
+
+// The list _FILLAFONTS makes of the families the font database reports for the Latin
+// writing system and for the symbol fonts (Qt's names, "Family [foundry]" where one
+// name has several foundries).
+QStringList fontListOf(const QStringList &latin, const QStringList &symbol);
 
 // The list as the last successful _FILLAFONTS left it; empty before the first call.
 const QStringList &installedFontList();

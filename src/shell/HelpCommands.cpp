@@ -4,6 +4,7 @@
 #include "shell/WebPages.h"
 
 #include "platform/gui/Desktop.h"
+#include "platform/runtime/MessageBox.h"
 
 namespace shell {
 
@@ -37,6 +38,12 @@ QString webPageAddress(const QString &command)
     return QString();
 }
 
+QString webPageNotOpenedText(const QString &address)
+{
+    return QStringLiteral("No web browser could be started for this page. To see it, copy its address into your "
+                          "web browser:\n\n%1").arg(address);
+}
+
 bool openWebPage(const QString &address)
 {
     return platform::gui::openWebAddress(address, platform::gui::LinkKinds::WebOnly);
@@ -44,7 +51,17 @@ bool openWebPage(const QString &address)
 
 namespace {
 
-void openPageOf(const char *command) { openWebPage(webPageAddress(QString::fromLatin1(command))); }
+// A page that does not open (no browser on this computer) is not simply lost: the
+// message shows its address, which the user can select and copy into a browser.
+void openPageOf(QWidget *owner, const char *command)
+{
+    const QString address = webPageAddress(QString::fromLatin1(command));
+    if (address.isEmpty() || openWebPage(address))
+        return;
+    platform::WARNINGBOX box(owner, QStringLiteral("Web page not opened"), webPageNotOpenedText(address));
+    box.SHOW();
+    box.DESTROY();
+}
 
 } // namespace
 
@@ -53,17 +70,17 @@ void STANDARDSHELLWINDOW::HELPCONTENTS() { showHelpTopic(QStringLiteral("Content
 void STANDARDSHELLWINDOW::HELPINDEX() { showHelpTopic(QStringLiteral("HelpIndex")); }
 void STANDARDSHELLWINDOW::HELPUSINGHELP() { showHelpTopic(QStringLiteral("HelpOnHelp")); }
 
-void STANDARDSHELLWINDOW::WEBFAQS() { openPageOf("WEBFAQS"); }
-void STANDARDSHELLWINDOW::WEB1() { openPageOf("WEB1"); }
-void STANDARDSHELLWINDOW::WEB2() { openPageOf("WEB2"); }
-void STANDARDSHELLWINDOW::WEB3() { openPageOf("WEB3"); }
-void STANDARDSHELLWINDOW::WEB4() { openPageOf("WEB4"); }
-void STANDARDSHELLWINDOW::WEB5() { openPageOf("WEB5"); }
-void STANDARDSHELLWINDOW::WEB6() { openPageOf("WEB6"); }
-void STANDARDSHELLWINDOW::WEB7() { openPageOf("WEB7"); }
-void STANDARDSHELLWINDOW::WEB8() { openPageOf("WEB8"); }
-void STANDARDSHELLWINDOW::WEB9() { openPageOf("WEB9"); }
-void STANDARDSHELLWINDOW::WEB10() { openPageOf("WEB10"); }
-void STANDARDSHELLWINDOW::WEB11() { openPageOf("WEB11"); }
+void STANDARDSHELLWINDOW::WEBFAQS() { openPageOf(this, "WEBFAQS"); }
+void STANDARDSHELLWINDOW::WEB1() { openPageOf(this, "WEB1"); }
+void STANDARDSHELLWINDOW::WEB2() { openPageOf(this, "WEB2"); }
+void STANDARDSHELLWINDOW::WEB3() { openPageOf(this, "WEB3"); }
+void STANDARDSHELLWINDOW::WEB4() { openPageOf(this, "WEB4"); }
+void STANDARDSHELLWINDOW::WEB5() { openPageOf(this, "WEB5"); }
+void STANDARDSHELLWINDOW::WEB6() { openPageOf(this, "WEB6"); }
+void STANDARDSHELLWINDOW::WEB7() { openPageOf(this, "WEB7"); }
+void STANDARDSHELLWINDOW::WEB8() { openPageOf(this, "WEB8"); }
+void STANDARDSHELLWINDOW::WEB9() { openPageOf(this, "WEB9"); }
+void STANDARDSHELLWINDOW::WEB10() { openPageOf(this, "WEB10"); }
+void STANDARDSHELLWINDOW::WEB11() { openPageOf(this, "WEB11"); }
 
 } // namespace shell

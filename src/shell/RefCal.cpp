@@ -42,7 +42,13 @@ void DLGREFCAL::reject()
 void STANDARDSHELLWINDOW::OPENREFCAL()
 {
     // Not tracked: each window lives until the user closes it.
-    (new REFCAL(this))->show();
+    auto *calendar = new REFCAL(this);
+    calendar->show();
+    // A tool window is not given the keyboard by being shown: the user would have to
+    // click it first before the arrow keys or Escape reached it.
+    calendar->raise();
+    calendar->activateWindow();
+    calendar->MONTHCALENDAR1->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace shell

@@ -30,6 +30,9 @@ editor::VELLORAS *openEditor(STANDARDSHELLWINDOW &shell, const upkeep::EditorOpe
     card->sheetEntry = entry;
     card->show();
     shell.mdiArea()->setActiveSubWindow(card);
+    // The area made the editor its current window while it was still loading, hidden:
+    // the toolbar shows its font now that its fields are there.
+    shell.showFontStateOf(card);
     shell.ACHILDWINDOWS.emplace_back(card);
     shell.SETRECENT();
     return card;

@@ -3,6 +3,7 @@
 #include "card/PrinterSettings.h"
 #include "editor/Velloras.h"
 #include "objects/FontList.h"
+#include "objects/MultiRich.h"
 #include "objects/RichEdit20.h"
 #include "platform/runtime/Settings.h"
 #include "shell/ClassRegistry.h"
@@ -162,6 +163,11 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
 {
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
+    // The toolbar is shared: the window that comes to the front shows its own font.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *frame) {
+        if (frame)
+            showFontStateOf(childOf(frame));
+    });
     // The rich-text fields report the format under the caret to the toolbar through us.
     objects::fontStateHostHook().replace(this);
     // The rich-text controls are Qt's own: there is no library to load for them.
@@ -352,10 +358,8 @@ QMdiSubWindow *STANDARDSHELLWINDOW::addChildWindow(QWidget *child, bool track)
     return frame;
 }
 
-QWidget *STANDARDSHELLWINDOW::activeChild() const
+QWidget *STANDARDSHELLWINDOW::childOf(QMdiSubWindow *frame)
 {
-    // The current child stays current while another application has the focus.
-    QMdiSubWindow *frame = mdi_->currentSubWindow();
     if (!frame)
         return nullptr;
     // A card editor is its own frame and carries the commands itself; other children sit
@@ -363,6 +367,12 @@ QWidget *STANDARDSHELLWINDOW::activeChild() const
     if (frame->metaObject() != &QMdiSubWindow::staticMetaObject)
         return frame;
     return frame->widget();
+}
+
+QWidget *STANDARDSHELLWINDOW::activeChild() const
+{
+    // The current child stays current while another application has the focus.
+    return childOf(mdi_->currentSubWindow());
 }
 
 QList<QObject *> STANDARDSHELLWINDOW::childWindows()
@@ -577,6 +587,36 @@ void STANDARDSHELLWINDOW::SETALIGNMENT()
         else
             toolbar_->UNPRESSITEM(id, kFormatBand);
     }
+}
+
+void STANDARDSHELLWINDOW::showFontStateOf(QWidget *window)
+{
+    // Only the windows the toolbar formats have a font state: a card editor and the
+    // prayer manager, each with its selected control.
+    if (!window || window->metaObject()->indexOfProperty("OSELEDIT") < 0)
+        return;
+    // The text the window is editing: the field with the focus, else its selected one,
+    // else a card's first text field; its format where the caret is.
+    auto *field = qobject_cast<objects::MULTIRICH *>(window->focusWidget());
+    if (field && !window->isAncestorOf(field))
+        field = nullptr;
+    if (!field)
+        field = qobject_cast<objects::MULTIRICH *>(window->property("OSELEDIT").value<QObject *>());
+    if (auto *card = qobject_cast<editor::VELLORAS *>(window)) {
+        // Outside text mode the fields are not shown (the preview draws them itself):
+        // the card's first text field all the same.
+        for (int n = 1; !field && n <= editor::LayoutSlots::kCount; ++n) {
+            if (const objects::ObjectControl *c = card->ALAYOUT[n].control())
+                field = qobject_cast<objects::MULTIRICH *>(c->widget());
+        }
+    }
+    if (field) {
+        field->FORMATNOTIFY();
+        return;
+    }
+    // A window without a text field has no font to show: the boxes and buttons must not
+    // go on showing another window's.
+    reportFontState(objects::FontState());
 }
 
 void STANDARDSHELLWINDOW::CHECKFONT(int code)

@@ -113,6 +113,8 @@ public:
     QMdiSubWindow *addChildWindow(QWidget *child, bool track);
     // The child window that has the focus among the shell's children, or nullptr.
     QWidget *activeChild() const;
+    // The child window a frame of the shell's area holds: a card editor is its own frame.
+    static QWidget *childOf(QMdiSubWindow *frame);
     // Asks every child window to close. Stops at the first that refuses (an editor whose
     // save question was cancelled, or one that is printing) and returns false.
     bool CLOSEALLCHILDREN();
@@ -145,6 +147,9 @@ public:
     // The face and size of the font state in the two boxes (SETFONTINFO's first half);
     // a state never shown yet (no face, no size) leaves them empty.
     void showFontInBoxes();
+    // Shows the font state of a child window that has become the active one: the format
+    // at the caret of the text it edits, or nothing in the boxes when it has no text.
+    void showFontStateOf(QWidget *window);
     Q_INVOKABLE void SETALIGNMENT() override;
     // Code: 1 face, 2 size, 3 colour, 4 bold, 5 italic, 6 underline; 0 for none.
     Q_INVOKABLE void CHECKFONT(int code = 0);

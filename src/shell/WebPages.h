@@ -18,7 +18,9 @@ QString webPageAddress(const QString &command);
 
 // Hands an http or https address to the desktop (platform::gui::urlOpenerHook); any
 // other address, or text that is none, is never opened. True when the desktop took it.
-// A failure is not reported: nothing opening is all the user sees.
+// The menu's web commands tell the user when it did not, with webPageNotOpenedText.
 bool openWebPage(const QString &address);
+// The message of a page the desktop did not open: it holds the address to copy.
+QString webPageNotOpenedText(const QString &address);
 
 } // namespace shell

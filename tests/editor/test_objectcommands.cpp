@@ -249,6 +249,8 @@ private slots:
         QTest::newRow("second of two") << "http://one.example.org and http://two.example.org" << "two" << left
                                        << "http://two.example.org";
         QTest::newRow("mail") << "Write to mailto:office@example.org" << "office" << left << "mailto:office@example.org";
+        QTest::newRow("mail with more than a subject") << "Write to mailto:office@example.org?subject=Card&attach=/etc/passwd"
+                                                       << "office" << left << "mailto:office@example.org?subject=Card";
         QTest::newRow("file") << "Open file:///etc/passwd" << "passwd" << left << "";
         QTest::newRow("script") << "javascript:alert(1)" << "alert" << left << "";
         QTest::newRow("plain text") << "In loving memory" << "loving" << left << "";

@@ -2,6 +2,7 @@
 #include "objects/FontList.h"
 
 #include <QFontDatabase>
+#include <QSet>
 #include <QtTest>
 
 using namespace objects;
@@ -32,6 +33,53 @@ private slots:
         QStringList names = {QStringLiteral("b font"), QStringLiteral("C Font"), QStringLiteral("A Font")};
         sortFontNames(names);
         QCOMPARE(names, (QStringList{"A Font", "b font", "C Font"}));
+    }
+
+    // Each family once, however the font database reports it: several foundries, both
+    // writing systems (the URW symbol fonts are both Latin and symbol), another case.
+    void eachFamilyOnce_data()
+    {
+        QTest::addColumn<QStringList>("latin");
+        QTest::addColumn<QStringList>("symbol");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("both writing systems, several foundries")
+            << QStringList{"D050000L [urw]", "D050000L [URW ]", "Liberation Sans"}
+            << QStringList{"D050000L [urw]", "D050000L [URW ]", "Standard Symbols PS [urw]"}
+            << QStringList{"D050000L", "Liberation Sans", "Standard Symbols PS"};
+        QTest::newRow("letter case") << QStringList{"DejaVu Sans", "DEJAVU SANS [x]"} << QStringList{"dejavu sans"}
+                                     << QStringList{"DejaVu Sans"};
+        QTest::newRow("symbol only") << QStringList{} << QStringList{"OpenSymbol"} << QStringList{"OpenSymbol"};
+        QTest::newRow("name too long for a font text")
+            << QStringList{QString(41, u'A'), QString(40, u'B')} << QStringList{} << QStringList{QString(40, u'B')};
+    }
+    void eachFamilyOnce()
+    {
+        QFETCH(QStringList, latin);
+        QFETCH(QStringList, symbol);
+        QFETCH(QStringList, listed);
+        QStringList padded;
+        for (const QString &name : listed)
+            padded << name.leftJustified(kFontNameWidth, u' ');
+        QCOMPARE(fontListOf(latin, symbol), padded);
+    }
+
+    // The list this machine's font database gives: every family it reports, each once.
+    void installedFamiliesOnce()
+    {
+        QVERIFY(_FILLAFONTS());
+        QSet<QString> seen;
+        for (const QString &entry : installedFontList()) {
+            const QString key = entry.trimmed().toCaseFolded();
+            QVERIFY2(!seen.contains(key), qPrintable(entry));
+            seen.insert(key);
+        }
+        for (auto system : {QFontDatabase::Latin, QFontDatabase::Symbol}) {
+            for (QString family : QFontDatabase::families(system)) {
+                family = family.section(QStringLiteral(" ["), 0, 0);
+                if (family.size() <= kFontNameWidth)
+                    QVERIFY2(seen.contains(family.toCaseFolded()), qPrintable(family));
+            }
+        }
     }
 
     // A typed face is found whatever its letter case; an alias fontconfig resolves

@@ -15,12 +15,14 @@
 #include "shell/ShellWindow.h"
 #include "support_editor.h"
 #include "support_shell.h"
+#include "../prayers/support_prayers.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -452,6 +454,73 @@ private slots:
         QCOMPARE(snapshot(), before);
         if (editor)
             editor->LCHANGE = false;
+    }
+
+    // The boxes and buttons show the font of the window in front: a card's text in text
+    // mode or in preview, the prayer manager's text, nothing for a card without text;
+    // never the window that was in front before.
+    void boxesFollowTheActiveWindow()
+    {
+        const auto rtf = [](const QString &face, const QString &controls) {
+            return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + face + QStringLiteral(";}}\\f0") + controls +
+                   QStringLiteral(" In memory\\par}");
+        };
+        Folder folder; // Alpha: Liberation Serif, 10 points
+        testsupport::addLayout(QStringLiteral("PC01"), QStringLiteral("Beta"), QStringLiteral("2024010210:00:00"),
+                               {{1, card::ObjectDescriptor::newRichText(60, 20).text(), rtf(QStringLiteral("DejaVu Sans"), QStringLiteral("\\fs36\\b"))}});
+        testsupport::addLayout(QStringLiteral("PC01"), QStringLiteral("Gamma"), QStringLiteral("2024010310:00:00"));
+        prayertest::makePrayers(folder.folder(), {{QStringLiteral("Psalm"), rtf(QStringLiteral("Liberation Mono"), QStringLiteral("\\fs28\\i"))}});
+        BoxScript boxes;
+        testsupport::DialogScript dialogs;
+        auto shell = makeShell();
+        const auto shown = [&shell] {
+            shell::MYTOOLBAR *bar = shell->TOOLBAR();
+            return QStringLiteral("%1 %2%3%4")
+                .arg(shell->O_FACECB->currentText().trimmed(), shell->O_SIZECB->currentText(),
+                     bar->ISPRESSED(shell::IDT_FONTBOLD, kFormatBand) ? QStringLiteral(" bold") : QString(),
+                     bar->ISPRESSED(shell::IDT_FONTITALIC, kFormatBand) ? QStringLiteral(" italic") : QString());
+        };
+        // The recent items, newest first: Gamma, Beta, Alpha.
+        shell->OPENITEM3();
+        VELLORAS *alpha = shelltest::editorsOf(*shell).value(0);
+        QVERIFY(alpha && alpha->CLAYOUT.trimmed() == QLatin1String("Alpha"));
+        shelltest::press(*shell, shell::IDT_EDITFORM);
+        shell->OPENITEM2();
+        VELLORAS *beta = shelltest::editorsOf(*shell).value(1);
+        QVERIFY(beta && beta->CLAYOUT.trimmed() == QLatin1String("Beta"));
+        QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold")); // a new card shows its own at once
+        shell->OPENITEM1();
+        VELLORAS *gamma = shelltest::editorsOf(*shell).value(2);
+        QVERIFY(gamma && gamma->CLAYOUT.trimmed() == QLatin1String("Gamma"));
+        shell->OPENPRAYERSEDIT();
+        QWidget *manager = shell->activeChild();
+        QVERIFY(manager && manager->inherits("prayers::PRAYERSELECTION"));
+
+        const auto bringToFront = [&shell](QWidget *window) {
+            auto *frame = qobject_cast<QMdiSubWindow *>(window);
+            shell->mdiArea()->setActiveSubWindow(frame ? frame : qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+            QCOMPARE(shell->activeChild(), window);
+        };
+        QCOMPARE(shown(), QStringLiteral("Liberation Mono 14 italic"));
+        bringToFront(alpha);
+        QCOMPARE(shown(), QStringLiteral("Liberation Serif 10"));
+        bringToFront(beta); // in preview: the boxes are off, and show its text's font
+        QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold"));
+        QVERIFY(!shell->O_FACECB->isEnabled());
+        bringToFront(manager);
+        QCOMPARE(shown(), QStringLiteral("Liberation Mono 14 italic"));
+        bringToFront(gamma);
+        QCOMPARE(shown(), QStringLiteral(" "));
+        bringToFront(alpha);
+        QCOMPARE(shown(), QStringLiteral("Liberation Serif 10"));
+
+        // A face chosen now goes to the window in front, and the state stays its own.
+        QCOMPARE(shell->OACTIVE.data(), alpha);
+        bringToFront(beta);
+        QCOMPARE(shell->OACTIVE.data(), beta);
+        QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold"));
+        for (VELLORAS *e : {alpha, beta, gamma})
+            e->LCHANGE = false;
     }
 
     // The bands in their order with their ids; a band's control at its least size.

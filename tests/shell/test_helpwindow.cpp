@@ -22,11 +22,13 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 using namespace shell;
@@ -355,12 +357,51 @@ private slots:
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(address)});
         QCOMPARE(webPageAddress(command), address);
 
-        // A desktop without a browser: nothing more happens, no message.
+        QVERIFY(boxes_.boxes.empty());
+
+        // A desktop without a browser: a message holds the address, to copy by hand.
+        const testsupport::BoxScript boxes;
         opened.answer = false;
         opened.urls.clear();
         QCOMPARE(shell->dispatchCommand(command), STANDARDSHELLWINDOW::Dispatch::Shell);
         QCOMPARE(opened.urls.size(), 1);
-        QVERIFY(boxes_.boxes.empty());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QVERIFY(boxes.boxes[0].warning);
+        QCOMPARE(boxes.boxes[0].owner, shell.get());
+        QCOMPARE(boxes.boxes[0].text, webPageNotOpenedText(address));
+        QVERIFY(boxes.boxes[0].text.contains(address));
+    }
+
+    // The message of a page that did not open, as the user sees it: the address can be
+    // selected with the mouse, and Enter closes it.
+    void unopenedPageAddressCanBeCopied()
+    {
+        auto shell = makeShell();
+        Opened opened;
+        opened.answer = false;
+        const platform::ScopedHook<platform::MessageBoxHandler> user(platform::messageBoxHook(), platform::MessageBoxHandler());
+        const QString address = webPageAddress(QStringLiteral("WEB3"));
+        QString shownText;
+        bool selectable = false;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            shownText = box->text();
+            for (QLabel *label : box->findChildren<QLabel *>()) {
+                if (label->text() == box->text())
+                    selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+            }
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        timer.start();
+        QCOMPARE(shell->dispatchCommand(QStringLiteral("WEB3")), STANDARDSHELLWINDOW::Dispatch::Shell);
+        QVERIFY(shownText.contains(address));
+        QVERIFY(selectable);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // Only http and https addresses are ever handed to the desktop.

@@ -94,6 +94,22 @@ private slots:
         QVERIFY(second.isNull());
     }
 
+    // A new calendar has the keyboard at once: Escape, typed where the keys go, closes it.
+    void escapeClosesTheNewCalendar()
+    {
+        auto shell = makeShell();
+        QApplication::setActiveWindow(shell.get());
+        QVERIFY(QTest::qWaitForWindowActive(shell.get()));
+        choose(*shell);
+        QPointer<REFCAL> calendar = shell->findChild<REFCAL *>();
+        QVERIFY(calendar);
+        QTRY_COMPARE(QApplication::activeWindow(), calendar.data());
+        QVERIFY(calendar->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(calendar.isNull());
+        QVERIFY(shell->isVisible());
+    }
+
     void staysAboveItsOwner()
     {
         auto shell = makeShell();

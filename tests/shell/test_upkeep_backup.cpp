@@ -92,8 +92,7 @@ private slots:
         QCOMPARE(d.PUSHBUTTON1->text(), QStringLiteral("&Cancel"));
         QCOMPARE(d.PUSHBUTTON2->text(), QStringLiteral("&Yes"));
         QCOMPARE(d.PUSHBUTTON3->text(), QStringLiteral("&Help"));
-        for (QPushButton *b : {d.PUSHBUTTON1, d.PUSHBUTTON2, d.PUSHBUTTON3})
-            QVERIFY(!b->isDefault() && !b->autoDefault());
+        QVERIFY(d.PUSHBUTTON1->isDefault() && !d.PUSHBUTTON2->isDefault() && !d.PUSHBUTTON3->isDefault());
         QCOMPARE(d.PUSHBUTTON1->nextInFocusChain(), d.PUSHBUTTON2);
 
         // Help leaves the confirmation open; "&Yes" then ends it with 1.

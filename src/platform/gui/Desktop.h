@@ -11,9 +11,11 @@
 
 namespace platform::gui {
 
-// The address a link's text opens: an http, https or mailto address as it is, a bare
-// "www." address as http; surrounding blanks do not count. An empty URL for anything
-// else (a file, ftp, javascript, a program, plain words, an address with blanks in it).
+// The address a link's text opens: an http or https address as it is, a bare "www."
+// address as http, a mailto address with its recipients, subject and body only (every
+// other item, "attach", "cc", "bcc" or any header, is dropped); surrounding blanks do
+// not count. An empty URL for anything else (a file, ftp, javascript, a program, plain
+// words, an address with blanks in it, a mail address that is not a plain address).
 QUrl webAddress(const QString &link);
 
 // Opens a URL on the desktop; the default is QDesktopServices::openUrl. Tests put

@@ -72,6 +72,10 @@ int askUser(const MessageBoxRequest &r)
             escape = &b;
     }
     box.setEscapeButton(box.button(escape->standard));
+    // A message may hold something the user needs elsewhere (an address, a file name, an
+    // error's reason): its text can be selected and copied. The mouse only: the text
+    // takes no focus, so Enter still answers with the default button.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A box with a long caption and a short text would be narrower than its caption, and
     // the title bar would cut it ("Change... made."): keep room for the whole caption
     // beside the title bar's buttons.

@@ -77,8 +77,9 @@ QLabel *fixedText(QDialog *d, const char *name, const QString &text, const QRect
     return l;
 }
 
-// A push button of a dialog; creation order makes the tab order, and none is a
-// default button. A click reaches the dialog's handler with the control's name.
+// A push button of a dialog; creation order makes the tab order, and it is no default
+// button unless the dialog makes it one. A click reaches the dialog's handler with the
+// control's name.
 QPushButton *pushButton(QDialog *d, const char *name, const QString &text, const QRect &r,
                         const std::function<void(const QString &)> &click)
 {
@@ -90,6 +91,17 @@ QPushButton *pushButton(QDialog *d, const char *name, const QString &text, const
     const QString control = QLatin1String(name);
     QObject::connect(b, &QPushButton::clicked, d, [click, control] { click(control); });
     return b;
+}
+
+// The backup and restore questions answer Enter with the button that has the focus, as
+// a question of the desktop does: the cautious answer first, which takes the focus when
+// the dialog opens, and whichever button the user moved to with Tab after that.
+void enterAnswers(QPushButton *first, std::initializer_list<QPushButton *> buttons)
+{
+    for (QPushButton *b : buttons)
+        b->setAutoDefault(true);
+    first->setDefault(true);
+    first->setFocus();
 }
 
 } // namespace
@@ -152,10 +164,10 @@ DLGBACKUP::DLGBACKUP(QWidget *owner, int mode, const QString &defaultFolder)
     PUSHBUTTON1 = pushButton(this, "PUSHBUTTON1", QStringLiteral("&Cancel"), dlu(179, 41, 53, 13), click);
     PUSHBUTTON2 = pushButton(this, "PUSHBUTTON2", QStringLiteral("&Yes"), dlu(14, 41, 53, 13), click);
     PUSHBUTTON3 = pushButton(this, "PUSHBUTTON3", QStringLiteral("&Help"), dlu(98, 41, 53, 13), click);
-    // "&Cancel" takes the focus first.
+    // "&Cancel" takes the focus first, and Enter answers Cancel until the user moves on.
     setTabOrder(PUSHBUTTON1, PUSHBUTTON2);
     setTabOrder(PUSHBUTTON2, PUSHBUTTON3);
-    PUSHBUTTON1->setFocus();
+    enterAnswers(PUSHBUTTON1, {PUSHBUTTON1, PUSHBUTTON2, PUSHBUTTON3});
     if (mode == 2) {
         setWindowTitle(QStringLiteral("Restore data files."));
         FIXEDTEXT1->setText(QStringLiteral("Restore data files from a previous backup?"));
@@ -191,7 +203,7 @@ DLGNEWER::DLGNEWER(QWidget *owner) : QDialog(owner)
     PUSHBUTTON1 = pushButton(this, "PUSHBUTTON1", QStringLiteral("&No, cancel"), dlu(36, 43, 66, 12), click);
     PUSHBUTTON2 = pushButton(this, "PUSHBUTTON2", QStringLiteral("&Yes, continue"), dlu(156, 43, 66, 12), click);
     setTabOrder(PUSHBUTTON1, PUSHBUTTON2);
-    PUSHBUTTON1->setFocus();
+    enterAnswers(PUSHBUTTON1, {PUSHBUTTON1, PUSHBUTTON2});
     FIXEDTEXT1 = fixedText(this, "FIXEDTEXT1",
                            QStringLiteral("The dates of one or more files in your Kestrane directory are newer\n"
                                           "than the files to be restored. Do you wish to continue?"),
