@@ -9,6 +9,7 @@
 #include "objects/PicturePlay.h"
 
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -134,6 +135,12 @@ void CardCanvas::mouseMoveEvent(QMouseEvent *event)
 }
 
 void CardCanvas::mouseReleaseEvent(QMouseEvent *event) { editor_.MOUSEBUTTONUP(cardPoint(event), event->button()); }
+
+void CardCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (!editor_.cardKey(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
 
 FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches)
 {

@@ -33,6 +33,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The keys the editor acts on go to it; the others go on to the scroll area.
+    void keyPressEvent(QKeyEvent *event) override;
 
 public:
     // The controls lying on the canvas (the selection layer is not one), and deleting

@@ -1,6 +1,7 @@
 // The card editor's mouse: selecting an object, moving and sizing it by its selection
 // rectangle, the pointer over the handles, the context menus, and the commands that
-// change an object's place in the stacking order.
+// change an object's place in the stacking order. Also the keys that do to the selected
+// object what the mouse and its menu do: Delete, and the arrows that move it.
 #include "editor/CardPainter.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
@@ -230,19 +231,24 @@ void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
         return;
     if (NRECTNUM != kGrabNothing && ODRAGORI) {
         const DragStart start{SelectionPart(NRECTNUM), *ODRAGORI, *OMDPOINT, {ORECTORI.x(), ORECTORI.y(), ORECTSIZ.width(), ORECTSIZ.height()}};
-        const DragLimits limits{NTOPY, NENDX, NMARGIN, cardGeometry().allowance()};
-        if (const std::optional<CanvasBox> moved = dragStep(start, ORECT->ORECT, point, limits)) {
-            // Every step the pointer may take counts as a change, also one that the
-            // limits hold where it began.
-            LCHANGE = true;
-            const CanvasBox oldArea = ORECT->area();
-            ORECT = Selection::ofRectangle(*moved);
-            repaintBox(oldArea);
-            drawSelection();
-            showPosition();
-        }
+        dragSelection(start, point);
     }
     startSelectionTimer();
+}
+
+void VELLORAS::dragSelection(const DragStart &start, const QPoint &pointer)
+{
+    const DragLimits limits{NTOPY, NENDX, NMARGIN, cardGeometry().allowance()};
+    if (const std::optional<CanvasBox> moved = dragStep(start, ORECT->ORECT, pointer, limits)) {
+        // Every step the pointer may take counts as a change, also one that the
+        // limits hold where it began.
+        LCHANGE = true;
+        const CanvasBox oldArea = ORECT->area();
+        ORECT = Selection::ofRectangle(*moved);
+        repaintBox(oldArea);
+        drawSelection();
+        showPosition();
+    }
 }
 
 void VELLORAS::MOUSEMOVE(const QPoint &point)
@@ -265,7 +271,11 @@ void VELLORAS::MOUSEMOVE(const QPoint &point)
 void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
 {
     canvas()->setCursor(Qt::ArrowCursor);
-    const bool left = button == Qt::LeftButton;
+    releaseSelection(button == Qt::LeftButton);
+}
+
+void VELLORAS::releaseSelection(bool left)
+{
     if (LEDLAY() && ORECT && NRECTNUM != kGrabNothing && left && OSELEDIT) {
         ObjectControl *control = OSELEDIT;
         const card::CardGeometry geometry = cardGeometry();
@@ -294,6 +304,45 @@ void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
     ODRAGORI.reset();
     NRECTNUM = kGrabNothing;
     startSelectionTimer();
+}
+
+// ---------------------------------------------------------------------------------------
+// The keys.
+
+bool VELLORAS::cardKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    // Where the mouse could act on the selection and nothing else: select and background
+    // mode, an object selected and no drag under way.
+    if (!LEDLAY() || !ORECT || !OSELEDIT || NRECTNUM != kGrabNothing)
+        return false;
+    modifiers &= ~Qt::KeypadModifier;
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        DELETEOBJECT();
+        return true;
+    }
+    QPoint step;
+    switch (key) {
+    case Qt::Key_Left: step = {-1, 0}; break;
+    case Qt::Key_Right: step = {1, 0}; break;
+    case Qt::Key_Up: step = {0, 1}; break; // the canvas counts upwards
+    case Qt::Key_Down: step = {0, -1}; break;
+    default: return false;
+    }
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+        return false;
+    if (modifiers == Qt::ShiftModifier)
+        step *= 10;
+    // A press on the middle of the selection, one drag step and the release: the card's
+    // limits, the changed flag, the descriptor and the repainting are the drag's own.
+    const CanvasBox rect = ORECT->ORECT;
+    const QPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    ORECTSIZ = rect.size();
+    ORECTORI = rect.origin();
+    ODRAGORI = rect.origin();
+    NRECTNUM = kGrabBody;
+    dragSelection(DragStart{kGrabBody, rect.origin(), middle, rect}, middle + step);
+    releaseSelection(true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

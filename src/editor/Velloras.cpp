@@ -78,6 +78,9 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
     setAcceptDrops(true);
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
+    // The keys go to the card (canvas) in the modes that take them; the scroll area
+    // still scrolls by the keys the card leaves to it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     canvas_ = new CardCanvas(*this);
     canvas_->setAutoFillBackground(true);
     scroll_->setWidget(canvas_);
@@ -632,6 +635,11 @@ void VELLORAS::showMode()
     canvas_->repaintArea();
     if (isHidden())
         show();
+    // Where the mouse works on the card, so do the keys (Delete, the arrows): the card
+    // takes the focus of the window the user is working in.
+    canvas_->setFocusPolicy(LEDLAY() ? Qt::StrongFocus : Qt::NoFocus);
+    if (LEDLAY() && ((area_ && area_->activeSubWindow() == this) || isAncestorOf(QApplication::focusWidget())))
+        canvas_->setFocus(Qt::OtherFocusReason);
     enteringMode_ = nested;
 }
 

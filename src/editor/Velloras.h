@@ -348,6 +348,10 @@ public:
     void MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons);
     void MOUSEMOVE(const QPoint &point);
     void MOUSEBUTTONUP(const QPoint &point, Qt::MouseButton button);
+    // A key on the canvas: Delete deletes the selected object (DELETEOBJECT), an arrow
+    // moves it one pixel (ten with Shift) as dragging it would. False when the key is
+    // not one of these or nothing is selected in select or background mode.
+    bool cardKey(int key, Qt::KeyboardModifiers modifiers);
     // The one-shot timer a drag step and a release start: the selection is drawn again.
     void TIMER();
     bool timerRunning() const;
@@ -359,6 +363,10 @@ public:
 private:
     // The selection's place on the canvas widget is repainted (rectangle and handles).
     void drawSelection();
+    // One drag step of what the press grabbed, to the pointer; and the release that puts
+    // the object where the selection now stands (left: the left button).
+    void dragSelection(const DragStart &start, const QPoint &pointer);
+    void releaseSelection(bool left);
     void repaintBox(const CanvasBox &box);
     // Left press in select and background mode: the handle or the body under the press.
     void grabSelection();

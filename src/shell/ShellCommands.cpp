@@ -36,6 +36,14 @@ void STANDARDSHELLWINDOW::OPENQUICKHELP()
     }
 }
 
+void STANDARDSHELLWINDOW::QUICKHELPKEY()
+{
+    if (activeChild() && OACTIVE)
+        OPENQUICKHELP();
+    else
+        MAINQUICKHELP();
+}
+
 void STANDARDSHELLWINDOW::VIEWIMAGES() {}
 
 } // namespace shell

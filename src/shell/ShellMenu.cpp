@@ -1,5 +1,6 @@
 #include "shell/ShellMenu.h"
 
+#include "objects/ToolbarIds.h"
 #include "shell/ToolbarIcons.h"
 
 #include <QAction>
@@ -13,6 +14,11 @@ namespace shell {
 STANDARDSHELLMENU_ACCELERATOR::STANDARDSHELLMENU_ACCELERATOR()
 {
     addKey(QKeySequence(Qt::ALT | Qt::Key_F4), IDM_FILEEXIT);
+    // The toolbar's Save and Print, for the window the user is working in; F1 its quick
+    // help (the shell window registers the key's command).
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_S), objects::IDT_SAVE);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_P), objects::IDT_PRINTIT);
+    addKey(QKeySequence(Qt::Key_F1), IDM_QUICKHELPKEY);
 }
 
 EMPTYSHELLMENU_ACCELERATOR::EMPTYSHELLMENU_ACCELERATOR()

@@ -53,6 +53,7 @@ enum ShellMenuId : int {
     IDM_WEB5 = 28954,
     IDM_WEB4 = 28955,
     IDM_RECENT_FIRST = 13001, // 13000 + slot, slots 1 to 5
+    IDM_QUICKHELPKEY = 28956, // F1: a key of the accelerator table, no menu item
 };
 
 // The menu bar of the shell window.

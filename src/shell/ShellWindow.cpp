@@ -243,6 +243,7 @@ void STANDARDSHELLWINDOW::installMenu(const upkeep::RecentList &recent)
 {
     auto *menu = new STANDARDSHELLMENU(this);
     registerToolbarCommands(*menu);
+    menu->REGISTERITEM(IDM_QUICKHELPKEY, HYPERLABEL(QStringLiteral("QUICKHELPKEY"), QStringLiteral("Quick Help")));
     for (int n = 1; n <= int(recent.size()); ++n) {
         const upkeep::RecentSlot &slot = recent[size_t(n - 1)];
         if (!slot.filled())

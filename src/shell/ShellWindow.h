@@ -179,6 +179,9 @@ public:
     Q_INVOKABLE void OPENREFCAL();
     Q_INVOKABLE void OPENQUICKHELP();
     Q_INVOKABLE void MAINQUICKHELP();
+    // F1, a command of the key alone: the quick help of the card or prayer window the
+    // user works in (OPENQUICKHELP); with none open, the shell's own (MAINQUICKHELP).
+    Q_INVOKABLE void QUICKHELPKEY();
     Q_INVOKABLE void HELPCONTENTS();
     Q_INVOKABLE void HELPINDEX();
     Q_INVOKABLE void HELPUSINGHELP();

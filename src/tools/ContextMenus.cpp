@@ -26,7 +26,8 @@ MenuRow submenu(int id, const char *caption, const char *name)
 MenuRow separator() { return MenuRow{MenuRow::Kind::Separator, 0, {}, {}, {}, 0}; }
 
 // The templates as the program ships them. The captions are the program's own texts,
-// mnemonics and all; the commands are the names of the owner's methods.
+// mnemonics and all, with the key that does the same after a tab (the editor's Delete,
+// the shell's Ctrl+P and Ctrl+S); the commands are the names of the owner's methods.
 std::vector<MenuTemplate> makeTemplates()
 {
     std::vector<MenuTemplate> t;
@@ -40,14 +41,14 @@ std::vector<MenuTemplate> makeTemplates()
                   item(24430, "Rotate &left 90 degrees", "ADDDESC90", 24428),
                   item(24431, "Add &frame image", "ADDTIMAGE")}});
     t.push_back({QStringLiteral("TDMenu"), 28135, QStringLiteral("_TEXTDELETE"), QStringLiteral("TextDelete"),
-                 {item(28136, "&Delete text field", "DELETEOBJECT"), item(28137, "Move to &back", "MOVETOBACK"),
+                 {item(28136, "&Delete text field\tDel", "DELETEOBJECT"), item(28137, "Move to &back", "MOVETOBACK"),
                   item(28138, "Move to &front", "MOVETOFRONT")}});
     t.push_back({QStringLiteral("ODMenu"), 6289, QStringLiteral("_OBJECTDELETE"), QStringLiteral("ObjectDelete"),
-                 {item(6290, "&Delete this field", "DELETEOBJECT"), item(6291, "Move to &back", "MOVETOBACK"),
+                 {item(6290, "&Delete this field\tDel", "DELETEOBJECT"), item(6291, "Move to &back", "MOVETOBACK"),
                   item(6292, "Move to &front", "MOVETOFRONT")}});
     t.push_back({QStringLiteral("IDMenu"), 28786, QStringLiteral("_IMAGEDELETE"), QStringLiteral("ImageDelete"),
                  {item(28787, "&Insert/replace image", "SELECTIMAGE"), item(28788, "&Stretch to fit", "IMAGESTRETCH"),
-                  item(28789, "&Rotate image", "IMAGEROTATE"), item(28790, "&Delete image", "DELETEOBJECT"),
+                  item(28789, "&Rotate image", "IMAGEROTATE"), item(28790, "&Delete image\tDel", "DELETEOBJECT"),
                   item(28791, "Scan &new image", "SCANNEW"), item(28792, "Move to &back", "MOVETOBACK"),
                   item(28793, "Move to &front", "MOVETOFRONT"),
                   item(28794, "Image &on top of background", "SETOVER"),
@@ -58,7 +59,7 @@ std::vector<MenuTemplate> makeTemplates()
                   item(30729, "&Center", "NUMBERCENTER")}});
     t.push_back({QStringLiteral("PMenu"), 30704, QStringLiteral("_PREVIEW_FUNCTIONS"),
                  QStringLiteral("Preview functions"),
-                 {item(30705, "&Print this item", "PRINTIT"), item(30706, "&Save this item", "SAVE")}});
+                 {item(30705, "&Print this item\tCtrl+P", "PRINTIT"), item(30706, "&Save this item\tCtrl+S", "SAVE")}});
     // The rich-text menu's rows are the ones the rich-text control shows itself.
     MenuTemplate text{QStringLiteral("BBTMenu"), 30792, QStringLiteral("_TEXT"), QStringLiteral("Text"), {}};
     for (const objects::BbtMenuRow &row : objects::bbtMenuRows())

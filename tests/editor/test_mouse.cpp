@@ -2,17 +2,23 @@
 // and grabs in one click, the handles and the body move and size the selection within
 // the card, the release writes the box into the descriptor, the pointer changes over
 // the handles, the right press opens the menu that fits, and the stacking-order commands
-// reorder the slots as they are saved.
+// reorder the slots as they are saved. The keys that do what the mouse does (Delete, the
+// arrows), and a new picture's file chosen through its menu.
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_fontspec.h"
 
 #include "editor/Selection.h"
+#include "objects/AControl.h"
+#include "objects/KivPaintLib.h"
+#include "objects/ObjectDialogs.h"
 #include "platform/gui/Menu.h"
 #include "platform/runtime/Commands.h"
 #include "tools/ContextMenus.h"
 
 #include <QBitmap>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QtTest>
@@ -101,11 +107,23 @@ struct Opened
     int selectedSlot() const { return e->OSELEDIT ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT) : 0; }
 };
 
+// Answers the file chooser with a fixed choice (empty: Cancel) and keeps what it was
+// asked.
+struct ChooserScript
+{
+    QString choice;
+    QList<objects::OpenFileRequest> requests;
+    platform::ScopedHook<objects::OpenFileHandler> hook{objects::openFileHook(), [this](const objects::OpenFileRequest &r) {
+                                                            requests << r;
+                                                            return choice;
+                                                        }};
+};
+
 // "Two": a picture at (50, 100) 60 x 40 in slot 1 and a rich-text field at (120, 300)
 // 80 x 50 in slot 2, on the 240 x 408 card of PC01.
-void addTwo()
+void addTwo(const QString &name = QStringLiteral("Two"))
 {
-    addLayout(QStringLiteral("PC01"), QStringLiteral("Two"), kStamp,
+    addLayout(QStringLiteral("PC01"), name, kStamp,
               {{1, imageDescriptor(50, 100, 60, 40, QLatin1Char('O')), QString()},
                {2, richDescriptor(120, 300, 80, 50), richText(QStringLiteral("Amen"))}});
 }
@@ -864,6 +882,326 @@ private slots:
         QCOMPARE(bool(context), menu);
         if (context)
             QCOMPARE(context->templateName(), QStringLiteral("DMenu"));
+    }
+
+    // Each arrow key moves the selected object as a press on its middle, a drag by one
+    // pixel (ten with Shift) and the release do: the same box within the card's limits,
+    // the same descriptor, changed flag, position line and redraw timer.
+    void arrowKeysMoveAsADrag_data()
+    {
+        QTest::addColumn<bool>("scrollBar");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QPoint>("at");    // descriptor point of the picture, 60 x 40
+        QTest::addColumn<QRect>("stored"); // the descriptor's box afterwards
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier;
+        const QPoint middle(50, 100), foot(50, 6);
+        QTest::newRow("Right") << false << int(Qt::Key_Right) << none << middle << QRect(51, 100, 60, 40);
+        QTest::newRow("Left") << false << int(Qt::Key_Left) << none << middle << QRect(49, 100, 60, 40);
+        QTest::newRow("Up") << false << int(Qt::Key_Up) << none << middle << QRect(50, 101, 60, 40);
+        QTest::newRow("Down") << false << int(Qt::Key_Down) << none << middle << QRect(50, 99, 60, 40);
+        QTest::newRow("Shift+Right") << false << int(Qt::Key_Right) << shift << middle << QRect(60, 100, 60, 40);
+        QTest::newRow("Shift+Left") << false << int(Qt::Key_Left) << shift << middle << QRect(40, 100, 60, 40);
+        QTest::newRow("Shift+Up") << false << int(Qt::Key_Up) << shift << middle << QRect(50, 110, 60, 40);
+        QTest::newRow("Shift+Down") << false << int(Qt::Key_Down) << shift << middle << QRect(50, 90, 60, 40);
+        QTest::newRow("keypad Right") << false << int(Qt::Key_Right) << int(Qt::KeypadModifier) << middle
+                                      << QRect(51, 100, 60, 40);
+        QTest::newRow("Up, scroll bar") << true << int(Qt::Key_Up) << none << middle << QRect(50, 101, 60, 40);
+        // The card's limits hold it as they hold a drag, and the layout counts as changed.
+        QTest::newRow("Shift+Down at the foot") << false << int(Qt::Key_Down) << shift << foot << QRect(50, 4, 60, 40);
+        QTest::newRow("Shift+Down at the foot, scroll bar")
+            << true << int(Qt::Key_Down) << shift << foot << QRect(50, 4, 60, 40);
+        QTest::newRow("Down held at the foot") << false << int(Qt::Key_Down) << none << QPoint(50, 4)
+                                               << QRect(50, 4, 60, 40);
+        QTest::newRow("Shift+Right at the edge") << false << int(Qt::Key_Right) << shift << QPoint(170, 100)
+                                                 << QRect(176, 100, 60, 40);
+    }
+    void arrowKeysMoveAsADrag()
+    {
+        QFETCH(bool, scrollBar);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QPoint, at);
+        QFETCH(QRect, stored);
+        EditorFolder folder;
+        for (const char *name : {"ByKey", "ByMouse"}) {
+            addLayout(QStringLiteral("PC01"), QString::fromLatin1(name), kStamp,
+                      {{1, imageDescriptor(at.x(), at.y(), 60, 40, QLatin1Char('O')), QString()},
+                       {2, richDescriptor(120, 300, 80, 50), richText(QStringLiteral("Amen"))}});
+        }
+        Opened k(QStringLiteral("ByKey"), scrollBar);
+        Opened m(QStringLiteral("ByMouse"), scrollBar);
+        QVERIFY(k.e && m.e);
+        const QString before = k.e->ALAYOUT[1].descriptor.text();
+        const QPoint inside = k.up(at + QPoint(30, 20));
+        for (Opened *o : {&k, &m}) {
+            o->press(inside);
+            o->release(inside);
+            QVERIFY(o->e->ORECT && !o->e->LCHANGE);
+        }
+        QCOMPARE(k.e->canvas()->focusPolicy(), Qt::StrongFocus);
+
+        QTest::keyClick(k.e->canvas(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        const int n = modifiers & Qt::ShiftModifier ? 10 : 1;
+        const QPoint step = key == Qt::Key_Right ? QPoint(n, 0)
+                            : key == Qt::Key_Left ? QPoint(-n, 0)
+                            : key == Qt::Key_Up   ? QPoint(0, n)
+                                                  : QPoint(0, -n);
+        const CanvasBox r = m.e->ORECT->ORECT;
+        const QPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+        m.press(middle);
+        m.drag(middle + step);
+        m.release(middle + step);
+
+        const CanvasBox object{stored.x(), stored.y() + k.allowance(), stored.width(), stored.height()};
+        QCOMPARE(k.controlBox(1), object);
+        QCOMPARE(k.e->ALAYOUT[1].descriptor.text(), withBox(before, {stored.x(), stored.y(), stored.width(), stored.height()}));
+        QVERIFY(k.e->LCHANGE);
+        QCOMPARE(*k.e->ORECT, Selection::around(object));
+        QCOMPARE(k.host.messages.last(), editor::positionText(k.e->ORECT->ORECT));
+        QCOMPARE(k.e->NRECTNUM, 0);
+        QVERIFY(!k.e->ODRAGORI);
+        QVERIFY(k.e->timerRunning());
+        // The mouse did the same.
+        QCOMPARE(m.controlBox(1), k.controlBox(1));
+        for (int slot = 1; slot <= 2; ++slot)
+            QCOMPARE(m.e->ALAYOUT[slot].descriptor.text(), k.e->ALAYOUT[slot].descriptor.text());
+        QCOMPARE(m.e->LCHANGE, k.e->LCHANGE);
+        QCOMPARE(*m.e->ORECT, *k.e->ORECT);
+        QCOMPARE(m.host.messages.last(), k.host.messages.last());
+        QCOMPARE(k.selectedSlot(), 1);
+    }
+
+    // Delete removes the selected object as its menu's delete item does: the slots
+    // close up, the controls are made again, nothing stays selected.
+    void deleteKeyAsTheMenu_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QPoint>("select"); // (-1, -1): background mode selected it
+        QTest::addColumn<int>("item");      // the delete item of the object's menu
+        QTest::newRow("picture") << 1 << QPoint(20, 310) << 28790;
+        QTest::newRow("rich-text field") << 1 << QPoint(20, 210) << 28136;
+        QTest::newRow("rotatable field") << 1 << QPoint(110, 210) << 6290;
+        QTest::newRow("background") << 3 << QPoint(-1, -1) << 28790;
+    }
+    void deleteKeyAsTheMenu()
+    {
+        QFETCH(int, mode);
+        QFETCH(QPoint, select);
+        QFETCH(int, item);
+        EditorFolder folder;
+        for (const char *name : {"ByKey", "ByMenu"}) {
+            addLayout(QStringLiteral("PC01"), QString::fromLatin1(name), kStamp,
+                      {{1, imageDescriptor(10, 300, 40, 40, QLatin1Char('O')), QString()},
+                       {2, richDescriptor(10, 200, 60, 40), richText(QStringLiteral("Text"))},
+                       {3, rotatableDescriptor(100, 200, 40, 60, QLatin1Char('R'), QLatin1Char('L'), kSpec), QStringLiteral("Rot")},
+                       {4, imageDescriptor(150, 20, 60, 60, QLatin1Char('B')), QString()}});
+        }
+        Opened k(QStringLiteral("ByKey"));
+        Opened m(QStringLiteral("ByMenu"));
+        QVERIFY(k.e && m.e);
+        QPoint inside = select;
+        for (Opened *o : {&k, &m}) {
+            o->e->OUTOFOBJECTS = true;
+            if (mode == 3) {
+                QVERIFY(o->e->EDITBACK());
+                inside = QPoint(180, 50);
+            } else {
+                o->press(select);
+                o->release(select);
+            }
+            QVERIFY(o->e->ORECT);
+        }
+
+        QTest::keyClick(k.e->canvas(), Qt::Key_Delete);
+        m.press(inside, Qt::RightButton);
+        m.release(inside, Qt::RightButton);
+        QVERIFY(m.popups.menu && m.popups.menu->item(item));
+        QVERIFY(m.popups.menu->item(item)->text().endsWith(QStringLiteral("\tDel"))); // the menu names the key
+        m.popups.menu->item(item)->trigger();
+        QTRY_VERIFY(m.e->ALAYOUT[4].descriptor.isBlank());
+
+        for (int slot = 1; slot <= editor::LayoutSlots::kCount; ++slot) {
+            QCOMPARE(k.e->ALAYOUT[slot].descriptor.text(), m.e->ALAYOUT[slot].descriptor.text());
+            QCOMPARE(k.e->ALAYOUT[slot].content, m.e->ALAYOUT[slot].content);
+        }
+        QVERIFY(k.e->ALAYOUT[4].descriptor.isBlank());
+        QCOMPARE(k.e->canvas()->objectControls().size(), 3);
+        for (Opened *o : {&k, &m}) {
+            QVERIFY(o->e->LCHANGE);
+            QVERIFY(!o->e->OUTOFOBJECTS);
+            QVERIFY(!o->e->ORECT);
+            QVERIFY(!o->e->OSELEDIT);
+            QCOMPARE(o->e->NMODE, editor::EditorMode::Select);
+        }
+    }
+
+    // The keys act only where the mouse acts on a selection: with nothing selected, in
+    // text and preview mode, during a drag and with Ctrl or Alt they do nothing here
+    // (an arrow then scrolls the card instead).
+    void keysThatDoNothing()
+    {
+        EditorFolder folder;
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        // Nothing selected.
+        for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Right), int(Qt::Key_Up)})
+            QVERIFY(!o.e->cardKey(key, Qt::NoModifier));
+        QVERIFY(!o.e->LCHANGE);
+        // A click writes the box back in its blank-padded form; from then on it stays.
+        o.press({70, 120});
+        o.release({70, 120});
+        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        const auto unchanged = [&] {
+            QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
+            QVERIFY(!o.e->ALAYOUT[2].descriptor.isBlank());
+            QVERIFY(!o.e->LCHANGE);
+        };
+        // The selection let go by a press beside it: OSELEDIT stays, but nothing is selected.
+        o.press({200, 20});
+        o.release({200, 20});
+        QVERIFY(o.e->OSELEDIT && !o.e->ORECT);
+        QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
+        unchanged();
+        // Selected, but with Ctrl or Alt, or another key.
+        o.press({70, 120});
+        o.release({70, 120});
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+                                                 Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+            QVERIFY(!o.e->cardKey(Qt::Key_Right, mods));
+            QVERIFY(!o.e->cardKey(Qt::Key_Delete, mods));
+        }
+        QVERIFY(!o.e->cardKey(Qt::Key_Backspace, Qt::NoModifier));
+        QVERIFY(!o.e->cardKey(Qt::Key_A, Qt::NoModifier));
+        unchanged();
+        // During a drag the mouse has the object.
+        o.press({70, 120});
+        QVERIFY(o.e->NRECTNUM != 0);
+        QVERIFY(!o.e->cardKey(Qt::Key_Right, Qt::NoModifier));
+        QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
+        o.release({70, 120});
+        unchanged();
+        // Text and preview mode: the card takes no keys; in text mode they are the text's.
+        o.e->EDITFORM();
+        QCOMPARE(o.e->canvas()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
+        o.e->FORMVIEW();
+        QCOMPARE(o.e->canvas()->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!o.e->cardKey(Qt::Key_Left, Qt::NoModifier));
+        unchanged();
+        o.e->EDITLAYOUT();
+        QCOMPARE(o.e->canvas()->focusPolicy(), Qt::StrongFocus);
+    }
+
+    // "Add image" of the menu a new card opens with adds an empty 50 x 50 picture at the
+    // card's top-left corner and asks for no file; its own menu's "&Insert/replace image"
+    // then asks the file chooser, and the picture chosen is the object's and is saved
+    // with the layout. Cancel there leaves the empty box.
+    void newPictureGetsItsFileFromItsMenu()
+    {
+        EditorFolder folder;
+        QVERIFY(QDir().mkpath(folder.path(QStringLiteral("assets"))));
+        const QString rose = writePicture(folder.path(QStringLiteral("assets/rose.bmp")), solidPicture(30, 20, qRgb(200, 0, 0)));
+        TestHost host;
+        BoxScript boxes;
+        DialogScript dialogs;
+        dialogs.picker = pickNew;
+        PopupCatcher popups;
+        ChooserScript chooser;
+        Editors editors;
+        QMdiArea area;
+        area.resize(1000, 1000);
+        area.show();
+        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &area));
+        QVERIFY(e);
+        QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
+        popups.menu->item(24426)->trigger(); // "Add &image"
+        QTRY_VERIFY(!e->ALAYOUT[1].descriptor.isBlank());
+        QCOMPARE(e->ALAYOUT[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY - 52));
+        QVERIFY(chooser.requests.isEmpty());
+        auto *image = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[1].control());
+        QVERIFY(image);
+        QVERIFY(!image->IMAGE()->ISVALID());
+        QVERIFY(e->LCHANGE);
+
+        const QPoint inside(25, e->NTOPY - 27);
+        const auto chooseFromItsMenu = [&] {
+            QTest::mousePress(e->canvas(), Qt::LeftButton, {}, e->cardGeometry().toWidget(inside));
+            QTest::mouseRelease(e->canvas(), Qt::LeftButton, {}, e->cardGeometry().toWidget(inside));
+            QTest::mousePress(e->canvas(), Qt::RightButton, {}, e->cardGeometry().toWidget(inside));
+            QCOMPARE(popups.templateName(), QStringLiteral("IDMenu"));
+            const int asked = chooser.requests.size();
+            popups.menu->item(28787)->trigger(); // "&Insert/replace image"
+            QTRY_COMPARE(chooser.requests.size(), asked + 1);
+        };
+        chooser.choice.clear(); // Cancel
+        chooseFromItsMenu();
+        QVERIFY(!image->IMAGE()->ISVALID());
+        QVERIFY(image->FILENAME().isEmpty());
+        const objects::OpenFileRequest &asked = chooser.requests.first();
+        QCOMPARE(asked.caption, QStringLiteral("Image files"));
+        QCOMPARE(QFileInfo(asked.folder).canonicalFilePath(), QFileInfo(folder.path(QStringLiteral("assets"))).canonicalFilePath());
+        QCOMPARE(asked.filters.first().patterns, QStringLiteral("*.BMP; *.PCX;*.JPG;*.TIF"));
+
+        chooser.choice = rose;
+        chooseFromItsMenu();
+        QCOMPARE(image->FILENAME(), rose);
+        QVERIFY(image->IMAGE()->ISVALID());
+        QCOMPARE(image->IMAGE()->WIDTH(), 30);
+        dialogs.saveNames = {QStringLiteral("Rose")};
+        QVERIFY(e->SAVE());
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Rose")).contents.value(0), rose);
+    }
+
+    // Yes to "Add a background image?" adds an empty background box, the card less 40
+    // pixels on every side, asks for no file and selects it; its menu's
+    // "&Insert/replace image" asks the chooser, and the picture is stretched over that
+    // box: the border stays clear until the box's handles are dragged out.
+    void backgroundFromTheQuestion()
+    {
+        EditorFolder folder;
+        const QString sky = writePicture(folder.path(QStringLiteral("sky.bmp")), solidPicture(16, 16, qRgb(0, 0, 200)));
+        addTwo();
+        Opened o(QStringLiteral("Two"));
+        QVERIFY(o.e);
+        ChooserScript chooser;
+        chooser.choice = sky;
+        o.boxes.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
+        QVERIFY(o.e->EDITBACK());
+        QVERIFY(chooser.requests.isEmpty());
+        const int endX = o.e->NENDX, topY = o.e->NTOPY;
+        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{40, 40, endX - 80, topY - 80}));
+        QCOMPARE(o.selectedSlot(), 3);
+        QCOMPARE(o.e->ORECT->object(), (CanvasBox{40, 40, endX - 80, topY - 80}));
+
+        o.press({100, 100}, Qt::RightButton);
+        QCOMPARE(o.popups.templateName(), QStringLiteral("IDMenu"));
+        QVERIFY(o.popups.menu->isItemChecked(28788)); // "&Stretch to fit"
+        o.popups.menu->item(28787)->trigger();
+        QTRY_COMPARE(chooser.requests.size(), 1);
+        QCOMPARE(o.e->ALAYOUT[3].control()->content(), sky);
+
+        const QImage card = o.e->composeCardPictures({}, 1.0, false);
+        const QRgb blue = qRgb(0, 0, 200);
+        QCOMPARE(card.pixel(endX / 2, topY / 2), blue);
+        QCOMPARE(card.pixel(41, topY - 41), blue);
+        QCOMPARE(card.pixel(endX - 41, 41), blue);
+        for (const QPoint &border : {QPoint(20, 20), QPoint(endX - 20, topY / 2), QPoint(endX / 2, topY - 20)})
+            QVERIFY2(card.pixel(border) != blue, qPrintable(QStringLiteral("%1,%2").arg(border.x()).arg(border.y())));
+
+        // The corner, left and bottom handles dragged to the card's edges: the box grows
+        // as far as a drag may take any object, 4 pixels short of each edge.
+        const auto dragHandle = [&o](const CanvasBox &handle, const QPoint &to) {
+            o.press(handle.origin() + QPoint(1, 1));
+            o.drag(to);
+            o.release(to);
+        };
+        dragHandle(o.e->ORECT->ORECTD, {endX - 1, topY + 50});
+        dragHandle(o.e->ORECT->ORECTL, {1, 100});
+        dragHandle(o.e->ORECT->ORECTB, {100, 1});
+        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{4, 4, endX - 8, topY - 8}));
     }
 
     // A new card opens with the add menu shown at the canvas's top-left corner.

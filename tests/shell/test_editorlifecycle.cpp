@@ -2,7 +2,8 @@
 // through the sheet command that opened the editor, the shell's child list and shared
 // toolbar as editors come and go, one window per layout in this program (another
 // process still meets the record lock), the text fields' focus and change events, the
-// rich-text menu's text commands and quick help.
+// rich-text menu's text commands and quick help, and the keys that reach the active
+// window as the toolbar's Save, Print and Quick Help do.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
 #include "editor/LastOpened.h"
@@ -13,6 +14,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
 #include "shell/App.h"
+#include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
 #include "support_editor.h"
 #include "support_shell.h"
@@ -109,6 +111,21 @@ objects::MULTIRICH *field(VELLORAS &e, int slot)
 const QString kFormatBand = QStringLiteral("SUBTOOLBAR");
 
 void press(STANDARDSHELLWINDOW &shell, int id) { QVERIFY(shelltest::press(shell, id)); }
+
+// A key pressed on the shell window, where the focus is; false when no action of the
+// window took it.
+bool key(STANDARDSHELLWINDOW &shell, const QKeySequence &sequence)
+{
+    bool taken = false;
+    const QObject listening; // the connections end with the key
+    for (QAction *action : shell.actions()) {
+        if (action->shortcut() == sequence)
+            QObject::connect(action, &QAction::triggered, &listening, [&taken] { taken = true; });
+    }
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &shell;
+    QTest::keySequence(target, sequence);
+    return taken;
+}
 
 // The second process of otherProcessMeetsTheLock: holds Alpha's record in the folder
 // given until a line arrives on its standard input.
@@ -687,6 +704,48 @@ private slots:
         press(*shell, shell::IDT_OPENQUICKHELP);
         QCOMPARE(shown, QStringList{topic});
         e->LCHANGE = false;
+    }
+
+    // Ctrl+S, Ctrl+P and F1 reach the window the user works in as the toolbar's Save,
+    // Print and Quick Help do; F1 with no card open shows the shell's own page, and the
+    // Help menu's Quick Help stays that page with a card open.
+    void toolbarKeys()
+    {
+        Folder folder;
+        BoxScript boxes;
+        Pickers pickers;
+        QStringList shown;
+        const platform::ScopedHook help(shell::helpDisplayHook(), [&shown](const QString &t) { shown << t; });
+        auto shell = makeShell();
+        QVERIFY(key(*shell, QKeySequence(Qt::Key_F1)));
+        QCOMPARE(shown, QStringList{QStringLiteral("Main Menu Overview")});
+        // Save and Print with no card open reach nothing.
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_S)));
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(pickers.script.shown.isEmpty());
+        QVERIFY(boxes.boxes.empty());
+
+        shell->menu()->item(13003)->trigger(); // Alpha, shown as printed
+        VELLORAS *e = editorsOf(*shell).value(0);
+        QVERIFY(e);
+        QVERIFY(key(*shell, QKeySequence(Qt::Key_F1)));
+        QCOMPARE(shown.last(), QStringLiteral("Preview Mode"));
+        press(*shell, shell::IDT_EDITLAYOUT);
+        QVERIFY(key(*shell, QKeySequence(Qt::Key_F1)));
+        QCOMPARE(shown.last(), QStringLiteral("Select Mode"));
+        shell->menu()->item(shell::IDM_MAINQUICKHELP)->trigger();
+        QCOMPARE(shown.last(), QStringLiteral("Main Menu Overview"));
+
+        const qsizetype dialogsBefore = pickers.script.shown.size();
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QCOMPARE(pickers.script.shown.mid(dialogsBefore), QStringList{QStringLiteral("Print prayer cards")});
+
+        pickers.script.saveNames = {QStringLiteral("Omega")};
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_S)));
+        QCOMPARE(pickers.script.shown.last(), QStringLiteral("Save this Prayer Card layout"));
+        QCOMPARE(e->CLAYOUT, QStringLiteral("Omega"));
+        QVERIFY(testsupport::readLayout(QStringLiteral("PC01"), QStringLiteral("Omega")).found);
+        QVERIFY(!e->LCHANGE);
     }
 
     // Until the help window exists, Quick Help shows nothing at all.

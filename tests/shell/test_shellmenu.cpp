@@ -188,8 +188,13 @@ private slots:
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QList<QKeySequence>>("keys");
         QTest::addColumn<QList<int>>("ids");
-        QTest::newRow("StandardShellMenu") << true << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4)}
-                                           << QList<int>{28932};
+        // Exit, then the toolbar's Save and Print and the quick help of the active window.
+        QTest::newRow("StandardShellMenu") << true
+                                           << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4),
+                                                                  QKeySequence(Qt::CTRL | Qt::Key_S),
+                                                                  QKeySequence(Qt::CTRL | Qt::Key_P),
+                                                                  QKeySequence(Qt::Key_F1)}
+                                           << QList<int>{28932, 13115, 13117, 28956};
         QTest::newRow("EmptyShellMenu") << false
                                         << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O),
                                                                QKeySequence(Qt::ALT | Qt::Key_F4),

@@ -120,12 +120,12 @@ void TestContextMenus::templates_data()
                               "24431 Add &frame image ADDTIMAGE";
     QTest::newRow("TDMENU") << "TDMenu" << Factory([] { return new TDMENU; })
                             << "28135 _TEXTDELETE TextDelete\n"
-                               "28136 &Delete text field DELETEOBJECT\n"
+                               "28136 &Delete text field\tDel DELETEOBJECT\n"
                                "28137 Move to &back MOVETOBACK\n"
                                "28138 Move to &front MOVETOFRONT";
     QTest::newRow("ODMENU") << "ODMenu" << Factory([] { return new ODMENU; })
                             << "6289 _OBJECTDELETE ObjectDelete\n"
-                               "6290 &Delete this field DELETEOBJECT\n"
+                               "6290 &Delete this field\tDel DELETEOBJECT\n"
                                "6291 Move to &back MOVETOBACK\n"
                                "6292 Move to &front MOVETOFRONT";
     QTest::newRow("IDMENU") << "IDMenu" << Factory([] { return new IDMENU; })
@@ -133,7 +133,7 @@ void TestContextMenus::templates_data()
                                "28787 &Insert/replace image SELECTIMAGE\n"
                                "28788 &Stretch to fit IMAGESTRETCH\n"
                                "28789 &Rotate image IMAGEROTATE\n"
-                               "28790 &Delete image DELETEOBJECT\n"
+                               "28790 &Delete image\tDel DELETEOBJECT\n"
                                "28791 Scan &new image SCANNEW\n"
                                "28792 Move to &back MOVETOBACK\n"
                                "28793 Move to &front MOVETOFRONT\n"
@@ -148,8 +148,8 @@ void TestContextMenus::templates_data()
                                "30729 &Center NUMBERCENTER";
     QTest::newRow("PMENU") << "PMenu" << Factory([] { return new PMENU; })
                            << "30704 _PREVIEW_FUNCTIONS Preview functions\n"
-                              "30705 &Print this item PRINTIT\n"
-                              "30706 &Save this item SAVE";
+                              "30705 &Print this item\tCtrl+P PRINTIT\n"
+                              "30706 &Save this item\tCtrl+S SAVE";
     QTest::newRow("BBTMENU") << "BBTMenu" << Factory([] { return new BBTMENU; })
                              << "30792 _TEXT Text\n"
                                 "30793 &Undo UNDO\n"
@@ -338,7 +338,7 @@ void TestContextMenus::itemOperations_data()
                                                 })
                                              << QList<int>{} << QList<int>{28788}
                                              << QStringList{"&Insert/replace image", "&Stretch to fit",
-                                                            "&Rotate image", "&Delete image", "Scan &new image"};
+                                                            "&Rotate image", "&Delete image\tDel", "Scan &new image"};
     QTest::newRow("IDMENU beneath") << Factory([] { return new IDMENU; }) << Op([](platform::gui::MENU &m) {
         m.CHECKITEM(28788);
         m.UNCHECKITEM(28788);
@@ -346,7 +346,7 @@ void TestContextMenus::itemOperations_data()
         m.UNCHECKITEM(28794);
     }) << QList<int>{} << QList<int>{28795}
                                     << QStringList{"&Insert/replace image", "&Stretch to fit", "&Rotate image",
-                                                   "&Delete image", "Scan &new image", "Move to &back",
+                                                   "&Delete image\tDel", "Scan &new image", "Move to &back",
                                                    "Move to &front", "Image &on top of background",
                                                    "Image &beneath background"};
     QTest::newRow("BBTMENU no selection") << Factory([] { return new BBTMENU; })
