@@ -11,7 +11,7 @@
 #include "editor/PrintAdjust.h"
 #include "editor/Velloras.h"
 #include "support_editor.h"
-#include "support_fulldisk.h"
+#include "support_disk.h"
 #include "support_program.h"
 #include "TestTables.h"
 
@@ -163,13 +163,13 @@ private slots:
         QFETCH(bool, deleting);
         QFETCH(QString, trouble);
         EditorFolder folder;
-        std::optional<SmallFilesystem> disk;
+        std::optional<SmallDisk> disk;
         if (trouble == QLatin1String("full disk")) {
             // The tables go onto the small disk: made there afresh.
             const auto files = folderFiles(folder.dir.path());
-            disk.emplace(folder.dir.path());
+            disk.emplace(4096, folder.dir.path());
             if (!disk->mounted())
-                QSKIP(qPrintable(disk->why()));
+                QSKIP(qPrintable(disk->whyNot()));
             for (const auto &[name, bytes] : files) {
                 QFile f(folder.path(name));
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
@@ -225,9 +225,9 @@ private slots:
     {
         EditorFolder folder;
         const auto files = folderFiles(folder.dir.path());
-        SmallFilesystem disk(folder.dir.path());
+        SmallDisk disk(4096, folder.dir.path());
         if (!disk.mounted())
-            QSKIP(qPrintable(disk.why()));
+            QSKIP(qPrintable(disk.whyNot()));
         for (const auto &[name, bytes] : files) {
             QFile f(folder.path(name));
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
@@ -284,12 +284,12 @@ private slots:
         QFETCH(QString, trouble);
         QFETCH(QString, says);
         EditorFolder folder;
-        std::optional<SmallFilesystem> disk;
+        std::optional<SmallDisk> disk;
         if (trouble == QLatin1String("full disk")) {
             const auto files = folderFiles(folder.dir.path());
-            disk.emplace(folder.dir.path());
+            disk.emplace(4096, folder.dir.path());
             if (!disk->mounted())
-                QSKIP(qPrintable(disk->why()));
+                QSKIP(qPrintable(disk->whyNot()));
             for (const auto &[name, bytes] : files) {
                 QFile f(folder.path(name));
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());

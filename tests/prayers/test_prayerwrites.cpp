@@ -2,7 +2,7 @@
 // titles the table cannot store, a read-only folder, a full disk, the retyped title.
 // Real prayers.dbf files in temporary folders (a small filesystem of its own for the
 // full disk), the program's own error handler watching that nothing reaches it.
-#include "support_fulldisk.h"
+#include "support_disk.h"
 #include "support_prayers.h"
 #include "support_program.h"
 #include "support_seams.h"
@@ -222,9 +222,9 @@ private slots:
         QFETCH(QString, window);
         QFETCH(int, step);
         DataFolder f;
-        testsupport::SmallFilesystem disk(f.dir.path());
+        testsupport::SmallDisk disk(4096, f.dir.path());
         if (!disk.mounted())
-            QSKIP(qPrintable(disk.why()));
+            QSKIP(qPrintable(disk.whyNot()));
         BoxScript boxes;
         boxes.answer(kSaveCaption, {platform::BOXREPLYYES});
         DeleteAnswer confirm(1);

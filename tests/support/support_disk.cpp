@@ -46,19 +46,21 @@ QString SmallDisk::sub(const QString &name) const
     return QDir(mountPoint_).filePath(name) + QLatin1Char('/');
 }
 
-void SmallDisk::fill()
+bool SmallDisk::fill()
 {
     const int fd = ::open(QFile::encodeName(QDir(mountPoint_).filePath(QString::fromLatin1(kFiller))).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
-        return;
+        return false;
     static const char block[4096] = {};
     // Whole pages first, then single bytes into the last one.
     while (::write(fd, block, sizeof block) > 0) {
     }
     while (::write(fd, block, 1) > 0) {
     }
+    const bool full = errno == ENOSPC;
     ::close(fd);
+    return full;
 }
 
 void SmallDisk::unfill() { QFile::remove(QDir(mountPoint_).filePath(QString::fromLatin1(kFiller))); }

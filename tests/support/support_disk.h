@@ -25,9 +25,10 @@ public:
     QString folder() const { return mountPoint_ + QLatin1Char('/'); }
     QString sub(const QString &name) const;
 
-    // Takes up every byte left, so that the next write runs out of room; unfill gives
-    // the room back.
-    void fill();
+    // Takes up every byte left, so that the next write that needs room runs out of it
+    // (a record rewritten in place still goes through, as on a real disk); true when the
+    // disk is full. unfill gives the room back.
+    bool fill();
     void unfill();
     // Remounts the disk read-only, or writable again.
     void setReadOnly(bool readOnly);

@@ -4,7 +4,7 @@
 
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
-#include "support_fulldisk.h"
+#include "support_disk.h"
 #include "support_program.h"
 #include "support_seams.h"
 #include "TestTables.h"
@@ -240,9 +240,9 @@ void TestSysSet::updateNotSaved()
 void TestSysSet::updateOnFullDisk()
 {
     const testsupport::DataFolder folder;
-    testsupport::SmallFilesystem disk(folder.dir.path());
+    testsupport::SmallDisk disk(4096, folder.dir.path());
     if (!disk.mounted())
-        QSKIP(qPrintable(disk.why()));
+        QSKIP(qPrintable(disk.whyNot()));
     testsupport::BoxScript boxes;
     const PrefsInForce inForce(kDefaults);
     const QString path = folder.path(QStringLiteral("sysset.dbf"));
