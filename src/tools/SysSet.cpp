@@ -130,11 +130,18 @@ QString storePreferences(const QString &path, const card::PrintPreferences &pref
     platform::db::DBSERVER table(path, false, false);
     if (!table.isOpen())
         return errors.caught() ? data::tableFaultReason(*errors.first) : QStringLiteral("The file could not be opened.");
-    // A table that is not the preferences table is left exactly as it is.
+    // A table that is not the preferences table is left exactly as it is: checked whole
+    // before anything is written, so a record is never added to a table that then cannot
+    // take the values.
     for (const char *field : {"LPMFEDGE", "LRITEDGE", "LPSETSIZ"}) {
-        if (table.FIELDPOS(QString::fromLatin1(field)) == 0) {
+        const int pos = table.FIELDPOS(QString::fromLatin1(field));
+        if (pos == 0) {
             table.CLOSE();
             return QStringLiteral("The file has no field %1.").arg(QString::fromLatin1(field));
+        }
+        if (table.area().table().fields()[pos - 1].type != 'L') {
+            table.CLOSE();
+            return QStringLiteral("The field %1 of the file is not a yes/no field.").arg(QString::fromLatin1(field));
         }
     }
     bool ok = table.GOTOP();

@@ -168,6 +168,8 @@ void TestSysSet::updateNotSaved_data()
     QTest::newRow("table open at another workstation") << "held" << "Another workstation is using the file sysset.dbf.";
     QTest::newRow("table damaged") << "damaged" << "is damaged";
     QTest::newRow("field missing") << "nofield" << "no field";
+    // Without its record the table would get a blank one before the field refused the value.
+    QTest::newRow("field of another type, no record") << "wrongtype" << "not a yes/no field";
     QTest::newRow("read-only data folder") << "read-only" << " is read-only.";
     QTest::newRow("disk refusing writes") << "refusing" << "There is no room left on the disk";
 }
@@ -186,6 +188,10 @@ void TestSysSet::updateNotSaved()
         f.write("this is not a table at all");
     } else if (trouble == QLatin1String("nofield")) {
         platform::db::DbfTable::create(path, {{QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0}});
+    } else if (trouble == QLatin1String("wrongtype")) {
+        platform::db::DbfTable::create(path, {{QStringLiteral("LRITEDGE"), 'L', 1, 0, 0},
+                                              {QStringLiteral("LPSETSIZ"), 'L', 1, 0, 0},
+                                              {QStringLiteral("LPMFEDGE"), 'C', 1, 0, 0}});
     } else if (trouble != QLatin1String("missing")) {
         makeTable(path, TableState::OneRecord, kDefaults);
     }
