@@ -622,7 +622,8 @@ private slots:
 
         QCOMPARE(boxes.boxes.size(), size_t(2)); // the warning first, then what happened
         const QString text = boxes.boxes[1].text;
-        QVERIFY2(text.contains(readOnly ? kReadOnly : kDiskFull), qPrintable(text));
+        // Reindex words its table's trouble as the other table commands do.
+        QVERIFY2(text.contains(readOnly ? kReadOnly : QStringLiteral("no room left on the disk")), qPrintable(text));
         QVERIFY(dataFiles(f.folder()) == before);
         QCOMPARE(readSet(f.folder()), here);
         QString why;
