@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every
-# test; then builds the fuzz targets and runs each for a while from its seeds.
+# Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, builds the fuzz
+# targets and runs each for a while from its seeds, then runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" test
+# The fuzz targets rot unless they are built and run: a fault any of them finds in its
+# 20 seconds fails the run. They go first, so the test summary closes the output.
+"$root/scripts/build.sh" fuzz
+"$root/scripts/fuzz.sh" 20
 # A real print queue for the tests that print through CUPS (they skip without one).
 "$root/scripts/cups-test-queue.sh" || echo "no CUPS test queue: the tests printing through CUPS will skip" >&2
 export QT_QPA_PLATFORM=offscreen
-(cd "$root/build/test" && ctest --output-on-failure -j "$(nproc)" "$@")
-# The fuzz targets rot unless they are built and run: a fault any of them finds in its
-# 20 seconds fails the run.
-"$root/scripts/build.sh" fuzz
-"$root/scripts/fuzz.sh" 20
+cd "$root/build/test"
+ctest --output-on-failure -j "$(nproc)" "$@"
