@@ -153,10 +153,16 @@ void fontSpecification(const QString &text)
         if (!start.face.isEmpty()) {
             check(fs::face(written) == start.face);
             check(fs::italicFlag(written) == start.italic && fs::underlineFlag(written) == start.underline);
-            // And what it writes starts the dialog where it left off.
-            const fs::FontChoice again = fs::startingChoice(written, dpi);
+            // And what it writes starts the dialog where it left off. The font command
+            // starts the dialog at the stored point size: the height alone cannot give it
+            // back exactly (4 points is 5 pixels at 96 dpi, which is 3.75 points).
+            fs::FontChoice again = fs::startingChoice(written, dpi);
             check(again.face == start.face && again.weight == fs::weight(written) && again.colour == start.colour);
-            check(fs::write(again) == fs::write(fs::startingChoice(fs::write(again), dpi)));
+            again.pointTenths = fs::pointSize(written) * 10;
+            const QString rewritten = fs::write(again);
+            fs::FontChoice third = fs::startingChoice(rewritten, dpi);
+            third.pointTenths = fs::pointSize(rewritten) * 10;
+            check(fs::write(third) == rewritten);
         }
     }
 
