@@ -4,6 +4,7 @@
 // ones the font dialog writes (bold, italic, underlined, coloured, a face of the full
 // width) and the unmarked form; as Windows-1252 text, and a few as UTF-16 with a face
 // name a table could not hold.
+#include "SeedFolder.h"
 #include "card/FontSpec.h"
 #include "card/ObjectDescriptor.h"
 #include "platform/runtime/Codepage.h"
@@ -17,14 +18,9 @@ using namespace card;
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    SeedFolder seeds;
+    if (!seeds.open(argc, argv))
         return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    bool ok = true;
-    int n = 0;
     // The first byte tells the fuzz target how the text comes: 0 Windows-1252, 1 UTF-16.
     const auto put = [&](const QString &text, bool wide = false) {
         QByteArray bytes(1, wide ? '\1' : '\0');
@@ -32,11 +28,7 @@ int main(int argc, char **argv)
             bytes += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         else
             bytes += platform::toCp1252(text);
-        QFile f(out.filePath(QStringLiteral("seed%1").arg(++n, 2, 10, QLatin1Char('0'))));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
-            ok = false;
-        }
+        seeds.put(bytes);
     };
 
     using D = ObjectDescriptor;
@@ -78,5 +70,5 @@ int main(int argc, char **argv)
     hebrew.face = QStringLiteral("David \u05D3\u05D5\u05D3 \U0001F54A");
     put(fs::write(hebrew), true);
     put(D::rotatableText({1, 2, 3, 4}, fs::write(hebrew), u'C', u'R').text(), true);
-    return ok ? 0 : 1;
+    return seeds.result();
 }

@@ -3,6 +3,7 @@
 // one file alone, each caught the moment it is written (a refused rename keeps it), over
 // the files fuzz_journal puts in its data folder; and journals a damaged or hostile
 // folder could hold (cut short, names reaching out of the folder).
+#include "SeedFolder.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
 #include <QDir>
@@ -15,21 +16,10 @@ using namespace shell::upkeep;
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    SeedFolder seeds;
+    if (!seeds.open(argc, argv))
         return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    bool ok = true;
-    int n = 0;
-    const auto put = [&](const QByteArray &bytes) {
-        QFile f(out.filePath(QStringLiteral("seed%1").arg(++n)));
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
-            ok = false;
-        }
-    };
+    const auto put = [&](const QByteArray &bytes) { seeds.put(bytes); };
 
     const std::vector<std::vector<SwapPair>> swaps = {
         {{QStringLiteral("$layout.dbt"), QStringLiteral("layout.dbt")}, {QStringLiteral("$layout.dbf"), QStringLiteral("layout.dbf")}},
@@ -42,7 +32,8 @@ int main(int argc, char **argv)
         QTemporaryDir folder;
         for (const SwapPair &p : pairs) {
             QFile f(folder.filePath(p.temp));
-            ok = f.open(QIODevice::WriteOnly) && f.write("x") == 1 && ok;
+            if (!f.open(QIODevice::WriteOnly) || f.write("x") != 1)
+                seeds.fail(QStringLiteral("cannot make ") + f.fileName());
         }
         const QString journal = folder.filePath(journalName());
         QByteArray caught;
@@ -56,10 +47,8 @@ int main(int argc, char **argv)
             return false;
         }));
         commitSwap(folder.path(), pairs);
-        if (caught.isEmpty()) {
-            std::fprintf(stderr, "no journal caught\n");
-            ok = false;
-        }
+        if (caught.isEmpty())
+            seeds.fail(QStringLiteral("no journal caught"));
         put(caught);
         put(caught.left(caught.size() - 4)); // cut short before its end line
     }
@@ -67,5 +56,5 @@ int main(int argc, char **argv)
     put("VELLORA SWAP 1\n..\\above.dbf\tlayout.dbf\nEND\n");
     put("VELLORA SWAP 1\n$layout.dbf\t..\\beside\\layout.dbf\nEND\n");
     put("VELLORA SWAP 1\n$layout.dbf\tsub\nlayout.dbt\t$upkeep.jnl\nEND\n");
-    return ok ? 0 : 1;
+    return seeds.result();
 }

@@ -2,6 +2,7 @@
 // (one record of three logical fields), one that lost its record, one whose first record
 // is marked deleted, one with more records and fields in another order beside fields of
 // other types, one lacking a field, and one whose field of that name holds text.
+#include "SeedFolder.h"
 #include "platform/db/WorkArea.h"
 
 #include <QDir>
@@ -15,14 +16,10 @@ using namespace platform::db;
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+    SeedFolder seeds;
+    if (!seeds.open(argc, argv))
         return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
     QTemporaryDir tmp;
-    bool ok = true;
     int n = 0;
 
     const FieldDef edge{QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0};
@@ -64,11 +61,10 @@ int main(int argc, char **argv)
         }
         a.close();
         QFile from(path);
-        QFile to(out.filePath(QStringLiteral("seed%1").arg(n)));
-        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || to.write(from.readAll()) != from.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(to.fileName()));
-            ok = false;
-        }
+        if (from.open(QIODevice::ReadOnly))
+            seeds.put(from.readAll());
+        else
+            seeds.fail(QStringLiteral("cannot read ") + path);
     }
-    return ok ? 0 : 1;
+    return seeds.result();
 }
