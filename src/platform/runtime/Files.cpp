@@ -25,6 +25,14 @@ bool fail(int err)
     return false;
 }
 
+mode_t currentUmask()
+{
+    // umask can only be read by setting it; put it straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 bool succeed()
 {
     lastError = 0;
@@ -223,6 +231,53 @@ bool FCopy(const QString &from, const QString &to)
         return fail(err);
     }
     // Make the rename itself durable.
+    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return succeed();
+}
+
+bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts)
+{
+    const QByteArray dst = QFile::encodeName(resolvePath(to));
+    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(dst)).path());
+    if (isSymLink(QFile::decodeName(dst)))
+        return fail(ELOOP);
+    QByteArray tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
+    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (out < 0)
+        return fail(errno);
+    int err = 0;
+    for (const auto &[data, size] : parts) {
+        const char *bytes = static_cast<const char *>(data);
+        for (std::size_t done = 0; done < size && !err;) {
+            const ssize_t w = ::write(out, bytes + done, size - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                err = errno;
+            else
+                done += std::size_t(w);
+        }
+        if (err)
+            break;
+    }
+    // A new picture is readable by the others who share the folder, as any file made
+    // without a temporary would be.
+    if (!err && ::fchmod(out, 0666 & ~currentUmask()) != 0)
+        err = errno;
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    if (::close(out) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tmp.constData(), dst.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tmp.constData());
+        return fail(err);
+    }
     const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d >= 0) {
         ::fsync(d);

@@ -2,6 +2,9 @@
 // File names as the program writes them ("LAYOUT.DBF", "assets\\Rose.bmp") mapped onto
 // a case-sensitive Linux file system, and the runtime's file functions over them.
 #include <QString>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 class QFile;
 
@@ -29,6 +32,11 @@ bool FRename(const QString &from, const QString &to);
 // A symbolic link in the target's place is refused (FError() the code of ELOOP), as is
 // one given to FRename as either name.
 bool FCopy(const QString &from, const QString &to);
+// Writes a new file, or replaces one, whole or not at all: the bytes go to a synced
+// temporary file beside the target (FCopy's), renamed over the target only once all
+// of them are on disk; on any failure the target is as it was and nothing is left
+// behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy.
+bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts);
 int FError();
 // The start of the name of the temporary file FCopy writes beside its target (six
 // random characters follow); one left by a killed copy is the program's own to remove.

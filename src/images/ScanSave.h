@@ -1,0 +1,32 @@
+#pragma once
+// What the two windows that scan (the card editor and the image library) share: the
+// image folder, the save-as dialog a scanned picture is named in, and the texts of the
+// scanner errors they show.
+#include <QString>
+#include <functional>
+
+#include "platform/runtime/Hook.h"
+
+class QWidget;
+
+namespace images {
+
+// The image folder as the program names it: the default folder followed by "assets\".
+QString imageFolder();
+
+// The save-as dialog for a scanned picture: caption "Save scanned image as .BMP file",
+// filter "*.BMP", initial name "*.BMP", asking before it replaces a file. Returns the
+// path chosen, empty when the user cancelled.
+QString askScanFileName(QWidget *owner);
+using ScanFileDialog = std::function<QString(QWidget *owner)>;
+// Stands in for the user working that dialog.
+platform::Hook<ScanFileDialog> &scanFileDialogHook();
+
+// The name a scan is saved under in the image folder: the chosen file's name, trimmed,
+// followed by its extension (none is added); the folder chosen is not used.
+QString scanFileNameOf(const QString &chosenPath);
+
+// The text shown for an error code of a scan session.
+QString twainErrorText(unsigned code);
+
+} // namespace images
