@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "images/twain/GlobalMemory.h"
+#include "platform/imaging/Dib.h"
 
 namespace images {
 
@@ -14,12 +15,9 @@ namespace images {
 // the caller's.
 bool SAVEDIBFILE(HGLOBAL hDib, const QString &cFile);
 
-// Header of 40 bytes or more: a BITMAPINFOHEADER or one of its longer successors.
-bool DIBHASINFOHEADER(const void *pDib);
-// Entries of the colour table.
-uint32_t DIBCOLORCOUNT(const void *pDib);
-// Bytes between the end of the header and the first pixel: the colour table, and the
-// three colour masks that follow a 40-byte header of a bit-field bitmap.
-uint32_t DIBBITSOFFSET(const void *pDib);
+// The header questions, for the callers that know them from here.
+using platform::imaging::DIBBITSOFFSET;
+using platform::imaging::DIBCOLORCOUNT;
+using platform::imaging::DIBHASINFOHEADER;
 
 } // namespace images
