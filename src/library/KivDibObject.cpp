@@ -1,0 +1,159 @@
+#include "library/KivDibObject.h"
+
+#include "platform/imaging/Dib.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace library {
+
+SHAPEOBJECT::~SHAPEOBJECT()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+}
+
+void SHAPEOBJECT::__SETWINDOW(QWidget *window)
+{
+    if (window_ == window)
+        return;
+    if (window_) {
+        window_->removeEventFilter(this);
+        window_->update(QRect(origin_, size_));
+    }
+    window_ = window;
+    if (window_)
+        window_->installEventFilter(this);
+}
+
+void SHAPEOBJECT::DRAW()
+{
+    if (window_)
+        window_->repaint(QRect(origin_, size_));
+}
+
+bool SHAPEOBJECT::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != window_ || event->type() != QEvent::Paint || painting_)
+        return false;
+    // The window paints itself first, the object on top of it.
+    painting_ = true;
+    static_cast<QObject *>(window_)->event(event);
+    painting_ = false;
+    QPainter painter(window_);
+    paint(painter);
+    return true;
+}
+
+namespace {
+
+uint32_t readUint32(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+QSize positive(QSize size) { return QSize(std::abs(size.width()), std::abs(size.height())); }
+
+} // namespace
+
+KIVDIBOBJECT::KIVDIBOBJECT(QPoint origin, std::optional<QSize> size, std::shared_ptr<KIVDIB> dib)
+    : SHAPEOBJECT(origin, size ? *size : (dib ? positive(dib->SIZE()) : QSize(0, 0))), dib_(std::move(dib))
+{
+}
+
+void KIVDIBOBJECT::DESTROY()
+{
+    if (dib_) {
+        dib_->DESTROY();
+        dib_.reset();
+    }
+    SHAPEOBJECT::DESTROY();
+}
+
+QList<QRgb> KIVDIBOBJECT::PALETTE() const { return dib_ ? dibPalette(dib_->block()) : QList<QRgb>(); }
+
+void KIVDIBOBJECT::paint(QPainter &painter)
+{
+    if (dib_)
+        paintDib(painter, dib_->block(), ORIGIN().x(), ORIGIN().y(), SIZE().width(), SIZE().height());
+}
+
+QList<QRgb> dibPalette(HGLOBAL dib)
+{
+    QList<QRgb> palette;
+    const uint8_t *p = GlobalLock(dib);
+    const std::size_t size = GlobalSize(dib);
+    if (!p || size < 40 || !platform::imaging::DIBHASINFOHEADER(p)) {
+        GlobalUnlock(dib);
+        return palette;
+    }
+    const uint64_t count = platform::imaging::DIBCOLORCOUNT(p);
+    // A count the block cannot hold is a damaged header, not a palette.
+    if (count > 0 && 40 + 4 * count <= size) {
+        palette.reserve(int(count));
+        for (uint64_t k = 0; k < count; ++k) {
+            const uint8_t *entry = p + 40 + 4 * k;
+            palette.append(qRgb(entry[2], entry[1], entry[0]));
+        }
+    }
+    GlobalUnlock(dib);
+    return palette;
+}
+
+QImage dibPicture(HGLOBAL dib)
+{
+    const uint8_t *p = GlobalLock(dib);
+    const std::size_t size = GlobalSize(dib);
+    const uint64_t headerSize = p && size >= 12 ? readUint32(p) : 0;
+    // The header must lie whole in the block, and the colour table must be one the block
+    // could hold, before anything past the header is read or counted.
+    if (headerSize < 12 || headerSize > size || (headerSize > 12 && headerSize < 40)
+        || platform::imaging::DIBCOLORCOUNT(p) > size / 3) {
+        GlobalUnlock(dib);
+        return QImage();
+    }
+    const uint64_t bits = headerSize + platform::imaging::DIBBITSOFFSET(p);
+    if (bits > size) {
+        GlobalUnlock(dib);
+        return QImage();
+    }
+    // The block is a bitmap file without its 14-byte file header: put one in front and
+    // let the image reader, which checks every length against the data, decode it.
+    QByteArray file;
+    file.reserve(int(14 + size));
+    const uint32_t fileSize = uint32_t(14 + size);
+    const uint32_t offset = uint32_t(14 + bits);
+    file.append("BM", 2);
+    file.append(reinterpret_cast<const char *>(&fileSize), 4);
+    file.append(4, '\0');
+    file.append(reinterpret_cast<const char *>(&offset), 4);
+    file.append(reinterpret_cast<const char *>(p), qsizetype(size));
+    GlobalUnlock(dib);
+    QBuffer buffer(&file);
+    QImageReader reader(&buffer, "bmp");
+    return reader.read();
+}
+
+bool paintDib(QPainter &painter, HGLOBAL dib, int x, int y, int width, int height)
+{
+    QImage picture = dibPicture(dib);
+    if (picture.isNull())
+        return false;
+    // Copied as it is: the fourth byte of a 32-bit pixel is no transparency.
+    if (picture.hasAlphaChannel())
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    if (width == 0 || height == 0)
+        painter.drawImage(QPoint(x, y), picture);
+    else
+        painter.drawImage(QRect(x, y, std::abs(width), std::abs(height)), picture);
+    return true;
+}
+
+} // namespace library
