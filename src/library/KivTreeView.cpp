@@ -1,0 +1,84 @@
+#include "library/KivTreeView.h"
+
+namespace library {
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole + 1;
+
+QString symbol(const QString &name) { return name.trimmed().toUpper(); }
+
+} // namespace
+
+TREEVIEW::TREEVIEW(QWidget *owner) : QTreeWidget(owner)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+}
+
+QString TREEVIEW::nameOf(const QTreeWidgetItem *item) { return item ? item->data(0, kNameRole).toString() : QString(); }
+
+QTreeWidgetItem *TREEVIEW::__GETHANDLEFROMSYMBOL(const QString &name) const
+{
+    const QString wanted = symbol(name);
+    if (wanted.isEmpty())
+        return nullptr;
+    for (QTreeWidgetItemIterator it(const_cast<TREEVIEW *>(this)); *it; ++it) {
+        if (nameOf(*it) == wanted)
+            return *it;
+    }
+    return nullptr;
+}
+
+bool TREEVIEW::INSERTITEM(const QString &parent, const QString &after, const TREEVIEWITEM &item)
+{
+    const QString name = symbol(item.NAMESYM);
+    if (name.isEmpty() || __GETHANDLEFROMSYMBOL(name))
+        return false;
+    QTreeWidgetItem *parentItem = nullptr;
+    if (!symbol(parent).isEmpty() && symbol(parent) != QLatin1String("ROOT")) {
+        parentItem = __GETHANDLEFROMSYMBOL(parent);
+        if (!parentItem)
+            return false;
+    }
+    const int siblings = parentItem ? parentItem->childCount() : topLevelItemCount();
+    auto sibling = [&](int i) { return parentItem ? parentItem->child(i) : topLevelItem(i); };
+    const QString place = symbol(after);
+    int row = siblings;
+    if (place == QLatin1String("FIRST")) {
+        row = 0;
+    } else if (place == QLatin1String("SORT")) {
+        row = 0;
+        while (row < siblings && QString::localeAwareCompare(sibling(row)->text(0), item.TEXTVALUE) <= 0)
+            ++row;
+    } else if (!place.isEmpty() && place != QLatin1String("LAST")) {
+        QTreeWidgetItem *before = __GETHANDLEFROMSYMBOL(place);
+        if (!before || before->parent() != parentItem)
+            return false;
+        row = (parentItem ? parentItem->indexOfChild(before) : indexOfTopLevelItem(before)) + 1;
+    }
+    auto *added = new QTreeWidgetItem(QStringList(item.TEXTVALUE));
+    added->setData(0, kNameRole, name);
+    if (parentItem)
+        parentItem->insertChild(row, added);
+    else
+        insertTopLevelItem(row, added);
+    return true;
+}
+
+bool KIVTREEVIEW::ADDITEM(const QString &parent, const TREEVIEWITEM &item, bool hasChildren)
+{
+    return INSERTITEM(parent, QStringLiteral("LAST"), item, hasChildren);
+}
+
+bool KIVTREEVIEW::INSERTITEM(const QString &parent, const QString &after, const TREEVIEWITEM &item, bool hasChildren)
+{
+    const bool inserted = TREEVIEW::INSERTITEM(parent, after, item);
+    if (inserted && hasChildren) {
+        if (QTreeWidgetItem *added = __GETHANDLEFROMSYMBOL(item.NAMESYM))
+            added->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    return inserted;
+}
+
+} // namespace library
