@@ -399,35 +399,19 @@ bool KIVJOYSTICKCTRL::__GETDEVCAPS(JOYCAPS &caps)
     return true;
 }
 
-uint32_t KIVJOYSTICKCTRL::AXESCOUNT()
+KIVJOYSTICKCTRL::JOYCAPS KIVJOYSTICKCTRL::capabilities()
 {
     JOYCAPS caps;
-    return __GETDEVCAPS(caps) ? caps.wNumAxes : 0;
+    if (!__GETDEVCAPS(caps))
+        caps = JOYCAPS{}; // every member 0, the name empty
+    return caps;
 }
 
-uint32_t KIVJOYSTICKCTRL::BUTTONSCOUNT()
-{
-    JOYCAPS caps;
-    return __GETDEVCAPS(caps) ? caps.wNumButtons : 0;
-}
-
-uint32_t KIVJOYSTICKCTRL::MAXAXES()
-{
-    JOYCAPS caps;
-    return __GETDEVCAPS(caps) ? caps.wMaxAxes : 0;
-}
-
-uint32_t KIVJOYSTICKCTRL::MAXBUTTONS()
-{
-    JOYCAPS caps;
-    return __GETDEVCAPS(caps) ? caps.wMaxButtons : 0;
-}
-
-QString KIVJOYSTICKCTRL::PRODUCTNAME()
-{
-    JOYCAPS caps;
-    return __GETDEVCAPS(caps) ? caps.szPname : QString();
-}
+uint32_t KIVJOYSTICKCTRL::AXESCOUNT() { return capabilities().wNumAxes; }
+uint32_t KIVJOYSTICKCTRL::BUTTONSCOUNT() { return capabilities().wNumButtons; }
+uint32_t KIVJOYSTICKCTRL::MAXAXES() { return capabilities().wMaxAxes; }
+uint32_t KIVJOYSTICKCTRL::MAXBUTTONS() { return capabilities().wMaxButtons; }
+QString KIVJOYSTICKCTRL::PRODUCTNAME() { return capabilities().szPname; }
 
 int KIVJOYSTICKCTRL::DISPATCH(QEvent *event)
 {

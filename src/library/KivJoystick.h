@@ -160,6 +160,7 @@ protected:
     bool __GETDEVCAPS(JOYCAPS &caps);
 
 private:
+    JOYCAPS capabilities();
     JoystickDevice *device();
     bool buttonDown(uint32_t flag);
     uint32_t position(int axis);
