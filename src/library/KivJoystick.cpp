@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint32_t kJoysticks = 2;
 constexpr uint16_t kCentre = 32767;
+constexpr std::size_t kReadAtOnce = 64 * 1024;
 
 // What the system keeps for each joystick, whoever asks: the movement threshold and the
 // control holding its messages.
@@ -173,11 +174,15 @@ private:
     {
         if (fd_ < 0)
             return;
+        // A joystick has a few events waiting at most. A file that never ends (a wrong
+        // device, a huge file) is read a bounded piece at a time, the rest on the next turn.
         char buffer[512];
-        for (;;) {
+        for (std::size_t total = 0; total < kReadAtOnce;) {
             const ssize_t n = ::read(fd_, buffer, sizeof buffer);
             if (n > 0) {
+                total += std::size_t(n);
                 partial_.append(buffer, int(n));
+                takeWholeEvents();
                 continue;
             }
             if (n == 0) {
@@ -193,6 +198,10 @@ private:
             }
             break;
         }
+    }
+
+    void takeWholeEvents()
+    {
         const qsizetype whole = partial_.size() / qsizetype(sizeof(js_event));
         for (qsizetype i = 0; i < whole; ++i) {
             js_event e;

@@ -140,6 +140,7 @@ private slots:
     void openingTheOtherJoystickReleasesTheFirst();
     void oneWindowHoldsAJoystickAtATime();
     void unpluggedJoystickAnswersAsNone();
+    void endlessOrTornDeviceIsReadSafely();
 };
 
 void TestKivJoystick::withoutJoystickInterface()
@@ -436,6 +437,27 @@ void TestKivJoystick::unpluggedJoystickAnswersAsNone()
     QCOMPARE(joy.ISOPEN(), true);
     joy.CLOSE();
     QCOMPARE(joy.ISOPEN(), false);
+}
+
+void TestKivJoystick::endlessOrTornDeviceIsReadSafely()
+{
+    FakeJoysticks sticks;
+    // A device that never runs dry: each question reads a bounded piece of it.
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), sticks.path(0)));
+    // A file whose last event is cut short: the whole ones count, the torn one waits.
+    sticks.plugFile(1, axis(0, 32767, true) + button(1, true, true) + button(0, true, true).left(5));
+    QWidget owner;
+    KIVJOYSTICKCTRL joy(&owner, 1, QPoint(), QSize(1, 1));
+    QVERIFY(joy.ISPLUGGED());
+    QCOMPARE(joy.POSX(), 32767u);
+    QCOMPARE(joy.AXESCOUNT(), 0u);
+    QVERIFY(joy.OPEN());
+    joy.CLOSE();
+    QCOMPARE(joy.setIDENTIFIER(1), 1u);
+    QCOMPARE(joy.POSX(), 65535u);
+    QCOMPARE(joy.ISBUTTON2DOWN(), true);
+    QCOMPARE(joy.ISBUTTON1DOWN(), false);
+    QCOMPARE(joy.BUTTONSCOUNT(), 2u);
 }
 
 QTEST_MAIN(TestKivJoystick)
