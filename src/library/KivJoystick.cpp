@@ -194,7 +194,10 @@ private:
             } else if (errno == EINTR) {
                 continue;
             } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Unplugged (ENODEV): the file stays readable, so stop watching it.
                 failed_ = true;
+                if (notifier_)
+                    notifier_->setEnabled(false);
             }
             break;
         }

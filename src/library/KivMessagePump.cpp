@@ -55,9 +55,8 @@ QWidget *widgetOf(QObject *target)
     if (target->isWidgetType())
         return static_cast<QWidget *>(target);
     if (target->isWindowType()) {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == target)
-                return w;
+        QWidget *w = QWidget::find(static_cast<QWindow *>(target)->winId());
+        return w && w->windowHandle() == target ? w : nullptr;
     }
     return nullptr;
 }

@@ -35,10 +35,12 @@ public:
     }
     QLineEdit *edit;
     int keys = 0;
+    int clicks = 0;
     int posted = 0;
 
 protected:
     void keyPressEvent(QKeyEvent *) override { ++keys; }
+    void mousePressEvent(QMouseEvent *) override { ++clicks; }
     bool event(QEvent *e) override
     {
         if (e->type() == QEvent::User) {
@@ -223,10 +225,14 @@ void TestKivMessagePump::childrenBlocked()
         QTest::keyClicks(modal.edit, "abc");
         QTest::mouseClick(modal.edit, Qt::LeftButton);
         QTest::keyClick(&modal, Qt::Key_A);
+        // As the window system delivers it: to the window first, then to the widget.
+        QTest::mouseClick(modal.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 50));
     });
     pump.DOMODAL();
     QCOMPARE(modal.edit->text(), blocked ? QString() : QString("abc"));
-    QCOMPARE(modal.keys, 1); // the window's own input always passes
+    // The window's own input always passes.
+    QCOMPARE(modal.keys, 1);
+    QCOMPARE(modal.clicks, 1);
 }
 
 void TestKivMessagePump::dialogsRunFromTheLoopWork()
