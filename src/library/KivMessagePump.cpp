@@ -231,6 +231,10 @@ bool KIVMESSAGEPUMP::FILTERMESSAGE(QObject *target, QEvent *event)
 
 bool KIVMESSAGEPUMP::eventFilter(QObject *watched, QEvent *event)
 {
+    // Closing a window only hides it: a modal window closed (or hidden) by the user or the
+    // program could never end its loop again, so it ends the loop as its destruction does.
+    if (loop_ && watched == window_ && event->type() == QEvent::Hide && !event->spontaneous())
+        endLoop();
     // Only while this pump's loop is the innermost: a dialog or menu run from inside it
     // runs a loop of its own, whose events are that loop's business.
     if (!loop_ || QThread::currentThread()->loopLevel() != loopLevel_)

@@ -1,7 +1,7 @@
 #pragma once
 // Makes any window modal for a while: the other windows of the program are disabled, the
 // window is shown, and an event loop of its own runs until STOPMODAL, until the window is
-// destroyed, or until the application quits. Meanwhile input meant for other windows is
+// closed, hidden or destroyed, or until the application quits. Meanwhile input meant for other windows is
 // dropped; everything else (painting, timers, posted events) goes where it was sent.
 #include <QList>
 #include <QObject>

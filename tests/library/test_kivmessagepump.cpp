@@ -51,8 +51,8 @@ protected:
     }
 };
 
-// Ends the application's loop with -1 should the quit under test never come, so a fault
-// fails the check instead of leaving the loop waiting.
+// Ends the running loops with -1 should the end under test never come, so a fault fails
+// the check instead of leaving a loop waiting.
 class Watchdog
 {
 public:
@@ -67,7 +67,7 @@ private:
     QTimer timer_;
 };
 
-enum class Before { VisibleEnabled, Hidden, Disabled, DestroyedDuring, DisabledDuring };
+enum class Before { VisibleEnabled, Hidden, Disabled, DisabledDuring };
 
 } // namespace
 
@@ -279,14 +279,16 @@ void TestKivMessagePump::modalWindowWithAParentStaysUsable()
 
 void TestKivMessagePump::stopping_data()
 {
-    QTest::addColumn<bool>("byAssign");
-    QTest::newRow("STOPMODAL") << false;
-    QTest::newRow("STOP := TRUE") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("STOPMODAL") << "STOPMODAL";
+    QTest::newRow("STOP := TRUE") << "STOP";
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("window hidden") << "hide";
 }
 
 void TestKivMessagePump::stopping()
 {
-    QFETCH(bool, byAssign);
+    QFETCH(QString, how);
     Window other;
     other.show();
     Window modal;
@@ -294,13 +296,18 @@ void TestKivMessagePump::stopping()
     bool finishedHandler = false;
     bool stopSeen = false;
     QTimer::singleShot(0, &pump, [&] {
-        if (byAssign)
-            pump.setSTOP(true);
-        else
+        if (how == "STOPMODAL")
             pump.STOPMODAL();
+        else if (how == "STOP")
+            pump.setSTOP(true);
+        else if (how == "close")
+            modal.close();
+        else
+            modal.hide();
         stopSeen = pump.STOP();
         finishedHandler = true; // the event in hand is handled to its end
     });
+    const Watchdog watchdog; // a loop that never ends would wait for ever
     pump.DOMODAL();
     QVERIFY(finishedHandler);
     QVERIFY(stopSeen);
