@@ -2,6 +2,8 @@
 // folder that speak the Linux joystick event format.
 #include "library/KivJoystick.h"
 
+#include "platform/runtime/Commands.h"
+
 #include <QtTest>
 
 #include <linux/joystick.h>
@@ -419,6 +421,16 @@ void TestKivJoystick::oneWindowHoldsAJoystickAtATime()
         QVERIFY(a.OPEN());
     } // a control that goes lets its joystick go
     QVERIFY(b->OPEN());
+    // By name, as a menu or an owner reaches it; DESTROY lets the joystick go at once.
+    bool open = false;
+    QVERIFY(QMetaObject::invokeMethod(b.get(), "ISOPEN", Q_RETURN_ARG(bool, open)));
+    QVERIFY(open);
+    QVERIFY(platform::runCommand(b.get(), QStringLiteral("DESTROY")));
+    QVERIFY(!b->ISOPEN());
+    KIVJOYSTICKCTRL c(&owner, 3, QPoint(), QSize(1, 1));
+    QVERIFY(c.OPEN());
+    b.release(); // DESTROY hands it to the event loop to delete
+    QTest::qWait(0);
 }
 
 void TestKivJoystick::unpluggedJoystickAnswersAsNone()

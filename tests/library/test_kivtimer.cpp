@@ -1,6 +1,8 @@
 // Window timers and the timer control, on real owner windows and a real event loop.
 #include "library/KivTimer.h"
 
+#include "platform/runtime/Commands.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -99,6 +101,7 @@ private slots:
     void controlIsNotReenteredByItsOwnTicks();
     void controlPassesOtherTicksOn();
     void destroyStopsForGood();
+    void answersByName();
 };
 
 void TestKivTimer::identifiersFollowCreation()
@@ -338,6 +341,31 @@ void TestKivTimer::destroyStopsForGood()
     const int calls = owner.calls;
     QTest::qWait(50);
     QCOMPARE(owner.calls, calls);
+}
+
+void TestKivTimer::answersByName()
+{
+    // Owners and menus reach the operations by their names alone.
+    Owner owner;
+    owner.answer = Value(false);
+    auto *control = new KIVTIMERCONTROL(&owner, 1, QPoint(), QSize(1, 1));
+    control->TIMER()->setINTERVAL(10);
+    QVERIFY(platform::runCommand(control, QStringLiteral("START")));
+    bool running = false;
+    QVERIFY(QMetaObject::invokeMethod(control, "RUNNING", Q_RETURN_ARG(bool, running)));
+    QVERIFY(running);
+    QTRY_COMPARE(owner.calls, 1);
+    QVERIFY(QMetaObject::invokeMethod(control, "RUNNING", Q_RETURN_ARG(bool, running)));
+    QVERIFY(!running);
+
+    KIVTIMER *timer = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(control, "TIMER", Q_RETURN_ARG(library::KIVTIMER *, timer)));
+    QCOMPARE(timer, control->TIMER());
+    bool started = false;
+    QVERIFY(QMetaObject::invokeMethod(timer, "START", Q_RETURN_ARG(bool, started)));
+    QVERIFY(started);
+    QVERIFY(platform::runCommand(timer, QStringLiteral("STOP")));
+    QVERIFY(!timer->RUNNING());
 }
 
 QTEST_MAIN(TestKivTimer)
