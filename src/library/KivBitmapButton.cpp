@@ -381,6 +381,7 @@ void KIVBITMAPBUTTON::mousePressEvent(QMouseEvent *e)
 void KIVBITMAPBUTTON::mouseMoveEvent(QMouseEvent *e)
 {
     KIVCUSTOMTEXTCNTRL::mouseMoveEvent(e);
+    e->accept(); // the button's own: the owner never sees its moves
     const bool inside = rect().contains(e->position().toPoint());
     if (e->buttons() != Qt::NoButton)
         pressed_ = inside;
@@ -400,6 +401,7 @@ void KIVBITMAPBUTTON::mouseReleaseEvent(QMouseEvent *e)
         setFocus(Qt::MouseFocusReason);
     }
     KIVCUSTOMTEXTCNTRL::mouseReleaseEvent(e);
+    e->accept();
     pressed_ = false;
     UPDATE();
 }

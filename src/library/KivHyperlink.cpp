@@ -130,6 +130,13 @@ bool KIVHYPERLINK::click()
     return false;
 }
 
+void KIVHYPERLINK::mousePressEvent(QMouseEvent *event)
+{
+    // Taken, so the release comes back to the link even when the owner takes presses.
+    KIVCUSTOMTEXTCNTRL::mousePressEvent(event);
+    event->accept();
+}
+
 void KIVHYPERLINK::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && click()) {
@@ -137,6 +144,7 @@ void KIVHYPERLINK::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     KIVCUSTOMTEXTCNTRL::mouseReleaseEvent(event);
+    event->accept();
 }
 
 } // namespace library

@@ -17,7 +17,13 @@ class Owner : public QWidget
     Q_OBJECT
 public:
     int clicks = 0;
+    int mouseEvents = 0; // mouse events that reached the owner itself
     Q_INVOKABLE void OKBUTTON() { ++clicks; }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++mouseEvents; }
+    void mouseReleaseEvent(QMouseEvent *) override { ++mouseEvents; }
+    void mouseMoveEvent(QMouseEvent *) override { ++mouseEvents; }
 };
 
 const QColor kImageColours[4] = {QColor(255, 0, 0), QColor(0, 160, 0), QColor(0, 0, 255), QColor(255, 160, 0)};
@@ -316,6 +322,8 @@ void TestKivBitmapButton::mouseClicks()
     QTest::mouseRelease(&b, Qt::LeftButton, Qt::NoModifier, path.back());
     QCOMPARE(owner.clicks, clicks);
     QVERIFY(!b.isPressed());
+    // The button's mouse is its own: nothing of it reaches the owner.
+    QCOMPARE(owner.mouseEvents, 0);
 }
 
 void TestKivBitmapButton::hotFollowsThePointer()

@@ -18,7 +18,21 @@ class Owner : public QWidget
     Q_OBJECT
 public:
     int opened = 0;
+    int mouseEvents = 0; // presses and releases that reached the owner itself
     Q_INVOKABLE void SHOWHELP() { ++opened; }
+
+protected:
+    // An owner that takes every press it is offered.
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        ++mouseEvents;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        ++mouseEvents;
+        e->accept();
+    }
 };
 
 // Keeps every address the desktop is asked to open, opening none.
@@ -57,6 +71,7 @@ private slots:
     void click_data();
     void click();
     void onlyTheLeftButtonClicks();
+    void clickStaysWithTheLink();
     void autoSizeFollowsTheCaption();
     void transparentLinkLeavesTheOwnerVisible();
 };
@@ -162,6 +177,20 @@ void TestKivHyperlink::onlyTheLeftButtonClicks()
     QCOMPARE(owner.opened, 0);
     QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QCOMPARE(owner.opened, 1);
+}
+
+void TestKivHyperlink::clickStaysWithTheLink()
+{
+    OpenedUrls urls;
+    Owner owner;
+    owner.resize(300, 60);
+    KIVHYPERLINK link(&owner, 101, QPoint(5, 5), QSize(60, 16));
+    link.setCAPTION(QStringLiteral("https://example.org"));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QCOMPARE(urls.urls.size(), 1);
+    QCOMPARE(owner.mouseEvents, 0);
 }
 
 void TestKivHyperlink::autoSizeFollowsTheCaption()
