@@ -4,25 +4,12 @@
 
 #include <QPainter>
 
-#include <atomic>
 #include <cstring>
-#include <new>
 #include <vector>
 
 namespace library {
 
-struct GlobalBlock
-{
-    std::vector<uint8_t> bytes;
-};
-
 namespace {
-
-std::atomic<std::size_t> &liveBlocks()
-{
-    static std::atomic<std::size_t> count{0};
-    return count;
-}
 
 int32_t readInt32(const uint8_t *p)
 {
@@ -40,43 +27,6 @@ uint16_t readUint16(const uint8_t *p)
 
 } // namespace
 
-HGLOBAL GlobalAlloc(std::size_t bytes)
-{
-    auto *block = new (std::nothrow) GlobalBlock;
-    if (!block)
-        return nullptr;
-    try {
-        block->bytes.assign(bytes, 0);
-    } catch (const std::bad_alloc &) {
-        delete block;
-        return nullptr;
-    }
-    ++liveBlocks();
-    return block;
-}
-
-uint8_t *GlobalLock(HGLOBAL block)
-{
-    // A block of no bytes still answers a pointer, as an allocated block does.
-    static uint8_t empty = 0;
-    if (!block)
-        return nullptr;
-    return block->bytes.empty() ? &empty : block->bytes.data();
-}
-
-void GlobalUnlock(HGLOBAL) {}
-
-std::size_t GlobalSize(HGLOBAL block) { return block ? block->bytes.size() : 0; }
-
-void GlobalFree(HGLOBAL block)
-{
-    if (!block)
-        return;
-    delete block;
-    --liveBlocks();
-}
-
-std::size_t liveGlobalBlocks() { return liveBlocks(); }
 
 KIVIMAGE &KIVIMAGE::SETHANDLE(void *handle)
 {

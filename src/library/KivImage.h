@@ -7,28 +7,25 @@
 #include <QImage>
 #include <QSize>
 
+#include "platform/runtime/GlobalMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace library {
 
-// A movable memory block, as packed bitmaps travel between programs: allocated, locked
-// for its bytes, unlocked and freed by whoever owns it.
-struct GlobalBlock;
-using HGLOBAL = GlobalBlock *;
+// Packed bitmaps are held in the platform's movable memory blocks.
+using HGLOBAL = platform::HGLOBAL;
 using HBITMAP = QImage *;
 using HICON = QIcon *;
 
-// A zero-filled block of that many bytes; null when the memory cannot be had.
-HGLOBAL GlobalAlloc(std::size_t bytes);
+inline HGLOBAL GlobalAlloc(std::size_t bytes) { return platform::globalAlloc(bytes); }
 // The block's bytes (null for a null handle); every lock wants its unlock.
-uint8_t *GlobalLock(HGLOBAL block);
-void GlobalUnlock(HGLOBAL block);
-std::size_t GlobalSize(HGLOBAL block);
-// A null handle is ignored.
-void GlobalFree(HGLOBAL block);
-// Blocks allocated and not yet freed, so a caller can see that nothing was lost.
-std::size_t liveGlobalBlocks();
+inline uint8_t *GlobalLock(HGLOBAL block) { return static_cast<uint8_t *>(platform::globalLock(block)); }
+inline void GlobalUnlock(HGLOBAL block) { platform::globalUnlock(block); }
+inline std::size_t GlobalSize(HGLOBAL block) { return platform::globalSize(block); }
+inline void GlobalFree(HGLOBAL block) { platform::globalFree(block); }
+using platform::liveGlobalBlocks;
 
 // Width and height as the framework answers a size.
 using DIMENSION = QSize;

@@ -65,6 +65,29 @@ QString findEntry(const QString &dir, const QString &name)
     return QString();
 }
 
+// The end of a write through a temporary file beside the target: synced, closed and
+// renamed over the target when nothing failed (err 0), else removed.
+bool finishTemporary(int out, const QByteArray &tmp, const QByteArray &dst, const QByteArray &dir, int err)
+{
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    if (::close(out) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tmp.constData(), dst.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tmp.constData());
+        return fail(err);
+    }
+    // Make the rename itself durable.
+    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return succeed();
+}
+
 } // namespace
 
 QString resolvePath(const QString &name)
@@ -220,23 +243,7 @@ bool FCopy(const QString &from, const QString &to)
         err = errno;
     if (!err && ::futimens(out, times) != 0)
         err = errno;
-    if (!err && ::fsync(out) != 0)
-        err = errno;
-    if (::close(out) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tmp.constData(), dst.constData()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tmp.constData());
-        return fail(err);
-    }
-    // Make the rename itself durable.
-    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return succeed();
+    return finishTemporary(out, tmp, dst, dir, err);
 }
 
 bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts)
@@ -268,22 +275,7 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
     // without a temporary would be.
     if (!err && ::fchmod(out, 0666 & ~currentUmask()) != 0)
         err = errno;
-    if (!err && ::fsync(out) != 0)
-        err = errno;
-    if (::close(out) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tmp.constData(), dst.constData()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tmp.constData());
-        return fail(err);
-    }
-    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return succeed();
+    return finishTemporary(out, tmp, dst, dir, err);
 }
 
 int FError() { return lastError; }

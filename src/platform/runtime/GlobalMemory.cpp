@@ -1,10 +1,10 @@
-#include "images/twain/GlobalMemory.h"
+#include "platform/runtime/GlobalMemory.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace images {
+namespace platform {
 
 struct GlobalBlock {
     std::size_t size = 0;
@@ -16,9 +16,9 @@ namespace {
 std::atomic<std::size_t> liveBlocks{0};
 }
 
-platform::Hook<GlobalMemoryFaults> &globalMemoryFaultHook()
+Hook<GlobalMemoryFaults> &globalMemoryFaultHook()
 {
-    static platform::Hook<GlobalMemoryFaults> hook;
+    static Hook<GlobalMemoryFaults> hook;
     return hook;
 }
 
@@ -70,4 +70,4 @@ void globalFree(HGLOBAL block)
 
 std::size_t liveGlobalBlocks() { return liveBlocks; }
 
-} // namespace images
+} // namespace platform

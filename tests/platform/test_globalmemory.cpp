@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "images/twain/GlobalMemory.h"
+#include "platform/runtime/GlobalMemory.h"
 
-using namespace images;
+using namespace platform;
 
 class GlobalMemoryTest : public QObject
 {
@@ -31,7 +31,7 @@ private slots:
     {
         HGLOBAL kept = globalAlloc(4);
         {
-            platform::ScopedHook hook(globalMemoryFaultHook(),
+            ScopedHook hook(globalMemoryFaultHook(),
                                       GlobalMemoryFaults{[](std::size_t n) { return n < 100; },
                                                          [kept](HGLOBAL b) { return b != kept; }});
             QVERIFY(!globalAlloc(100));
