@@ -13,7 +13,9 @@
 //
 // Once the source is enabled it announces the queued pictures at once and asks to be
 // closed after the last one (or at once when none is queued); announceOnEnable(false) and
-// closeAfterImages(false) leave both to the test (announceTransfer, requestClose).
+// closeAfterImages(false) leave both to the test (announceTransfer, requestClose). The
+// close request posted after the last picture is met by the session's flush between the
+// transfer and the owner's callback, so the owner gets the last picture in state 3.
 #include <QByteArray>
 #include <QVariant>
 #include <QWidget>
