@@ -6,6 +6,7 @@
 #include "support_disk.h"
 #include "support_images.h"
 #include "support_seams.h"
+#include "support_twain.h"
 
 #include "images/DlgImages.h"
 #include "images/DlgRename.h"
@@ -642,6 +643,91 @@ private slots:
         QCOMPARE(boxes.boxes.front().text, text);
         QCOMPARE(boxes.boxes.front().owner, &d);
         QCOMPARE(boxes.boxes.front().type & 0xF0, uint32_t(platform::MB_ICONSTOP));
+    }
+
+    // "S&can new image" with a scanner that delivers two pictures: each is named in the
+    // save dialog and written into the folder; one named without an extension is written
+    // as typed but not listed; the list then selects the last one saved. The preview
+    // stays, and the pictures' memory all goes back.
+    void scanIntoTheLibrary()
+    {
+        Library lib;
+        BoxScript boxes;
+        const std::size_t blocks = images::liveGlobalBlocks();
+        ScriptedTwain twain;
+        twain.queueImages(2, 16, 8, 8);
+        QStringList names{QStringLiteral("Scan2"), QStringLiteral("Scan1.bmp")};
+        QStringList asked;
+        const platform::ScopedHook dialog(images::scanFileDialogHook(), [&](QWidget *owner) {
+            asked << owner->objectName();
+            return lib.folder + names.takeFirst();
+        });
+        DLGIMAGES d;
+        showDialog(d);
+        choose(d, QStringLiteral("Fern.tif"));
+        QVERIFY(d.PUSHBUTTON4->isEnabled());
+        d.PUSHBUTTON4->click();
+        QCOMPARE(asked, (QStringList{"DLGIMAGES", "DLGIMAGES"}));
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(images::liveGlobalBlocks(), blocks);
+        QVERIFY(!images::scanRunning());
+        for (const QString &name : {QStringLiteral("Scan1.bmp"), QStringLiteral("Scan2")}) {
+            const QImage back(lib.folder + name, "BMP");
+            QCOMPARE(back.size(), QSize(16, 8));
+            QVERIFY(back.isGrayscale());
+        }
+        QStringList listed = kAll;
+        listed.insert(listed.indexOf(QStringLiteral("Rose.bmp")) + 1, QStringLiteral("Scan1.bmp"));
+        QCOMPARE(items(d), listed);
+        QCOMPARE(d.selectedName(), QStringLiteral("Scan1.bmp"));
+        QCOMPARE(d.CFILE, QStringLiteral("Scan1.bmp"));
+        QCOMPARE(previewed(d), QStringLiteral("Fern.tif"));
+        QVERIFY(d.isEnabled());
+    }
+
+    // The save dialog cancelled: the picture is dropped, nothing is written, and the list
+    // selects the picture last previewed.
+    void scanCancelled()
+    {
+        Library lib;
+        BoxScript boxes;
+        const std::size_t blocks = images::liveGlobalBlocks();
+        ScriptedTwain twain;
+        twain.queueImages(1);
+        const platform::ScopedHook dialog(images::scanFileDialogHook(), [](QWidget *) { return QString(); });
+        const QStringList before = QDir(lib.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        DLGIMAGES d;
+        showDialog(d);
+        choose(d, QStringLiteral("Iris.PCX"));
+        QTest::mouseClick(d.CHECKBOX1, Qt::LeftButton); // the selection moves to the first item
+        d.PUSHBUTTON4->click();
+        QCOMPARE(images::liveGlobalBlocks(), blocks);
+        QCOMPARE(QDir(lib.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QCOMPARE(d.selectedName(), QStringLiteral("Iris.PCX"));
+        QVERIFY(boxes.boxes.empty());
+    }
+
+    // A scanner that fails: the error box, owned by the dialog, and nothing written.
+    void scanFails()
+    {
+        Library lib;
+        BoxScript boxes;
+        ScriptedTwain twain;
+        twain.queueImages(1);
+        twain.answer(images::twain::DG_CONTROL, images::twain::DAT_IDENTITY, images::twain::MSG_OPENDS,
+                     images::twain::TWRC_FAILURE, -1);
+        int asked = 0;
+        const platform::ScopedHook dialog(images::scanFileDialogHook(), [&](QWidget *) {
+            ++asked;
+            return QString();
+        });
+        DLGIMAGES d;
+        showDialog(d);
+        d.PUSHBUTTON4->click();
+        QCOMPARE(boxes.texts(QStringLiteral("Error")), QStringList{QStringLiteral("Unable to open Datasource")});
+        QCOMPARE(boxes.boxes.front().owner, &d);
+        QCOMPARE(asked, 0);
+        QCOMPARE(items(d), kAll);
     }
 
     // No source manager on the machine: nothing to scan with, the button says so.
