@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDrag>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -41,6 +42,22 @@ platform::Hook<DialogDriver> &dialogDriverHook()
 }
 
 int runDialog(QDialog &dialog) { return platform::gui::runModalDialog(dialog, dialogDriverHook().get()); }
+
+int runLibrary(DLGIMAGES &dialog)
+{
+    if (dialogDriverHook().get())
+        return runDialog(dialog);
+    dialog.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.setResult(0);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    // Ends with the dialog, or with the program (which ends every loop).
+    loop.exec(QEventLoop::DialogExec);
+    return dialog.result();
+}
 
 platform::Hook<FileDragRunner> &fileDragHook()
 {
@@ -427,6 +444,13 @@ void DLGIMAGES::ONTWAINERROR(uint nError)
     platform::TEXTBOX box(this, QStringLiteral("Error"), twainErrorText(nError), platform::MB_OK | platform::MB_ICONSTOP);
     box.SHOW();
     box.DESTROY();
+}
+
+void DLGIMAGES::reject()
+{
+    if (scanRunning())
+        return;
+    QDialog::reject();
 }
 
 void DLGIMAGES::SETNOSEL(bool lNoSel)

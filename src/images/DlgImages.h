@@ -48,6 +48,13 @@ int runDialog(QDialog &dialog);
 using FileDragRunner = std::function<Qt::DropAction(QDrag &drag)>;
 platform::Hook<FileDragRunner> &fileDragHook();
 
+class DLGIMAGES;
+// Shows the image library until the user closes it and answers its result; with a
+// driver installed, the driver works it instead. The caller waits as for a modal dialog,
+// but the library does not block the program's other windows: its pictures are dragged
+// onto open cards, and the desktop takes no drop on a window a modal dialog blocks.
+int runLibrary(DLGIMAGES &dialog);
+
 class DLGIMAGES : public QDialog
 {
     Q_OBJECT
@@ -96,6 +103,10 @@ public:
 
     // The selected item's text; empty when none is selected.
     QString selectedName() const;
+
+    // Escape and the window's close button; refused while a scan runs, whose pictures
+    // still come to this dialog.
+    void reject() override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;  // MOUSEBUTTONDOWN

@@ -17,7 +17,7 @@ void STANDARDSHELLWINDOW::SYSTEMSET()
 
 void STANDARDSHELLWINDOW::OPENIMAGES()
 {
-    // The dialog is modal: one held still is on the screen already, and is brought up.
+    // The one held is on the screen already: it is brought up.
     if (auto *held = qobject_cast<images::DLGIMAGES *>(OIMGR.data())) {
         held->raise();
         held->activateWindow();
@@ -29,7 +29,7 @@ void STANDARDSHELLWINDOW::OPENIMAGES()
         if (shell)
             shell->OIMGR = nullptr;
     });
-    images::runDialog(dialog);
+    images::runLibrary(dialog);
     dialog.DESTROY();
 }
 
@@ -63,7 +63,7 @@ void STANDARDSHELLWINDOW::QUICKHELPKEY()
 void STANDARDSHELLWINDOW::VIEWIMAGES()
 {
     images::DLGIMAGES dialog(this, QString(), true);
-    images::runDialog(dialog);
+    images::runLibrary(dialog);
     dialog.DESTROY();
 }
 

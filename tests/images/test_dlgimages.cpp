@@ -658,11 +658,16 @@ private slots:
         twain.queueImages(2, 16, 8, 8);
         QStringList names{QStringLiteral("Scan2"), QStringLiteral("Scan1.bmp")};
         QStringList asked;
+        DLGIMAGES *running = nullptr;
         const platform::ScopedHook dialog(images::scanFileDialogHook(), [&](QWidget *owner) {
             asked << owner->objectName();
+            // The user tries to close the library meanwhile: refused, the scan goes on.
+            QTest::keyClick(running, Qt::Key_Escape);
+            running->close();
             return lib.folder + names.takeFirst();
         });
         DLGIMAGES d;
+        running = &d;
         showDialog(d);
         choose(d, QStringLiteral("Fern.tif"));
         QVERIFY(d.PUSHBUTTON4->isEnabled());
@@ -683,6 +688,10 @@ private slots:
         QCOMPARE(d.CFILE, QStringLiteral("Scan1.bmp"));
         QCOMPARE(previewed(d), QStringLiteral("Fern.tif"));
         QVERIFY(d.isEnabled());
+        QVERIFY(d.isVisible());
+        // Once the scan is over, the dialog closes as ever.
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
     }
 
     // The save dialog cancelled: the picture is dropped, nothing is written, and the list

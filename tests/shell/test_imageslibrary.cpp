@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace testsupport;
@@ -68,6 +69,36 @@ private slots:
         QCOMPARE(seen.size(), 2);
         QVERIFY(!shell->OIMGR);
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+    }
+
+    // Shown for the user, the library waits like a modal dialog but leaves the shell and
+    // its cards free: a picture is dragged from it onto a card, and the desktop drops
+    // nothing on a window a modal dialog blocks. The command again brings it up.
+    void leavesTheCardsFree()
+    {
+        DataFolder folder;
+        folder.sub(QStringLiteral("assets"));
+        auto shell = shelltest::makeActiveShell();
+        bool checked = false;
+        QTimer::singleShot(0, shell.get(), [&] {
+            auto *dialog = qobject_cast<DLGIMAGES *>(shell->OIMGR.data());
+            QVERIFY(dialog);
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QCOMPARE(QApplication::activeModalWidget(), nullptr);
+            QVERIFY(shell->isEnabled());
+            shell->OPENIMAGES();
+            QCOMPARE(shell->findChildren<DLGIMAGES *>().size(), 1);
+            checked = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QTimer::singleShot(20000, shell.get(), [&] {
+            if (auto *dialog = qobject_cast<DLGIMAGES *>(shell->OIMGR.data()))
+                dialog->done(0);
+        });
+        shell->OPENIMAGES();
+        QVERIFY(checked);
+        QVERIFY(!shell->OIMGR);
+        QVERIFY(shell->findChildren<DLGIMAGES *>().isEmpty());
     }
 
     // The command no menu reaches: the same dialog, owned by the shell, not held in OIMGR.
