@@ -1,8 +1,8 @@
 // Commands of the shell whose windows and dialogs come with other parts of the program.
-// Each is dispatched by name already; until its window exists it does nothing.
 #include "shell/ShellWindow.h"
 
 #include "editor/DialogDriver.h"
+#include "images/DlgImages.h"
 #include "tools/SysSet.h"
 
 #include <QMetaMethod>
@@ -15,7 +15,23 @@ void STANDARDSHELLWINDOW::SYSTEMSET()
     editor::runDialog(dialog);
 }
 
-void STANDARDSHELLWINDOW::OPENIMAGES() {}
+void STANDARDSHELLWINDOW::OPENIMAGES()
+{
+    // The one held is on the screen already: it is brought up.
+    if (auto *held = qobject_cast<images::DLGIMAGES *>(OIMGR.data())) {
+        held->raise();
+        held->activateWindow();
+        return;
+    }
+    images::DLGIMAGES dialog(this);
+    OIMGR = &dialog;
+    dialog.setDestroyNotice([shell = QPointer<STANDARDSHELLWINDOW>(this)] {
+        if (shell)
+            shell->OIMGR = nullptr;
+    });
+    images::runLibrary(dialog);
+    dialog.DESTROY();
+}
 
 void STANDARDSHELLWINDOW::OPENQUICKHELP()
 {
@@ -44,6 +60,11 @@ void STANDARDSHELLWINDOW::QUICKHELPKEY()
         MAINQUICKHELP();
 }
 
-void STANDARDSHELLWINDOW::VIEWIMAGES() {}
+void STANDARDSHELLWINDOW::VIEWIMAGES()
+{
+    images::DLGIMAGES dialog(this, QString(), true);
+    images::runLibrary(dialog);
+    dialog.DESTROY();
+}
 
 } // namespace shell
