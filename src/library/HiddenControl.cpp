@@ -5,13 +5,12 @@
 namespace library {
 
 HiddenControl::HiddenControl(QWidget *owner, int id, QPoint origin, QSize size, uint32_t style)
-    : QWidget(owner), owner_(owner), id_(id), style_(style)
+    : CUSTOMCONTROL(owner, id, origin, size, style)
 {
-    setGeometry(QRect(origin, size));
     hide();
 }
 
-int HiddenControl::DISPATCH(QEvent *event) { return QWidget::event(event) ? 0 : 1; }
+int HiddenControl::DISPATCH(QEvent *event) { return CUSTOMCONTROL::event(event) ? 0 : 1; }
 
 bool HiddenControl::event(QEvent *event) { return DISPATCH(event) == 0; }
 

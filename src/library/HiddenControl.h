@@ -1,25 +1,16 @@
 #pragma once
 // A control of a window that is never seen: it exists for the events that reach its
 // window (ticks, device messages) and hands every one of them to DISPATCH.
-#include <QPoint>
-#include <QPointer>
-#include <QSize>
-#include <QWidget>
-
-#include <cstdint>
+#include "library/KivCustomTextCntrl.h"
 
 namespace library {
 
-class HiddenControl : public QWidget
+class HiddenControl : public CUSTOMCONTROL
 {
     Q_OBJECT
 public:
     // Created on its owner at an origin with a size, as every control is, then hidden.
     HiddenControl(QWidget *owner, int id, QPoint origin, QSize size, uint32_t style = 0);
-
-    QWidget *OWNER() const { return owner_; }
-    int CONTROLID() const { return id_; }
-    uint32_t STYLE() const { return style_; }
 
     // Every event of the control's window. Answers 0 when the event was recognised, as a
     // window procedure answers a message it handled, else 1.
@@ -27,11 +18,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-
-private:
-    QPointer<QWidget> owner_;
-    int id_;
-    uint32_t style_;
 };
 
 } // namespace library
