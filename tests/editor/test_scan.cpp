@@ -8,11 +8,13 @@
 #include "support_images.h"
 #include "support_pdf.h"
 #include "support_shipped.h"
+#include "support_twain.h"
 
 #include "card/PrinterSettings.h"
 #include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"
+#include "images/Kivtwain.h"
 #include "images/ScanSave.h"
 #include "images/twain/GlobalMemory.h"
 #include "objects/AControl.h"
@@ -94,15 +96,18 @@ QImage halves(int w, int h)
 }
 
 // The user in the save dialog: each scan gets the next path of the list (empty:
-// Cancel); what the dialog was shown over is kept.
+// Cancel); what the dialog was shown over is kept, and what runs while it is open.
 struct SaveAs
 {
     std::deque<QString> paths;
     int asked = 0;
     QList<QWidget *> owners;
+    std::function<void()> meanwhile;
     platform::ScopedHook<images::ScanFileDialog> hook{images::scanFileDialogHook(), [this](QWidget *owner) {
                                                           ++asked;
                                                           owners << owner;
+                                                          if (meanwhile)
+                                                              meanwhile();
                                                           if (paths.empty())
                                                               return QString();
                                                           const QString p = paths.front();
@@ -234,6 +239,115 @@ private slots:
         QVERIFY(e->LCHANGE);
         QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(picture));
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
+    }
+
+    // "Scan new image" through the scanner: every picture of the scan is named, written
+    // and taken in turn (the last one stays); the editor is disabled while the scan
+    // runs, may not close meanwhile, and is as it was afterwards, its selection and mode
+    // kept. A cancelled save dialog leaves the object as it was.
+    void scanningThroughTheScanner_data()
+    {
+        QTest::addColumn<QStringList>("names"); // one a picture; empty: cancelled
+        QTest::addColumn<QString>("kept");      // the object's picture at the end; empty: the old one
+        QTest::newRow("one picture") << QStringList{QStringLiteral("one.bmp")} << "one.bmp";
+        QTest::newRow("three from the feeder")
+            << QStringList{QStringLiteral("a.bmp"), QStringLiteral("b.bmp"), QStringLiteral("c.bmp")} << "c.bmp";
+        QTest::newRow("second of two cancelled") << QStringList{QStringLiteral("a.bmp"), QString()} << "a.bmp";
+        QTest::newRow("cancelled") << QStringList{QString()} << "";
+    }
+    void scanningThroughTheScanner()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, kept);
+        const std::size_t live = images::liveGlobalBlocks();
+        testsupport::ScriptedTwain twain;
+        for (int i = 0; i < names.size(); ++i)
+            twain.queueImages(1, 30 + 10 * i, 20);
+        Opened o;
+        QVERIFY(o.e);
+        VELLORAS *e = o.e;
+        SaveAs save;
+        for (const QString &name : names)
+            save.paths.push_back(name.isEmpty() ? QString() : o.c.folder.path(QStringLiteral("elsewhere/") + name));
+        struct During
+        {
+            bool running = false, scanning = false, enabled = true, closed = true;
+        };
+        std::vector<During> during;
+        save.meanwhile = [&] {
+            During d;
+            d.running = images::scanRunning();
+            d.scanning = e->scanning();
+            d.enabled = e->isEnabled();
+            d.closed = e->close();
+            during.push_back(d);
+        };
+        e->SCANNEW();
+
+        QCOMPARE(save.asked, int(names.size()));
+        for (const During &d : during) {
+            QVERIFY(d.running);
+            QVERIFY(d.scanning);
+            QVERIFY(!d.enabled);
+            QVERIFY(!d.closed);
+        }
+        QVERIFY2(o.boxes.boxes.empty(), qPrintable(o.boxes.captions().join(u',')));
+        QCOMPARE(images::liveGlobalBlocks(), live);
+        QStringList written = names;
+        written.removeAll(QString());
+        QCOMPARE(scanned(o.c), written);
+        const QString expected = kept.isEmpty() ? o.c.old : o.c.assets + kept;
+        QCOMPARE(platform::resolvePath(pictureOf(*e)->content()), expected);
+        QCOMPARE(e->LCHANGE, !kept.isEmpty());
+        QVERIFY(!images::scanRunning());
+        QVERIFY(!e->scanning());
+        QVERIFY(e->isEnabled());
+        QVERIFY(e->isVisible());
+        QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(pictureOf(*e)));
+        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
+    }
+
+    // Without a selected plain image object the scanner is not even asked; without a
+    // source manager the scan fails with its error box and the card stays as it was.
+    void scanThatCannotStart_data()
+    {
+        QTest::addColumn<int>("slot"); // selected: 0 nothing
+        QTest::addColumn<bool>("managerThere");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("frame selected") << 2 << true << QStringList();
+        QTest::newRow("text selected") << 3 << true << QStringList();
+        QTest::newRow("nothing selected") << 0 << true << QStringList();
+        QTest::newRow("no source manager") << 1 << false << QStringList{QStringLiteral("Unable to load or open Source Manager")};
+    }
+    void scanThatCannotStart()
+    {
+        QFETCH(int, slot);
+        QFETCH(bool, managerThere);
+        QFETCH(QStringList, boxes);
+        testsupport::ScriptedTwain twain(managerThere ? testsupport::ScriptedTwain::Library::Present
+                                                      : testsupport::ScriptedTwain::Library::Missing);
+        twain.queueImages(1);
+        Opened o;
+        QVERIFY(o.e);
+        o.e->OSELEDIT = slot ? o.e->ALAYOUT[slot].control() : nullptr;
+        SaveAs save;
+        save.paths = {o.c.folder.path(QStringLiteral("assets/new.bmp"))};
+        o.e->SCANNEW();
+        QCOMPARE(save.asked, 0);
+        QStringList shown;
+        for (const platform::MessageBoxRequest &r : o.boxes.boxes)
+            shown << r.caption + QLatin1Char(':') + r.text;
+        for (QString &b : boxes)
+            b.prepend(QStringLiteral("Error:"));
+        QCOMPARE(shown, boxes);
+        if (managerThere)
+            QCOMPARE(twain.loads(), 0);
+        QVERIFY(twain.calls().empty());
+        QVERIFY(scanned(o.c).isEmpty());
+        QCOMPARE(pictureOf(*o.e)->content(), o.c.old);
+        QVERIFY(!o.e->LCHANGE);
+        QVERIFY(o.e->isEnabled());
     }
 
     // Only a plain image object on the card takes a scan: with a frame, a text field or
