@@ -1107,15 +1107,13 @@ uint16_t KIVTWAIN::setPIXELDEPTH(uint16_t depth)
     return PIXELDEPTH();
 }
 
-namespace {
-double readFix32(KIVTWAIN &session, uint16_t cap)
+double KIVTWAIN::readFix32(uint16_t cap)
 {
     uint32_t value = 0;
-    return session.GETCAPCURRENT(cap, TWTY_FIX32, &value) ? KIVTWAIN::__FIX32TOREAL8(value) : 0.0;
+    return GETCAPCURRENT(cap, TWTY_FIX32, &value) ? __FIX32TOREAL8(value) : 0.0;
 }
-} // namespace
 
-double KIVTWAIN::XRESOLUTION() { return readFix32(*this, ICAP_XRESOLUTION); }
+double KIVTWAIN::XRESOLUTION() { return readFix32(ICAP_XRESOLUTION); }
 
 double KIVTWAIN::setXRESOLUTION(double dpi)
 {
@@ -1123,7 +1121,7 @@ double KIVTWAIN::setXRESOLUTION(double dpi)
     return XRESOLUTION();
 }
 
-double KIVTWAIN::YRESOLUTION() { return readFix32(*this, ICAP_YRESOLUTION); }
+double KIVTWAIN::YRESOLUTION() { return readFix32(ICAP_YRESOLUTION); }
 
 double KIVTWAIN::setYRESOLUTION(double dpi)
 {
@@ -1138,12 +1136,12 @@ double KIVTWAIN::setRESOLUTION(double dpi)
     return dpi;
 }
 
-double KIVTWAIN::CONTRAST() { return readFix32(*this, ICAP_CONTRAST); }
+double KIVTWAIN::CONTRAST() { return readFix32(ICAP_CONTRAST); }
 double KIVTWAIN::setCONTRAST(double value) { return SETCAPFIX32(ICAP_CONTRAST, value) ? value : 0.0; }
-double KIVTWAIN::BRIGHTNESS() { return readFix32(*this, ICAP_BRIGHTNESS); }
+double KIVTWAIN::BRIGHTNESS() { return readFix32(ICAP_BRIGHTNESS); }
 double KIVTWAIN::setBRIGHTNESS(double value) { return SETCAPFIX32(ICAP_BRIGHTNESS, value) ? value : 0.0; }
-double KIVTWAIN::PHYSICALWIDTH() { return readFix32(*this, ICAP_PHYSICALWIDTH); }
-double KIVTWAIN::PHYSICALHEIGHT() { return readFix32(*this, ICAP_PHYSICALHEIGHT); }
+double KIVTWAIN::PHYSICALWIDTH() { return readFix32(ICAP_PHYSICALWIDTH); }
+double KIVTWAIN::PHYSICALHEIGHT() { return readFix32(ICAP_PHYSICALHEIGHT); }
 
 int16_t KIVTWAIN::XFERCOUNT() { return readOr(*this, &KIVTWAIN::GETCAPCURRENT_SHORT, CAP_XFERCOUNT); }
 

@@ -154,13 +154,11 @@ public:
     virtual void ONTWAINDIBACQUIRE(HGLOBAL dib);
     virtual bool ONTWAINSOURCEOPEN();
 
-    // The fixed-point helpers, open to tests and callers that build their own containers.
+protected:
     static uint32_t __TOFIX32(double value);
     static double __FIX32TOREAL8(uint32_t fix32);
     static uint16_t __GETSIZEOF(uint16_t itemType);
     static bool __COMPARETYPE(uint16_t a, uint16_t b);
-
-protected:
     twain::TW_UINT16 __DS_CALL(uint32_t dg, uint16_t dat, uint16_t msg, void *data);
     twain::TW_UINT16 __SM_CALL(uint32_t dg, uint16_t dat, uint16_t msg, void *data);
     bool __DS(uint32_t dg, uint16_t dat, uint16_t msg, void *data);
@@ -177,6 +175,8 @@ private:
     // A precondition that does not hold: logged, and the caller fails without a call.
     static void failedPrecondition(const char *condition, const char *operation, int number);
     static QString stateText(uint32_t state);
+    // A fixed-point capability's current value; 0.0 when it cannot be read.
+    double readFix32(uint16_t cap);
     // Opens the source manager when it is not open, asks, and steps back down; error 0
     // when it cannot be opened.
     void askSourceManager(const std::function<void()> &ask);
@@ -187,7 +187,6 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool lastXferFailed_ = false;
     bool loopRunning_ = false;
-    bool destroyed_ = false;
 
     bool LTRACE = false;
     uint32_t DWCURSTATE = PRE_SESSION;

@@ -205,6 +205,23 @@ private slots:
         QVERIFY(!peekMessage(left));
     }
 
+    // A quit that arrives while pictures are being transferred is kept for the modal
+    // loop, which ends on it once the pictures are in.
+    void quitDuringATransferIsKept()
+    {
+        ScriptedTwain twain;
+        twain.queueImages(2);
+        twain.closeAfterImages(false);
+        TwainOwner owner;
+        KIVTWAIN s(&owner);
+        QTimer::singleShot(0, &owner, [] { postQuitMessage(); });
+        s.MODALACQUIRE();
+        QCOMPARE(owner.pictures, 2);
+        QCOMPARE(s.STATE(), uint32_t(1));
+        WindowMessage left;
+        QVERIFY(!peekMessage(left));
+    }
+
     void startedWithTheManagerLoadedEndsLoaded()
     {
         ScriptedTwain twain;

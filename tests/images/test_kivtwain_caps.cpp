@@ -66,7 +66,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, whole);
         QFETCH(uint, frac);
-        const uint32_t v = KIVTWAIN::__TOFIX32(value);
+        const uint32_t v = KivtwainProbe::__TOFIX32(value);
         TW_FIX32 stored;
         std::memcpy(&stored, &v, 4);   // as the four bytes of the standard's structure
         QCOMPARE(int(stored.Whole), whole);
@@ -90,22 +90,22 @@ private slots:
         QFETCH(int, whole);
         QFETCH(uint, frac);
         QFETCH(double, value);
-        QCOMPARE(KIVTWAIN::__FIX32TOREAL8(fix(int16_t(whole), uint16_t(frac))), value);
+        QCOMPARE(KivtwainProbe::__FIX32TOREAL8(fix(int16_t(whole), uint16_t(frac))), value);
     }
 
     void itemSizesAndTypes()
     {
         const uint16_t sizes[] = {1, 2, 4, 1, 2, 4, 2, 4, 16, 34, 66, 130, 256};
         for (uint16_t t = 0; t < 13; ++t)
-            QCOMPARE(KIVTWAIN::__GETSIZEOF(t), sizes[t]);
-        QCOMPARE(KIVTWAIN::__GETSIZEOF(13), uint16_t(0));
-        QVERIFY(KIVTWAIN::__COMPARETYPE(TWTY_UINT16, TWTY_INT16));
-        QVERIFY(KIVTWAIN::__COMPARETYPE(TWTY_INT32, TWTY_UINT32));
-        QVERIFY(KIVTWAIN::__COMPARETYPE(TWTY_INT8, TWTY_UINT8));
-        QVERIFY(KIVTWAIN::__COMPARETYPE(TWTY_FIX32, TWTY_FIX32));
-        QVERIFY(!KIVTWAIN::__COMPARETYPE(TWTY_UINT16, TWTY_BOOL));
-        QVERIFY(!KIVTWAIN::__COMPARETYPE(TWTY_UINT32, TWTY_FIX32));
-        QVERIFY(!KIVTWAIN::__COMPARETYPE(TWTY_UINT16, TWTY_UINT32));
+            QCOMPARE(KivtwainProbe::__GETSIZEOF(t), sizes[t]);
+        QCOMPARE(KivtwainProbe::__GETSIZEOF(13), uint16_t(0));
+        QVERIFY(KivtwainProbe::__COMPARETYPE(TWTY_UINT16, TWTY_INT16));
+        QVERIFY(KivtwainProbe::__COMPARETYPE(TWTY_INT32, TWTY_UINT32));
+        QVERIFY(KivtwainProbe::__COMPARETYPE(TWTY_INT8, TWTY_UINT8));
+        QVERIFY(KivtwainProbe::__COMPARETYPE(TWTY_FIX32, TWTY_FIX32));
+        QVERIFY(!KivtwainProbe::__COMPARETYPE(TWTY_UINT16, TWTY_BOOL));
+        QVERIFY(!KivtwainProbe::__COMPARETYPE(TWTY_UINT32, TWTY_FIX32));
+        QVERIFY(!KivtwainProbe::__COMPARETYPE(TWTY_UINT16, TWTY_UINT32));
     }
 
     void unitConversions()
@@ -164,7 +164,7 @@ private slots:
         const uint32_t before = out;
         QCOMPARE(open.session.GETCAPCURRENT(ICAP_UNITS, uint16_t(wanted), &out), read);
         if (read) {
-            const uint32_t mask = KIVTWAIN::__GETSIZEOF(uint16_t(wanted)) == 2 ? 0xffffu : 0xffffffffu;
+            const uint32_t mask = KivtwainProbe::__GETSIZEOF(uint16_t(wanted)) == 2 ? 0xffffu : 0xffffffffu;
             QCOMPARE(out & mask, value);
         } else {
             QCOMPARE(out, before);   // left as it was
@@ -300,9 +300,9 @@ private slots:
         QCOMPARE(s.XRESOLUTION(), 300.0);
         // A source that rounds the value: the property answers what it kept.
         open.twain.setCapabilityFilter([](uint16_t, uint16_t, uint32_t) -> std::optional<uint32_t> {
-            return KIVTWAIN::__TOFIX32(299.99);
+            return KivtwainProbe::__TOFIX32(299.99);
         });
-        QCOMPARE(s.setXRESOLUTION(300), KIVTWAIN::__FIX32TOREAL8(KIVTWAIN::__TOFIX32(299.99)));
+        QCOMPARE(s.setXRESOLUTION(300), KivtwainProbe::__FIX32TOREAL8(KivtwainProbe::__TOFIX32(299.99)));
         QVERIFY(qAbs(s.XRESOLUTION() - 299.99) < 0.0001);
         open.twain.setCapabilityFilter({});
         QCOMPARE(s.setRESOLUTION(150), 150.0);
@@ -341,9 +341,9 @@ private slots:
         QVERIFY(!s.FEEDERENABLED());
 
         open.twain.setCapability(ICAP_PHYSICALWIDTH, TWON_ONEVALUE,
-                                 ScriptedTwain::oneValue(TWTY_FIX32, KIVTWAIN::__TOFIX32(8.5)));
+                                 ScriptedTwain::oneValue(TWTY_FIX32, KivtwainProbe::__TOFIX32(8.5)));
         open.twain.setCapability(ICAP_PHYSICALHEIGHT, TWON_ONEVALUE,
-                                 ScriptedTwain::oneValue(TWTY_FIX32, KIVTWAIN::__TOFIX32(11.69)));
+                                 ScriptedTwain::oneValue(TWTY_FIX32, KivtwainProbe::__TOFIX32(11.69)));
         QCOMPARE(s.PHYSICALWIDTH(), 8.5);
         QVERIFY(qAbs(s.PHYSICALHEIGHT() - 11.69) < 0.0001);
 

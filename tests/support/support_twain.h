@@ -159,12 +159,16 @@ class KivtwainProbe : public images::KIVTWAIN
 {
 public:
     using images::KIVTWAIN::KIVTWAIN;
+    using images::KIVTWAIN::__COMPARETYPE;
     using images::KIVTWAIN::__DS;
     using images::KIVTWAIN::__DS_CALL;
+    using images::KIVTWAIN::__FIX32TOREAL8;
     using images::KIVTWAIN::__FLUSHMESSAGEQUEUE;
+    using images::KIVTWAIN::__GETSIZEOF;
     using images::KIVTWAIN::__LOADSOURCEMANAGER;
     using images::KIVTWAIN::__SM;
     using images::KIVTWAIN::__SM_CALL;
+    using images::KIVTWAIN::__TOFIX32;
     using images::KIVTWAIN::__UNLOADSOURCEMANAGER;
     using images::KIVTWAIN::CONDITIONSTRING;
 };
