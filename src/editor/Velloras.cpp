@@ -13,6 +13,7 @@
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
 #include "editor/LayoutRecord.h"
+#include "images/Kivtwain.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
@@ -99,6 +100,8 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
 VELLORAS::~VELLORAS()
 {
     std::erase(liveEditors(), this);
+    // The scanner steps down while its owner is still a whole window.
+    scanner_.reset();
     // The fields go with the window's base, when this is an editor no more: they must not
     // report their last changes to it then.
     for (QWidget *field : canvas_->findChildren<QWidget *>()) {
@@ -213,8 +216,9 @@ bool VELLORAS::POSTINIT(const QString &openKey)
         CLAYOUT.clear();
         offerPicker = true;
     }
-    // The editor gets its scanner here once scanning is part of the program; until then
-    // an image object takes its picture from a file (chosen or dropped).
+    // Made now, touching no scanner yet: "Scan &new image" uses it. Before the add menu
+    // a new card opens with, whose commands run while it is shown.
+    scanner_ = std::make_unique<images::KIVTWAIN>(this);
     if (CLAYOUT.trimmed().isEmpty())
         offerAddMenu();
     setLastOpened(CFORMAT, CLAYOUT);
@@ -721,6 +725,11 @@ bool VELLORAS::QUERYCLOSE()
 {
     // The print job draws the card from this window until it ends.
     if (OPRNTR) {
+        QApplication::beep();
+        return false;
+    }
+    // Likewise the scan: its pictures still come to this window.
+    if (scanning_) {
         QApplication::beep();
         return false;
     }

@@ -51,6 +51,9 @@ class MULTIRICH;
 namespace tools {
 class IMENU; // the editor's image menu (OIMENU)
 }
+namespace images {
+class KIVTWAIN;
+}
 
 namespace editor {
 
@@ -227,7 +230,8 @@ public:
     // The status line of the mode.
     QString WINSTATUS() const;
 
-    // May the window close: asks to save unsaved changes.
+    // May the window close: asks to save unsaved changes. Refused while the editor
+    // prints or scans.
     bool QUERYCLOSE();
     // Closes the layout table (ending the record lock) and leaves the shell's child
     // list; runs once.
@@ -328,6 +332,26 @@ public:
     Q_INVOKABLE void SELECTPRAYER();
     // ---- end of inserting a prayer
 
+    // ---- Scanning into the card (Scanning.cpp): "Scan &new image" of the image menu
+    // scans through the editor's scanner (made at set-up, kept for the editor's life)
+    // into the selected plain image object. Each scanned picture is named in the save
+    // dialog, written into the image folder and becomes the object's picture. Nothing
+    // happens without a selected plain image object on the card.
+    Q_INVOKABLE void SCANNEW();
+    // The scanner's callbacks, found by name: one scanned picture, its block the
+    // editor's to free (it is freed whatever becomes of the picture); a failure of the
+    // scanner, told in an error box.
+    Q_INVOKABLE void ONTWAINDIBACQUIRE(quintptr hDib);
+    Q_INVOKABLE void ONTWAINERROR(uint nError);
+    // Names, writes and takes one scanned picture; the block stays the caller's.
+    void SCANSAVE(quintptr hDib);
+    // The editor's scanner; null before set-up made it.
+    images::KIVTWAIN *scanner() const { return scanner_.get(); }
+    // This editor's scan runs: the window may not close meanwhile, since the scan's
+    // callbacks still come to it.
+    bool scanning() const { return scanning_; }
+    // ---- end of scanning
+
     // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
     // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in
     // bottom-up coordinates.
@@ -417,6 +441,11 @@ private:
     uint32_t locked_ = 0;
     bool destroyed_ = false;
     bool enteringMode_ = false; // a mode entry runs: showing the window activates it
+    std::unique_ptr<images::KIVTWAIN> scanner_;
+    bool scanning_ = false;
+    // The image object a running scan puts its pictures into: the one selected when it
+    // began, even if a toolbar command changes the selection meanwhile.
+    objects::ControlPointer scanTarget_;
 
     // ---- the window's life cycle: the close check while printing, the sheet command
     // the picker is offered again through, the text fields' focus and change events, the

@@ -2,6 +2,7 @@
 
 #include "card/PrinterSettings.h"
 #include "editor/Velloras.h"
+#include "images/Kivtwain.h"
 #include "objects/FontList.h"
 #include "objects/MultiRich.h"
 #include "objects/RichEdit20.h"
@@ -14,6 +15,7 @@
 #include "tools/PrinterSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -426,6 +428,11 @@ void STANDARDSHELLWINDOW::REMOVECHILD(QObject *child)
 
 void STANDARDSHELLWINDOW::CLOSEALL()
 {
+    // A scan delivers its pictures to the window it runs in: none goes before it ends.
+    if (images::scanRunning()) {
+        QApplication::beep();
+        return;
+    }
     // Walk a copy: each window leaves the list as it goes (or not, if it was closed
     // already and only waits to be destroyed), and the list must not be walked while it
     // changes.
@@ -483,12 +490,38 @@ STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommandId(int id)
 
 bool STANDARDSHELLWINDOW::closeChildrenForExit()
 {
+    // While a scan runs its window must stay, and with it the program: the exit is
+    // called off now and carried out once the scan has ended. Before any child is
+    // asked, so none closes for an exit that does not happen yet.
+    if (images::scanRunning()) {
+        QApplication::beep();
+        exitAfterScan();
+        return false;
+    }
     LQUITING = true;
     if (CLOSEALLCHILDREN())
         return true;
     // A child stayed open: its work is not lost, and the program goes on as before.
     LQUITING = false;
     return false;
+}
+
+void STANDARDSHELLWINDOW::exitAfterScan()
+{
+    if (exitAfterScan_)
+        return;
+    exitAfterScan_ = true;
+    QPointer<STANDARDSHELLWINDOW> self(this);
+    images::whenNoScanRuns([self] {
+        // From the event loop, once the scan's own calls have returned.
+        if (self)
+            QTimer::singleShot(0, self, [self] {
+                if (!self)
+                    return;
+                self->exitAfterScan_ = false;
+                self->FILEEXIT();
+            });
+    });
 }
 
 void STANDARDSHELLWINDOW::FILEEXIT()

@@ -116,9 +116,10 @@ public:
     // The child window a frame of the shell's area holds: a card editor is its own frame.
     static QWidget *childOf(QMdiSubWindow *frame);
     // Asks every child window to close. Stops at the first that refuses (an editor whose
-    // save question was cancelled, or one that is printing) and returns false.
+    // save question was cancelled, or one that is printing or scanning) and returns false.
     bool CLOSEALLCHILDREN();
     Q_INVOKABLE void REMOVECHILD(QObject *child);
+    // Ends every child window without asking; none while a scan runs.
     Q_INVOKABLE void CLOSEALL();
 
     // ---- the command rule
@@ -130,6 +131,8 @@ public:
     Dispatch dispatchCommandId(int id);
 
     // ---- closing
+    // Closes every child window (each may ask to save, or refuse) and ends the program.
+    // Asked for while a scan runs, it is carried out once the scan has ended.
     Q_INVOKABLE void FILEEXIT();
     // Ends the window, and with it the message loop.
     void ENDWINDOW();
@@ -266,6 +269,10 @@ private:
     // FILEEXIT's first steps: quitting, then every child closes; on a refusal the exit
     // is called off.
     bool closeChildrenForExit();
+    // An exit asked for while a scan runs: FILEEXIT once no scan runs any more (once,
+    // however often it was asked for).
+    void exitAfterScan();
+    bool exitAfterScan_ = false;
     void purgeChildList();
     void afterChildLeft();
     void setShellMenu(STANDARDSHELLMENU *menu);

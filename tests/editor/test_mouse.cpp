@@ -519,9 +519,10 @@ private slots:
         QTest::newRow("frame not selected: add menu") << all << 1 << none << QPoint(20, 310) << false << "DMenu" << L{}
                                                       << L{} << L{} << L{};
         QTest::newRow("picture on top") << all << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
-                                        << L{28788, 28794} << L{28795} << L{28791} << L{};
+                                        << L{28788, 28794} << L{28795} << L{} << L{};
         QTest::newRow("picture beneath, fitted") << all << 1 << QPoint(120, 310) << QPoint(120, 310) << false << "IDMenu"
-                                                 << L{28795} << L{28788, 28794} << L{28791} << L{};
+                                                 << L{28795} << L{28788, 28794} << L{} << L{};
+        // A frame takes no scanned picture.
         QTest::newRow("frame") << all << 1 << QPoint(20, 310) << QPoint(20, 310) << false << "IDMenu" << L{28788, 28794}
                                << L{28795} << L{28791} << L{};
         QTest::newRow("rich text") << all << 1 << QPoint(20, 210) << QPoint(20, 210) << false << "TDMenu" << L{} << L{}
@@ -529,9 +530,9 @@ private slots:
         QTest::newRow("rotatable text") << all << 1 << QPoint(110, 210) << QPoint(110, 210) << false << "ODMenu" << L{}
                                         << L{} << L{} << L{};
         QTest::newRow("picture, no background") << plain << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
-                                                << L{28788} << L{} << L{28791} << L{28794, 28795};
+                                                << L{28788} << L{} << L{} << L{28794, 28795};
         QTest::newRow("background mode: the background") << all << 3 << none << QPoint(30, 30) << false << "IDMenu"
-                                                         << L{28788} << L{} << L{28791}
+                                                         << L{28788} << L{} << L{}
                                                          << L{28792, 28793, 28794, 28795};
         QTest::newRow("background mode: empty spot") << all << 3 << none << QPoint(230, 250) << false << "" << L{} << L{}
                                                      << L{} << L{};

@@ -1,0 +1,121 @@
+#include "images/twain/SaneApi.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <dlfcn.h>
+#include <vector>
+
+namespace images::twain {
+
+namespace {
+
+struct Loaded {
+    SaneApi api;
+    bool resolved = false;
+    std::vector<void *> handles; // one per load, closed in the reverse order
+};
+
+Loaded &loaded()
+{
+    static Loaded l;
+    return l;
+}
+
+template <typename F>
+bool resolve(void *handle, const char *name, F &into)
+{
+    into = reinterpret_cast<F>(dlsym(handle, name));
+    return into != nullptr;
+}
+
+bool resolveAll(void *h, SaneApi &api)
+{
+    return resolve(h, "sane_init", api.init) && resolve(h, "sane_exit", api.exit)
+           && resolve(h, "sane_get_devices", api.getDevices) && resolve(h, "sane_open", api.open)
+           && resolve(h, "sane_close", api.close)
+           && resolve(h, "sane_get_option_descriptor", api.getOptionDescriptor)
+           && resolve(h, "sane_control_option", api.controlOption)
+           && resolve(h, "sane_get_parameters", api.getParameters) && resolve(h, "sane_start", api.start)
+           && resolve(h, "sane_read", api.read) && resolve(h, "sane_cancel", api.cancel)
+           && resolve(h, "sane_strstatus", api.strstatus);
+}
+
+} // namespace
+
+const SaneApi *saneApi()
+{
+    Loaded &l = loaded();
+    return l.handles.empty() || !l.resolved ? nullptr : &l.api;
+}
+
+bool loadSane(const QString &path)
+{
+    Loaded &l = loaded();
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return false;
+    if (!l.resolved || l.handles.empty()) {
+        SaneApi api;
+        if (!resolveAll(handle, api)) {
+            dlclose(handle);
+            return false;
+        }
+        l.api = api;
+        l.resolved = true;
+    }
+    l.handles.push_back(handle);
+    return true;
+}
+
+void unloadSane()
+{
+    Loaded &l = loaded();
+    if (l.handles.empty())
+        return;
+    void *handle = l.handles.back();
+    l.handles.pop_back();
+    if (l.handles.empty()) {
+        l.api = SaneApi{};
+        l.resolved = false;
+    }
+    dlclose(handle);
+}
+
+QString findLibraryFile(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (name.contains(QLatin1Char('/')))
+        return QFileInfo(name).isFile() ? name : QString();
+    QStringList folders;
+    for (const QString &dir : qEnvironmentVariable("LD_LIBRARY_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << dir;
+    // The folder the C library came from names the machine's own library folder
+    // (/lib/x86_64-linux-gnu on Debian), which the linker's cache lists too.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&dlopen), &info) && info.dli_fname) {
+        const QString libc = QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+        folders << libc;
+        if (libc.startsWith(QLatin1String("/lib")))
+            folders << QStringLiteral("/usr") + libc;
+    }
+    folders << QStringLiteral("/usr/local/lib") << QStringLiteral("/usr/lib64") << QStringLiteral("/usr/lib")
+            << QStringLiteral("/lib64") << QStringLiteral("/lib");
+    for (const QString &dir : folders) {
+        const QString candidate = QDir(dir).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+QString saneStatusText(SANE_Status status)
+{
+    if (const SaneApi *api = saneApi())
+        if (const char *text = api->strstatus(status))
+            return QString::fromUtf8(text);
+    return QStringLiteral("SANE status %1").arg(int(status));
+}
+
+} // namespace images::twain

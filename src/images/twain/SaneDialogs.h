@@ -1,0 +1,75 @@
+#pragma once
+// The windows of the program's scanner sources: the source's own dialog (device, mode,
+// resolution, Scan and Close, a progress bar and Cancel while it scans), the small
+// progress window of a scan started without that dialog, and the source manager's
+// "Select Source" list.
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include "platform/gui/ModalDialog.h"
+#include "platform/runtime/Hook.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace images::twain {
+
+class SaneSourceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // With `controls` false the window is only the progress of a scan: no mode, no
+    // resolution, no Scan or Close.
+    SaneSourceDialog(const QString &deviceTitle, bool controls);
+
+    void setModes(const QStringList &modes, const QString &current);
+    QString mode() const;
+    void setResolutions(int min, int max, const QList<int> &steps, int current);
+    int resolution() const;
+
+    // Between scans Scan and Close work; while one runs only Cancel does.
+    void setScanning(bool scanning);
+    bool scanning() const { return scanning_; }
+    // 0..100, or -1 when the length of the scan is not known.
+    void setProgress(int percent);
+    // A line under the settings: what went wrong, or what happened last.
+    void setStatus(const QString &text, bool error);
+    QString status() const;
+
+    void reject() override;
+
+signals:
+    void scanRequested();
+    void closeRequested();
+    void cancelRequested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool controls_;
+    bool scanning_ = false;
+    QLabel *device_;
+    QComboBox *mode_ = nullptr;
+    QSpinBox *resolutionBox_ = nullptr;
+    QComboBox *resolutionList_ = nullptr;
+    QLabel *resolutionLabel_ = nullptr;
+    QLabel *status_;
+    QProgressBar *progress_;
+    QPushButton *scan_ = nullptr;
+    QPushButton *close_ = nullptr;
+    QPushButton *cancel_;
+};
+
+// The list of scanners the user chooses from; the answer is the chosen row, -1 when
+// cancelled. `current` is the row chosen at first.
+int selectSource(const QStringList &entries, int current);
+// Works the "Select Source" dialog in the user's place (tests).
+platform::Hook<platform::gui::DialogDriver> &selectSourceDriverHook();
+
+} // namespace images::twain
