@@ -1028,6 +1028,10 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
             return fail(TWCC_SEQERROR);
         pending_.clear();
         state_ = 5;
+        // Without a dialog nobody could close the source after a batch the application
+        // gave up on: it asks to be closed itself.
+        if (!showUI_)
+            post(MSG_CLOSEDSREQ);
         break;
     default:
         return fail(TWCC_BADPROTOCOL);
