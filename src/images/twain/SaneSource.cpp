@@ -935,6 +935,12 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     dialog_->winId();
     if (parent_ && parent_->window()->windowHandle() && dialog_->windowHandle())
         dialog_->windowHandle()->setTransientParent(parent_->window()->windowHandle());
+    if (parent_ && parent_->isVisible()) {
+        dialog_->adjustSize();
+        QRect place = dialog_->frameGeometry();
+        place.moveCenter(parent_->window()->frameGeometry().center());
+        dialog_->move(place.topLeft());
+    }
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
