@@ -144,6 +144,8 @@ void SaneSourceDialog::setScanning(bool scanning)
     } else if (scan_) {
         scan_->setFocus();
     }
+    // The bar comes and goes with a scan: the window takes the size of what it shows.
+    adjustSize();
 }
 
 void SaneSourceDialog::setProgress(int percent)

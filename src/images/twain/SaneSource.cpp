@@ -935,6 +935,12 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     dialog_->winId();
     if (parent_ && parent_->window()->windowHandle() && dialog_->windowHandle())
         dialog_->windowHandle()->setTransientParent(parent_->window()->windowHandle());
+    if (parent_ && parent_->isVisible()) {
+        dialog_->adjustSize();
+        QRect place = dialog_->frameGeometry();
+        place.moveCenter(parent_->window()->frameGeometry().center());
+        dialog_->move(place.topLeft());
+    }
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
@@ -1028,6 +1034,10 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
             return fail(TWCC_SEQERROR);
         pending_.clear();
         state_ = 5;
+        // Without a dialog nobody could close the source after a batch the application
+        // gave up on: it asks to be closed itself.
+        if (!showUI_)
+            post(MSG_CLOSEDSREQ);
         break;
     default:
         return fail(TWCC_BADPROTOCOL);

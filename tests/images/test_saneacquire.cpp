@@ -1,0 +1,211 @@
+// A whole acquisition as the card editor and the image library run it: KIVTWAIN's modal
+// acquisition over the program's SANE source manager and SANE's test backend, the
+// source's dialog worked as a user would.
+#include <QtTest>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <dlfcn.h>
+
+#include "images/Kivtwain.h"
+#include "images/twain/GlobalMemory.h"
+#include "images/twain/MessageQueue.h"
+#include "images/twain/SaneSourceManager.h"
+#include "platform/runtime/MessageBox.h"
+
+using namespace images;
+using namespace images::twain;
+
+namespace {
+
+// The test backend now and then leaves a read buffer behind when a scan ends; kept
+// mapped, the leak report names it and the suppressions know it.
+void keepBackendMapped()
+{
+    static void *backend = nullptr;
+    if (!backend)
+        backend = dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
+}
+
+// The owner of a session: keeps the size of every picture it is given and the errors.
+class Owner : public QWidget
+{
+    Q_OBJECT
+public:
+    KIVTWAIN *session = nullptr;
+    bool feeder = false;
+    QList<QSize> pictures;
+    QList<uint> errors;
+    std::function<void()> afterPicture;
+
+    Q_INVOKABLE void ONTWAINDIBACQUIRE(quintptr hDib)
+    {
+        auto block = reinterpret_cast<HGLOBAL>(hDib);
+        const auto *bytes = static_cast<const uchar *>(globalLock(block));
+        qint32 width = 0, height = 0;
+        std::memcpy(&width, bytes + 4, 4);
+        std::memcpy(&height, bytes + 8, 4);
+        globalUnlock(block);
+        globalFree(block);
+        pictures << QSize(width, height);
+        if (afterPicture)
+            QTimer::singleShot(0, this, afterPicture);
+    }
+    Q_INVOKABLE void ONTWAINERROR(uint nError) { errors << nError; }
+    Q_INVOKABLE QVariant ONTWAINSOURCEOPEN()
+    {
+        keepBackendMapped();
+        if (feeder) {
+            session->setFEEDERENABLED(true);
+            session->setXFERCOUNT(3);
+        }
+        return true;
+    }
+};
+
+// Clicks a button of the source's window once it shows.
+void clickWhenShown(const char *button)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button] {
+        if (QWidget *window = saneSourceWindow())
+            if (auto *b = window->findChild<QPushButton *>(QLatin1String(button)); b && b->isEnabled()) {
+                timer->stop();
+                timer->deleteLater();
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+    });
+    timer->start(20);
+}
+
+// SANE reads its configuration once a process: a case with other test.conf settings
+// runs again in a process of its own. Empty when that run passed, else its output.
+QString runWithSettings(const QMap<QString, QString> &changes)
+{
+    QTemporaryDir dir;
+    const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
+    QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
+    QFile in(source + QStringLiteral("/test.conf"));
+    in.open(QIODevice::ReadOnly);
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (changes.contains(line.section(QLatin1Char(' '), 0, 0)))
+            line = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + changes.value(line.section(QLatin1Char(' '), 0, 0));
+    QFile out(dir.filePath(QStringLiteral("test.conf")));
+    out.open(QIODevice::WriteOnly);
+    out.write(lines.join(QLatin1Char('\n')).toUtf8());
+    out.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), dir.path());
+    env.insert(QStringLiteral("VELLORA_SANE_SETTINGS"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+    if (!child.waitForFinished(300000))
+        return QStringLiteral("the run with its own settings did not end");
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+}
+
+#define WITH_SANE_SETTINGS(...)                                                                            \
+    do {                                                                                                   \
+        if (!qEnvironmentVariableIsSet("VELLORA_SANE_SETTINGS")) {                                       \
+            const QString failed = runWithSettings(__VA_ARGS__);                                         \
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));                                              \
+            return;                                                                                        \
+        }                                                                                                  \
+    } while (false)
+
+} // namespace
+
+class SaneAcquireTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { clearMessages(); }
+
+    void scanOneWithTheDialog()
+    {
+        Owner owner;
+        owner.show();
+        KIVTWAIN session(&owner);
+        owner.session = &session;
+        const std::size_t blocks = liveGlobalBlocks();
+        clickWhenShown("scanButton");
+        owner.afterPicture = [] { clickWhenShown("closeButton"); };
+        session.MODALACQUIRE();
+        QCOMPARE(owner.errors, QList<uint>());
+        QCOMPARE(owner.pictures, (QList<QSize>{QSize(78, 98)}));
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        QVERIFY(owner.isEnabled());
+        QVERIFY(!saneSourceWindow());
+        QCOMPARE(liveGlobalBlocks(), blocks);
+    }
+
+    void threeFromTheFeeder()
+    {
+        Owner owner;
+        owner.feeder = true;
+        KIVTWAIN session(&owner);
+        owner.session = &session;
+        session.setSHOWUI(false);
+        session.MODALACQUIRE();
+        QCOMPARE(owner.errors, QList<uint>());
+        QCOMPARE(owner.pictures.size(), 3);
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        QVERIFY(!saneSourceWindow());
+    }
+
+    void cancelledScanDeliversNothing()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("read-limit"), QStringLiteral("true")},
+                            {QStringLiteral("read-limit-size"), QStringLiteral("64")},
+                            {QStringLiteral("read-delay"), QStringLiteral("true")},
+                            {QStringLiteral("read-delay-duration"), QStringLiteral("100000")}});
+        Owner owner;
+        KIVTWAIN session(&owner);
+        session.setSHOWUI(false);
+        clickWhenShown("cancelButton");
+        session.MODALACQUIRE();
+        QCOMPARE(owner.pictures.size(), 0);
+        QCOMPARE(owner.errors, QList<uint>());
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        QVERIFY(!saneSourceWindow());
+    }
+
+    void deviceErrorEndsTheAcquisition()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        QStringList boxes;
+        platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
+            boxes << r.text;
+            return int(platform::BOXREPLYOK);
+        });
+        Owner owner;
+        KIVTWAIN session(&owner);
+        session.setSHOWUI(false);
+        session.MODALACQUIRE();
+        QCOMPARE(owner.pictures.size(), 0);
+        QCOMPARE(boxes, QStringList{QStringLiteral("The scanner reported: Error during device I/O")});
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        QVERIFY(!saneSourceWindow());
+    }
+
+    void withoutSaneThereIsNoScanner()
+    {
+        platform::ScopedHook missing(saneLibraryPathHook(), QStringLiteral("/nonexistent/libsane.so.1"));
+        Owner owner;
+        KIVTWAIN session(&owner);
+        QVERIFY(!session.ISTWAINAVAILABLE());
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        session.MODALACQUIRE();
+        QCOMPARE(owner.errors, QList<uint>{0});
+        QCOMPARE(owner.pictures.size(), 0);
+    }
+};
+
+QTEST_MAIN(SaneAcquireTest)
+#include "test_saneacquire.moc"
