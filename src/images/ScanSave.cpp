@@ -1,8 +1,10 @@
 #include "images/ScanSave.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "platform/runtime/FileSpec.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
 
 namespace images {
@@ -23,6 +25,11 @@ QString askScanFileName(QWidget *owner)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("*.BMP"));
+    // The picture goes into the image folder whatever folder is chosen: the dialog shows
+    // that folder, so the names it lists and asks about are the ones a scan can replace.
+    const QString folder = platform::resolvePath(imageFolder());
+    if (QFileInfo(folder).isDir())
+        dialog.setDirectory(folder);
     dialog.selectFile(QStringLiteral("*.BMP"));
     // Asking before a file is replaced is the dialog's; a name typed without an
     // extension is kept as typed.
