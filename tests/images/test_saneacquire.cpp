@@ -2,13 +2,13 @@
 // acquisition over the program's SANE source manager and SANE's test backend, the
 // source's dialog worked as a user would.
 #include <QtTest>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 #include <dlfcn.h>
 
+#include "support_sane.h"
 #include "images/Kivtwain.h"
 #include "images/twain/GlobalMemory.h"
 #include "images/twain/MessageQueue.h"
@@ -80,44 +80,6 @@ void clickWhenShown(const char *button)
     timer->start(20);
 }
 
-// SANE reads its configuration once a process: a case with other test.conf settings
-// runs again in a process of its own. Empty when that run passed, else its output.
-QString runWithSettings(const QMap<QString, QString> &changes)
-{
-    QTemporaryDir dir;
-    const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
-    QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
-    QFile in(source + QStringLiteral("/test.conf"));
-    in.open(QIODevice::ReadOnly);
-    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (changes.contains(line.section(QLatin1Char(' '), 0, 0)))
-            line = line.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + changes.value(line.section(QLatin1Char(' '), 0, 0));
-    QFile out(dir.filePath(QStringLiteral("test.conf")));
-    out.open(QIODevice::WriteOnly);
-    out.write(lines.join(QLatin1Char('\n')).toUtf8());
-    out.close();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("SANE_CONFIG_DIR"), dir.path());
-    env.insert(QStringLiteral("VELLORA_SANE_SETTINGS"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
-    if (!child.waitForFinished(300000))
-        return QStringLiteral("the run with its own settings did not end");
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
-}
-
-#define WITH_SANE_SETTINGS(...)                                                                            \
-    do {                                                                                                   \
-        if (!qEnvironmentVariableIsSet("VELLORA_SANE_SETTINGS")) {                                       \
-            const QString failed = runWithSettings(__VA_ARGS__);                                         \
-            QVERIFY2(failed.isEmpty(), qPrintable(failed));                                              \
-            return;                                                                                        \
-        }                                                                                                  \
-    } while (false)
 
 } // namespace
 

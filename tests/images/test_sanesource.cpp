@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <memory>
 
+#include "support_sane.h"
 #include "images/DibFile.h"
 #include "images/twain/GlobalMemory.h"
 #include "images/twain/MessageQueue.h"
@@ -38,60 +39,6 @@ TW_UINT32 fix32(double v)
 }
 double unfix32(TW_UINT32 item) { return double(int16_t(item & 0xffff)) + double(item >> 16) / 65536.0; }
 
-// SANE_CONFIG_DIR set to a folder of the test's own for the span of the object: the
-// project's test devices with some settings of test.conf changed.
-struct SaneConfig {
-    QTemporaryDir dir;
-    QByteArray previous = qgetenv("SANE_CONFIG_DIR");
-    explicit SaneConfig(const QMap<QString, QString> &changes)
-    {
-        const QString source = QString::fromLocal8Bit(previous);
-        QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
-        QFile in(source + QStringLiteral("/test.conf"));
-        in.open(QIODevice::ReadOnly);
-        QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-        for (QString &line : lines) {
-            const QString key = line.section(QLatin1Char(' '), 0, 0);
-            if (changes.contains(key))
-                line = key + QLatin1Char(' ') + changes.value(key);
-        }
-        QFile out(dir.filePath(QStringLiteral("test.conf")));
-        out.open(QIODevice::WriteOnly);
-        out.write(lines.join(QLatin1Char('\n')).toUtf8());
-        qputenv("SANE_CONFIG_DIR", dir.path().toLocal8Bit());
-    }
-    ~SaneConfig() { qputenv("SANE_CONFIG_DIR", previous); }
-};
-
-// SANE reads its configuration once a process: a test that needs other settings runs
-// again in a process of its own (the same function and data row) with SANE_CONFIG_DIR
-// pointing at them. Empty when that run passed, else what it printed.
-QString runWithSettings(const QMap<QString, QString> &changes)
-{
-    SaneConfig config(changes);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELLORA_SANE_SETTINGS"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    QString function = QString::fromLatin1(QTest::currentTestFunction());
-    if (QTest::currentDataTag())
-        function += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {function});
-    if (!child.waitForFinished(300000))
-        return QStringLiteral("the run with its own settings did not end");
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
-}
-
-#define WITH_SANE_SETTINGS(...)                                                                            \
-    do {                                                                                                   \
-        if (!qEnvironmentVariableIsSet("VELLORA_SANE_SETTINGS")) {                                       \
-            const QString failed = runWithSettings(__VA_ARGS__);                                         \
-            QVERIFY2(failed.isEmpty(), qPrintable(failed));                                              \
-            return;                                                                                        \
-        }                                                                                                  \
-    } while (false)
 
 // One application of the source manager, as a session is.
 struct Session {

@@ -1,0 +1,63 @@
+#include "support_sane.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace testsupport {
+
+namespace {
+const char kRunMark[] = "VELLORA_SANE_SETTINGS";
+}
+
+bool inSaneSettingsRun() { return qEnvironmentVariableIsSet(kRunMark); }
+
+QString runWithSaneSettings(const QMap<QString, QString> &changes)
+{
+    QTemporaryDir dir;
+    const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
+    QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
+    QFile in(source + QStringLiteral("/test.conf"));
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("no test.conf in ") + source;
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        const QString key = line.section(QLatin1Char(' '), 0, 0);
+        if (changes.contains(key))
+            line = key + QLatin1Char(' ') + changes.value(key);
+    }
+    QFile out(dir.filePath(QStringLiteral("test.conf")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(lines.join(QLatin1Char('\n')).toUtf8()) < 0)
+        return QStringLiteral("cannot write ") + out.fileName();
+    out.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), dir.path());
+    env.insert(QString::fromLatin1(kRunMark), QStringLiteral("1"));
+    // SANE's test backend ends its reader thread with an asynchronous cancel when a scan
+    // fails or is cancelled; a thread cancelled inside the sanitizer's allocator leaves
+    // its lock taken, and the leak check at exit then waits for it for ever. These runs
+    // are about the scan's outcome, so they skip the leak check; the main run keeps it.
+    QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+
+    QString function = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        function += QLatin1Char(':') + QString::fromLatin1(QTest::currentDataTag());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {function});
+    if (!child.waitForFinished(300000)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("the run with its own settings did not end: ") + QString::fromLocal8Bit(child.readAll());
+    }
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+}
+
+} // namespace testsupport
