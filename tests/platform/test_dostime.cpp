@@ -1,11 +1,11 @@
 // Dates and time texts as MS-DOS file date and time words.
-#include "shell/FileTimes.h"
+#include "platform/runtime/DosTime.h"
 
 #include <QtTest>
 
-using namespace shell;
+using namespace platform;
 
-class TestFileTimes : public QObject
+class TestDosTime : public QObject
 {
     Q_OBJECT
 private slots:
@@ -77,5 +77,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileTimes)
-#include "test_filetimes.moc"
+QTEST_GUILESS_MAIN(TestDosTime)
+#include "test_dostime.moc"

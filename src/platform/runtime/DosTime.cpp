@@ -1,6 +1,6 @@
-#include "shell/FileTimes.h"
+#include "platform/runtime/DosTime.h"
 
-namespace shell {
+namespace platform {
 
 namespace {
 
@@ -47,4 +47,4 @@ uint16_t TIMETODOSTIME(const QString &time)
     return uint16_t(hours * 2048 + minutes * 32 + seconds / 2);
 }
 
-} // namespace shell
+} // namespace platform
