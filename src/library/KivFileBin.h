@@ -107,7 +107,7 @@ public:
     Q_INVOKABLE QString setTIMECHANGED(const QString &time);
     // The DOS date/time value (date word high, time word low) of the open file, 0 on failure.
     Q_INVOKABLE int32_t GETDATETIME();
-    Q_INVOKABLE bool SETDATETIME(int32_t value);
+    Q_INVOKABLE virtual bool SETDATETIME(int32_t value);
     Q_INVOKABLE bool SETDATETIME2(uint16_t dateWord, uint16_t timeWord);
 
 protected:
