@@ -114,8 +114,8 @@ intptr_t KIVFILEBIN::openWith(int flags)
             noteOk();
         }
     }
-    UPDATEERROR();
-    UPDATESIZE();
+    __UPDATEERROR();
+    __UPDATESIZE();
     return FILEHANDLE();
 }
 
@@ -143,7 +143,7 @@ uint32_t KIVFILEBIN::CLOSE()
         hFile_ = CLOSED;
         dwSize_ = 0;
     }
-    return UPDATEERROR();
+    return __UPDATEERROR();
 }
 
 uint32_t KIVFILEBIN::COMMIT()
@@ -154,10 +154,10 @@ uint32_t KIVFILEBIN::COMMIT()
         noteOk();
     else
         noteErrno(errno);
-    return UPDATEERROR();
+    return __UPDATEERROR();
 }
 
-uint32_t KIVFILEBIN::UPDATEERROR()
+uint32_t KIVFILEBIN::__UPDATEERROR()
 {
     dwError_ = lastErr_;
     return dwError_;
@@ -193,7 +193,7 @@ uint32_t KIVFILEBIN::READBUFFER(void *to, uint32_t count)
             break;
         done += uint32_t(n);
     }
-    UPDATEERROR();
+    __UPDATEERROR();
     return done;
 }
 
@@ -264,7 +264,7 @@ QByteArray KIVFILEBIN::READLINE(uint32_t maximum)
         else if (n == 2 && end[0] == '\r' && end[1] == '\n')
             ::lseek(int(hFile_), 2, SEEK_CUR);
     }
-    UPDATEERROR();
+    __UPDATEERROR();
     return line;
 }
 
@@ -340,8 +340,8 @@ uint32_t KIVFILEBIN::WRITEBUFFER(const void *from, uint32_t count)
         }
         done += uint32_t(n);
     }
-    UPDATEERROR();
-    UPDATESIZE();
+    __UPDATEERROR();
+    __UPDATESIZE();
     return done;
 }
 
@@ -407,11 +407,11 @@ double KIVFILEBIN::SEEK(double distance, uint32_t origin)
     const off_t p = ::lseek(int(hFile_), off_t(int32_t(int64_t(distance))), whence);
     if (p < 0) {
         noteErrno(errno == EINVAL ? ESPIPE : errno);
-        UPDATEERROR();
+        __UPDATEERROR();
         return double(::lseek(int(hFile_), 0, SEEK_CUR));
     }
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return double(p);
 }
 
@@ -430,7 +430,7 @@ void KIVFILEBIN::REWIND()
         noteErrno(errno);
     else
         noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
 }
 
 bool KIVFILEBIN::IsEOF()
@@ -443,7 +443,7 @@ bool KIVFILEBIN::IsEOF()
     return ::lseek(int(hFile_), 0, SEEK_CUR) >= st.st_size;
 }
 
-double KIVFILEBIN::UPDATESIZE()
+double KIVFILEBIN::__UPDATESIZE()
 {
     if (hFile_ == CLOSED) {
         dwSize_ = 0;
@@ -467,7 +467,7 @@ QString KIVFILEBIN::TIMECHANGED() const
     return spec_ ? spec_->TIMECHANGED() : QString();
 }
 
-int32_t KIVFILEBIN::GETDATETIME()
+int32_t KIVFILEBIN::__GETDATETIME()
 {
     if (hFile_ == CLOSED)
         return 0;
@@ -482,7 +482,7 @@ int32_t KIVFILEBIN::GETDATETIME()
     return WORDSTOLONG(time, date);
 }
 
-bool KIVFILEBIN::SETDATETIME(int32_t value)
+bool KIVFILEBIN::__SETDATETIME(int32_t value)
 {
     if (hFile_ == CLOSED)
         return false;
@@ -500,9 +500,9 @@ bool KIVFILEBIN::SETDATETIME(int32_t value)
     return ::futimens(int(hFile_), times) == 0;
 }
 
-bool KIVFILEBIN::SETDATETIME2(uint16_t dateWord, uint16_t timeWord)
+bool KIVFILEBIN::__SETDATETIME2(uint16_t dateWord, uint16_t timeWord)
 {
-    return SETDATETIME(WORDSTOLONG(timeWord, dateWord));
+    return __SETDATETIME(WORDSTOLONG(timeWord, dateWord));
 }
 
 QDate KIVFILEBIN::setDATECHANGED(QDate date)
@@ -514,7 +514,7 @@ QDate KIVFILEBIN::setDATECHANGED(QDate date)
         OPEN(FO_READ);
     if (!ISOPEN())
         return {};
-    SETDATETIME2(platform::DATETODOSDATE(date), platform::TIMETODOSTIME(TIMECHANGED()));
+    __SETDATETIME2(platform::DATETODOSDATE(date), platform::TIMETODOSTIME(TIMECHANGED()));
     if (!wasOpen)
         CLOSE();
     return DATECHANGED();
@@ -529,7 +529,7 @@ QString KIVFILEBIN::setTIMECHANGED(const QString &time)
         OPEN(FO_READ);
     if (!ISOPEN())
         return {};
-    SETDATETIME2(platform::DATETODOSDATE(DATECHANGED()), platform::TIMETODOSTIME(time));
+    __SETDATETIME2(platform::DATETODOSDATE(DATECHANGED()), platform::TIMETODOSTIME(time));
     if (!wasOpen)
         CLOSE();
     return TIMECHANGED();

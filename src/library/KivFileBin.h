@@ -84,10 +84,10 @@ public:
     Q_INVOKABLE virtual int32_t POSITION() { return int32_t(int64_t(TELL())); }
     Q_INVOKABLE virtual double setPOSITION(int32_t position) { return SEEK(position, 0); }
     Q_INVOKABLE virtual double SIZE() const { return dwSize_; }
-    Q_INVOKABLE virtual double UPDATESIZE();
+    Q_INVOKABLE virtual double __UPDATESIZE();
 
     // Errors.
-    Q_INVOKABLE virtual uint32_t UPDATEERROR();
+    Q_INVOKABLE virtual uint32_t __UPDATEERROR();
     Q_INVOKABLE bool ERROR() const { return dwError_ != 0; }
     Q_INVOKABLE uint32_t ERRORCODE() const { return dwError_; }
     Q_INVOKABLE QString ERRSTRING() const;
@@ -106,9 +106,9 @@ public:
     Q_INVOKABLE QDate setDATECHANGED(QDate date);
     Q_INVOKABLE QString setTIMECHANGED(const QString &time);
     // The DOS date/time value (date word high, time word low) of the open file, 0 on failure.
-    Q_INVOKABLE int32_t GETDATETIME();
-    Q_INVOKABLE virtual bool SETDATETIME(int32_t value);
-    Q_INVOKABLE bool SETDATETIME2(uint16_t dateWord, uint16_t timeWord);
+    Q_INVOKABLE int32_t __GETDATETIME();
+    Q_INVOKABLE virtual bool __SETDATETIME(int32_t value);
+    Q_INVOKABLE bool __SETDATETIME2(uint16_t dateWord, uint16_t timeWord);
 
 protected:
     // The error of the last low-level file call, 0 after a successful one.

@@ -34,7 +34,7 @@ double KIVFILEBIN64::TELL()
     return FTELL64();
 }
 
-double KIVFILEBIN64::UPDATESIZE()
+double KIVFILEBIN64::__UPDATESIZE()
 {
     if (!ISOPEN())
         return r8Size_;

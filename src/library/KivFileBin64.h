@@ -25,7 +25,7 @@ public:
     double GOTO(double position) override { return SEEK64(position, 0); }
     // The size as last measured; CLOSE keeps it.
     double SIZE() const override { return r8Size_; }
-    double UPDATESIZE() override;
+    double __UPDATESIZE() override;
 
 private:
     double r8Size_ = 0;

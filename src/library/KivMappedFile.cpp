@@ -29,27 +29,27 @@ intptr_t KIVMAPPEDFILE::OPEN(uint32_t)
     CLOSE();
     if (!spec_) {
         lastErr_ = 2;
-        UPDATEERROR();
+        __UPDATEERROR();
         return CLOSED;
     }
     const int fd = ::open(QFile::encodeName(spec_->FULLPATH()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         noteErrno(errno);
-        UPDATEERROR();
+        __UPDATEERROR();
         return CLOSED;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         noteErrno(errno ? errno : EINVAL);
         ::close(fd);
-        UPDATEERROR();
+        __UPDATEERROR();
         return CLOSED;
     }
     // Positions are 32-bit here; a bigger file belongs to the 64-bit file object.
     if (st.st_size > off_t(UINT32_MAX)) {
         ::close(fd);
         lastErr_ = ERROR_FILE_TOO_LARGE;
-        UPDATEERROR();
+        __UPDATEERROR();
         return CLOSED;
     }
     if (st.st_size > 0) {
@@ -57,7 +57,7 @@ intptr_t KIVMAPPEDFILE::OPEN(uint32_t)
         if (p == MAP_FAILED) {
             noteErrno(errno);
             ::close(fd);
-            UPDATEERROR();
+            __UPDATEERROR();
             return CLOSED;
         }
         view_ = static_cast<const unsigned char *>(p);
@@ -66,7 +66,7 @@ intptr_t KIVMAPPEDFILE::OPEN(uint32_t)
     viewSize_ = uint32_t(st.st_size);
     cursor_ = 0;
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return CLOSED;
 }
 
@@ -105,7 +105,7 @@ uint32_t KIVMAPPEDFILE::WRITEBLOCK(const void *, uint32_t) { return refuseWrite(
 uint32_t KIVMAPPEDFILE::WRITEBUFFER(const void *, uint32_t) { return refuseWrite(); }
 uint32_t KIVMAPPEDFILE::COPYFROM(KIVFILEBIN &, uint32_t) { return refuseWrite(); }
 
-bool KIVMAPPEDFILE::SETDATETIME(int32_t)
+bool KIVMAPPEDFILE::__SETDATETIME(int32_t)
 {
     // Opened for reading only: the file's times are not this object's to change.
     return false;
@@ -128,7 +128,7 @@ uint32_t KIVMAPPEDFILE::READBLOCK(void *to, uint32_t count)
         cursor_ += n;
     }
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return n;
 }
 
@@ -145,7 +145,7 @@ uint32_t KIVMAPPEDFILE::READ(QByteArray &buffer, std::optional<uint32_t> count)
         cursor_ += n;
     }
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return n;
 }
 
@@ -180,7 +180,7 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
         line.append(c);
     }
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return line;
 }
 
@@ -192,7 +192,7 @@ bool KIVMAPPEDFILE::moveTo(double position)
     }
     cursor_ = uint32_t(std::min(position, double(viewSize_)));
     noteOk();
-    UPDATEERROR();
+    __UPDATEERROR();
     return true;
 }
 

@@ -34,7 +34,7 @@ public:
     uint32_t WRITEBLOCK(const void *from, uint32_t count) override;
     uint32_t WRITEBUFFER(const void *from, uint32_t count) override;
     uint32_t COPYFROM(KIVFILEBIN &source, uint32_t count) override;
-    bool SETDATETIME(int32_t value) override;
+    bool __SETDATETIME(int32_t value) override;
 
     // The end is the size, as for the other file objects: GOBOTTOM answers it.
     double SEEK(double distance, uint32_t origin) override;
@@ -47,7 +47,7 @@ public:
     int32_t POSITION() override { return int32_t(cursor_); }
     double setPOSITION(int32_t position) override { return GOTO(position); }
     double SIZE() const override { return viewSize_; }
-    double UPDATESIZE() override { return viewSize_; }
+    double __UPDATESIZE() override { return viewSize_; }
 
     intptr_t HANDLE() const override { return CLOSED; }
     intptr_t FILEHANDLE() const override { return CLOSED; }

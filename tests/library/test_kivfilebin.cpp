@@ -302,10 +302,10 @@ void TestKivFileBin::dateAndTimeChange()
     QCOMPARE(f.setTIMECHANGED(QStringLiteral("10:20:30")), QStringLiteral("10:20:30"));
     QCOMPARE(f.DATECHANGED(), QDate(2001, 2, 3));
     f.OPEN();
-    const uint32_t value = uint32_t(f.GETDATETIME());
+    const uint32_t value = uint32_t(f.__GETDATETIME());
     QCOMPARE(value >> 16, uint32_t((21 << 9) | (2 << 5) | 3));
     QCOMPARE(value & 0xFFFF, uint32_t(10 * 2048 + 20 * 32 + 15));
-    QVERIFY(f.SETDATETIME2(uint16_t((30 << 9) | (6 << 5) | 9), uint16_t(8 * 2048)));
+    QVERIFY(f.__SETDATETIME2(uint16_t((30 << 9) | (6 << 5) | 9), uint16_t(8 * 2048)));
     QVERIFY(f.ISOPEN()); // an open file stays open
     QCOMPARE(f.DATECHANGED(), QDate(2010, 6, 9));
     QCOMPARE(f.TIMECHANGED(), QStringLiteral("08:00:00"));
