@@ -10,6 +10,13 @@ const ValueArray &Value::toArray() const
     return *std::get<std::shared_ptr<ValueArray>>(v_);
 }
 
+std::shared_ptr<ValueArray> Value::sharedArray() const
+{
+    if (!isArray())
+        return nullptr;
+    return std::get<std::shared_ptr<ValueArray>>(v_);
+}
+
 QString Value::asString() const
 {
     switch (type()) {

@@ -28,6 +28,8 @@ public:
     Value(const char *s) : v_(QString::fromUtf8(s)) {}
     Value(QDate d) : v_(d) {}
     Value(ValueArray a) : v_(std::make_shared<ValueArray>(std::move(a))) {}
+    // Holds the given array itself, so changes through one holder show in the other.
+    explicit Value(std::shared_ptr<ValueArray> a) : v_(a ? std::move(a) : std::make_shared<ValueArray>()) {}
     Value(QObject *o) : v_(QPointer<QObject>(o)) {}
 
     Type type() const { return Type(v_.index()); }
@@ -45,6 +47,8 @@ public:
     QString toText() const { return isText() ? std::get<QString>(v_) : QString(); }
     QDate toDate() const { return isDate() ? std::get<QDate>(v_) : QDate(); }
     const ValueArray &toArray() const;
+    // The live array this value holds (shared, not copied), or null for another kind.
+    std::shared_ptr<ValueArray> sharedArray() const;
     QObject *toObject() const { return isObject() ? std::get<QPointer<QObject>>(v_).data() : nullptr; }
 
     // Value as the runtime shows it in messages and logs.
