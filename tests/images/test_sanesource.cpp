@@ -65,12 +65,19 @@ struct Session {
         source = TW_IDENTITY{};
         std::strcpy(source.ProductName, name);
         const bool opened = sm(DAT_IDENTITY, MSG_OPENDS, &source) == TWRC_SUCCESS;
-        // The test backend now and then leaves a read buffer behind when a scan ends; kept
-        // mapped, the leak report names it and the suppressions know it.
-        static void *backend = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
+        keepTestBackend();
+        return opened;
+    }
+    // The test backend leaves a little memory behind (a read buffer when a scan ends, a
+    // name once it listed its devices); kept mapped once SANE has loaded it, the leak
+    // report names it and the suppressions know it.
+    static void keepTestBackend()
+    {
+        static void *backend = nullptr;
+        if (!backend)
+            backend = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
         if (!backend)
             backend = dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NOLOAD);
-        return opened;
     }
     TW_UINT16 smCondition()
     {
@@ -738,6 +745,7 @@ private slots:
         });
         TW_IDENTITY chosen{};
         QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
+        Session::keepTestBackend();
         QCOMPARE(nameOf(chosen), QStringLiteral("test:1"));
         QCOMPARE(shown, (QStringList{QStringLiteral("Noname frontend-tester (test:0)"),
                                      QStringLiteral("Noname frontend-tester (test:1)")}));
