@@ -9,6 +9,7 @@ PACKAGES=(
   libgraphicsmagick++1-dev libtiff-dev
   libicu-dev
   libsane-dev libsane1 sane-utils
+  libsqlite3-dev
   fonts-liberation2 fonts-dejavu-core
   libbenchmark-dev
   xvfb xauth poppler-utils

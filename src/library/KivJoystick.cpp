@@ -72,12 +72,6 @@ int64_t scaleJoystickPosition(uint16_t raw, const RANGE &range)
     return std::llround(q * (double(range.MAX) - double(range.MIN)) + double(range.MIN));
 }
 
-QEvent::Type WindowMessage::eventType()
-{
-    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
 platform::Hook<JoystickPaths> &joystickPathHook()
 {
     static platform::Hook<JoystickPaths> hook;

@@ -3,6 +3,7 @@
 // whether they are there, what they can do, their buttons and axes now, and, while a
 // control holds one open, every button press and movement as a call of its owner.
 #include "library/HiddenControl.h"
+#include "library/WindowMessage.h"
 #include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
 
@@ -38,21 +39,6 @@ enum JoystickMessageNumber : uint32_t {
 enum JoystickButtonFlag : uint32_t {
     JOY_BUTTON1 = 0x1, JOY_BUTTON2 = 0x2, JOY_BUTTON3 = 0x4, JOY_BUTTON4 = 0x8,
     JOY_BUTTON1CHG = 0x100, JOY_BUTTON2CHG = 0x200, JOY_BUTTON3CHG = 0x400, JOY_BUTTON4CHG = 0x800,
-};
-
-// A message as a window receives it: its number and two parameters. lParam of a move holds
-// x in its low word and y in its high word; of a z move, z in its low word.
-class WindowMessage : public QEvent
-{
-public:
-    WindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
-        : QEvent(eventType()), UMSG(message), WPARAM(wParam), LPARAM(lParam)
-    {
-    }
-    static QEvent::Type eventType();
-    uint32_t UMSG;
-    uint64_t WPARAM;
-    int64_t LPARAM;
 };
 
 // Where the device file of joystick 0 or 1 is. The folder of joystick 0's file standing

@@ -1,7 +1,8 @@
 #pragma once
 // The program's version, compiled in from the build's project version, the version
-// reader that answers it for the program's own file, and hexadecimal text.
+// reader that answers it for the program's own file.
 #include "platform/runtime/FileSpec.h"
+#include "platform/runtime/Hex.h"
 #include "platform/runtime/Value.h"
 
 #include <QMap>
@@ -59,14 +60,9 @@ void readVersionStrings(const VersionResource &resource, KIVFILEVERSION &record)
 // file gives empty texts (with FILESPEC set).
 KIVFILEVERSION READFILEVERSION(const platform::FILESPEC *file);
 
-// Hexadecimal text (upper-case digits). A text gives STRINGTOHEXBYTES of it; a number
-// that is whole and within -2147483647..4294967295 gives the eight digits of its 32-bit
-// word (a negative one as two's complement); any other number the sixteen digits of its
-// double, lower-addressed word first; a logical 0 or 1, a date its day number, NIL 0.
-QString NUMBERTOHEX(const platform::Value &value);
-// Eight digits of a 32-bit word.
-QString hexWord(uint32_t word);
-// Each byte of the text (as Windows-1252) as two digits and a blank: "abc" -> "61 62 63 ".
-QString STRINGTOHEXBYTES(const QString &text);
+// The hexadecimal texts live with the runtime; the shell answers them by these names too.
+using platform::NUMBERTOHEX;
+using platform::hexWord;
+using platform::STRINGTOHEXBYTES;
 
 } // namespace shell
