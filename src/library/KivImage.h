@@ -5,6 +5,7 @@
 // survive), an icon a QIcon, a packed bitmap a block of this file.
 #include <QIcon>
 #include <QImage>
+#include <QObject>
 #include <QSize>
 
 #include "platform/runtime/GlobalMemory.h"
@@ -134,12 +135,14 @@ private:
     uint32_t loadOption_ = 0;
 };
 
-// The framework's icon.
-class ICON
+// The framework's icon. An object, so that dynamic values can carry it and tell it apart.
+class ICON : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit ICON(HICON icon = nullptr) : handle_(icon) {}
-    virtual ~ICON() { delete handle_; }
+    ~ICON() override { delete handle_; }
     ICON(const ICON &) = delete;
     ICON &operator=(const ICON &) = delete;
 
