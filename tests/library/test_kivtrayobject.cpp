@@ -472,6 +472,15 @@ void TestKivTrayObject::nothingLeftAfterDestruction()
     }
     QVERIFY(given.HANDLE());
     QCOMPARE(notifyAreaIconCount(), before);
+
+    // An object kept by its window goes with it, while the window is half torn down.
+    auto owner = std::make_unique<Window>();
+    QPointer<KIVTRAYOBJECT> kept = new KIVTRAYOBJECT(Value(owner.get()), Value(), Value(), Value(), owner.get());
+    kept->SHOW();
+    QCOMPARE(notifyAreaIconCount(), before + 1);
+    owner.reset();
+    QVERIFY(!kept);
+    QCOMPARE(notifyAreaIconCount(), before);
 }
 
 void TestKivTrayObject::areaRefusesWhatItCannotDo()
