@@ -8,7 +8,6 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -39,12 +38,18 @@ std::vector<AreaIcon> &areaIcons()
     return icons;
 }
 
-std::vector<AreaIcon>::iterator findAreaIcon(const QWidget *window, uint32_t id)
+// Icons the application took with it on its way out are gone from the area too.
+void forgetVanishedIcons()
 {
     auto &icons = areaIcons();
-    // Icons the application took with it on its way out are gone from the area too.
     icons.erase(std::remove_if(icons.begin(), icons.end(), [](const AreaIcon &a) { return a.icon.isNull(); }),
                 icons.end());
+}
+
+std::vector<AreaIcon>::iterator findAreaIcon(const QWidget *window, uint32_t id)
+{
+    forgetVanishedIcons();
+    auto &icons = areaIcons();
     return std::find_if(icons.begin(), icons.end(),
                         [&](const AreaIcon &a) { return a.key == window && a.id == id; });
 }
@@ -161,7 +166,7 @@ QSystemTrayIcon *notifyAreaIcon(const QWidget *window, uint32_t id)
 
 int notifyAreaIconCount()
 {
-    findAreaIcon(nullptr, 0); // drops the ones the application took with it
+    forgetVanishedIcons();
     return int(areaIcons().size());
 }
 
