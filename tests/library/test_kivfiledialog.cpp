@@ -342,7 +342,11 @@ void TestKivFileDialog::captionsReplaced()
     }
     QString ok, cancelText, lookIn, fileName, fileType, list, help, check;
     bool listShown = true;
+    int withKeys = 0;
     showWorked(*dialog, [&](QFileDialog &d) {
+        // Every label leads to its control, so an "&" in a caption gives it a key.
+        for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel", "stc1"})
+            withKeys += d.findChild<QLabel *>(QLatin1String(name))->buddy() != nullptr;
         ok = button(d, QDialogButtonBox::AcceptRole)->text();
         cancelText = button(d, QDialogButtonBox::RejectRole)->text();
         lookIn = labelText(d, "lookInLabel");
@@ -355,6 +359,7 @@ void TestKivFileDialog::captionsReplaced()
         cancel(d);
     });
     QCOMPARE(ok, QStringLiteral("&Nehmen"));
+    QCOMPARE(withKeys, 4);
     if (!all) {
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
         QCOMPARE(lookIn, QStringLiteral("Look in:"));

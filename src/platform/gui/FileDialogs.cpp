@@ -128,9 +128,19 @@ private:
     {
         auto *grid = qobject_cast<QGridLayout *>(layout());
 
+        // Qt leaves these labels without a control to go to, so a caption's "&" would
+        // show as it is instead of giving the label its key.
+        const auto buddy = [this](const char *label, const char *control) {
+            if (auto *l = findChild<QLabel *>(QLatin1String(label)))
+                l->setBuddy(findChild<QWidget *>(QLatin1String(control)));
+        };
+        buddy("lookInLabel", "lookInCombo");
+        buddy("fileTypeLabel", "fileTypeCombo");
+
         auto *listLabel = new QLabel(this);
         listLabel->setObjectName(QLatin1String(kListLabel));
         listLabel->hide();
+        listLabel->setBuddy(findChild<QWidget *>(QStringLiteral("listView")));
         auto *frame = findChild<QFrame *>(QStringLiteral("frame"));
         if (auto *box = frame ? qobject_cast<QBoxLayout *>(frame->layout()) : nullptr)
             box->insertWidget(0, listLabel);
