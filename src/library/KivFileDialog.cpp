@@ -234,7 +234,9 @@ bool KIVSTANDARDFILEDIALOG::KIVDISPATCH(gui::EVENT *event, QWidget *dialog)
 
 bool KIVSTANDARDFILEDIALOG::FILLSTRUCT()
 {
-    FREESTRUCT();
+    // Already shown (asked again from its own hook): the dialog up now owns the record.
+    if (record_)
+        return false;
     record_.reset(new (std::nothrow) gui::OPENFILENAME);
     if (!record_)
         return false;

@@ -168,6 +168,7 @@ private slots:
     void setFilterRules();
     void setStyle();
     void twoDialogsAtOnce();
+    void oneObjectShownOnceAtATime();
     void exClassesCaptions_data();
     void exClassesCaptions();
     void saveAsksBeforeReplacing_data();
@@ -522,6 +523,20 @@ void TestKivFileDialog::twoDialogsAtOnce()
              (QStringList{"MSG 110", "ENDINITDLG", "NOTIFY fffffda7", "NOTIFY fffffda3", "MSG 2", "DESTROY"}));
     QCOMPARE(outer.helps, 1);
     QCOMPARE(inner.helps, 0);
+}
+
+// Showing an object again from its own hook shows nothing and leaves the dialog that is
+// up, and its record, as they were.
+void TestKivFileDialog::oneObjectShownOnceAtATime()
+{
+    NotingOpenDialog dialog(Value(), path("a.txt"));
+    Value again;
+    dialog.onInitDone = [&](QWidget *) { again = dialog.SHOW(); };
+    const Value answer = showWorked(dialog, [](QFileDialog &d) { QTest::keyClick(nameBox(d), Qt::Key_Return); });
+    QCOMPARE(again, Value(false));
+    QCOMPARE(answer, Value(true));
+    QCOMPARE(dialog.FILENAME(), Value(path("a.txt")));
+    QCOMPARE(dialog.heard, (QStringList{"MSG 110", "ENDINITDLG", "NOTIFY fffffda7", "MSG 2", "DESTROY"}));
 }
 
 void TestKivFileDialog::exClassesCaptions_data()
