@@ -5,6 +5,7 @@
 #include "library/KivFileDialog.h"
 #include "support_seams.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -169,6 +170,7 @@ private slots:
     void setStyle();
     void twoDialogsAtOnce();
     void oneObjectShownOnceAtATime();
+    void wildcardFiltersTheList();
     void exClassesCaptions_data();
     void exClassesCaptions();
     void saveAsksBeforeReplacing_data();
@@ -537,6 +539,42 @@ void TestKivFileDialog::oneObjectShownOnceAtATime()
     QCOMPARE(answer, Value(true));
     QCOMPARE(dialog.FILENAME(), Value(path("a.txt")));
     QCOMPARE(dialog.heard, (QStringList{"MSG 110", "ENDINITDLG", "NOTIFY fffffda7", "MSG 2", "DESTROY"}));
+}
+
+// A pattern typed as the name lists the files it matches and chooses nothing.
+void TestKivFileDialog::wildcardFiltersTheList()
+{
+    KIVOPENDIALOG dialog;
+    dialog.setINITIALDIRECTORY(dir_->path());
+    bool stayedOpen = false;
+    QStringList listed;
+    const Value answer = showWorked(dialog, [&](QFileDialog &d) {
+        choose(d, QStringLiteral("*.txt;*.png"));
+        stayedOpen = d.isVisible();
+        touch(path("noextension"));
+        auto *list = d.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        const auto shown = [list] {
+            QStringList names;
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                const QModelIndex i = list->model()->index(row, 0, root);
+                if (i.flags() & Qt::ItemIsEnabled)
+                    names << i.data().toString();
+            }
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"a.txt", "c.png"}));
+        listed = shown();
+        // "*.*", the name box's own start, lists every file again.
+        choose(d, QStringLiteral("*.*"));
+        QTRY_COMPARE(shown(), (QStringList{"a.txt", "b.doc", "c.png", "noextension"}));
+        cancel(d);
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(listed, (QStringList{"a.txt", "c.png"}));
+    QCOMPARE(answer, Value(false));
+    QVERIFY(dialog.FILENAME().isNil());
 }
 
 void TestKivFileDialog::exClassesCaptions_data()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -36,6 +37,23 @@ QStringList filterBlockTexts(const char *block)
         block += n + 1;
     }
     return texts;
+}
+
+// A pattern list of the system ("*.txt;*.doc") as Qt's patterns; "*.*" matches every
+// file there, also one without a dot.
+QStringList qtPatterns(const QString &patterns)
+{
+    QStringList list;
+    for (QString p : patterns.split(u';', Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+        if (!p.isEmpty())
+            list << p;
+    }
+    if (list.isEmpty())
+        list << QStringLiteral("*");
+    return list;
 }
 
 class CommonFileDialog : public QFileDialog
@@ -115,6 +133,18 @@ public:
                            QDir::toNativeSeparators(file.absoluteFilePath()) +
                                tr("\nPath does not exist.\nCheck the path and try again."))
                     .SHOW();
+                return;
+            }
+        }
+        // A pattern typed as the name lists the files it matches, as on the system,
+        // instead of being taken for the name of a file.
+        if (!typed.isEmpty() && fileMode() != QFileDialog::Directory) {
+            const QFileInfo pattern(directory().absoluteFilePath(typed));
+            if (pattern.fileName().contains(u'*') || pattern.fileName().contains(u'?')) {
+                if (QFileInfo(pattern.absolutePath()).isDir())
+                    setDirectory(pattern.absolutePath());
+                if (auto *model = findChild<QFileSystemModel *>())
+                    model->setNameFilters(qtPatterns(pattern.fileName()));
                 return;
             }
         }
@@ -248,17 +278,7 @@ bool setFileDialogControlText(QWidget *window, int id, const QString &text)
 
 QString qtNameFilter(const QString &description, const QString &patterns)
 {
-    QStringList list;
-    for (QString p : patterns.split(u';', Qt::SkipEmptyParts)) {
-        p = p.trimmed();
-        if (p == QLatin1String("*.*"))
-            p = QStringLiteral("*");
-        if (!p.isEmpty())
-            list << p;
-    }
-    if (list.isEmpty())
-        list << QStringLiteral("*");
-    return description + QStringLiteral(" (") + list.join(u' ') + u')';
+    return description + QStringLiteral(" (") + qtPatterns(patterns).join(u' ') + u')';
 }
 
 bool buildFilterList(ValueArray &list, const Value &patterns, const Value &descriptions)
