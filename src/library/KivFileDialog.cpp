@@ -369,6 +369,31 @@ constexpr TextSlot kTextSlots[] = {
     {"HELPTEXT", &KivFileDialogTexts::HELPTEXT, gui::pshHelp},
 };
 
+// The caption texts first, then the late-bound entries every file dialog has.
+template<class Dialog>
+Value sendWithTexts(Dialog &dialog, const QString *checkText, const QString &name, const ValueArray &args, bool *known)
+{
+    bool found = false;
+    Value answer = dialog.sendText(name, checkText, &found);
+    if (!found)
+        answer = dialog.KIVSTANDARDFILEDIALOG::send(name, args, &found);
+    if (known)
+        *known = found;
+    return answer;
+}
+
+template<class Dialog>
+Value assignWithTexts(Dialog &dialog, QString *checkText, const QString &name, const ValueArray &args, bool *known)
+{
+    bool found = false;
+    Value answer = dialog.assignText(name, arg(args, 0), checkText, &found);
+    if (!found)
+        answer = dialog.KIVSTANDARDFILEDIALOG::assign(name, args, &found);
+    if (known)
+        *known = found;
+    return answer;
+}
+
 } // namespace
 
 void KivFileDialogTexts::setCaptions(QWidget *target, const QString *checkText) const
@@ -432,24 +457,12 @@ Value KIVOPENDIALOG::INITDLG(gui::EVENT *event, QWidget *dialog)
 
 Value KIVOPENDIALOG::send(const QString &name, const ValueArray &args, bool *known)
 {
-    bool found = false;
-    Value answer = sendText(name, &CHECKTEXT, &found);
-    if (!found)
-        answer = KIVSTANDARDFILEDIALOG::send(name, args, &found);
-    if (known)
-        *known = found;
-    return answer;
+    return sendWithTexts(*this, &CHECKTEXT, name, args, known);
 }
 
 Value KIVOPENDIALOG::assign(const QString &name, const ValueArray &args, bool *known)
 {
-    bool found = false;
-    Value answer = assignText(name, arg(args, 0), &CHECKTEXT, &found);
-    if (!found)
-        answer = KIVSTANDARDFILEDIALOG::assign(name, args, &found);
-    if (known)
-        *known = found;
-    return answer;
+    return assignWithTexts(*this, &CHECKTEXT, name, args, known);
 }
 
 KIVSAVEDIALOG::KIVSAVEDIALOG(const Value &owner, const Value &fileName) : KIVSTANDARDFILEDIALOG(owner, fileName)
@@ -476,24 +489,12 @@ Value KIVSAVEDIALOG::INITDLG(gui::EVENT *event, QWidget *dialog)
 
 Value KIVSAVEDIALOG::send(const QString &name, const ValueArray &args, bool *known)
 {
-    bool found = false;
-    Value answer = sendText(name, nullptr, &found);
-    if (!found)
-        answer = KIVSTANDARDFILEDIALOG::send(name, args, &found);
-    if (known)
-        *known = found;
-    return answer;
+    return sendWithTexts(*this, nullptr, name, args, known);
 }
 
 Value KIVSAVEDIALOG::assign(const QString &name, const ValueArray &args, bool *known)
 {
-    bool found = false;
-    Value answer = assignText(name, arg(args, 0), nullptr, &found);
-    if (!found)
-        answer = KIVSTANDARDFILEDIALOG::assign(name, args, &found);
-    if (known)
-        *known = found;
-    return answer;
+    return assignWithTexts(*this, nullptr, name, args, known);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -168,6 +168,7 @@ private slots:
     void setFilterRules_data();
     void setFilterRules();
     void setStyle();
+    void lateBoundEntries();
     void twoDialogsAtOnce();
     void oneObjectShownOnceAtATime();
     void wildcardFiltersTheList();
@@ -494,6 +495,35 @@ void TestKivFileDialog::setStyle()
     QCOMPARE(errors.errors.size(), std::size_t(1));
     QCOMPARE(errors.errors.front().GENCODE, uint32_t(4));
     QCOMPARE(dialog.flags(), uint32_t(0x00080224));
+}
+
+void TestKivFileDialog::lateBoundEntries()
+{
+    KIVSAVEDIALOG save;
+    bool known = false;
+    QCOMPARE(save.assign(QStringLiteral("edittext"), {"Name:"}, &known), Value("Name:"));
+    QVERIFY(known);
+    QCOMPARE(save.send(QStringLiteral("EDITTEXT"), {}, &known), Value("Name:"));
+    QVERIFY(known);
+    save.send(QStringLiteral("CHECKTEXT"), {}, &known);
+    QVERIFY(!known);
+    QCOMPARE(save.assign(QStringLiteral("INITIALDIRECTORY"), {"/srv"}), Value("/srv"));
+    QCOMPARE(save.assign(QStringLiteral("INITIALDIRECTORY"), {Value(5)}), Value("/srv"));
+    QCOMPARE(save.send(QStringLiteral("INITIALDIRECTORY")), Value("/srv"));
+    QVERIFY(save.send(QStringLiteral("FILENAME")).isNil());
+
+    KIVOPENDIALOG open;
+    open.assign(QStringLiteral("CHECKTEXT"), {"Look only"}, &known);
+    QVERIFY(known);
+    QCOMPARE(open.CHECKTEXT, QStringLiteral("Look only"));
+    QCOMPARE(open.send(QStringLiteral("SETSTYLE"), {Value(int(gui::OFN_SHOWHELP)), Value(false)}).toObject(),
+             static_cast<QObject *>(&open));
+    QCOMPARE(open.flags(), uint32_t(0x00080020));
+
+    KIVSTANDARDFILEDIALOG base;
+    QCOMPARE(base.send(QStringLiteral("SHOW")).toObject(), static_cast<QObject *>(&base));
+    base.send(QStringLiteral("NOSUCHTHING"), {}, &known);
+    QVERIFY(!known);
 }
 
 // A dialog opened from another's hook: each object hears its own dialog and gets its
