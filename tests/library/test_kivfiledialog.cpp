@@ -169,6 +169,8 @@ private slots:
     void setFilterRules();
     void setStyle();
     void lateBoundEntries();
+    void templateReference_data();
+    void templateReference();
     void twoDialogsAtOnce();
     void oneObjectShownOnceAtATime();
     void wildcardFiltersTheList();
@@ -524,6 +526,42 @@ void TestKivFileDialog::lateBoundEntries()
     QCOMPARE(base.send(QStringLiteral("SHOW")).toObject(), static_cast<QObject *>(&base));
     base.send(QStringLiteral("NOSUCHTHING"), {}, &known);
     QVERIFY(!known);
+}
+
+void TestKivFileDialog::templateReference_data()
+{
+    QTest::addColumn<Value>("id");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ordinal");
+    QTest::newRow("by name") << Value("FILEOPENORD") << true << "FILEOPENORD" << 0;
+    QTest::newRow("by number") << Value(1536) << true << "" << 1536;
+    QTest::newRow("number too large") << Value(70000) << false << "" << 0;
+}
+
+// A template reference goes into the record, and the template flag stays on the object.
+void TestKivFileDialog::templateReference()
+{
+    QFETCH(Value, id);
+    QFETCH(bool, filled);
+    QFETCH(QString, name);
+    QFETCH(int, ordinal);
+    testsupport::ErrorLog errors;
+    KIVOPENDIALOG dialog;
+    RESOURCEID resource(id, 42);
+    dialog.assign(QStringLiteral("RESOURCEDLG"), {Value(static_cast<QObject *>(&resource))});
+    QCOMPARE(dialog.send(QStringLiteral("FILLSTRUCT")), Value(filled));
+    QCOMPARE(errors.errors.size(), std::size_t(filled ? 0 : 1));
+    if (!filled) {
+        QVERIFY(!dialog.record());
+        return;
+    }
+    QCOMPARE(dialog.record()->hInstance, intptr_t(42));
+    QCOMPARE(dialog.record()->lpTemplateName, name);
+    QCOMPARE(int(dialog.record()->templateOrdinal), ordinal);
+    QVERIFY(dialog.record()->Flags & gui::OFN_ENABLETEMPLATE);
+    dialog.send(QStringLiteral("FREESTRUCT"));
+    QVERIFY(dialog.flags() & gui::OFN_ENABLETEMPLATE);
 }
 
 // A dialog opened from another's hook: each object hears its own dialog and gets its
