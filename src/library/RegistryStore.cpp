@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <map>
 #include <set>
@@ -402,6 +403,14 @@ int32_t splitPath(const QString &path, QStringList *parts)
     return ERROR_SUCCESS;
 }
 
+// The key of a handle and the components of a path below it.
+int32_t resolveKeyPath(HKEY key, const QString &path, int64_t *id, uint32_t *access, QStringList *parts)
+{
+    if (const int32_t rc = resolveHandle(key, id, access))
+        return rc;
+    return splitPath(path, parts);
+}
+
 // The subkey of parent with that name: its id, 0 when there is none, -1 on failure.
 int64_t childKey(sqlite3 *db, int64_t parent, const QString &name, int *rc)
 {
@@ -461,7 +470,7 @@ int32_t checkValueName(const QString &name)
 
 // ---- subtrees -------------------------------------------------------------------------
 
-[[maybe_unused]] int readNode(sqlite3 *db, int64_t id, Node *node)
+int readNode(sqlite3 *db, int64_t id, Node *node)
 {
     {
         Stmt k(db, "SELECT name, class, written FROM keys WHERE id = ?");
@@ -527,7 +536,7 @@ int insertChildren(sqlite3 *db, int64_t parent, const std::vector<Node> &childre
 }
 
 // Inside a transaction: the key's values and subkeys become the node's.
-[[maybe_unused]] int replaceContents(sqlite3 *db, int64_t key, const Node &node)
+int replaceContents(sqlite3 *db, int64_t key, const Node &node)
 {
     static const char *const clear[] = {
         "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id)"
@@ -546,6 +555,316 @@ int insertChildren(sqlite3 *db, int64_t parent, const std::vector<Node> &childre
     return rc;
 }
 
+// ---- hive files ----------------------------------------------------------------------
+
+const char *const kHiveSchema =
+    "CREATE TABLE hkeys(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL, class TEXT NOT NULL,"
+    " written INTEGER NOT NULL);"
+    "CREATE TABLE hvals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL,"
+    " data BLOB NOT NULL);";
+// Deeper trees than the registry allows are not read (nor recursed into).
+constexpr int kMaxDepth = 512;
+
+// A connection to nothing but memory, closed when it goes.
+class MemoryDb
+{
+public:
+    MemoryDb()
+    {
+        if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+    ~MemoryDb() { sqlite3_close(db_); }
+    MemoryDb(const MemoryDb &) = delete;
+    MemoryDb &operator=(const MemoryDb &) = delete;
+    sqlite3 *get() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+int hiveInsert(sqlite3 *db, const Node &n, int64_t parent, int depth)
+{
+    if (depth > kMaxDepth)
+        return SQLITE_TOOBIG;
+    Stmt k(db, "INSERT INTO hkeys(parent, name, class, written) VALUES(?, ?, ?, ?)");
+    if (parent)
+        k.bind(1, parent);
+    int rc = k.bind(2, n.name).bind(3, n.keyClass).bind(4, int64_t(n.written)).run();
+    const int64_t id = sqlite3_last_insert_rowid(db);
+    for (const Value &v : n.values) {
+        if (rc != SQLITE_OK)
+            return rc;
+        rc = Stmt(db, "INSERT INTO hvals(key, name, type, data) VALUES(?, ?, ?, ?)")
+                 .bind(1, id).bind(2, v.name).bind(3, int64_t(v.type)).bind(4, v.data).run();
+    }
+    for (const Node &c : n.children) {
+        if (rc != SQLITE_OK)
+            return rc;
+        rc = hiveInsert(db, c, id, depth + 1);
+    }
+    return rc;
+}
+
+// The bytes of a hive file holding the subtree of the store's key.
+int32_t saveSubtree(int64_t key, QByteArray *out)
+{
+    sqlite3 *db = store().db;
+    Node node;
+    // One snapshot of the whole subtree.
+    int rc = exec(db, "BEGIN");
+    if (rc == SQLITE_OK) {
+        rc = readNode(db, key, &node);
+        exec(db, "COMMIT");
+    }
+    if (rc != SQLITE_OK)
+        return sqliteToWin(rc);
+    MemoryDb mem;
+    if (!mem.get())
+        return ERROR_NOT_ENOUGH_MEMORY;
+    const QByteArray setup = QByteArray(kHiveSchema) + "PRAGMA application_id = " + QByteArray::number(kHiveMagic)
+        + "; PRAGMA user_version = " + QByteArray::number(kSchemaVersion) + "; BEGIN";
+    rc = exec(mem.get(), setup.constData());
+    if (rc == SQLITE_OK)
+        rc = hiveInsert(mem.get(), node, 0, 0);
+    if (rc == SQLITE_OK)
+        rc = exec(mem.get(), "COMMIT");
+    if (rc != SQLITE_OK)
+        return sqliteToWin(rc);
+    sqlite3_int64 size = 0;
+    unsigned char *image = sqlite3_serialize(mem.get(), "main", &size, 0);
+    if (!image)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    *out = QByteArray(reinterpret_cast<const char *>(image), qsizetype(size));
+    sqlite3_free(image);
+    return ERROR_SUCCESS;
+}
+
+// Writes the file through a synced temporary beside it, renamed over it when complete:
+// a link in its place is replaced by the file, whatever it points at stays as it was.
+int32_t writeWhole(const QString &file, const QByteArray &bytes)
+{
+    if (file.isEmpty())
+        return ERROR_INVALID_PARAMETER;
+    const QByteArray target = QFile::encodeName(platform::resolvePath(file));
+    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
+    QByteArray tmp = dir + "/.vlhive-XXXXXX";
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return int32_t(winErrorFromErrno(errno));
+    int err = 0;
+    for (qsizetype done = 0; done < bytes.size() && !err;) {
+        const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (w < 0 && errno != EINTR)
+            err = errno;
+        else if (w > 0)
+            done += w;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!err && ::fchmod(fd, 0666 & ~mask) != 0)
+        err = errno;
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (!err && ::rename(tmp.constData(), target.constData()) != 0)
+        err = errno;
+    if (err) {
+        ::unlink(tmp.constData());
+        return int32_t(winErrorFromErrno(err));
+    }
+    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return ERROR_SUCCESS;
+}
+
+bool validKeyName(const QString &name)
+{
+    return !name.isEmpty() && name.size() <= kMaxKeyName && !name.contains(QLatin1Char('\\'));
+}
+
+// The subtree a hive file's bytes hold, or false when they are not a sound hive of ours.
+bool parseHive(const QByteArray &bytes, Node *top)
+{
+    if (bytes.size() < 512 || !bytes.startsWith(QByteArray("SQLite format 3", 16)))
+        return false;
+    MemoryDb mem;
+    if (!mem.get())
+        return false;
+    auto *image = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(bytes.size())));
+    if (!image)
+        return false;
+    std::memcpy(image, bytes.constData(), size_t(bytes.size()));
+    if (sqlite3_deserialize(mem.get(), "main", image, bytes.size(), bytes.size(),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return false;
+    sqlite3 *db = mem.get();
+    int magic = 0, version = 0;
+    if (queryInt(db, "PRAGMA application_id", &magic) != SQLITE_OK || magic != kHiveMagic
+        || queryInt(db, "PRAGMA user_version", &version) != SQLITE_OK || version != kSchemaVersion)
+        return false;
+    {
+        Stmt check(db, "PRAGMA integrity_check");
+        if (!check.step() || check.text(0) != QLatin1String("ok"))
+            return false;
+    }
+
+    struct Row
+    {
+        int64_t parent;
+        Node node;
+        std::vector<int64_t> kids;
+    };
+    std::map<int64_t, Row> rows;
+    int64_t topId = 0;
+    int tops = 0;
+    {
+        Stmt k(db, "SELECT id, parent, name, class, written, typeof(parent), typeof(name), typeof(class),"
+                   " typeof(written) FROM hkeys ORDER BY id");
+        while (k.step()) {
+            const bool isTop = k.text(5) == QLatin1String("null");
+            if ((!isTop && k.text(5) != QLatin1String("integer")) || k.text(6) != QLatin1String("text")
+                || k.text(7) != QLatin1String("text") || k.text(8) != QLatin1String("integer"))
+                return false;
+            Row r{isTop ? 0 : k.integer(1), Node{k.text(2), k.text(3), FILETIME(k.integer(4)), {}, {}}, {}};
+            if (isTop) {
+                topId = k.integer(0);
+                ++tops;
+            } else if (!validKeyName(r.node.name)) {
+                return false;
+            }
+            rows.emplace(k.integer(0), std::move(r));
+        }
+        if (k.rc() != SQLITE_OK || tops != 1)
+            return false;
+    }
+    {
+        Stmt v(db, "SELECT key, name, type, data, typeof(key), typeof(name), typeof(type), typeof(data)"
+                   " FROM hvals ORDER BY id");
+        while (v.step()) {
+            const auto it = rows.find(v.integer(0));
+            const int64_t type = v.integer(2);
+            if (it == rows.end() || v.text(4) != QLatin1String("integer") || v.text(5) != QLatin1String("text")
+                || v.text(6) != QLatin1String("integer") || v.text(7) != QLatin1String("blob")
+                || type < 0 || type > int64_t(UINT32_MAX) || v.text(1).size() > kMaxValueName)
+                return false;
+            it->second.node.values.push_back(Value{v.text(1), uint32_t(type), v.blob(3)});
+        }
+        if (v.rc() != SQLITE_OK)
+            return false;
+    }
+    for (auto &[id, r] : rows) {
+        if (id == topId)
+            continue;
+        const auto p = rows.find(r.parent);
+        if (p == rows.end())
+            return false;
+        p->second.kids.push_back(id);
+    }
+    // Built from the top down: a key is reached once or the file is refused (loops, keys
+    // cut off from the top), and names are unique among their siblings.
+    size_t reached = 0;
+    std::function<bool(int64_t, Node *, int)> build = [&](int64_t id, Node *out, int depth) {
+        if (depth > kMaxDepth)
+            return false;
+        Row &r = rows.at(id);
+        ++reached;
+        *out = std::move(r.node);
+        std::set<QString> names;
+        for (const Value &v : out->values)
+            if (!names.insert(fold(v.name)).second)
+                return false;
+        names.clear();
+        for (int64_t kid : r.kids) {
+            out->children.emplace_back();
+            if (!build(kid, &out->children.back(), depth + 1) || !names.insert(fold(out->children.back().name)).second)
+                return false;
+        }
+        return true;
+    };
+    return build(topId, top, 0) && reached == rows.size();
+}
+
+// Reads and checks a hive file: its subtree and its bytes.
+int32_t readHive(const QString &file, Node *node, QByteArray *bytes)
+{
+    if (file.isEmpty())
+        return ERROR_INVALID_PARAMETER;
+    const QByteArray path = QFile::encodeName(platform::resolvePath(file));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return int32_t(winErrorFromErrno(errno));
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (!err && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_NOT_REGISTRY_FILE;
+    }
+    bytes->clear();
+    char buf[65536];
+    while (!err) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            err = errno;
+        else if (n == 0)
+            break;
+        else
+            bytes->append(buf, n);
+    }
+    ::close(fd);
+    if (err)
+        return int32_t(winErrorFromErrno(err));
+    return parseHive(*bytes, node) ? ERROR_SUCCESS : ERROR_NOT_REGISTRY_FILE;
+}
+
+// Carries out the replacements RegReplaceKey registered, all in one transaction.
+void applyStaged(sqlite3 *db)
+{
+    struct Staged
+    {
+        int64_t id, key;
+        QByteArray hive;
+    };
+    std::vector<Staged> staged;
+    {
+        Stmt st(db, "SELECT id, key, hive FROM staged ORDER BY id");
+        while (st.step())
+            staged.push_back(Staged{st.integer(0), st.integer(1), st.blob(2)});
+    }
+    if (staged.empty())
+        return;
+    const QString path = store().path;
+    Transaction t(db);
+    int rc = t.begun();
+    for (const Staged &s : staged) {
+        if (rc != SQLITE_OK)
+            break;
+        Node node;
+        if (!keyExists(db, s.key))
+            qWarning("Registry store %s: a replacement of a key deleted since it was registered is dropped",
+                     qUtf8Printable(path));
+        else if (!parseHive(s.hive, &node))
+            qWarning("Registry store %s: a damaged replacement of a key is dropped", qUtf8Printable(path));
+        else
+            rc = replaceContents(db, s.key, node);
+        if (rc == SQLITE_OK)
+            rc = Stmt(db, "DELETE FROM staged WHERE id = ?").bind(1, s.id).run();
+    }
+    if (rc == SQLITE_OK)
+        rc = t.commit();
+    if (rc != SQLITE_OK)
+        qWarning("Registry store %s: registered key replacements wait for the next time: %s", qUtf8Printable(path),
+                 sqlite3_errstr(rc));
+}
+
 } // namespace
 
 QString registryStorePath()
@@ -562,10 +881,8 @@ int32_t RegOpenKeyEx(HKEY key, const QString &subKey, uint32_t /*options*/, uint
     *result = 0;
     int64_t id = 0;
     uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
-        return rc;
     QStringList parts;
-    if (const int32_t rc = splitPath(subKey, &parts))
+    if (const int32_t rc = resolveKeyPath(key, subKey, &id, &have, &parts))
         return rc;
     if (parts.isEmpty() && isRoot(key)) {
         *result = key;
@@ -585,10 +902,8 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
     *result = 0;
     int64_t from = 0;
     uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &from, &have))
-        return rc;
     QStringList parts;
-    if (const int32_t rc = splitPath(subKey, &parts))
+    if (const int32_t rc = resolveKeyPath(key, subKey, &from, &have, &parts))
         return rc;
     if (parts.isEmpty() && isRoot(key)) {
         *result = key;
@@ -836,10 +1151,8 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
 {
     int64_t from = 0;
     uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &from, &have))
-        return rc;
     QStringList parts;
-    if (const int32_t rc = splitPath(subKey, &parts))
+    if (const int32_t rc = resolveKeyPath(key, subKey, &from, &have, &parts))
         return rc;
     if (parts.isEmpty() && (isRoot(key) || !(have & kDeleteAccess)))
         return ERROR_ACCESS_DENIED;
@@ -873,12 +1186,76 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
     return sqliteToWin(rc);
 }
 
-int32_t RegSaveKey(HKEY, const QString &) { return ERROR_CANTWRITE; }
-int32_t RegRestoreKey(HKEY, const QString &, uint32_t) { return ERROR_CANTREAD; }
-int32_t RegReplaceKey(HKEY, const QString &, const QString &, const QString &) { return ERROR_CANTWRITE; }
+int32_t RegSaveKey(HKEY key, const QString &file)
+{
+    int64_t id = 0;
+    uint32_t have = 0;
+    if (const int32_t rc = resolveHandle(key, &id, &have))
+        return rc;
+    QByteArray bytes;
+    if (const int32_t rc = saveSubtree(id, &bytes))
+        return rc;
+    return writeWhole(file, bytes);
+}
 
-namespace {
-void applyStaged(sqlite3 *) {}
-} // namespace
+int32_t RegRestoreKey(HKEY key, const QString &file, uint32_t /*flags*/)
+{
+    int64_t id = 0;
+    uint32_t have = 0;
+    if (const int32_t rc = resolveHandle(key, &id, &have))
+        return rc;
+    if ((have & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != (KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
+        return ERROR_ACCESS_DENIED;
+    Node node;
+    QByteArray bytes;
+    if (const int32_t rc = readHive(file, &node, &bytes))
+        return rc;
+    sqlite3 *db = store().db;
+    Transaction t(db);
+    if (t.begun() != SQLITE_OK)
+        return sqliteToWin(t.begun());
+    if (!keyExists(db, id))
+        return ERROR_KEY_DELETED;
+    int rc = replaceContents(db, id, node);
+    if (rc == SQLITE_OK)
+        rc = t.commit();
+    return sqliteToWin(rc);
+}
+
+int32_t RegReplaceKey(HKEY key, const QString &subKey, const QString &newFile, const QString &oldFile)
+{
+    int64_t from = 0;
+    uint32_t have = 0;
+    QStringList parts;
+    if (const int32_t rc = resolveKeyPath(key, subKey, &from, &have, &parts))
+        return rc;
+    if (newFile.isEmpty() || oldFile.isEmpty())
+        return ERROR_INVALID_PARAMETER;
+    sqlite3 *db = store().db;
+    int64_t id = 0;
+    if (const int32_t rc = walk(db, from, parts, &id))
+        return rc;
+    Node node;
+    QByteArray incoming;
+    if (const int32_t rc = readHive(newFile, &node, &incoming))
+        return rc;
+    QByteArray present;
+    if (const int32_t rc = saveSubtree(id, &present))
+        return rc;
+    if (const int32_t rc = writeWhole(oldFile, present))
+        return rc;
+    Transaction t(db);
+    if (t.begun() != SQLITE_OK)
+        return sqliteToWin(t.begun());
+    if (!keyExists(db, id))
+        return ERROR_KEY_DELETED;
+    // A later replacement of the same key wins over an earlier one.
+    int rc = Stmt(db, "DELETE FROM staged WHERE key = ?").bind(1, id).run();
+    if (rc == SQLITE_OK)
+        rc = Stmt(db, "INSERT INTO staged(key, hive) VALUES(?, ?)").bind(1, id).bind(2, incoming).run();
+    if (rc == SQLITE_OK)
+        rc = t.commit();
+    return sqliteToWin(rc);
+}
 
 } // namespace library::registry

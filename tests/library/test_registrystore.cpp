@@ -1,6 +1,15 @@
 // The registry store: real SQLite files in a temporary configuration folder of each test.
 #include "library/RegistryStore.h"
 
+#include "support_disk.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,10 +107,94 @@ FILETIME lastWrite(HKEY h)
     return RegQueryInfoKey(h, nullptr, nullptr, nullptr, nullptr, nullptr, &t) == ERROR_SUCCESS ? t : 0;
 }
 
-[[maybe_unused]] QByteArray readFile(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Everything below a key, one line a value, keys depth first in listed order.
+QStringList dump(HKEY h, const QString &at = QString())
+{
+    QStringList out;
+    for (const QString &v : valueNames(h)) {
+        uint32_t type = 0;
+        const QByteArray bytes = valueBytes(h, v, &type);
+        out << QStringLiteral("%1:%2=%3:%4").arg(at, v).arg(type).arg(QString::fromLatin1(bytes.toHex()));
+    }
+    for (const QString &k : subkeys(h)) {
+        HKEY sub = 0;
+        if (RegOpenKeyEx(h, k, 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            return out << QStringLiteral("unreadable ") + k;
+        out << at + QLatin1Char('\\') + k;
+        out << dump(sub, at + QLatin1Char('\\') + k);
+        RegCloseKey(sub);
+    }
+    return out;
+}
+
+// A tree of every kind of value under the key.
+void fillTree(HKEY h)
+{
+    QCOMPARE(setText(h, "Zeta", "last made first"), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "Text", REG_SZ, QByteArray("in\0side\0", 8)), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "Number", REG_DWORD, QByteArray("\x2a\0\0\0", 4)), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "Big", REG_DWORD_BIG_ENDIAN, QByteArray("\0\0\x01\x02", 4)), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "List", REG_MULTI_SZ, QByteArray("one\0two\0\0", 9)), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "Nothing", REG_BINARY, QByteArray()), ERROR_SUCCESS);
+    QCOMPARE(setBytes(h, "", 0xDEADBEEF, QByteArray(70000, '\xfe')), ERROR_SUCCESS);
+    HKEY deep = 0;
+    QCOMPARE(RegCreateKeyEx(h, "b\\Inner\\Deepest", 0, "Deep class", 0, KEY_ALL_ACCESS, &deep, nullptr), ERROR_SUCCESS);
+    QCOMPARE(setText(deep, "Where", "bottom"), ERROR_SUCCESS);
+    RegCloseKey(deep);
+    RegCloseKey(create("A", h));
+    const HKEY c = create("c", h);
+    QCOMPARE(setBytes(c, "Raw", REG_BINARY, QByteArray("\0\x01\x02", 3)), ERROR_SUCCESS);
+    RegCloseKey(c);
+}
+
+// Changes a hive file through SQLite itself.
+void editHive(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+const char *const kChildEnv = "VELLORA_REGSTORE_CHILD";
+constexpr int kChildValues = 150;
+
+// The other process of the two-writer test: its share of values, each its own change.
+int runChild(const QString &tag)
+{
+    HKEY h = 0;
+    for (int i = 0; i < kChildValues; ++i) {
+        if (RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0, QString(), 0,
+                           KEY_ALL_ACCESS, &h, nullptr)
+            != ERROR_SUCCESS)
+            return 2;
+        const QByteArray text = QStringLiteral("%1-%2").arg(tag).arg(i).toUtf8();
+        const int32_t rc = setText(h, QString::fromUtf8(text), text);
+        RegCloseKey(h);
+        if (rc != ERROR_SUCCESS)
+            return 3;
+        HKEY shared = 0;
+        if (RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, QString(), 0, KEY_ALL_ACCESS, &shared, nullptr) != ERROR_SUCCESS
+            || setText(shared, QString::fromUtf8(text), text) != ERROR_SUCCESS)
+            return 4;
+        RegCloseKey(shared);
+    }
+    closeRegistryStore();
+    return 0;
 }
 
 } // namespace
@@ -128,6 +221,20 @@ private slots:
     void timesMoveOnChange_data();
     void timesMoveOnChange();
     void storeKeptAcrossClose();
+    void hiveRoundTrip();
+    void hiveSaveReplacesFileAndLink();
+    void hiveSaveFailureLeavesOldFile();
+    void restoreRefusesBadHive_data();
+    void restoreRefusesBadHive();
+    void replaceAppliedWhenStoreOpensAgain();
+    void replaceOfDeletedKeyDropped();
+    void replaceRefusedLeavesNothingBehind();
+    void damagedStoreRefused_data();
+    void damagedStoreRefused();
+    void linkedStoreRefused();
+    void readOnlyDisk();
+    void fullDisk();
+    void twoProcessesWriteAtOnce();
 };
 
 void TestRegistryStore::createOpenClose()
@@ -530,5 +637,409 @@ void TestRegistryStore::storeKeptAcrossClose()
     RegCloseKey(again);
 }
 
-QTEST_GUILESS_MAIN(TestRegistryStore)
+void TestRegistryStore::hiveRoundTrip()
+{
+    FreshStore fresh;
+    const HKEY src = create("Source");
+    fillTree(src);
+    const QStringList saved = dump(src);
+    QCOMPARE(saved.size(), 14);
+    const QString hive = fresh.path("tree.hive");
+    QCOMPARE(RegSaveKey(src, hive), ERROR_SUCCESS);
+    QVERIFY(readFile(hive).startsWith("SQLite format 3"));
+
+    // The target's own values and keys give way to the hive's.
+    const HKEY dst = create("Target\\Old\\Older");
+    QCOMPARE(setText(dst, "Gone", "x"), ERROR_SUCCESS);
+    RegCloseKey(dst);
+    const HKEY target = create("Target");
+    QCOMPARE(setText(target, "AlsoGone", "x"), ERROR_SUCCESS);
+    const HKEY inner = open("Source\\b\\Inner");
+    const FILETIME innerTime = lastWrite(inner);
+    QCOMPARE(RegRestoreKey(target, hive, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(target), saved);
+    // Keys below keep the times they were saved with.
+    const HKEY restoredInner = open("Target\\B\\inner");
+    QCOMPARE(lastWrite(restoredInner), innerTime);
+    // The source is as it was, and the hive can be restored again (onto a root too).
+    QCOMPARE(dump(src), saved);
+    QCOMPARE(RegRestoreKey(HKEY_USERS, hive, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(HKEY_USERS), saved);
+    // Saving a root and a key without anything works as well.
+    const HKEY empty = create("Empty");
+    QCOMPARE(RegSaveKey(empty, hive), ERROR_SUCCESS);
+    QCOMPARE(RegRestoreKey(target, hive, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(target), QStringList());
+    QCOMPARE(RegSaveKey(HKEY_USERS, hive), ERROR_SUCCESS);
+    QCOMPARE(RegRestoreKey(target, hive, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(target), saved);
+
+    // Restoring needs a handle that may change the key.
+    const HKEY reader = open("Target", KEY_READ);
+    QCOMPARE(RegRestoreKey(reader, hive, 0), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegSaveKey(reader, hive), ERROR_SUCCESS);
+    QCOMPARE(RegSaveKey(0, hive), ERROR_INVALID_HANDLE);
+    QCOMPARE(RegSaveKey(reader, QString()), ERROR_INVALID_PARAMETER);
+    // Handles to keys the restore replaced see them gone.
+    uint32_t type = 0, size = 0;
+    QCOMPARE(RegQueryValueEx(restoredInner, "", &type, nullptr, &size), ERROR_KEY_DELETED);
+    for (HKEY k : {src, target, inner, restoredInner, empty, reader})
+        RegCloseKey(k);
+}
+
+void TestRegistryStore::hiveSaveReplacesFileAndLink()
+{
+    FreshStore fresh;
+    const HKEY h = create("Linked");
+    QCOMPARE(setText(h, "v", "1"), ERROR_SUCCESS);
+    const QString elsewhere = fresh.path("elsewhere.txt");
+    writeFile(elsewhere, "keep me");
+    const QString hive = fresh.path("linked.hive");
+    QVERIFY(QFile::link(elsewhere, hive));
+    QCOMPARE(RegSaveKey(h, hive), ERROR_SUCCESS);
+    QVERIFY(!QFileInfo(hive).isSymLink());
+    QCOMPARE(readFile(elsewhere), QByteArray("keep me"));
+    QCOMPARE(RegRestoreKey(create("Copy"), hive, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(open("Copy")), dump(h));
+    // An older file in the place is replaced whole, and no temporary is left about.
+    writeFile(hive, QByteArray(100000, 'o'));
+    QCOMPARE(RegSaveKey(h, hive), ERROR_SUCCESS);
+    QVERIFY(readFile(hive).size() < 100000);
+    QCOMPARE(QDir(fresh.path(".")).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".vlhive"), QStringList());
+    QCOMPARE(RegSaveKey(h, fresh.path("no/such/folder/x.hive")), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(RegSaveKey(h, fresh.path(".")), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegRestoreKey(h, fresh.path("."), 0), ERROR_ACCESS_DENIED);
+}
+
+void TestRegistryStore::hiveSaveFailureLeavesOldFile()
+{
+    FreshStore fresh;
+    testsupport::SmallDisk disk(1024);
+    REQUIRE_SMALL_DISK(disk);
+    const HKEY h = create("Big");
+    QCOMPARE(setBytes(h, "Data", REG_BINARY, QByteArray(600 * 1024, 'b')), ERROR_SUCCESS);
+    const QString hive = disk.folder() + "big.hive";
+    writeFile(hive, "the old hive");
+    QVERIFY(disk.fill());
+    QCOMPARE(RegSaveKey(h, hive), ERROR_DISK_FULL);
+    QCOMPARE(readFile(hive), QByteArray("the old hive"));
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden).filter(".vlhive"), QStringList());
+    disk.unfill();
+    disk.setReadOnly(true);
+    QCOMPARE(RegSaveKey(h, hive), 19); // ERROR_WRITE_PROTECT
+    QCOMPARE(readFile(hive), QByteArray("the old hive"));
+    disk.setReadOnly(false);
+    RegCloseKey(h);
+}
+
+void TestRegistryStore::restoreRefusesBadHive_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("code");
+    const int bad = ERROR_NOT_REGISTRY_FILE;
+    QTest::newRow("missing file") << "missing" << int(ERROR_FILE_NOT_FOUND);
+    QTest::newRow("empty file") << "empty" << bad;
+    QTest::newRow("garbage") << "garbage" << bad;
+    QTest::newRow("cut short") << "truncate" << bad;
+    QTest::newRow("store file") << "store" << bad;
+    QTest::newRow("other magic") << "PRAGMA application_id = 7" << bad;
+    QTest::newRow("other version") << "PRAGMA user_version = 2" << bad;
+    QTest::newRow("two tops") << "UPDATE hkeys SET parent = NULL WHERE id = 2" << bad;
+    QTest::newRow("orphan key") << "UPDATE hkeys SET parent = 999 WHERE id = 3" << bad;
+    QTest::newRow("loop") << "UPDATE hkeys SET parent = 4 WHERE id = 3" << bad;
+    QTest::newRow("name with backslash") << "UPDATE hkeys SET name = 'a\\b' WHERE id = 2" << bad;
+    QTest::newRow("empty name") << "UPDATE hkeys SET name = '' WHERE id = 2" << bad;
+    QTest::newRow("twin names") << "INSERT INTO hkeys(parent, name, class, written) SELECT parent, upper(name), class,"
+                                   " written FROM hkeys WHERE id = 2"
+                                << bad;
+    QTest::newRow("twin values") << "INSERT INTO hvals(key, name, type, data) SELECT key, lower(name), type, data"
+                                    " FROM hvals WHERE id = 1"
+                                 << bad;
+    QTest::newRow("value of no key") << "UPDATE hvals SET key = 999 WHERE id = 1" << bad;
+    QTest::newRow("text as data") << "UPDATE hvals SET data = 'text' WHERE id = 1" << bad;
+    QTest::newRow("negative type") << "UPDATE hvals SET type = -1 WHERE id = 1" << bad;
+    QTest::newRow("missing table") << "DROP TABLE hvals" << bad;
+}
+
+void TestRegistryStore::restoreRefusesBadHive()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, code);
+    FreshStore fresh;
+    const HKEY src = create("Src");
+    fillTree(src);
+    const QString hive = fresh.path("bad.hive");
+    QCOMPARE(RegSaveKey(src, hive), ERROR_SUCCESS);
+    const QByteArray good = readFile(hive);
+    if (damage == "missing")
+        QVERIFY(QFile::remove(hive));
+    else if (damage == "empty")
+        writeFile(hive, QByteArray());
+    else if (damage == "garbage")
+        writeFile(hive, QByteArray(8192, '\x5a'));
+    else if (damage == "truncate")
+        writeFile(hive, good.left(good.size() / 2));
+    else if (damage == "store") {
+        closeRegistryStore();
+        QVERIFY(QFile::copy(registryStorePath(), hive + ".store"));
+        QVERIFY(QFile::remove(hive) && QFile::rename(hive + ".store", hive));
+    } else
+        editHive(hive, damage.toUtf8().constData());
+
+    const HKEY target = create("Target");
+    QCOMPARE(setText(target, "Mine", "stays"), ERROR_SUCCESS);
+    RegCloseKey(create("Kept", target));
+    const QStringList before = dump(target);
+    const FILETIME time = lastWrite(target);
+    QCOMPARE(RegRestoreKey(target, hive, 0), code);
+    QCOMPARE(dump(target), before);
+    QCOMPARE(lastWrite(target), time);
+    RegCloseKey(target);
+}
+
+void TestRegistryStore::replaceAppliedWhenStoreOpensAgain()
+{
+    FreshStore fresh;
+    const HKEY incoming = create("Incoming");
+    fillTree(incoming);
+    const QStringList wanted = dump(incoming);
+    const QString newFile = fresh.path("new.hive"), oldFile = fresh.path("old.hive");
+    QCOMPARE(RegSaveKey(incoming, newFile), ERROR_SUCCESS);
+    RegCloseKey(incoming);
+
+    const HKEY live = create("Live\\Sub");
+    QCOMPARE(setText(live, "Before", "1"), ERROR_SUCCESS);
+    RegCloseKey(live);
+    const HKEY parent = open("Live");
+    const QStringList was = dump(parent);
+    QCOMPARE(RegReplaceKey(HKEY_CURRENT_USER, "live", newFile, oldFile), ERROR_SUCCESS);
+    // Nothing changes until the store is opened again; the file may go meanwhile.
+    QCOMPARE(dump(parent), was);
+    QVERIFY(QFile::remove(newFile));
+    // A second registration for the same key wins over the first.
+    QCOMPARE(RegSaveKey(open("Incoming\\c"), newFile), ERROR_SUCCESS);
+    QCOMPARE(RegReplaceKey(parent, "", newFile, fresh.path("old2.hive")), ERROR_SUCCESS);
+    QVERIFY(QFile::remove(newFile));
+    closeRegistryStore();
+
+    const HKEY after = open("Live");
+    QCOMPARE(dump(after), dump(open("Incoming\\c")));
+    QVERIFY(dump(after) != wanted);
+    // The backup holds what was there, and is a hive like any other.
+    QCOMPARE(RegRestoreKey(after, oldFile, 0), ERROR_SUCCESS);
+    QCOMPARE(dump(after), was);
+    // Once carried out, a replacement is not carried out again.
+    QCOMPARE(setText(after, "Later", "1"), ERROR_SUCCESS);
+    closeRegistryStore();
+    QCOMPARE(valueNames(open("Live")), QStringList{"Later"});
+}
+
+void TestRegistryStore::replaceOfDeletedKeyDropped()
+{
+    FreshStore fresh;
+    const HKEY doomed = create("Doomed");
+    QCOMPARE(setText(doomed, "v", "1"), ERROR_SUCCESS);
+    const QString hive = fresh.path("doomed.hive");
+    QCOMPARE(RegSaveKey(doomed, hive), ERROR_SUCCESS);
+    QCOMPARE(RegReplaceKey(doomed, "", hive, fresh.path("backup.hive")), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteKey(HKEY_CURRENT_USER, "Doomed"), ERROR_SUCCESS);
+    // A key made again under the name is another key: the replacement is not for it.
+    RegCloseKey(create("Doomed"));
+    closeRegistryStore();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("replacement of a key deleted"));
+    const HKEY again = open("Doomed");
+    QVERIFY(again != 0);
+    QCOMPARE(valueNames(again), QStringList());
+    closeRegistryStore();
+    // Dropped for good: no second warning.
+    QTest::failOnWarning(QRegularExpression("replacement"));
+    QVERIFY(open("Doomed") != 0);
+}
+
+void TestRegistryStore::replaceRefusedLeavesNothingBehind()
+{
+    FreshStore fresh;
+    const HKEY h = create("Stay");
+    QCOMPARE(setText(h, "v", "1"), ERROR_SUCCESS);
+    const QString garbage = fresh.path("garbage.hive"), backup = fresh.path("backup.hive");
+    writeFile(garbage, "not a hive at all");
+    QCOMPARE(RegReplaceKey(h, "", garbage, backup), ERROR_NOT_REGISTRY_FILE);
+    QVERIFY(!QFileInfo::exists(backup));
+    QCOMPARE(RegReplaceKey(h, "", fresh.path("missing.hive"), backup), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(RegReplaceKey(h, "Missing", garbage, backup), ERROR_FILE_NOT_FOUND);
+    const QString good = fresh.path("good.hive");
+    QCOMPARE(RegSaveKey(create("Other"), good), ERROR_SUCCESS);
+    QCOMPARE(RegReplaceKey(h, "", good, QString()), ERROR_INVALID_PARAMETER);
+    // A backup that cannot be written stops the replacement.
+    QCOMPARE(RegReplaceKey(h, "", good, fresh.path("no/folder/backup.hive")), ERROR_FILE_NOT_FOUND);
+    closeRegistryStore();
+    QCOMPARE(valueNames(open("Stay")), QStringList{"v"});
+}
+
+void TestRegistryStore::damagedStoreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("garbage bytes") << "garbage";
+    QTest::newRow("other program's database") << "foreign";
+    QTest::newRow("our magic, other version") << "version";
+    QTest::newRow("cut short") << "truncated";
+}
+
+void TestRegistryStore::damagedStoreRefused()
+{
+    QFETCH(QString, kind);
+    FreshStore fresh;
+    const QString path = registryStorePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    if (kind == "garbage") {
+        QByteArray junk(20000, '\0');
+        for (int i = 0; i < junk.size(); ++i)
+            junk[i] = char(i * 7919 % 251);
+        writeFile(path, junk);
+    } else if (kind == "foreign") {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE keys(a, b); INSERT INTO keys VALUES(1, 2)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        const HKEY h = create("Filled");
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(setBytes(h, QString::number(i), REG_BINARY, QByteArray(500, 'x')), ERROR_SUCCESS);
+        closeRegistryStore();
+        if (kind == "version") {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            const QByteArray whole = readFile(path);
+            writeFile(path, whole.left(whole.size() / 2));
+        }
+    }
+    const QByteArray before = readFile(path);
+    QVERIFY(!before.isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) + ".* is not used"));
+    QTest::failOnWarning(QRegularExpression("Registry store"));
+    HKEY h = 0;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, "", 0, KEY_ALL_ACCESS, &h, nullptr), ERROR_BADDB);
+    QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, "Filled", 0, KEY_READ, &h), ERROR_BADDB);
+    QCOMPARE(setText(HKEY_CURRENT_USER, "v", "1"), ERROR_BADDB);
+    QCOMPARE(RegQueryInfoKey(HKEY_LOCAL_MACHINE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ERROR_BADDB);
+    QCOMPARE(RegDeleteKey(HKEY_CURRENT_USER, "Filled"), ERROR_BADDB);
+    QCOMPARE(RegSaveKey(HKEY_CURRENT_USER, fresh.path("x.hive")), ERROR_BADDB);
+    QVERIFY(!QFileInfo::exists(fresh.path("x.hive")));
+    QCOMPARE(readFile(path), before);
+    const QStringList beside = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(beside, QStringList{"registry.sqlite"});
+}
+
+void TestRegistryStore::linkedStoreRefused()
+{
+    FreshStore fresh;
+    const QString path = registryStorePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const QString real = fresh.path("real.sqlite");
+    writeFile(real, QByteArray());
+    QVERIFY(QFile::link(real, path));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("symbolic link"));
+    HKEY h = 0;
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, "New", 0, "", 0, KEY_ALL_ACCESS, &h, nullptr), ERROR_CANTOPEN);
+    QCOMPARE(setText(HKEY_CURRENT_USER, "v", "1"), ERROR_CANTOPEN);
+    QCOMPARE(readFile(real), QByteArray());
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void TestRegistryStore::readOnlyDisk()
+{
+    testsupport::SmallDisk disk(2048);
+    REQUIRE_SMALL_DISK(disk);
+    FreshStore fresh;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.folder()));
+    const HKEY made = create("Kept");
+    QCOMPARE(setText(made, "v", "stored"), ERROR_SUCCESS);
+    closeRegistryStore();
+    const QByteArray before = readFile(registryStorePath());
+
+    disk.setReadOnly(true);
+    const HKEY h = open("Kept", KEY_ALL_ACCESS);
+    QVERIFY(h != 0);
+    QCOMPARE(valueBytes(h, "v"), QByteArray("stored", 7));
+    QCOMPARE(subkeys(HKEY_CURRENT_USER), QStringList{"Kept"});
+    QCOMPARE(setText(h, "w", "1"), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteValue(h, "v"), ERROR_ACCESS_DENIED);
+    HKEY sub = 0;
+    QCOMPARE(RegCreateKeyEx(h, "Sub", 0, "", 0, KEY_ALL_ACCESS, &sub, nullptr), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteKey(HKEY_CURRENT_USER, "Kept"), ERROR_ACCESS_DENIED);
+    QCOMPARE(valueNames(h), QStringList{"v"});
+    closeRegistryStore();
+    disk.setReadOnly(false);
+    QCOMPARE(readFile(registryStorePath()), before);
+    // Writable again, the same store takes changes.
+    QCOMPARE(setText(open("Kept"), "w", "1"), ERROR_SUCCESS);
+    closeRegistryStore();
+}
+
+void TestRegistryStore::fullDisk()
+{
+    testsupport::SmallDisk disk(2048);
+    REQUIRE_SMALL_DISK(disk);
+    FreshStore fresh;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.folder()));
+    const HKEY h = create("Full");
+    QCOMPARE(setText(h, "v", "stored"), ERROR_SUCCESS);
+    QVERIFY(disk.fill());
+    QCOMPARE(setBytes(h, "big", REG_BINARY, QByteArray(256 * 1024, 'f')), ERROR_DISK_FULL);
+    QCOMPARE(valueNames(h), QStringList{"v"});
+    QCOMPARE(valueBytes(h, "v"), QByteArray("stored", 7));
+    disk.unfill();
+    QCOMPARE(setBytes(h, "big", REG_BINARY, QByteArray(256 * 1024, 'f')), ERROR_SUCCESS);
+    closeRegistryStore();
+}
+
+void TestRegistryStore::twoProcessesWriteAtOnce()
+{
+    FreshStore fresh;
+    // The store exists before either starts, as it would for two running programs.
+    RegCloseKey(create("Shared"));
+    closeRegistryStore();
+    QProcess first, second;
+    for (QProcess *p : {&first, &second}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildEnv, p == &first ? "one" : "two");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    first.start(QCoreApplication::applicationFilePath(), QStringList());
+    second.start(QCoreApplication::applicationFilePath(), QStringList());
+    for (QProcess *p : {&first, &second}) {
+        QVERIFY(p->waitForFinished(240000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    const HKEY shared = open("Shared", KEY_READ);
+    const QStringList names = valueNames(shared);
+    QCOMPARE(names.size(), 2 * kChildValues);
+    for (const char *tag : {"one", "two"}) {
+        QCOMPARE(subkeys(open(QStringLiteral("Shared\\%1").arg(tag), KEY_READ)).size(), 7);
+        for (int i = 0; i < kChildValues; ++i) {
+            const QByteArray text = QStringLiteral("%1-%2").arg(tag).arg(i).toUtf8();
+            QCOMPARE(valueBytes(shared, QString::fromUtf8(text)), text + '\0');
+            const HKEY sub = open(QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), KEY_READ);
+            QCOMPARE(valueBytes(sub, QString::fromUtf8(text)), text + '\0');
+            RegCloseKey(sub);
+        }
+    }
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable(kChildEnv);
+    if (!child.isEmpty())
+        return runChild(child);
+    TestRegistryStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_registrystore.moc"
