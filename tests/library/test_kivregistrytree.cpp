@@ -237,6 +237,13 @@ private slots:
         QVERIFY(!reg.ENTRYEXIST("A", "Count"));
         QCOMPARE(reg.GETINT("M", "Count"), 3);
 
+        // Onto itself: refused, nothing deleted.
+        const QStringList beforeSelfMove = dump(HKEY_LOCAL_MACHINE, "SOFT\\A");
+        reg.MOVESECTIONS("A", Value("A"));
+        QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\A"), beforeSelfMove);
+        QVERIFY(reg.send("COPYSECTION", {Value("A\\Deep"), Value("DeepCopy")}).toBool());
+        QCOMPARE(reg.GETSTRING("DeepCopy\\Deeper", "Leaf").toText(), QString("green"));
+
         reg.MOVESECTIONS("A", Value("Subs"));
         // The subkeys went; the section and its own values stay.
         QVERIFY(reg.GETSECTIONS("A").empty());
@@ -382,6 +389,7 @@ private slots:
         QCOMPARE(dump(HKEY_CURRENT_USER, "Big"), source);
         const QStringList copied = dump(HKEY_CURRENT_USER, "Copy");
         QVERIFY(!copied.isEmpty());
+        qInfo("copied %lld of %lld lines before the kill", qlonglong(copied.size()), qlonglong(source.size()));
         for (const QString &line : copied)
             QVERIFY2(source.contains(line), qPrintable(line));
     }
