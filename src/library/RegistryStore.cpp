@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-// How SQLite's failures are told to the callers (sqliteToWin):
+// How SQLite's failures are told to the callers (codeFor):
 //   SQLITE_BUSY, SQLITE_LOCKED (another process kept the store past the wait) -> 170
 //   SQLITE_READONLY, SQLITE_PERM, SQLITE_AUTH, SQLITE_CANTOPEN (the file or its journal
 //     cannot be written or made: a read-only file or folder)                   -> 5
@@ -31,8 +31,8 @@
 //   SQLITE_NOMEM                                                               -> 8
 //   SQLITE_CORRUPT, SQLITE_NOTADB (the file is damaged)                        -> 1009
 //   SQLITE_IOERR and anything else                                             -> 1016
-// A store file that is not ours, or is damaged when it is opened, makes every call
-// answer 1009 until the store is closed or its path changes; one refused because a
+// A store file that is not ours, or is found damaged when it is opened or in use, makes
+// every call answer 1009 until the store is closed or its path changes; one refused because a
 // symbolic link stands in its place answers 1011. Neither is ever written.
 
 namespace library::registry {
@@ -46,11 +46,14 @@ constexpr int kBusyWaitMs = 5000;
 constexpr int kMaxKeyName = 255;
 constexpr int kMaxValueName = 16383;
 constexpr uint32_t kDeleteAccess = 0x00010000;
+// Subtrees deeper than the registry allows are neither saved nor read from hive files
+// (nor recursed into).
+constexpr int kMaxDepth = 512;
 // Keys 1 to 4 are the roots, in the order of their handles.
 constexpr HKEY kFirstRoot = HKEY_CLASSES_ROOT;
 constexpr int kRootCount = 4;
 
-int32_t sqliteToWin(int rc)
+int32_t codeFor(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: return ERROR_SUCCESS;
@@ -205,6 +208,19 @@ Store &store()
 {
     static Store s;
     return s;
+}
+
+// The code for a failure of the store. A store found damaged while in use is refused
+// from then on, as one found damaged when opened: nothing more is written to it.
+int32_t sqliteToWin(int rc)
+{
+    const int32_t code = codeFor(rc);
+    Store &s = store();
+    if (code == ERROR_BADDB && s.db && !s.refusal) {
+        qWarning("Registry store %s is not used: it is damaged (%s)", qUtf8Printable(s.path), sqlite3_errstr(rc));
+        s.refusal = ERROR_BADDB;
+    }
+    return code;
 }
 
 // A subtree as a hive file holds it.
@@ -470,8 +486,10 @@ int32_t checkValueName(const QString &name)
 
 // ---- subtrees -------------------------------------------------------------------------
 
-int readNode(sqlite3 *db, int64_t id, Node *node)
+int readNode(sqlite3 *db, int64_t id, Node *node, int depth = 0)
 {
+    if (depth > kMaxDepth)
+        return SQLITE_TOOBIG;
     {
         Stmt k(db, "SELECT name, class, written FROM keys WHERE id = ?");
         k.bind(1, id);
@@ -502,7 +520,7 @@ int readNode(sqlite3 *db, int64_t id, Node *node)
     }
     for (int64_t kid : kids) {
         node->children.emplace_back();
-        if (const int rc = readNode(db, kid, &node->children.back()))
+        if (const int rc = readNode(db, kid, &node->children.back(), depth + 1))
             return rc;
     }
     return SQLITE_OK;
@@ -562,8 +580,6 @@ const char *const kHiveSchema =
     " written INTEGER NOT NULL);"
     "CREATE TABLE hvals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL,"
     " data BLOB NOT NULL);";
-// Deeper trees than the registry allows are not read (nor recursed into).
-constexpr int kMaxDepth = 512;
 
 // A connection to nothing but memory, closed when it goes.
 class MemoryDb
@@ -632,7 +648,7 @@ int32_t saveSubtree(int64_t key, QByteArray *out)
     if (rc == SQLITE_OK)
         rc = exec(mem.get(), "COMMIT");
     if (rc != SQLITE_OK)
-        return sqliteToWin(rc);
+        return codeFor(rc);
     sqlite3_int64 size = 0;
     unsigned char *image = sqlite3_serialize(mem.get(), "main", &size, 0);
     if (!image)

@@ -231,9 +231,11 @@ private slots:
     void replaceRefusedLeavesNothingBehind();
     void damagedStoreRefused_data();
     void damagedStoreRefused();
+    void storeDamagedWhileInUse();
     void linkedStoreRefused();
     void readOnlyDisk();
     void fullDisk();
+    void twoProcessesWriteAtOnce_data();
     void twoProcessesWriteAtOnce();
 };
 
@@ -935,6 +937,30 @@ void TestRegistryStore::damagedStoreRefused()
     QCOMPARE(beside, QStringList{"registry.sqlite"});
 }
 
+void TestRegistryStore::storeDamagedWhileInUse()
+{
+    FreshStore fresh;
+    const HKEY h = create("Filled");
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(setBytes(h, QString::number(i), REG_BINARY, QByteArray(1000, 'x')), ERROR_SUCCESS);
+    // Someone else spoils the pages behind the open store, and says the file changed.
+    const QString path = registryStorePath();
+    QByteArray bytes = readFile(path);
+    for (qsizetype i = 8192; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 % 253);
+    for (int at : {24, 92})
+        bytes[at + 3] = char(bytes[at + 3] + 1);
+    writeFile(path, bytes);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(path) + ".* damaged"));
+    QCOMPARE(RegQueryInfoKey(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), ERROR_BADDB);
+    QTest::failOnWarning(QRegularExpression("Registry store"));
+    QCOMPARE(setText(h, "v", "1"), ERROR_BADDB);
+    QCOMPARE(setText(HKEY_CURRENT_USER, "v", "1"), ERROR_BADDB);
+    QCOMPARE(RegDeleteKey(HKEY_CURRENT_USER, "Filled"), ERROR_BADDB);
+    QCOMPARE(readFile(path), bytes);
+}
+
 void TestRegistryStore::linkedStoreRefused()
 {
     FreshStore fresh;
@@ -998,12 +1024,22 @@ void TestRegistryStore::fullDisk()
     closeRegistryStore();
 }
 
+void TestRegistryStore::twoProcessesWriteAtOnce_data()
+{
+    QTest::addColumn<bool>("storeExists");
+    QTest::newRow("store made before") << true;
+    // Both find no store and race to make it.
+    QTest::newRow("no store yet") << false;
+}
+
 void TestRegistryStore::twoProcessesWriteAtOnce()
 {
+    QFETCH(bool, storeExists);
     FreshStore fresh;
-    // The store exists before either starts, as it would for two running programs.
-    RegCloseKey(create("Shared"));
-    closeRegistryStore();
+    if (storeExists) {
+        RegCloseKey(create("Shared"));
+        closeRegistryStore();
+    }
     QProcess first, second;
     for (QProcess *p : {&first, &second}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
