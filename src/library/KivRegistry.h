@@ -16,6 +16,7 @@
 // restored and swapped in, and a key's subtree exported as a REGEDIT4 text file.
 #include "library/KivConfigFile.h"
 #include "library/RegistryStore.h"
+#include "platform/runtime/FileSpec.h"
 
 #include <QByteArray>
 
@@ -151,6 +152,7 @@ public:
     // file is made whole (through a temporary renamed over it), and only when the whole
     // subtree was exported. FALSE, and no file, for a missing section.
     bool EXPORTTOFILE(const QString &section, const platform::Value &file);
+    bool EXPORTTOFILE(const QString &section, const platform::FILESPEC &file);
 
     // The late-bound entries: a message by name with dynamic arguments (a missing text is
     // empty, a missing number 0, a missing pointer null; a data block is given as a

@@ -166,4 +166,9 @@ bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const Value &file)
                                  {{text.constData(), std::size_t(text.size())}});
 }
 
+bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const platform::FILESPEC &file)
+{
+    return EXPORTTOFILE(section, Value(file.FULLPATH()));
+}
+
 } // namespace library

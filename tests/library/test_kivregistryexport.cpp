@@ -186,6 +186,11 @@ private slots:
         QVERIFY(!closed.ISOPEN());
         QCOMPARE(readAll(other), expected("registry_export_tree.reg"));
 
+        const QString byName = dir.filePath("spec.reg");
+        QVERIFY(reg.EXPORTTOFILE("Sub\\Deep", platform::FILESPEC(byName)));
+        QCOMPARE(readAll(byName),
+                 QByteArray("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vellora\\Sub\\Deep]\r\n@=\"deep\"\r\n\r\n"));
+
         // One key's block alone.
         KIVFILEBIN block(dir.filePath("block.reg"));
         QVERIFY(block.CREATE() != KIVFILEBIN::CLOSED);
