@@ -258,20 +258,25 @@ int queryInt(sqlite3 *db, const char *sql, int *value)
     return st.rc();
 }
 
-// Why an opened store cannot be used, or an empty text when it can.
-QString checkStore(sqlite3 *db)
+// Why an opened store cannot be used, or an empty text when it can. A failure that may
+// pass (a store kept busy, a folder that refuses a new store or its journal) is told in
+// retryRc; any other reason means the file is not a sound store of ours.
+QString checkStore(sqlite3 *db, int *retryRc)
 {
-    int magic = 0, version = 0, pages = 0;
-    int rc = queryInt(db, "PRAGMA application_id", &magic);
-    if (rc == SQLITE_OK)
-        rc = queryInt(db, "PRAGMA page_count", &pages);
-    if (rc != SQLITE_OK)
+    const auto failed = [db, retryRc](int rc) {
+        if (codeFor(rc) != ERROR_BADDB)
+            *retryRc = rc;
         return QString::fromUtf8(sqlite3_errmsg(db));
+    };
+    int magic = 0, version = 0, pages = 0;
+    int rc = queryInt(db, "PRAGMA page_count", &pages);
+    if (rc != SQLITE_OK)
+        return failed(rc);
     if (pages == 0) {
         // A new file: made ours in one step, unless another process got there first.
         Transaction t(db);
         if (t.begun() != SQLITE_OK)
-            return QStringLiteral("cannot be made: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+            return QStringLiteral("cannot be made: ") + failed(t.begun());
         // (A write transaction gives an empty file its first page: the schema tells.)
         int objects = 0;
         queryInt(db, "SELECT count(*) FROM sqlite_master", &objects);
@@ -292,34 +297,44 @@ QString checkStore(sqlite3 *db)
             if (rc == SQLITE_OK)
                 rc = t.commit();
             if (rc != SQLITE_OK)
-                return QStringLiteral("cannot be made: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+                return QStringLiteral("cannot be made: ") + failed(rc);
         } else {
             t.commit();
         }
-        if (queryInt(db, "PRAGMA application_id", &magic) != SQLITE_OK)
-            return QString::fromUtf8(sqlite3_errmsg(db));
     }
+    // Read after the page count: another process may have made the store in between.
+    if ((rc = queryInt(db, "PRAGMA application_id", &magic)) != SQLITE_OK)
+        return failed(rc);
     if (magic != kStoreMagic)
         return QStringLiteral("it is not a registry store of this program");
-    if (queryInt(db, "PRAGMA user_version", &version) != SQLITE_OK)
-        return QString::fromUtf8(sqlite3_errmsg(db));
+    if ((rc = queryInt(db, "PRAGMA user_version", &version)) != SQLITE_OK)
+        return failed(rc);
     if (version != kSchemaVersion)
         return QStringLiteral("it is a registry store of unknown version %1").arg(version);
     {
         Stmt check(db, "PRAGMA quick_check");
         if (!check.step() || check.text(0) != QLatin1String("ok"))
-            return QStringLiteral("it is damaged (%1)")
-                .arg(check.rc() == SQLITE_OK ? check.text(0) : QString::fromUtf8(sqlite3_errmsg(db)));
+            return QStringLiteral("it is damaged (%1)").arg(check.rc() == SQLITE_OK ? check.text(0) : failed(check.rc()));
     }
     Stmt roots(db, "SELECT count(*) FROM keys WHERE id BETWEEN 1 AND 4 AND parent IS NULL");
     if (!roots.step() || roots.integer(0) != kRootCount) {
         return roots.rc() == SQLITE_OK ? QStringLiteral("its root keys are missing")
-                                       : QStringLiteral("it is damaged (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+                                       : QStringLiteral("it is damaged (%1)").arg(failed(roots.rc()));
     }
     return {};
 }
 
 // The store, opened when needed: 0, or the code every call answers now.
+// Says why the store is not used, once for as long as the reason stays the same.
+void warnOnce(const QString &path, const QString &why)
+{
+    static QString last;
+    if (last == path + why)
+        return;
+    last = path + why;
+    qWarning("Registry store %s %s", qUtf8Printable(path), qUtf8Printable(why));
+}
+
 int32_t openStore()
 {
     Store &s = store();
@@ -336,29 +351,28 @@ int32_t openStore()
         const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
         if (rc == SQLITE_CANTOPEN_SYMLINK || platform::isSymLink(path)) {
-            qWarning("Registry store %s is not used: it is a symbolic link", qUtf8Printable(path));
+            warnOnce(path, QStringLiteral("is not used: it is a symbolic link"));
             s.path = path;
             s.refusal = ERROR_CANTOPEN;
             return s.refusal;
         }
         // Tried again on the next call: the folder may become writable.
-        qWarning("Registry store %s cannot be opened: %s", qUtf8Printable(path), qUtf8Printable(why));
-        return sqliteToWin(rc);
+        warnOnce(path, QStringLiteral("cannot be opened: ") + why);
+        return codeFor(rc);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyWaitMs);
     s.path = path;
     s.db = db;
-    const QString why = checkStore(db);
+    int retryRc = SQLITE_OK;
+    const QString why = checkStore(db, &retryRc);
     if (!why.isEmpty()) {
-        qWarning("Registry store %s is not used: %s", qUtf8Printable(path), qUtf8Printable(why));
-        const bool cannotMake = why.startsWith(QLatin1String("cannot be made"));
+        warnOnce(path, QStringLiteral("is not used: ") + why);
         sqlite3_close(db);
         s.db = nullptr;
-        if (cannotMake) {
-            // A new store in a folder that refuses it: tried again on the next call.
+        if (retryRc != SQLITE_OK) {
             s.path.clear();
-            return ERROR_ACCESS_DENIED;
+            return codeFor(retryRc);
         }
         s.refusal = ERROR_BADDB;
         return s.refusal;
@@ -369,11 +383,14 @@ int32_t openStore()
 
 bool isRoot(HKEY key) { return key >= kFirstRoot && key < kFirstRoot + kRootCount; }
 
-bool keyExists(sqlite3 *db, int64_t id)
+// 0 when the key is there, ERROR_KEY_DELETED when it has gone, or the store's failure.
+int32_t checkKey(sqlite3 *db, int64_t id)
 {
     Stmt st(db, "SELECT 1 FROM keys WHERE id = ?");
     st.bind(1, id);
-    return st.step();
+    if (st.step())
+        return ERROR_SUCCESS;
+    return st.rc() == SQLITE_OK ? ERROR_KEY_DELETED : sqliteToWin(st.rc());
 }
 
 // The key a handle stands for, with the access it was opened with.
@@ -392,8 +409,8 @@ int32_t resolveHandle(HKEY key, int64_t *id, uint32_t *access)
     const auto it = s.handles.find(key);
     if (it == s.handles.end())
         return ERROR_INVALID_HANDLE;
-    if (!keyExists(s.db, it->second.key))
-        return ERROR_KEY_DELETED;
+    if (const int32_t rc = checkKey(s.db, it->second.key))
+        return rc;
     *id = it->second.key;
     *access = it->second.access;
     return ERROR_SUCCESS;
@@ -864,7 +881,10 @@ void applyStaged(sqlite3 *db)
         if (rc != SQLITE_OK)
             break;
         Node node;
-        if (!keyExists(db, s.key))
+        const int32_t state = checkKey(db, s.key);
+        if (state != ERROR_SUCCESS && state != ERROR_KEY_DELETED)
+            rc = SQLITE_ERROR;
+        else if (state == ERROR_KEY_DELETED)
             qWarning("Registry store %s: a replacement of a key deleted since it was registered is dropped",
                      qUtf8Printable(path));
         else if (!parseHive(s.hive, &node))
@@ -878,7 +898,7 @@ void applyStaged(sqlite3 *db)
         rc = t.commit();
     if (rc != SQLITE_OK)
         qWarning("Registry store %s: registered key replacements wait for the next time: %s", qUtf8Printable(path),
-                 sqlite3_errstr(rc));
+                 sqlite3_errmsg(db));
 }
 
 } // namespace
@@ -939,8 +959,8 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
         if (t.begun() != SQLITE_OK)
             return sqliteToWin(t.begun());
         // Again inside the transaction: another process may have made some meanwhile.
-        if (!keyExists(db, from))
-            return ERROR_KEY_DELETED;
+        if (const int32_t gone = checkKey(db, from))
+            return gone;
         rc = walk(db, from, parts, &id, &found);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return rc;
@@ -1154,8 +1174,10 @@ int32_t RegDeleteValue(HKEY key, const QString &valueName)
     if (t.begun() != SQLITE_OK)
         return sqliteToWin(t.begun());
     int rc = Stmt(db, "DELETE FROM vals WHERE key = ? AND fold = ?").bind(1, id).bind(2, fold(valueName)).run();
-    if (rc == SQLITE_OK && sqlite3_changes(db) == 0)
-        return keyExists(db, id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    if (rc == SQLITE_OK && sqlite3_changes(db) == 0) {
+        const int32_t gone = checkKey(db, id);
+        return gone ? gone : ERROR_FILE_NOT_FOUND;
+    }
     if (rc == SQLITE_OK)
         rc = touch(db, id);
     if (rc == SQLITE_OK)
@@ -1230,8 +1252,8 @@ int32_t RegRestoreKey(HKEY key, const QString &file, uint32_t /*flags*/)
     Transaction t(db);
     if (t.begun() != SQLITE_OK)
         return sqliteToWin(t.begun());
-    if (!keyExists(db, id))
-        return ERROR_KEY_DELETED;
+    if (const int32_t gone = checkKey(db, id))
+        return gone;
     int rc = replaceContents(db, id, node);
     if (rc == SQLITE_OK)
         rc = t.commit();
@@ -1263,8 +1285,8 @@ int32_t RegReplaceKey(HKEY key, const QString &subKey, const QString &newFile, c
     Transaction t(db);
     if (t.begun() != SQLITE_OK)
         return sqliteToWin(t.begun());
-    if (!keyExists(db, id))
-        return ERROR_KEY_DELETED;
+    if (const int32_t gone = checkKey(db, id))
+        return gone;
     // A later replacement of the same key wins over an earlier one.
     int rc = Stmt(db, "DELETE FROM staged WHERE key = ?").bind(1, id).run();
     if (rc == SQLITE_OK)

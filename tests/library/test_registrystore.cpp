@@ -233,6 +233,7 @@ private slots:
     void damagedStoreRefused();
     void storeDamagedWhileInUse();
     void linkedStoreRefused();
+    void linkedJournalRefused();
     void readOnlyDisk();
     void fullDisk();
     void twoProcessesWriteAtOnce_data();
@@ -977,6 +978,34 @@ void TestRegistryStore::linkedStoreRefused()
     QVERIFY(QFileInfo(path).isSymLink());
 }
 
+void TestRegistryStore::linkedJournalRefused()
+{
+    FreshStore fresh;
+    HKEY h = create("Kept");
+    QCOMPARE(setText(h, "v", "1"), ERROR_SUCCESS);
+    // A link where SQLite keeps its journal: the change is refused, the store is as it
+    // was and what the link points at is not touched.
+    const QString victim = fresh.path("victim.txt");
+    writeFile(victim, "precious");
+    QVERIFY(QFile::link(victim, registryStorePath() + "-journal"));
+    const QByteArray before = readFile(registryStorePath());
+    QCOMPARE(setText(h, "w", "2"), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteKey(HKEY_CURRENT_USER, "Kept"), ERROR_ACCESS_DENIED);
+    QCOMPARE(readFile(victim), QByteArray("precious"));
+    QCOMPARE(readFile(registryStorePath()), before);
+    // Found when the store is opened: refused the same way, and not taken for damage.
+    closeRegistryStore();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Registry store .* not used"));
+    uint32_t size = 0;
+    QCOMPARE(RegQueryValueEx(HKEY_CURRENT_USER, "", nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+    QCOMPARE(readFile(victim), QByteArray("precious"));
+    QVERIFY(QFile::remove(registryStorePath() + "-journal"));
+    RegCloseKey(h);
+    h = open("Kept");
+    QCOMPARE(valueNames(h), QStringList{"v"});
+    RegCloseKey(h);
+}
+
 void TestRegistryStore::readOnlyDisk()
 {
     testsupport::SmallDisk disk(2048);
@@ -1005,6 +1034,17 @@ void TestRegistryStore::readOnlyDisk()
     // Writable again, the same store takes changes.
     QCOMPARE(setText(open("Kept"), "w", "1"), ERROR_SUCCESS);
     closeRegistryStore();
+
+    // No store yet on a read-only disk: every call says so, with one warning.
+    disk.setReadOnly(true);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.sub("other")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Registry store .* cannot be opened"));
+    QTest::failOnWarning(QRegularExpression("Registry store"));
+    HKEY none = 0;
+    QCOMPARE(RegOpenKeyEx(HKEY_CURRENT_USER, "Kept", 0, KEY_READ, &none), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegCreateKeyEx(HKEY_CURRENT_USER, "Kept", 0, "", 0, KEY_READ, &none, nullptr), ERROR_ACCESS_DENIED);
+    QVERIFY(!QFileInfo::exists(registryStorePath()));
+    disk.setReadOnly(false);
 }
 
 void TestRegistryStore::fullDisk()
