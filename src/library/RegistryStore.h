@@ -15,9 +15,19 @@
 // dies. Several processes may share the store; a writer waits a few seconds for another
 // to finish before it gives up with ERROR_BUSY.
 //
+// A store file that is not one of ours, or is found damaged, is never written: every
+// call answers ERROR_BADDB (one warning names the file and why) until the store is
+// closed or its path changes; one with a symbolic link in its place answers
+// ERROR_CANTOPEN. A store that cannot be written (a read-only file, folder or disk, a
+// full disk) can still be read; the calls that change answer ERROR_ACCESS_DENIED or
+// ERROR_DISK_FULL.
+//
 // Hive files, which hold one key's subtree (its values and all keys below it, with
 // their classes, values and times), are files of ours: a key saved by RegSaveKey is
-// read back by RegRestoreKey and RegReplaceKey, nothing else.
+// read back by RegRestoreKey and RegReplaceKey, nothing else. Their names are taken as
+// the runtime's file functions take them (platform::resolvePath); a failure of the file
+// answers the Windows code of the system's error (2 a missing file or folder, 5 refused,
+// 19 a read-only disk, 112 a full one).
 //
 // All calls come from the user-interface thread.
 #include <QString>
@@ -125,7 +135,8 @@ int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t reserved, uin
                       const uint8_t *data, uint32_t size);
 int32_t RegDeleteValue(HKEY key, const QString &valueName);
 // Deletes a key that has no subkeys (with them: ERROR_ACCESS_DENIED), with its values.
-// A root cannot be deleted.
+// A root cannot be deleted. An empty path deletes the handle's own key, which needs a
+// handle opened with the right to delete (0x00010000, part of KEY_ALL_ACCESS).
 int32_t RegDeleteKey(HKEY key, const QString &subKey);
 
 // Writes the key's subtree to the hive file. The file is written under a temporary
@@ -135,13 +146,18 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey);
 int32_t RegSaveKey(HKEY key, const QString &file);
 // Replaces the key's values and subkeys with those of the hive file, in one step. A
 // missing file gives ERROR_FILE_NOT_FOUND, a file that is not a hive of ours (or is
-// damaged) ERROR_NOT_REGISTRY_FILE, and the key is then left as it was.
+// damaged) ERROR_NOT_REGISTRY_FILE, and the key is then left as it was. The handle needs
+// KEY_SET_VALUE and KEY_CREATE_SUB_KEY; flags are not used. Handles open on keys below
+// the key see them deleted (ERROR_KEY_DELETED).
 int32_t RegRestoreKey(HKEY key, const QString &file, uint32_t flags);
 // Registers that the key (subKey below it, or the key itself when empty) is to be
 // replaced by the hive file's contents the next time the store is opened: the next time
 // the program starts, or after closeRegistryStore. The key's present contents are saved
 // to oldFile first (as RegSaveKey does); the new file is checked and its contents taken
-// into the store at once, so later changes to the file do not matter.
+// into the store at once, so later changes to the file do not matter. oldFile must be
+// named (ERROR_INVALID_PARAMETER); when it cannot be written nothing is registered. A
+// later registration for the same key takes the place of an earlier one; one for a key
+// deleted meanwhile is dropped with a warning.
 int32_t RegReplaceKey(HKEY key, const QString &subKey, const QString &newFile, const QString &oldFile);
 
 // The store file: "registry.sqlite" in the program's configuration folder
