@@ -75,7 +75,8 @@ QByteArray valueBytes(HKEY h, const QString &name, uint32_t *type = nullptr)
     QByteArray out(qsizetype(size), '\0');
     if (RegQueryValueEx(h, name, type, reinterpret_cast<uint8_t *>(out.data()), &size) != ERROR_SUCCESS)
         return {};
-    return out.left(qsizetype(size)).isNull() ? QByteArray("") : out.left(qsizetype(size));
+    out.resize(qsizetype(size));
+    return out.isNull() ? QByteArray("") : out;
 }
 
 QStringList subkeys(HKEY h)
