@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -74,7 +75,8 @@ QByteArray valueBytes(HKEY h, const QString &name, uint32_t *type = nullptr)
     QByteArray out(qsizetype(size), '\0');
     if (RegQueryValueEx(h, name, type, reinterpret_cast<uint8_t *>(out.data()), &size) != ERROR_SUCCESS)
         return {};
-    return out.left(qsizetype(size)).isNull() ? QByteArray("") : out.left(qsizetype(size));
+    out.resize(qsizetype(size));
+    return out.isNull() ? QByteArray("") : out;
 }
 
 QStringList subkeys(HKEY h)
@@ -173,9 +175,27 @@ void editHive(const QString &file, const char *sql)
 const char *const kChildEnv = "VELLORA_REGSTORE_CHILD";
 constexpr int kChildValues = 150;
 
+// A writer that is killed: restores the two hives onto the key by turns, without end.
+int runRestorer()
+{
+    const QString first = qEnvironmentVariable("VELLORA_REGSTORE_HIVE1");
+    const QString second = qEnvironmentVariable("VELLORA_REGSTORE_HIVE2");
+    const HKEY h = open("Target");
+    for (int round = 0;; ++round) {
+        if (RegRestoreKey(h, round % 2 ? first : second, 0) != ERROR_SUCCESS)
+            return 5;
+        if (round == 1) {
+            fputs("restoring\n", stdout);
+            fflush(stdout);
+        }
+    }
+}
+
 // The other process of the two-writer test: its share of values, each its own change.
 int runChild(const QString &tag)
 {
+    if (tag == "restore")
+        return runRestorer();
     HKEY h = 0;
     for (int i = 0; i < kChildValues; ++i) {
         if (RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0, QString(), 0,
@@ -236,6 +256,7 @@ private slots:
     void linkedJournalRefused();
     void readOnlyDisk();
     void fullDisk();
+    void killedWriterLeavesStoreWhole();
     void twoProcessesWriteAtOnce_data();
     void twoProcessesWriteAtOnce();
 };
@@ -1062,6 +1083,50 @@ void TestRegistryStore::fullDisk()
     disk.unfill();
     QCOMPARE(setBytes(h, "big", REG_BINARY, QByteArray(256 * 1024, 'f')), ERROR_SUCCESS);
     closeRegistryStore();
+}
+
+void TestRegistryStore::killedWriterLeavesStoreWhole()
+{
+    FreshStore fresh;
+    // Two subtrees that differ in every value and key.
+    QList<QStringList> dumps;
+    for (const char *name : {"One", "Two"}) {
+        const HKEY h = create(name);
+        for (int k = 0; k < 20; ++k) {
+            const HKEY sub = create(QStringLiteral("%1-%2\\Deeper").arg(name).arg(k), h);
+            for (int v = 0; v < 20; ++v)
+                QCOMPARE(setBytes(sub, QStringLiteral("%1").arg(v), REG_BINARY, QByteArray(200, name[1])), ERROR_SUCCESS);
+            RegCloseKey(sub);
+        }
+        QCOMPARE(RegSaveKey(h, fresh.path(name)), ERROR_SUCCESS);
+        dumps.append(dump(h));
+        RegCloseKey(h);
+    }
+    RegCloseKey(create("Target"));
+    closeRegistryStore();
+
+    QProcess writer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildEnv, "restore");
+    env.insert("VELLORA_REGSTORE_HIVE1", fresh.path("One"));
+    env.insert("VELLORA_REGSTORE_HIVE2", fresh.path("Two"));
+    writer.setProcessEnvironment(env);
+    writer.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(writer.waitForReadyRead(120000));
+    QCOMPARE(writer.readLine(), QByteArray("restoring\n"));
+    // Somewhere in the middle of a restore, most likely.
+    QTest::qWait(150);
+    writer.kill();
+    QVERIFY(writer.waitForFinished(30000));
+
+    QTest::failOnWarning(QRegularExpression("Registry store"));
+    const HKEY target = open("Target", KEY_READ);
+    QVERIFY(target != 0);
+    const QStringList after = dump(target);
+    QVERIFY2(after == dumps[0] || after == dumps[1], qPrintable(after.mid(0, 5).join(' ')));
+    // The next writer finds the store whole.
+    QCOMPARE(setText(open("Target"), "after", "1"), ERROR_SUCCESS);
+    RegCloseKey(target);
 }
 
 void TestRegistryStore::twoProcessesWriteAtOnce_data()
