@@ -1,6 +1,7 @@
 #include "library/RegistryStore.h"
 
 #include "library/KivFileBin.h"
+#include "platform/db/DbFile.h"
 #include "platform/runtime/Files.h"
 
 #include <QByteArray>
@@ -675,46 +676,21 @@ int32_t saveSubtree(int64_t key, QByteArray *out)
     return ERROR_SUCCESS;
 }
 
-// Writes the file through a synced temporary beside it, renamed over it when complete:
-// a link in its place is replaced by the file, whatever it points at stays as it was.
+// Writes the file whole through the runtime's renamed temporary: a failed write leaves
+// an old file as it was, and a link in the file's place is refused (5), never followed.
 int32_t writeWhole(const QString &file, const QByteArray &bytes)
 {
     if (file.isEmpty())
         return ERROR_INVALID_PARAMETER;
-    const QByteArray target = QFile::encodeName(platform::resolvePath(file));
-    const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
-    QByteArray tmp = dir + "/.vlhive-XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return int32_t(winErrorFromErrno(errno));
-    int err = 0;
-    for (qsizetype done = 0; done < bytes.size() && !err;) {
-        const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (w < 0 && errno != EINTR)
-            err = errno;
-        else if (w > 0)
-            done += w;
+    if (platform::FWriteWhole(platform::resolvePath(file), {{bytes.constData(), std::size_t(bytes.size())}}))
+        return ERROR_SUCCESS;
+    // The runtime answers the system's codes for the usual failures, errno for the rest.
+    const int code = platform::FError();
+    switch (code) {
+    case 2: case 3: case 4: case 5: case 112: return code;
+    case int(platform::db::kOsSymbolicLink): return ERROR_ACCESS_DENIED;
+    default: return int32_t(winErrorFromErrno(code));
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (!err && ::fchmod(fd, 0666 & ~mask) != 0)
-        err = errno;
-    if (!err && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && !err)
-        err = errno;
-    if (!err && ::rename(tmp.constData(), target.constData()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tmp.constData());
-        return int32_t(winErrorFromErrno(err));
-    }
-    const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return ERROR_SUCCESS;
 }
 
 bool validKeyName(const QString &name)

@@ -26,8 +26,8 @@
 // their classes, values and times), are files of ours: a key saved by RegSaveKey is
 // read back by RegRestoreKey and RegReplaceKey, nothing else. Their names are taken as
 // the runtime's file functions take them (platform::resolvePath); a failure of the file
-// answers the Windows code of the system's error (2 a missing file or folder, 5 refused,
-// 19 a read-only disk, 112 a full one).
+// answers the Windows code of the system's error (2 a missing file or folder, 5 refused
+// or a read-only disk, 112 a full one).
 //
 // All calls come from the user-interface thread.
 #include <QString>
@@ -141,8 +141,8 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey);
 
 // Writes the key's subtree to the hive file. The file is written under a temporary
 // name in its folder and renamed over the old one when it is complete, so a failed save
-// leaves an existing file as it was; a symbolic link in the file's place is replaced,
-// not followed.
+// leaves an existing file as it was; a symbolic link in the file's place is refused
+// (ERROR_ACCESS_DENIED) and what it points at is left alone.
 int32_t RegSaveKey(HKEY key, const QString &file);
 // Replaces the key's values and subkeys with those of the hive file, in one step. A
 // missing file gives ERROR_FILE_NOT_FOUND, a file that is not a hive of ours (or is

@@ -1,4 +1,5 @@
 // The registry store: real SQLite files in a temporary configuration folder of each test.
+#include "platform/runtime/Files.h"
 #include "library/RegistryStore.h"
 
 #include "support_disk.h"
@@ -242,7 +243,7 @@ private slots:
     void timesMoveOnChange();
     void storeKeptAcrossClose();
     void hiveRoundTrip();
-    void hiveSaveReplacesFileAndLink();
+    void hiveSaveReplacesFileRefusesLink();
     void hiveSaveFailureLeavesOldFile();
     void restoreRefusesBadHive_data();
     void restoreRefusesBadHive();
@@ -711,7 +712,7 @@ void TestRegistryStore::hiveRoundTrip()
         RegCloseKey(k);
 }
 
-void TestRegistryStore::hiveSaveReplacesFileAndLink()
+void TestRegistryStore::hiveSaveReplacesFileRefusesLink()
 {
     FreshStore fresh;
     const HKEY h = create("Linked");
@@ -720,16 +721,19 @@ void TestRegistryStore::hiveSaveReplacesFileAndLink()
     writeFile(elsewhere, "keep me");
     const QString hive = fresh.path("linked.hive");
     QVERIFY(QFile::link(elsewhere, hive));
-    QCOMPARE(RegSaveKey(h, hive), ERROR_SUCCESS);
-    QVERIFY(!QFileInfo(hive).isSymLink());
+    // A link in the file's place is refused, and what it points at stays as it was.
+    QCOMPARE(RegSaveKey(h, hive), ERROR_ACCESS_DENIED);
+    QVERIFY(QFileInfo(hive).isSymLink());
     QCOMPARE(readFile(elsewhere), QByteArray("keep me"));
+    QVERIFY(QFile::remove(hive));
+    QCOMPARE(RegSaveKey(h, hive), ERROR_SUCCESS);
     QCOMPARE(RegRestoreKey(create("Copy"), hive, 0), ERROR_SUCCESS);
     QCOMPARE(dump(open("Copy")), dump(h));
     // An older file in the place is replaced whole, and no temporary is left about.
     writeFile(hive, QByteArray(100000, 'o'));
     QCOMPARE(RegSaveKey(h, hive), ERROR_SUCCESS);
     QVERIFY(readFile(hive).size() < 100000);
-    QCOMPARE(QDir(fresh.path(".")).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(".vlhive"), QStringList());
+    QCOMPARE(QDir(fresh.path(".")).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(platform::copyTempPrefix()), QStringList());
     QCOMPARE(RegSaveKey(h, fresh.path("no/such/folder/x.hive")), ERROR_FILE_NOT_FOUND);
     QCOMPARE(RegSaveKey(h, fresh.path(".")), ERROR_ACCESS_DENIED);
     QCOMPARE(RegRestoreKey(h, fresh.path("."), 0), ERROR_ACCESS_DENIED);
@@ -747,10 +751,10 @@ void TestRegistryStore::hiveSaveFailureLeavesOldFile()
     QVERIFY(disk.fill());
     QCOMPARE(RegSaveKey(h, hive), ERROR_DISK_FULL);
     QCOMPARE(readFile(hive), QByteArray("the old hive"));
-    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden).filter(".vlhive"), QStringList());
+    QCOMPARE(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden).filter(platform::copyTempPrefix()), QStringList());
     disk.unfill();
     disk.setReadOnly(true);
-    QCOMPARE(RegSaveKey(h, hive), 19); // ERROR_WRITE_PROTECT
+    QCOMPARE(RegSaveKey(h, hive), ERROR_ACCESS_DENIED);
     QCOMPARE(readFile(hive), QByteArray("the old hive"));
     disk.setReadOnly(false);
     RegCloseKey(h);
