@@ -30,7 +30,10 @@ public:
         else
             qputenv("XDG_CONFIG_HOME", previous_);
     }
+    FreshStore(const FreshStore &) = delete;
+    FreshStore &operator=(const FreshStore &) = delete;
     QString path() const { return dir_.path(); }
+    QString path(const QString &name) const { return dir_.filePath(name); }
 
 private:
     QByteArray previous_;

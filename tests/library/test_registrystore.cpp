@@ -2,6 +2,7 @@
 #include "platform/runtime/Files.h"
 #include "library/RegistryStore.h"
 
+#include "RegistryFixtures.h"
 #include "support_disk.h"
 
 #include <QCoreApplication>
@@ -25,24 +26,7 @@ using namespace library::registry;
 
 namespace {
 
-// Points the configuration folder at a folder of its own, so each test starts with no
-// store, and closes the store when it goes.
-class FreshStore
-{
-public:
-    FreshStore()
-    {
-        closeRegistryStore();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
-    }
-    ~FreshStore() { closeRegistryStore(); }
-    FreshStore(const FreshStore &) = delete;
-    FreshStore &operator=(const FreshStore &) = delete;
-    QString path(const QString &name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-};
+using regtest::FreshStore;
 
 HKEY create(const QString &path, HKEY root = HKEY_CURRENT_USER, uint32_t access = KEY_ALL_ACCESS)
 {
