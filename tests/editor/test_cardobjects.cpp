@@ -4,6 +4,7 @@
 // move pictures between layers and choose a picture's file.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
@@ -92,13 +93,8 @@ private slots:
         QFETCH(bool, scrollBar);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Empty"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        BoxScript boxes;
-        QMdiArea area;
-        area.resize(scrollBar ? 160 : 1000, 1000);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Empty"), &area));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Empty"), OpenMode::AsLoaded, QSize(scrollBar ? 160 : 1000, 1000));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->LBSBAR, scrollBar);
 
@@ -148,10 +144,8 @@ private slots:
                    {3, imageDescriptor(50, 100, 60, 60, QLatin1Char('O'), QLatin1Char('B'), 90), picture},
                    {4, frameDescriptor(120, 100, 60, 60, QLatin1Char('O'), QLatin1Char('B'), 180), frame},
                    {5, imageDescriptor(0, 200, 60, 60, QLatin1Char('O'), QLatin1Char('S'), 0), picture}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Four")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Four"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
 
@@ -179,7 +173,7 @@ private slots:
         for (int n = 1; n <= 5; ++n)
             QVERIFY(!e->ALAYOUT[n].control()->widget()->isVisibleTo(e->canvas()));
         QVERIFY(!e->LCHANGE);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // The rebuild: ids follow the new slot numbers, texts and pictures come back, a
@@ -195,10 +189,8 @@ private slots:
                    {5, richDescriptor(70, 10, 120, 60), richText(QStringLiteral("Requiem"))},
                    {6, rotatableDescriptor(10, 200, 30, 100, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
                     QStringLiteral("Name")}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Mixed")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Mixed"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->ALAYOUT[2].content, QStringLiteral("C:\\gone\\missing.bmp"));
         // The rich-text field is moved to the front, as the move command does.
@@ -233,14 +225,11 @@ private slots:
     {
         EditorFolder folder;
         const QString picture = addPair(folder, 0);
-        TestHost host;
-        BoxScript boxes;
         OpenFileScript files;
         files.choice = picture;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Pair")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Pair"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->OSELIMAGE = e->ALAYOUT[1].control();
         e->OSELEDIT = e->ALAYOUT[2].control();
         QVERIFY(e->OSELIMAGE && e->OSELEDIT);
@@ -271,17 +260,12 @@ private slots:
     {
         EditorFolder folder;
         addPair(folder, 300);
-        TestHost host;
-        BoxScript boxes;
-        QMdiArea area;
-        area.resize(600, 600);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Pair"), &area));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Pair"), OpenMode::AsLoaded, QSize(600, 600));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->NMODE = editor::EditorMode::Text; // the fields take the mouse
         editor::applyModeToControls(*e);
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(QTest::qWaitForWindowExposed(opened.area.get()));
         auto *field = controlOf<objects::MULTIRICH>(*e, 2);
         QWidget *image = e->ALAYOUT[1].control()->widget();
         QVERIFY(field && field->isEnabled() && image->isVisible());
@@ -349,12 +333,9 @@ private slots:
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Empty"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Empty")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Empty"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->OADPOINT = QPoint(30, 40);
 
         QVERIFY(e->ADDIMAGE());
@@ -408,12 +389,9 @@ private slots:
                   {{1, frameDescriptor(0, 0, 60, 60), picture},
                    {2, imageDescriptor(70, 0, 60, 60, QLatin1Char('O')), picture},
                    {3, richDescriptor(0, 100, 100, 60), richText(QStringLiteral("x"))}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Layers")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Layers"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         const QString before3 = e->ALAYOUT[3].descriptor.text();
 
         e->OSELIMAGE = e->ALAYOUT[1].control();
@@ -460,13 +438,10 @@ private slots:
                   {{1, frame ? frameDescriptor(0, 0, 60, 60, QLatin1Char('O'), QLatin1Char('S'), 180)
                              : imageDescriptor(0, 0, 60, 60, QLatin1Char('O'), QLatin1Char('S'), 180),
                     old}});
-        TestHost host;
-        BoxScript boxes;
         OpenFileScript files;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Turned")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turned"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->OSELIMAGE = e->ALAYOUT[1].control();
         auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE.get());
         QCOMPARE(t != nullptr, frame);
@@ -489,7 +464,7 @@ private slots:
         // A file that is no picture: refused with a word, the rotation kept.
         files.choice = folder.path(QStringLiteral("junk.bmp"));
         e->SELECTIMAGE();
-        QCOMPARE(boxes.count(kInvalid), 1);
+        QCOMPARE(opened.boxes.count(kInvalid), 1);
         QCOMPARE(e->ALAYOUT[1].descriptor.rotation(), 180);
         QCOMPARE(e->OSELIMAGE->content(), old);
         if (t)
@@ -546,10 +521,8 @@ private slots:
                    {5, richDescriptor(50, 0, 80, 40), richText(QStringLiteral("x"))},
                    {6, rotatableDescriptor(50, 50, 30, 80, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
                     QStringLiteral("y")}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("All")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("All"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->NMODE = editor::EditorMode(mode);
         editor::applyModeToControls(*e);
@@ -582,12 +555,9 @@ private slots:
             addLayout(QStringLiteral("PC01"), QStringLiteral("All"), QStringLiteral("2024010110:00:00"),
                       {{1, rotatableDescriptor(50, 50, 30, 80, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
                         QStringLiteral("Requiem")}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("All")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("All"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         QWidget *w = e->ALAYOUT[1].control()->widget();
         QVERIFY(w->isVisibleTo(e->canvas()));
         QVERIFY(!w->isEnabled());

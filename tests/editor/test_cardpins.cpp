@@ -8,6 +8,7 @@
 // VELLORA_PRINT_PINS to have the digests printed.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
@@ -146,17 +147,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, pinned);
         ShippedFolder folder;
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, name));
+        OpenedEditor opened(format, name);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QString shot = format + QLatin1Char('-') + name;
         const QStringList actual = digests(*e, shot.replace(QLatin1Char(' '), QLatin1Char('_')));
         if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
             qInfo().noquote() << format << name << actual.join(QStringLiteral("\", \""));
         compareDigests(actual, pinned);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // Every row of the placement tables on one card of PC01 (240 x 408): a picture in
@@ -196,10 +195,8 @@ private slots:
                    {19, frameDescriptor(5, 90, 60, 50, QLatin1Char('B'), QLatin1Char('S'), 0), frameB},
                    {20, imageDescriptor(0, 0, 240, 408, QLatin1Char('B'), QLatin1Char('S'), 0), pic("back.bmp", 48, 80, qRgb(150, 150, 100))},
                    {21, imageDescriptor(120, 90, 100, 50, QLatin1Char('B'), QLatin1Char('B'), 90), pic("backfit.bmp", 20, 30, qRgb(40, 200, 200))}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Every")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Every"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QStringList actual = digests(*e, QStringLiteral("every-placement"));
         if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
@@ -208,7 +205,7 @@ private slots:
                         QStringLiteral("1500x2550:d553c03e03cdc280bb51f883"),
                         QStringLiteral("240x408:a1f76fc10186abe5cd48b2ed"),
                         QStringLiteral("240x408:b2b1cb5592bf364b9202c78a")});
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // A folded card of PC03 with a picture across its fold: the fold guide on the screen
@@ -220,10 +217,8 @@ private slots:
         addLayout(QStringLiteral("PC03"), QStringLiteral("Fold"), QStringLiteral("2024010110:00:00"),
                   {{1, imageDescriptor(200, 150, 128, 90, QLatin1Char('O'), QLatin1Char('S'), 0), picture},
                    {2, richDescriptor(20, 20, 200, 60), richText(QStringLiteral("In loving memory"), 14)}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Fold")));
+        OpenedEditor opened(QStringLiteral("PC03"), QStringLiteral("Fold"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QStringList actual = digests(*e, QStringLiteral("folded"));
         if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
@@ -232,7 +227,7 @@ private slots:
                         QStringLiteral("3300x2550:3ce2660a0490cd72e910c836"),
                         QStringLiteral("528x408:25977c8ff459f9a1584286c3"),
                         QStringLiteral("528x408:31367215029de4dba84c81cd")});
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 };
 

@@ -5,6 +5,7 @@
 // canvas paints what each mode leaves to the window.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "editor/CardMetafile.h"
 #include "editor/CardObjects.h"
@@ -112,10 +113,8 @@ private slots:
     {
         EditorFolder folder;
         addStackingLayout(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QImage card = playedCard(e->METAGET(96), e->cardSize(), 96);
         keepShot(card, QStringLiteral("render-stack"));
@@ -136,7 +135,7 @@ private slots:
         QCOMPARE(count(card, rotatable, [](QRgb c) { return c == kWhite; }), 0);
 
         QCOMPARE(meanDifference(shownCard(*e), card, card.rect()), 0.0);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // What the canvas paints in each mode: everything in preview, the pictures in text
@@ -146,10 +145,8 @@ private slots:
     {
         EditorFolder folder;
         addStackingLayout(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QImage printed = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(meanDifference(painted(*e), printed, printed.rect()), 0.0);
@@ -230,10 +227,8 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Placed"), QStringLiteral("2024010110:00:00"),
                   {{1, frameDescriptor(150, 20, 60, 60), composer},
                    {2, frame ? frameDescriptor(40, 200, 60, 40, QLatin1Char('O'), fit) : imageDescriptor(40, 200, 60, 40, QLatin1Char('O'), fit), red}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Placed")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Placed"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->ALAYOUT[2].control()->widget()->geometry(), QRect(40, 168, 60, 40));
 
@@ -251,7 +246,7 @@ private slots:
         QCOMPARE(extentOf(composing->composeCard(), kRed), beneath);
         e->NMODE = editor::EditorMode::Text;
         QCOMPARE(extentOf(painted(*e), kRed), beneath);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // On the screen a frame in front of a text field covers it (the frame control lies
@@ -263,10 +258,8 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Covered"), QStringLiteral("2024010110:00:00"),
                   {{1, frameDescriptor(20, 100, 120, 150), yellow},
                    {2, rotatableDescriptor(50, 120, 40, 110, QLatin1Char('R'), QLatin1Char('L'), kSpec), QStringLiteral("Beneath")}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Covered")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Covered"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QRect text = e->ALAYOUT[2].control()->widget()->geometry().adjusted(2, 2, -2, -2);
         const QImage printed = playedCard(e->METAGET(96), e->cardSize(), 96);
@@ -308,10 +301,8 @@ private slots:
             formats.close();
         }
         addLayout(format, QStringLiteral("Plain"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Plain")));
+        OpenedEditor opened(format, QStringLiteral("Plain"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QSize card = e->cardSize();
         const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[::card::PrintSettings::kCardWidth].toNumber());
@@ -339,13 +330,8 @@ private slots:
         const QString red = writePicture(folder.path(QStringLiteral("red.bmp")), solidPicture(4, 4, kRed));
         addLayout(QStringLiteral("PC01"), QStringLiteral("Wide"), QStringLiteral("2024010110:00:00"),
                   {{1, imageDescriptor(20, 300, 60, 40, QLatin1Char('O')), red}});
-        TestHost host;
-        BoxScript boxes;
-        QMdiArea area;
-        area.resize(160, 900);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Wide"), &area));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Wide"), OpenMode::AsLoaded, QSize(160, 900));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QVERIFY(e->LBSBAR);
         QCOMPARE(e->NTOPY, 408 + 17);
@@ -457,10 +443,8 @@ private slots:
         const QImage at600 = drawnCard(c, 600);
         keepShot(at96, QStringLiteral("render-alone-") + name);
 
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), name));
+        OpenedEditor opened(QStringLiteral("PC01"), name);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(at96, playedCard(e->METAGET(96), c.size, 96));
         QCOMPARE(at600, playedCard(e->METAGET(600), c.size, 600));
@@ -474,10 +458,8 @@ private slots:
     {
         EditorFolder folder;
         addStackingLayout(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const auto drawn = [&](const std::function<void(QPainter &)> &draw) {
             QImage img(e->cardSize(), QImage::Format_RGB32);
@@ -508,10 +490,8 @@ private slots:
     {
         EditorFolder folder;
         addStackingLayout(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(rgb(playedCard(e->METAGET(96), e->cardSize(), 96), at(160, 330)), kGreen);
         e->ALAYOUT[3].setBox({150, 30, 60, 40}, e->cardGeometry()); // slot 3, the green picture, on top of the background
@@ -529,12 +509,9 @@ private slots:
     {
         EditorFolder folder;
         addStackingLayout(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Stack")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->LCHANGE = false;
         QStringList descriptors;
         for (int n = 1; n <= 11; ++n)

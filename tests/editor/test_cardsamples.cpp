@@ -5,6 +5,7 @@
 // prints as well.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "data/Layouts.h"
 #include "editor/CardObjects.h"
@@ -83,14 +84,12 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, name);
         ShippedFolder folder;
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, name));
+        OpenedEditor opened(format, name);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QVERIFY(!e->LVIEWONLY);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
-        QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
+        QVERIFY2(opened.boxes.boxes.empty(), opened.boxes.boxes.empty() ? "" : qPrintable(opened.boxes.boxes.front().text));
 
         // Every object is up as its live control, its picture found in the library.
         const QSize card = e->cardSize();
@@ -153,7 +152,7 @@ private slots:
                 QVERIFY2(std::abs(ink96 - ink600) <= 8, qPrintable(QStringLiteral("slot %1: %2 against %3").arg(n).arg(ink96).arg(ink600)));
             }
         }
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // Read straight from the layout table, with no editor open, a sample draws into the
@@ -172,10 +171,8 @@ private slots:
         const QImage at600 = drawnCard(c, 600);
         QCOMPARE(QApplication::allWidgets().size(), widgets); // not one window made
 
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, name));
+        OpenedEditor opened(format, name);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(c.size, e->cardSize());
         QCOMPARE(at96, playedCard(e->METAGET(96), c.size, 96));
@@ -216,10 +213,8 @@ private slots:
         QCOMPARE(slot, 43);
         addLayout(QStringLiteral("PC04"), QStringLiteral("Crowded"), QStringLiteral("2024010110:00:00"), objects);
 
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC04"), QStringLiteral("Crowded")));
+        OpenedEditor opened(QStringLiteral("PC04"), QStringLiteral("Crowded"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->cardSize(), QSize(336, 480));
         int controls = 0;
@@ -252,7 +247,7 @@ private slots:
         QVERIFY(aFrame && aFrame->isVisibleTo(e->canvas()));
         const QColor beneath = averageColour(select, aFrame->geometry().adjusted(20, 20, -20, -20));
         QVERIFY2(std::abs(beneath.blue() - 240) < 8 && beneath.red() > 190, qPrintable(beneath.name()));
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 };
 

@@ -2,6 +2,7 @@
 // canvas, real picture files (and files that are none, or are gone), in each mode.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "objects/AControl.h"
 #include "objects/MultiRich.h"
@@ -172,10 +173,8 @@ private slots:
         QFETCH(int, warnings);
         EditorFolder folder;
         const Card card = makeCard(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Drops")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         enterMode(*e, EditorMode(mode));
         QCOMPARE(e->NMODE, EditorMode(mode));
@@ -194,7 +193,7 @@ private slots:
         QCOMPARE(dropAt(*e, point, *mime), slot != 0);
 
         QVERIFY(!anyImageEnabled(*e));
-        QCOMPARE(boxes.count(kInvalid), warnings);
+        QCOMPARE(opened.boxes.count(kInvalid), warnings);
         QCOMPARE(e->LCHANGE, slot != 0);
         for (int n = 1; n <= 5; ++n) {
             const ObjectControl *c = e->ALAYOUT[n].control();
@@ -221,12 +220,9 @@ private slots:
     {
         EditorFolder folder;
         const Card card = makeCard(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Drops")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         const std::unique_ptr<QMimeData> mime(filesMime({card.bmp}));
         QVERIFY(dragTo(*e, kOnSmallPicture, *mime));
         QVERIFY(dragTo(*e, kOnNothing, *mime, false) == false);
@@ -257,12 +253,9 @@ private slots:
     {
         EditorFolder folder;
         const Card card = makeCard(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Drops")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         auto *field = dynamic_cast<objects::MULTIRICH *>(e->ALAYOUT[1].control());
         QVERIFY(field && !field->isEnabled());
         const std::unique_ptr<QMimeData> mime(filesMime({card.bmp}));

@@ -7,6 +7,7 @@
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_fontspec.h"
+#include "support_opened.h"
 
 #include "editor/Selection.h"
 #include "objects/AControl.h"
@@ -66,20 +67,16 @@ struct PopupCatcher
 // enough for the horizontal scroll bar.
 struct Opened
 {
-    TestHost host;
-    BoxScript boxes;
     PopupCatcher popups;
-    QMdiArea area;
-    OpenEditors editors;
-    VELLORAS *e = nullptr;
+    OpenedEditor card;
+    TestHost &host = card.host;
+    BoxScript &boxes = card.boxes;
+    QMdiArea &area = *card.area;
+    VELLORAS *e = card.e;
 
     Opened(const QString &name, bool scrollBar = false)
+        : card(QStringLiteral("PC01"), name, OpenMode::Select, QSize(scrollBar ? 160 : 1000, 1000))
     {
-        area.resize(scrollBar ? 160 : 1000, 1000);
-        area.show();
-        e = editors.add(openLayout(host, QStringLiteral("PC01"), name, &area));
-        if (e)
-            e->EDITLAYOUT();
     }
     int allowance() const { return e->cardGeometry().allowance(); }
     // A descriptor point (y above the card's bottom) as a canvas point.

@@ -4,6 +4,7 @@
 // built by the commands, saved and opened again.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "card/FontSpec.h"
 #include "editor/CardPainter.h"
@@ -124,13 +125,11 @@ struct OpenedLinks
                                                         }};
 };
 
-VELLORAS *openEmpty(TestHost &host, OpenEditors &editors, QMdiArea *area = nullptr)
+// Adds "Empty", a layout of PC01 with no object, and gives its name.
+QString emptyLayout()
 {
     addLayout(QStringLiteral("PC01"), QStringLiteral("Empty"), QStringLiteral("2024010110:00:00"));
-    VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Empty"), area));
-    if (e)
-        e->EDITLAYOUT();
-    return e;
+    return QStringLiteral("Empty");
 }
 
 void fillAllSlots(VELLORAS &e)
@@ -164,12 +163,9 @@ private slots:
         QFETCH(QList<int>, after);
         EditorFolder folder;
         addFive(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Five")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Five"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->OUTOFOBJECTS = true;
         QPointer<QWidget> gone = e->ALAYOUT[slot].control()->widget();
         e->OSELEDIT = e->ALAYOUT[slot].control();
@@ -211,12 +207,9 @@ private slots:
     {
         EditorFolder folder;
         addFive(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Five")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Five"), OpenMode::Preview);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->FORMVIEW();
         const QList<int> before = order(*e);
         QList<QPointer<QWidget>> controls;
         for (int n = 1; n <= 5; ++n)
@@ -265,19 +258,13 @@ private slots:
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Link"), QStringLiteral("2024010110:00:00"),
                   {{1, richDescriptor(0, 100, 240, 200), richText(text, 10)}});
-        TestHost host;
-        BoxScript boxes;
         OpenedLinks links;
-        QMdiArea area;
-        area.resize(600, 600);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Link"), &area));
+        OpenedEditor card(QStringLiteral("PC01"), QStringLiteral("Link"), OpenMode::Text, QSize(600, 600));
+        VELLORAS *e = card.e;
         QVERIFY(e);
-        e->EDITFORM();
         auto *field = controlOf<objects::MULTIRICH>(*e, 1);
         QVERIFY(field && field->isEnabled());
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(QTest::qWaitForWindowExposed(card.area.get()));
 
         const int at = int(field->toPlainText().indexOf(clickOn));
         QVERIFY(at >= 0);
@@ -336,13 +323,8 @@ private slots:
         QFETCH(bool, right);
         QFETCH(bool, scrollBar);
         EditorFolder folder;
-        TestHost host;
-        BoxScript boxes;
-        QMdiArea area;
-        area.resize(scrollBar ? 160 : 1000, 1000);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = openEmpty(host, editors, &area);
+        OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select, QSize(scrollBar ? 160 : 1000, 1000));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(e->LBSBAR, scrollBar);
         e->ALAYOUT[1].descriptor = ObjectDescriptor::newImage(0, 0); // slot 2 is the first free one
@@ -374,10 +356,8 @@ private slots:
     void addingWithEverySlotTaken()
     {
         EditorFolder folder;
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = openEmpty(host, editors);
+        OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         fillAllSlots(*e);
         e->OADPOINT = QPoint(10, 10);
@@ -420,15 +400,12 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Text"), QStringLiteral("2024010110:00:00"),
                   {{1, rotatableDescriptor(10, 10, 40, 120, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
                     QStringLiteral("Old text")}});
-        TestHost host;
-        BoxScript boxes;
         EditScript script;
         for (const QString &t : typed)
             script.steps.push_back(t.startsWith(u'!') ? EditScript::Step{t.mid(1), false} : EditScript::Step{t, true});
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Text")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Text"), OpenMode::Text);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITFORM();
         const QString descriptor = e->ALAYOUT[1].descriptor.text();
         e->OSELEDIT = e->ALAYOUT[1].control();
 
@@ -437,10 +414,10 @@ private slots:
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 1)->CTEXT, stored);
         QCOMPARE(e->ALAYOUT[1].descriptor.text(), descriptor);
         QCOMPARE(e->LCHANGE, changed);
-        QCOMPARE(boxes.count(QStringLiteral("Characters cannot be saved")), refused);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Characters cannot be saved")), refused);
         QCOMPARE(script.shown.value(0), QStringLiteral("Old text"));
         if (refused) {
-            QVERIFY(boxes.texts(QStringLiteral("Characters cannot be saved")).first().contains(typed.first().right(1)));
+            QVERIFY(opened.boxes.texts(QStringLiteral("Characters cannot be saved")).first().contains(typed.first().right(1)));
             QCOMPARE(script.shown.value(1), typed.first()); // what was typed comes back to be mended
         }
     }
@@ -460,8 +437,6 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Font"), QStringLiteral("2024010110:00:00"),
                   {{1, rotatableDescriptor(10, 10, 40, 120, QLatin1Char('L'), QLatin1Char('R'), QStringLiteral("10-1370000Arial")),
                     QStringLiteral("Name")}});
-        TestHost host;
-        BoxScript boxes;
         FontScript fonts;
         card::fontspec::FontChoice choice;
         choice.face = QStringLiteral("Times New Roman");
@@ -470,10 +445,9 @@ private slots:
         choice.colour = QColor(0, 0, 128);
         if (confirmed)
             fonts.answer = choice;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Font")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Font"), OpenMode::Text);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITFORM();
         const QString before = e->ALAYOUT[1].descriptor.text();
         e->OSELEDIT = e->ALAYOUT[1].control();
 
@@ -499,12 +473,9 @@ private slots:
     {
         EditorFolder folder;
         addFive(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Five")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Five"), OpenMode::Text);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITFORM();
         const QString before = e->ALAYOUT[4].descriptor.text();
         e->OSELEDIT = e->ALAYOUT[4].control();
         e->NUMBERLEFT();
@@ -554,12 +525,9 @@ private slots:
         const QString picture = writePicture(folder.path(QStringLiteral("wide.bmp")), solidPicture(30, 10, qRgb(0, 90, 0)));
         const QString d = blanks(51) + "00010000100006000060" + "OS" + (frame ? "T" : " ") + "  " + stored + "I";
         addLayout(QStringLiteral("PC01"), QStringLiteral("Turn"), QStringLiteral("2024010110:00:00"), {{1, d, picture}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Turn")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turn"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         e->OSELEDIT = e->ALAYOUT[1].control();
         for (const QString &angle : sequence) {
             e->IMAGEROTATE();
@@ -599,12 +567,9 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Fit"), QStringLiteral("2024010110:00:00"), {{1, d, QString()},
                   {2, rotatableDescriptor(100, 10, 40, 120, QLatin1Char('R'), QLatin1Char('C'), QStringLiteral("10-1370000Arial")),
                    QStringLiteral("x")}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Fit")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Fit"), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         // A text field selected: neither command does anything.
         e->OSELEDIT = e->ALAYOUT[2].control();
         e->IMAGESTRETCH();
@@ -641,10 +606,8 @@ private slots:
         QFETCH(QPoint, point);
         QFETCH(QPoint, placed);
         EditorFolder folder;
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = openEmpty(host, editors);
+        OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->OADPOINT = point;
         QVERIFY(e->ADDTIMAGE());
@@ -667,14 +630,12 @@ private slots:
     {
         EditorFolder folder;
         const QString picture = writePicture(folder.path(QStringLiteral("pic.jpg")), solidPicture(30, 10, qRgb(0, 0, 150)));
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.saveNames = {QStringLiteral("Built")};
         EditScript edits;
         edits.steps.push_back({QStringLiteral("In memory\nof Anna"), true});
-        OpenEditors editors;
-        VELLORAS *e = openEmpty(host, editors);
+        OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
 
         e->OADPOINT = QPoint(20, 300);
@@ -707,10 +668,10 @@ private slots:
         QCOMPARE(saved.contents[1], QStringLiteral("In memory\r\nof Anna"));
         QCOMPARE(saved.contents[2], picture);
         QCOMPARE(saved.descriptors[3].trimmed(), QString());
-        editors.list.clear();
+        opened.editors.list.clear();
         e->close();
 
-        VELLORAS *again = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Built")));
+        VELLORAS *again = opened.editors.add(openLayout(opened.host, QStringLiteral("PC01"), QStringLiteral("Built")));
         QVERIFY(again);
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
             QCOMPARE(again->ALAYOUT[n].descriptor.text(), saved.descriptors[n - 1].leftJustified(80));

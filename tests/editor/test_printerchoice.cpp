@@ -5,6 +5,7 @@
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_pdf.h"
 #include "support_printsetup.h"
 #include "support_upkeep.h"
@@ -200,9 +201,8 @@ private slots:
         KeepProgramPrinter keep;
         card::applyPrinterChoice({}, card::sharedPrinter());
         ShippedFolder folder;
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *a = editors.add(openLayout(host, kFormat, kCardA));
+        OpenedEditor opened(kFormat, kCardA);
+        VELLORAS *a = opened.e;
         QVERIFY(a);
         const QString pdf = folder.dir.filePath(QStringLiteral("later.pdf"));
         BoxScript boxes;

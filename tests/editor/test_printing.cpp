@@ -5,6 +5,7 @@
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_pdf.h"
 #include "support_shipped.h"
 
@@ -269,9 +270,8 @@ private slots:
 
         ShippedFolder folder;
         addMarkedLayout(folder, format, QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked")));
+        OpenedEditor opened(format, QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(hSteps));
         e->APRINTS[card::PrintSettings::kAdjustY] = platform::Value(double(vSteps));
@@ -483,9 +483,8 @@ private slots:
         QFETCH(QString, count);
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
@@ -506,9 +505,8 @@ private slots:
             QSKIP("pdfinfo (poppler-utils) is not installed");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
@@ -530,9 +528,8 @@ private slots:
     {
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
@@ -572,9 +569,8 @@ private slots:
             QSKIP("poppler-utils are not installed");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         BoxScript boxes;
         PrintAnswers answers;
@@ -622,9 +618,8 @@ private slots:
             QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         BoxScript boxes;
         PrintAnswers answers;
@@ -675,22 +670,20 @@ private slots:
         const bool missing = what.startsWith(QLatin1String("missing"));
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"),
                         missing ? folder.dir.filePath(QStringLiteral("nowhere.bmp")) : QString());
-        TestHost host;
-        OpenEditors editors;
-        BoxScript boxes;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Marked")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        boxes.boxes.clear();
+        opened.boxes.boxes.clear();
         if (what == QLatin1String("nocard"))
             e->APRINTS[card::PrintSettings::kCardWidth] = platform::Value(0.5);
-        boxes.answer(QStringLiteral("Pictures missing"), {what == QLatin1String("missing-yes") ? platform::BOXREPLYYES
-                                                                                              : platform::BOXREPLYNO});
+        opened.boxes.answer(QStringLiteral("Pictures missing"), {what == QLatin1String("missing-yes") ? platform::BOXREPLYYES
+                                                                                                     : platform::BOXREPLYNO});
         const QString pdf = what == QLatin1String("noprinter") ? QString() : folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
         Printing printing(pdf, 300, answers);
         e->PRINTIT();
-        QCOMPARE(boxes.captions(), QStringList{caption});
-        QVERIFY2(boxes.boxes[0].text.contains(needle), qPrintable(boxes.boxes[0].text));
+        QCOMPARE(opened.boxes.captions(), QStringList{caption});
+        QVERIFY2(opened.boxes.boxes[0].text.contains(needle), qPrintable(opened.boxes.boxes[0].text));
         QCOMPARE(e->OPRNTR.data(), nullptr);
         if (!pdf.isEmpty() && printed)
             QCOMPARE(pdfInfo(pdf).pages, 1);

@@ -6,6 +6,7 @@
 #include "support_disk.h"
 #include "support_editor.h"
 #include "support_images.h"
+#include "support_opened.h"
 #include "support_pdf.h"
 #include "support_shipped.h"
 #include "support_twain.h"
@@ -138,24 +139,22 @@ objects::ACONTROL *pictureOf(VELLORAS &e) { return dynamic_cast<objects::ACONTRO
 
 // The card open in select mode (a loaded card opens in preview, where no object is on
 // offer), its plain picture selected.
-VELLORAS *openScans(TestHost &host)
+struct OpenedScans : OpenedEditor
 {
-    VELLORAS *e = openLayout(host, QStringLiteral("PC01"), QStringLiteral("Scans"));
-    if (e) {
-        e->EDITLAYOUT();
-        e->OSELEDIT = pictureOf(*e);
+    OpenedScans() : OpenedEditor(QStringLiteral("PC01"), QStringLiteral("Scans"), OpenMode::Select)
+    {
+        if (e)
+            e->OSELEDIT = pictureOf(*e);
     }
-    return e;
-}
+};
 
 // The card open in an editor, its boxes answered (the editor goes first).
 struct Opened
 {
     ScanCard c;
-    TestHost host;
-    BoxScript boxes;
-    OpenEditors editors;
-    VELLORAS *e = editors.add(openScans(host));
+    OpenedScans card;
+    BoxScript &boxes = card.boxes;
+    VELLORAS *e = card.e;
 };
 
 // The files of the image folder but the one the card starts with.
@@ -207,10 +206,8 @@ private slots:
         QFETCH(int, bits);
         ScanCard c;
         QDir().mkpath(c.folder.path(QStringLiteral("elsewhere")));
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openScans(host));
+        OpenedScans opened;
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         objects::ACONTROL *picture = pictureOf(*e);
         QVERIFY(picture);
@@ -224,7 +221,7 @@ private slots:
 
         QCOMPARE(save.asked, 1);
         QCOMPARE(save.owners.value(0), static_cast<QWidget *>(e));
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
         QCOMPARE(images::liveGlobalBlocks(), live);
         QCOMPARE(scanned(c), QStringList{written});
         QCOMPARE(QFileInfo(c.assets + written).size(), qint64(14 + size));
@@ -368,10 +365,8 @@ private slots:
         QFETCH(int, slot);
         QFETCH(bool, preview);
         ScanCard c;
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Scans")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Scans"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         if (!preview)
             e->EDITLAYOUT();
@@ -381,7 +376,7 @@ private slots:
         save.paths = {c.folder.path(QStringLiteral("assets/new.bmp"))};
         e->SCANNEW();
         QCOMPARE(save.asked, 0);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
         QVERIFY(!e->scanning());
 
         const QString before2 = e->ALAYOUT[2].control()->content();
@@ -482,10 +477,8 @@ private slots:
         }
         const QString outside = c.folder.path(QStringLiteral("precious.txt"));
         writeFile(outside, "keep me");
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openScans(host));
+        OpenedScans opened;
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         if (how == u"readonly")
             disk->setReadOnly(true);
@@ -501,9 +494,9 @@ private slots:
         const std::size_t live = images::liveGlobalBlocks();
         e->ONTWAINDIBACQUIRE(handed(dibOf(halves(200, 200))));
         QCOMPARE(images::liveGlobalBlocks(), live);
-        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Error")});
-        QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("Error creating file\n")), qPrintable(boxes.boxes[0].text));
-        QCOMPARE(boxes.boxes[0].owner, static_cast<QWidget *>(e));
+        QCOMPARE(opened.boxes.captions(), QStringList{QStringLiteral("Error")});
+        QVERIFY2(opened.boxes.boxes[0].text.startsWith(QStringLiteral("Error creating file\n")), qPrintable(opened.boxes.boxes[0].text));
+        QCOMPARE(opened.boxes.boxes[0].owner, static_cast<QWidget *>(e));
         QCOMPARE(pictureOf(*e)->content(), c.old);
         QVERIFY(!e->LCHANGE);
         if (disk)
@@ -592,17 +585,15 @@ private slots:
     void closingAfterAScanAsksToSave()
     {
         ScanCard c;
-        TestHost host;
-        BoxScript boxes;
-        boxes.answer(QStringLiteral("Changes to Prayer Cards"), {platform::BOXREPLYNO});
-        OpenEditors editors;
-        QPointer<VELLORAS> e = editors.add(openScans(host));
+        OpenedScans opened;
+        opened.boxes.answer(QStringLiteral("Changes to Prayer Cards"), {platform::BOXREPLYNO});
+        QPointer<VELLORAS> e = opened.e;
         QVERIFY(e);
         SaveAs save;
         save.paths = {c.folder.path(QStringLiteral("assets/scan.bmp"))};
         QVERIFY(QMetaObject::invokeMethod(e, "ONTWAINDIBACQUIRE", Q_ARG(quintptr, handed(dibOf(halves(8, 8))))));
         QVERIFY(e->close());
-        QCOMPARE(boxes.count(QStringLiteral("Changes to Prayer Cards")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Changes to Prayer Cards")), 1);
         // Not saved: the layout keeps its old picture.
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Scans")).contents.value(0), c.old);
     }

@@ -7,6 +7,7 @@
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_pdf.h"
 #include "support_seams.h"
 #include "support_shipped.h"
@@ -218,10 +219,8 @@ private slots:
             addLayout(format, name, QStringLiteral("2024010110:00:00"),
                       {{1, imageDescriptor(0, 0, 240, 408, QLatin1Char('B')), grey}});
         }
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, format, name));
+        OpenedEditor opened(format, name);
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->APRINTS[card::PrintSettings::kAdjustScale] = platform::Value(double(adjust[0]));
         e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(adjust[1]));
@@ -267,7 +266,7 @@ private slots:
             p.setPageSize(QPageSize(QPageSize::Letter));
             p.setResolution(kDeviceDpi);
         }));
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
         QList<QRect> onPdf;
         measure(pdf, onPdf);
         if (QTest::currentTestFailed())
@@ -284,7 +283,7 @@ private slots:
             p.setPageSize(QPageSize(QPageSize::Letter));
             p.setResolution(kDeviceDpi);
         }));
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
         const QString job = waitForCompletedJob(*queue, before);
         QVERIFY2(!job.isEmpty(), "the queue completed no new job");
         const QString received = folder.dir.filePath(QStringLiteral("received.pdf"));

@@ -7,6 +7,7 @@
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_images.h"
+#include "support_opened.h"
 #include "support_pdf.h"
 
 #include "editor/CardMetafile.h"
@@ -213,15 +214,10 @@ private slots:
         QCOMPARE(alone.size, QSize(240, 408));
         failed << misses(drawnCard(alone, 96), {}, probes, QStringLiteral("card drawn alone"));
 
-        TestHost host;
-        BoxScript boxes;
-        QMdiArea area;
-        area.resize(600, 900);
-        area.show();
-        OpenEditors editors;
-        VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Clear"), &area));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Clear"), OpenMode::AsLoaded, QSize(600, 900));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(QLatin1Char(','))));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(QLatin1Char(','))));
         QCOMPARE(e->cardSize(), QSize(240, 408));
 
         // The card picture for printing, and the canvas in preview, which shows it.

@@ -3,6 +3,7 @@
 // an open card.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_seams.h"
 #include "support_shell.h"
 #include "support_images.h"
@@ -131,12 +132,9 @@ private slots:
                                           solidPicture(16, 12, qRgb(0, 0, 200)));
         addLayout(QStringLiteral("PC01"), QStringLiteral("Drops"), QStringLiteral("2024010110:00:00"),
                   {{1, imageDescriptor(20, 20, 100, 100, QLatin1Char('O')), old}});
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        editor::VELLORAS *e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Drops")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"), OpenMode::Select);
+        editor::VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->EDITLAYOUT();
         QVERIFY(!e->LCHANGE);
 
         // The desktop carries the drag to the card: over the picture, then dropped there.
@@ -166,7 +164,7 @@ private slots:
         QCOMPARE(QFileInfo(e->ALAYOUT[1].control()->content()).canonicalFilePath(), QFileInfo(lily).canonicalFilePath());
         QVERIFY(dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[1].control())->ISVALID());
         QVERIFY(e->LCHANGE);
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
     }
 };
 

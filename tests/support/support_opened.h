@@ -1,0 +1,51 @@
+#pragma once
+// The start most card editor tests share: an editor opened on a layout of the data
+// folder as the shell opens one from a Recent selection (no picker), with the shell
+// stand-in it reports to, the message boxes answered, in an area of its own when the
+// test needs the window's size, and put in a mode. The data folder stays the test's:
+// it is filled before the editor opens and must outlive the fixture.
+#include "support_card.h"
+#include "support_editor.h"
+#include "support_seams.h"
+
+#include <QMdiArea>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace editor {
+class VELLORAS;
+}
+
+namespace testsupport {
+
+// The mode the editor is put in once loaded, by the command the toolbar runs.
+enum class OpenMode
+{
+    AsLoaded, // preview for a loaded layout, select mode for a new one
+    Select,   // EDITLAYOUT
+    Text,     // EDITFORM
+    Preview,  // FORMVIEW
+};
+
+class OpenedEditor
+{
+public:
+    // The layout format/name opened; with an area size, in a QMdiArea of that size, shown.
+    // e is null when the editor did not open (the test checks it).
+    OpenedEditor(const QString &format, const QString &name, OpenMode mode = OpenMode::AsLoaded,
+                 QSize areaSize = QSize());
+    OpenedEditor(const OpenedEditor &) = delete;
+    OpenedEditor &operator=(const OpenedEditor &) = delete;
+
+    // Declared in the order they must go: the editors first (their changes dropped, so
+    // no question is asked), then the area, the boxes and the host they spoke to.
+    TestHost host;
+    BoxScript boxes;
+    std::unique_ptr<QMdiArea> area;
+    OpenEditors editors;
+    editor::VELLORAS *e = nullptr;
+};
+
+} // namespace testsupport
