@@ -14,6 +14,7 @@
 #include "shell/BrowseWindow.h"
 #include "shell/ShellWindow.h"
 #include "support_seams.h"
+#include "support_shell.h"
 
 #include <QAction>
 #include <QFile>
@@ -68,23 +69,12 @@ class TestBrowseWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return platform::Value(false); }};
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->resize(1000, 800);
-        shell->show();
-        return shell;
-    }
+    shelltest::ShellFixture fixture_;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        applyStartSettings(dir_.path());
+        QVERIFY(fixture_.useOwnFolder());
     }
 
     void dropOpensTablesAndRefusesOthers()
@@ -97,7 +87,7 @@ private slots:
         QVERIFY(t.open(QIODevice::WriteOnly) && t.write("hello") == 5);
         t.close();
         testsupport::BoxScript boxes;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
 
         shell->DROP({table, text, files.filePath(QStringLiteral("gone.dbf"))});
 
@@ -134,7 +124,7 @@ private slots:
         QVERIFY(QFile::rename(files.filePath(QStringLiteral("source.dbf")), path));
         QVERIFY(QFile::rename(files.filePath(QStringLiteral("source.dbt")), QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + ".dbt")));
         testsupport::BoxScript boxes;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->DROP({path});
         QCOMPARE(browsersOf(*shell).size(), opens ? 1 : 0);
         QCOMPARE(boxes.boxes.size(), size_t(opens ? 0 : 1));
@@ -159,7 +149,7 @@ private slots:
         const platform::ScopedHook dialog(tableOpenDialogHook(), [&](QWidget *) {
             return cancel ? TableChoice{} : TableChoice{table, readOnly};
         });
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         // The unused second menu's "&Open..." reaches the shell's command by name.
         EMPTYSHELLMENU empty;
         QCOMPARE(shell->dispatchCommand(empty.hyperLabel(32001).name()), STANDARDSHELLWINDOW::Dispatch::Shell);
@@ -197,7 +187,7 @@ private slots:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         testsupport::BoxScript boxes;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->DROP({table});
         QVERIFY(browsersOf(*shell).isEmpty());
         QVERIFY(shell->ACHILDWINDOWS.empty());
@@ -214,7 +204,7 @@ private slots:
         QTemporaryDir files;
         const QString table = files.filePath(QStringLiteral("plants.dbf"));
         makeTable(table);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         STDDATAWINDOW *w = shell->DOOPENFILE(table);
         QVERIFY(w);
         const auto at = [&](const char *name, const char *position) {
@@ -251,7 +241,7 @@ private slots:
         QTemporaryDir files;
         const QString table = files.filePath(QStringLiteral("plants.dbf"));
         makeTable(table);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->showToolbar();
         QPointer<STDDATAWINDOW> w = shell->DOOPENFILE(table);
         QVERIFY(w);
@@ -274,7 +264,7 @@ private slots:
         QTemporaryDir files;
         const QString table = files.filePath(QStringLiteral("plants.dbf"));
         makeTable(table);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         QPointer<STDDATAWINDOW> w = shell->DOOPENFILE(table);
         QVERIFY(w && w->menu());
         QVERIFY(w->menu()->item(IDM_RECENT_PLACEHOLDER));
@@ -289,7 +279,7 @@ private slots:
         QTemporaryDir files;
         const QString table = files.filePath(QStringLiteral("plants.dbf"));
         makeTable(table);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         STDDATAWINDOW *w = shell->DOOPENFILE(table);
         QVERIFY(w);
         const QString pdf = files.filePath(QStringLiteral("out.pdf"));

@@ -147,11 +147,7 @@ class TestEditorLifecycle : public QObject
 {
     Q_OBJECT
 
-    // The start-up finds no prayer table in the folders: it goes on with its default.
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return Value(false); }};
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell() { return shelltest::makeActiveShell(); }
+    shelltest::ShellFixture fixture_;
 
 private slots:
     void init() { editor::setLastOpened(QString(), QString()); }
@@ -192,7 +188,7 @@ private slots:
         pickers.open();
         if (!saveName.isEmpty())
             pickers.script.saveNames = {saveName};
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         if (recent)
             shell->menu()->item(13003)->trigger();
         else
@@ -261,7 +257,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         pickers.open(2);
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(item)->trigger();
         for (int round = 1; round <= 2; ++round) {
             QCOMPARE(editorsOf(*shell).size(), 1);
@@ -293,7 +289,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         pickers.open(2);
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->OPENVELLORAS4();
         shell->OPENVELLORAS6();
         const QList<VELLORAS *> editors = editorsOf(*shell);
@@ -314,7 +310,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         pickers.open(2);
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->OPENVELLORAS4();
         shell->OPENVELLORAS8A();
         QCOMPARE(editorsOf(*shell).size(), 2);
@@ -332,7 +328,7 @@ private slots:
         Folder folder;
         BoxScript boxes;
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -371,7 +367,7 @@ private slots:
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Pickers pickers;
         pickers.open();
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         // Beta is held by another workstation: its editor is a view-only copy.
         auto holder = holdLayout(QStringLiteral("PC03"), QStringLiteral("Beta"));
         QVERIFY(holder);
@@ -435,7 +431,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         pickers.open(2);
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->dispatchCommand(first);
         shell->dispatchCommand(QStringLiteral("OPENITEM1")); // Delta, now in front
         QList<VELLORAS *> editors = editorsOf(*shell);
@@ -479,7 +475,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(editorsOf(*shell).size(), 1);
@@ -509,7 +505,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -548,7 +544,7 @@ private slots:
         Folder folder;
         BoxScript boxes;
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -596,7 +592,7 @@ private slots:
         Folder folder;
         BoxScript boxes;
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -643,7 +639,7 @@ private slots:
         Folder folder;
         BoxScript boxes;
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -691,7 +687,7 @@ private slots:
         Pickers pickers;
         QStringList shown;
         const platform::ScopedHook help(shell::helpDisplayHook(), [&shown](const QString &t) { shown << t; });
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         std::unique_ptr<data::LAYOUTS> holder;
         if (viewOnly)
             holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
@@ -716,7 +712,7 @@ private slots:
         Pickers pickers;
         QStringList shown;
         const platform::ScopedHook help(shell::helpDisplayHook(), [&shown](const QString &t) { shown << t; });
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         QVERIFY(key(*shell, QKeySequence(Qt::Key_F1)));
         QCOMPARE(shown, QStringList{QStringLiteral("Main Menu Overview")});
         // Save and Print with no card open reach nothing.
@@ -755,7 +751,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         const platform::ScopedHook none(shell::helpDisplayHook(), shell::HelpDisplay());
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
         press(*shell, shell::IDT_OPENQUICKHELP);
@@ -778,7 +774,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(kExists, {platform::BOXREPLYOK});
         Pickers pickers;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);

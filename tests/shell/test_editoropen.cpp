@@ -213,17 +213,7 @@ class TestEditorOpen : public QObject
 {
     Q_OBJECT
 
-    // The start-up finds no prayer table in the folders: it goes on with its default.
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return Value(false); }};
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->resize(1000, 800);
-        shell->show();
-        return shell;
-    }
+    shelltest::ShellFixture fixture_;
 
 private slots:
     void init() { editor::setLastOpened(QString(), QString()); }
@@ -251,7 +241,7 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->L8X10 = true;
         QVERIFY(recentItemEnabled(*shell, 1));
 
@@ -309,7 +299,7 @@ private slots:
         DataFolder folder;
         BoxScript boxes;
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         QVERIFY(shell->dispatchCommand(QStringLiteral("OPENVELLORAS4")) == STANDARDSHELLWINDOW::Dispatch::Shell);
         settle();
         QCOMPARE(dialogs.pickers.size(), size_t(1));
@@ -328,7 +318,7 @@ private slots:
         DataFolder folder;
         BoxScript boxes;
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         QCOMPARE(shell->menu()->item(13002)->text(), QStringLiteral("Prayer Card - Beta"));
 
         shell->menu()->item(13002)->trigger();
@@ -386,7 +376,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         auto holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(holder);
         shell->menu()->item(13003)->trigger();
@@ -423,7 +413,7 @@ private slots:
         boxes.answer(kSaveQuestion, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         QSignalSpy ended(shell.get(), &STANDARDSHELLWINDOW::ended);
         shell->OPENVELLORAS8();
         QCOMPARE(editorsOf(*shell).size(), 1);
@@ -476,7 +466,7 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         dialogs.pickerActions.push_back(pickOpen);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shelltest::ProgramErrorHandler handler;
         const QString table = folder.dir.filePath(QStringLiteral("layout.dbf"));
         if (damage == QLatin1String("layout.dbf"))
@@ -512,7 +502,7 @@ private slots:
         DataFolder folder;
         BoxScript boxes;
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha"));
         dialogs.renameNames = {QStringLiteral("Alpha renamed")};
         dialogs.pickerActions.push_back([](editor::SELECTLAYOUT &p) {
@@ -566,7 +556,7 @@ private slots:
         BoxScript boxes_;
         boxes_.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(13001)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
@@ -598,7 +588,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         auto holder = holdLayout(QStringLiteral("PC03"), QStringLiteral("Beta"));
         QVERIFY(holder);
         // While a card editor is open the recent items of cards are off: their commands
@@ -645,7 +635,7 @@ private slots:
         addRichField(QStringLiteral("PC04"), QStringLiteral("Delta"));
         BoxScript boxes;
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(13001)->trigger(); // Delta
         press(*shell, shell::IDT_EDITFORM);
         shell->dispatchCommand(QStringLiteral("OPENITEM3")); // Alpha, in preview
@@ -684,7 +674,7 @@ private slots:
         BoxScript boxes;
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         std::unique_ptr<data::LAYOUTS> holder;
         if (viewOnly)
             holder = holdLayout(QStringLiteral("PC04"), QStringLiteral("Delta"));
@@ -724,7 +714,7 @@ private slots:
         boxes.answer(question, {reply});
         boxes.answer(warning, {platform::BOXREPLYOK});
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(13001)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
@@ -762,7 +752,7 @@ private slots:
         }
         BoxScript boxes;
         Dialogs dialogs;
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(13001)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);

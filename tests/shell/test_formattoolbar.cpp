@@ -102,11 +102,7 @@ class TestFormatToolbar : public QObject
 {
     Q_OBJECT
 
-    // The start-up finds no prayer table in the folder: it goes on with its default.
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return Value(false); }};
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell() { return shelltest::makeActiveShell(); }
+    shelltest::ShellFixture fixture_;
 
     // The shell with Alpha open in text mode, "aeternam" selected in its field.
     struct Editing
@@ -118,7 +114,7 @@ class TestFormatToolbar : public QObject
     Editing openInTextMode()
     {
         Editing e;
-        e.shell = makeShell();
+        e.shell = shelltest::makeActiveShell();
         e.shell->menu()->item(13001)->trigger();
         e.editor = shelltest::editorsOf(*e.shell).value(0);
         if (!e.editor)
@@ -421,7 +417,7 @@ private slots:
             editor = e.editor;
             shelltest::press(*shell, mode);
         } else {
-            shell = makeShell();
+            shell = shelltest::makeActiveShell();
             shell->fontState().SFACE = kFace;
             shell->fontState().NPTS = 10;
             shell->fontState().LBOLD = true;
@@ -472,7 +468,7 @@ private slots:
         prayertest::makePrayers(folder.folder(), {{QStringLiteral("Psalm"), rtf(QStringLiteral("Liberation Mono"), QStringLiteral("\\fs28\\i"))}});
         BoxScript boxes;
         testsupport::DialogScript dialogs;
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         const auto shown = [&shell] {
             shell::MYTOOLBAR *bar = shell->TOOLBAR();
             return QStringLiteral("%1 %2%3%4")
@@ -526,7 +522,7 @@ private slots:
     // The bands in their order with their ids; a band's control at its least size.
     void bands()
     {
-        auto shell = makeShell();
+        auto shell = shelltest::makeActiveShell();
         shell::MYTOOLBAR *bar = shell->TOOLBAR();
         const QStringList names = bar->bandNames();
         QList<int> ids;

@@ -16,6 +16,7 @@
 #include "shell/WebPages.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "support_seams.h"
+#include "support_shell.h"
 
 #include <QAction>
 #include <QFile>
@@ -104,10 +105,7 @@ class HelpWindowTest : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return platform::Value(false); }};
-    const testsupport::BoxScript boxes_;
+    shelltest::ShellFixture fixture_;
 
     std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
     {
@@ -120,8 +118,7 @@ class HelpWindowTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        applyStartSettings(dir_.path());
+        QVERIFY(fixture_.useOwnFolder());
     }
 
     // Every topic the program asks for is a page of ours that shows with a title and text.
@@ -322,7 +319,7 @@ private slots:
         QVERIFY(!shell->OACTIVE);
         shell->OPENQUICKHELP();
         QVERIFY(!helpWindow());
-        QVERIFY(boxes_.boxes.empty());
+        QVERIFY(fixture_.boxes().boxes.empty());
     }
 
     // Each web command opens exactly its address.
@@ -357,7 +354,7 @@ private slots:
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(address)});
         QCOMPARE(webPageAddress(command), address);
 
-        QVERIFY(boxes_.boxes.empty());
+        QVERIFY(fixture_.boxes().boxes.empty());
 
         // A desktop without a browser: a message holds the address, to copy by hand.
         const testsupport::BoxScript boxes;

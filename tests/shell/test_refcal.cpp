@@ -5,6 +5,7 @@
 #include "shell/RefCal.h"
 #include "shell/ShellWindow.h"
 #include "support_seams.h"
+#include "support_shell.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -20,19 +21,7 @@ class TestRefCal : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    // Whatever the shell finds missing in the empty folder goes on with its default.
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return platform::Value(false); }};
-    const testsupport::BoxScript boxes_;
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->resize(900, 700);
-        shell->show();
-        return shell;
-    }
+    shelltest::ShellFixture fixture_;
 
     // "&Calendar Reference" chosen from the shell's menu.
     static void choose(STANDARDSHELLWINDOW &shell) { shell.menu()->item(28942)->trigger(); }
@@ -40,13 +29,12 @@ class TestRefCal : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        applyStartSettings(dir_.path());
+        QVERIFY(fixture_.useOwnFolder());
     }
 
     void eachChoiceOpensAnother()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         const QString title = shell->windowTitle();
         choose(*shell);
         choose(*shell);
@@ -69,7 +57,7 @@ private slots:
 
     void closingDeletes()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         choose(*shell);
         choose(*shell);
         const QList<REFCAL *> calendars = shell->findChildren<REFCAL *>();
@@ -97,7 +85,7 @@ private slots:
     // A new calendar has the keyboard at once: Escape, typed where the keys go, closes it.
     void escapeClosesTheNewCalendar()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         QApplication::setActiveWindow(shell.get());
         QVERIFY(QTest::qWaitForWindowActive(shell.get()));
         choose(*shell);
@@ -112,7 +100,7 @@ private slots:
 
     void staysAboveItsOwner()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         choose(*shell);
         REFCAL *calendar = shell->findChild<REFCAL *>();
         QVERIFY(calendar);
@@ -127,7 +115,7 @@ private slots:
 
     void calendarFillsTheWindow()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         choose(*shell);
         REFCAL *calendar = shell->findChild<REFCAL *>();
         QVERIFY(calendar);
@@ -144,7 +132,7 @@ private slots:
 
     void pickingADateChangesNothingElse()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize(900, 700));
         choose(*shell);
         REFCAL *calendar = shell->findChild<REFCAL *>();
         QVERIFY(calendar);

@@ -9,6 +9,7 @@
 #include "shell/SheetPreview.h"
 #include "shell/ShellWindow.h"
 #include "support_seams.h"
+#include "support_shell.h"
 
 #include <QAction>
 #include <QDialog>
@@ -39,24 +40,12 @@ class TestSheetPreview : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return platform::Value(false); }};
-    const testsupport::BoxScript boxes_;
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->resize(1000, 800);
-        shell->show();
-        return shell;
-    }
+    shelltest::ShellFixture fixture_;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        applyStartSettings(dir_.path());
+        QVERIFY(fixture_.useOwnFolder());
     }
 
     void pictures_data()
@@ -106,7 +95,7 @@ private slots:
         QFETCH(int, k);
         QFETCH(QString, bitmap);
         QFETCH(QSize, size);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(id)->hover();
         const QList<TSIZE *> popups = popupsOf(*shell);
         QCOMPARE(popups.size(), 1);
@@ -127,7 +116,7 @@ private slots:
     // picture then starts right of the open menu, still one step down per item.
     void besideAWideMenu()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
         QMenu wide(shell.get());
@@ -146,7 +135,7 @@ private slots:
 
     void oneAtATime()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->menu()->item(IDM_OPENVELLORAS4)->hover();
         QPointer<TSIZE> first = popupsOf(*shell).value(0);
         shell->menu()->item(IDM_OPENVELLORAS6)->hover();
@@ -170,7 +159,7 @@ private slots:
     void removed()
     {
         QFETCH(QString, how);
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         // A picker the sheet command offers is cancelled.
         const platform::ScopedHook driver(editor::dialogDriverHook(), [](QDialog &d) { d.reject(); });
         QMenu *selection = shell->menu()->submenu(IDM_SELECTION);
@@ -196,7 +185,7 @@ private slots:
 
     void notWhileAChildShowsTheToolbar()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window();
         shell->showToolbar();
         shell->menu()->item(IDM_OPENVELLORAS4)->hover();
         QVERIFY(popupsOf(*shell).isEmpty());

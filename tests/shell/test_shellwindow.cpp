@@ -14,6 +14,7 @@
 #include "shell/Version.h"
 #include "support_printsetup.h"
 #include "support_seams.h"
+#include "support_shell.h"
 #include "tools/PrinterSetup.h"
 
 #include <QAbstractItemView>
@@ -109,18 +110,7 @@ class TestShellWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    // Whatever the start-up finds missing in the empty folder goes on with its default.
-    const platform::ScopedHook<platform::ErrorBlock> quiet_{platform::errorBlockHook(),
-                                                            [](platform::ERROR &) { return platform::Value(false); }};
-    const testsupport::BoxScript boxes_;
-
-    std::unique_ptr<STANDARDSHELLWINDOW> makeShell()
-    {
-        auto shell = std::make_unique<STANDARDSHELLWINDOW>();
-        shell->show();
-        return shell;
-    }
+    shelltest::ShellFixture fixture_;
 
     EditorChild *addEditor(STANDARDSHELLWINDOW &shell, bool track = true)
     {
@@ -135,13 +125,12 @@ class TestShellWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir_.isValid());
-        applyStartSettings(dir_.path());
+        QVERIFY(fixture_.useOwnFolder());
     }
 
     void startSettings()
     {
-        QCOMPARE(platform::GetDefault(), QDir(dir_.path()).absolutePath() + QLatin1Char('/'));
+        QCOMPARE(platform::GetDefault(), QDir(fixture_.folder()).absolutePath() + QLatin1Char('/'));
         QCOMPARE(platform::VOGetPath(), platform::GetDefault());
         QVERIFY(platform::SetCentury());
         QCOMPARE(platform::SetEpoch(), 2000);
@@ -150,7 +139,7 @@ private slots:
 
     void constructedState()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         const QString version = productVersion();
         QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d\\.\\d{4}$")).match(version).hasMatch());
         QCOMPARE(shell->CVER, QStringLiteral(" - (Version %1)").arg(version));
@@ -198,7 +187,7 @@ private slots:
 
     void dispatchGoesToChildShellOrClass()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         QCOMPARE(shell->activeChild(), editor);
 
@@ -233,7 +222,7 @@ private slots:
 
     void activeChildComesFirst()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         auto *greedy = new GreedyChild;
         QMdiSubWindow *frame = shell->addChildWindow(greedy, true);
         frame->show();
@@ -244,7 +233,7 @@ private slots:
 
     void toolbarButtonRunsItsCommand()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         QAction *bold = shell->TOOLBAR()->item(IDT_FONTBOLD, QStringLiteral("SUBTOOLBAR"));
         QVERIFY(bold);
@@ -264,7 +253,7 @@ private slots:
     void exitWithRefusingChildStaysOpen()
     {
         QFETCH(int, way);
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         QSignalSpy ended(shell.get(), &STANDARDSHELLWINDOW::ended);
         EditorChild *saved = addEditor(*shell, false);
         EditorChild *unsaved = addEditor(*shell);
@@ -303,7 +292,7 @@ private slots:
 
     void removeChildKeepsOrderAndHidesToolbar()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *first = addEditor(*shell);
         EditorChild *second = addEditor(*shell);
         EditorChild *third = addEditor(*shell);
@@ -331,7 +320,7 @@ private slots:
 
     void closeAllEndsWithEveryChild()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         QList<QPointer<EditorChild>> children;
         for (int i = 0; i < 4; ++i) {
             EditorChild *child = addEditor(*shell);
@@ -349,7 +338,7 @@ private slots:
 
     void activeWindowEmptiesWhenItGoes()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         auto *rich = new RICHEDIT20;
         rich->setParent(editor);
@@ -366,7 +355,7 @@ private slots:
 
     void checkFontHandsOnToRichTextOnly()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         QTextEdit plain;
         objects::DECONTROL rotatable(nullptr, 3301, QRect(0, 0, 20, 60));
@@ -398,7 +387,7 @@ private slots:
 
     void menuRebuildWithRecentItems()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         QPointer<STANDARDSHELLMENU> oldMenu = shell->menu();
         QPointer<MYTOOLBAR> oldBar = shell->TOOLBAR();
         shell->fontState().NPTS = 14;
@@ -439,7 +428,7 @@ private slots:
 
     void toolbarLayout()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         MYTOOLBAR *bar = shell->TOOLBAR();
         QCOMPARE(bar->bandNames(), (QStringList{QStringLiteral("MAINTOOLBAR"), QStringLiteral("FNAME"),
                                                 QStringLiteral("FSIZE"), QStringLiteral("SUBTOOLBAR")}));
@@ -484,7 +473,7 @@ private slots:
     // The rich-text field under the caret shows its format on the toolbar.
     void fieldFormatReachesTheToolbar()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         shell->buildFormatToolbar();
         objects::MULTIRICH field(nullptr, 4001, QRect(0, 0, 300, 100));
         field.setContent(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\qc\\f0\\fs28\\b Bold\\par}"));
@@ -505,7 +494,7 @@ private slots:
     // The face box offers the installed font list the shell builds at start.
     void installedFontList()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         QStringList inBox;
         for (int i = 0; i < shell->O_FACECB->count(); ++i)
             inBox << shell->O_FACECB->itemText(i);
@@ -538,7 +527,7 @@ private slots:
         QCOMPARE(parseFontSize(text).value_or(0), expected);
 
         // Typed into the box and confirmed with Enter.
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         RICHEDIT20 rich;
         editor->OSELEDIT = &rich;
@@ -561,7 +550,7 @@ private slots:
 
     void choosingFromTheLists()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         EditorChild *editor = addEditor(*shell);
         RICHEDIT20 rich;
         editor->OSELEDIT = &rich;
@@ -620,7 +609,7 @@ private slots:
     {
         QFETCH(int, points);
         QFETCH(QString, shown);
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         const QString entry = shell->O_FACECB->itemText(1);
         shell->fontState().NPTS = points;
         shell->fontState().SFACE = entry.trimmed();
@@ -657,7 +646,7 @@ private slots:
     {
         QFETCH(int, align);
         QFETCH(int, pressed);
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         const QString band = QStringLiteral("SUBTOOLBAR");
         // Start from every button pressed so each release shows.
         for (int id : {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY})
@@ -670,7 +659,7 @@ private slots:
 
     void fontSampleFollowsTheLists()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         shell->TOOLBAR()->show();
         shell->fontState().SFACE = QStringLiteral("Liberation Sans");
         shell->fontState().NPTS = 20;
@@ -742,17 +731,17 @@ private slots:
         QVERIFY(!QApplication::windowIcon().isNull()); // child windows carry the program icon
         QVERIFY(!mainShell());
         QCOMPARE(platform::GetDefault(), QDir(started.path()).canonicalPath() + QLatin1Char('/'));
-        applyStartSettings(dir_.path());
+        fixture_.useOwnFolder();
     }
 
     // The shell's printer set-up opens on the program's printer, where the print jobs
     // print: a PDF file shows as the file; cancelled, it stays.
     void printerSetupShowsTheProgramsPrinter()
     {
-        auto shell = makeShell();
+        auto shell = fixture_.window(QSize());
         testsupport::KeepProgramPrinter keep;
         QPrinter &shared = card::sharedPrinter();
-        const QString pdf = QDir(dir_.path()).filePath(QStringLiteral("cards.pdf"));
+        const QString pdf = QDir(fixture_.folder()).filePath(QStringLiteral("cards.pdf"));
         card::applyPrinterChoice({QString(), pdf}, shared);
         {
             QWidget *owner = nullptr;

@@ -1,6 +1,7 @@
 #include "support_shell.h"
 
 #include "editor/Velloras.h"
+#include "shell/App.h"
 #include "shell/ShellWindow.h"
 
 #include <QAction>
@@ -11,15 +12,36 @@
 
 namespace shelltest {
 
-std::unique_ptr<shell::STANDARDSHELLWINDOW> makeActiveShell()
+std::unique_ptr<shell::STANDARDSHELLWINDOW> showShell(QSize size, Activation activation)
 {
     auto shell = std::make_unique<shell::STANDARDSHELLWINDOW>();
-    shell->resize(1000, 800);
+    if (size.isValid())
+        shell->resize(size);
     shell->show();
-    shell->activateWindow();
-    if (!QTest::qWaitForWindowActive(shell.get()))
-        qWarning("the shell window could not be made active");
+    if (activation == Activation::Active) {
+        shell->activateWindow();
+        if (!QTest::qWaitForWindowActive(shell.get()))
+            qWarning("the shell window could not be made active");
+    }
     return shell;
+}
+
+std::unique_ptr<shell::STANDARDSHELLWINDOW> makeActiveShell()
+{
+    return showShell(QSize(1000, 800), Activation::Active);
+}
+
+ShellFixture::ShellFixture()
+    : quiet_(platform::errorBlockHook(), [](platform::ERROR &) { return platform::Value(false); })
+{
+}
+
+bool ShellFixture::useOwnFolder()
+{
+    if (!dir_.isValid())
+        return false;
+    shell::applyStartSettings(dir_.path());
+    return true;
 }
 
 QList<editor::VELLORAS *> editorsOf(shell::STANDARDSHELLWINDOW &shell)
