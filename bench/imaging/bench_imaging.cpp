@@ -12,8 +12,9 @@
 // (peak_added_MiB) and that as a multiple of the decoded size (peak_per_decoded). Run
 // one case at a time (--benchmark_filter) for peaks that owe nothing to an earlier case.
 #include "objects/AControl.h"
-#include "objects/ImageDrawing.h"
+#include "objects/ImageFit.h"
 #include "platform/imaging/Image.h"
+#include "render/ImageDrawing.h"
 
 #include "common/PeakMemory.h"
 #include "common/ScanPicture.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 
 using namespace objects;
+using namespace render;
 using bench::kScanHeight;
 using bench::kScanWidth;
 using bench::scanPixels;

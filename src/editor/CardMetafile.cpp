@@ -3,7 +3,7 @@
 
 #include "editor/Velloras.h"
 #include "objects/CardRenderer.h"
-#include "objects/PicturePlay.h"
+#include "render/PicturePlay.h"
 #include "platform/units/Units.h"
 
 #include <QPainter>
@@ -36,10 +36,10 @@ void playCard(QPainter &painter, const CardPicture &card, const QRectF &target)
 {
     const QRect frame = card.frame();
     painter.save();
-    if (objects::placeFrame(painter, frame, target)) {
+    if (render::placeFrame(painter, frame, target)) {
         if (!card.pictures.isNull())
             painter.drawImage(QRectF(frame), card.pictures);
-        objects::playUnscaled(painter, card.texts);
+        render::playUnscaled(painter, card.texts);
     }
     painter.restore();
 }

@@ -6,7 +6,7 @@
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
-#include "objects/PicturePlay.h"
+#include "render/PicturePlay.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -236,7 +236,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
             });
         }
         texts.setBoundingRect(card);
-        objects::playPicture(painter, texts, QRectF(card));
+        render::playPicture(painter, texts, QRectF(card));
     }
 
 }

@@ -2,11 +2,11 @@
 
 #include "objects/AControl.h"
 #include "objects/DeControl.h"
-#include "objects/ImageDrawing.h"
+#include "render/ImageDrawing.h"
 #include "objects/KivPaintLib.h"
 #include "objects/MultiRich.h"
 #include "objects/TControl.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 #include "platform/rtf/RichText.h"
 #include "platform/runtime/Files.h"
 #include "platform/units/Units.h"
@@ -50,7 +50,7 @@ QSize CardRenderer::Source::shownSize(int rotation)
         const KIVPAINTLIB *shown = image(rotation);
         return QSize(shown->WIDTH(), shown->HEIGHT());
     }
-    return detail::loadTurned(file, 0).size();
+    return render::detail::loadTurned(file, 0).size();
 }
 
 CardRenderer::CardRenderer(const card::Card &card) : card_(card) {}
@@ -153,7 +153,7 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
             const bool fits = descriptor.fits();
             const int rotation = descriptor.rotation();
             // A fitted picture of no size draws nothing at all.
-            const QSize fitted = fits ? fittedSize(box.size(), p.shownSize(rotation)) : QSize();
+            const QSize fitted = fits ? render::fittedSize(box.size(), p.shownSize(rotation)) : QSize();
             const int zW = fitted.width(), zH = fitted.height();
             if (fits && (zW <= 0 || zH <= 0))
                 continue;
@@ -161,18 +161,18 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
             const bool printed = layers.placement == PicturePlacement::Printed;
             if (pass == QLatin1Char('B')) {
                 if (fits)
-                    _STRETCHDIBA(painter, X + 1, top + 1, zW, zH + 1, p.file, rotation);
+                    render::_STRETCHDIBA(painter, X + 1, top + 1, zW, zH + 1, p.file, rotation);
                 else
-                    _STRETCHDIBA(painter, X + 1, top + 1, W, H + 1, p.file, rotation);
+                    render::_STRETCHDIBA(painter, X + 1, top + 1, W, H + 1, p.file, rotation);
             } else if (descriptor.isFrame()) {
                 // Another frame shows as its keyed picture; this one never draws itself.
                 if (controls_ && (*controls_)[size_t(row - 1)] == layers.except)
                     continue;
                 const int w = fits ? zW : W, h = fits ? zH : H;
                 if (printed)
-                    _STRETCHDIBT(painter, X + 1, top - 1, w, h, p.file, rotation);
+                    render::_STRETCHDIBT(painter, X + 1, top - 1, w, h, p.file, rotation);
                 else
-                    _STRETCHDIBT(painter, X + 1, top - 2, w, h + 1, p.file, rotation);
+                    render::_STRETCHDIBT(painter, X + 1, top - 2, w, h + 1, p.file, rotation);
             } else if (p.plain) {
                 // A plain picture is drawn as its image object holds it, already turned.
                 KIVPAINTLIB *image = p.image(rotation);
@@ -234,7 +234,7 @@ QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool
         // A picture read from its file: the background ANDed in, a frame, a plain
         // picture of a card drawn alone.
         if (p.plain || p.frame)
-            key.data(detail::fileVersion(p.file));
+            key.data(render::detail::fileVersion(p.file));
         if (!controls_)
             continue;
         const ObjectControl *control = (*controls_)[size_t(slot - 1)];
@@ -327,7 +327,7 @@ void CardRenderer::drawRotatableText(QPainter &painter, int slot)
         if (const auto *field = dynamic_cast<const DECONTROL *>((*controls_)[size_t(slot - 1)]))
             field->METADESC(painter, card_.placeOf(slot), s.descriptor);
     } else if (s.descriptor.kind() == ObjectDescriptor::Kind::RotatableText) {
-        drawRotatableField(painter, card_.placeOf(slot), s.descriptor, s.content);
+        render::drawRotatableField(painter, card_.placeOf(slot), s.descriptor, s.content);
     }
 }
 
@@ -344,7 +344,7 @@ bool CardRenderer::drawRichText(QPainter &painter, int slot)
     Source &p = source(slot);
     if (!p.text)
         p.text = fieldText(s.content, s.descriptor.alignmentLetter());
-    return objects::drawRichText(painter, card_.placeOf(slot), p.text->document(), s.descriptor.colour());
+    return render::drawRichText(painter, card_.placeOf(slot), p.text->document(), s.descriptor.colour());
 }
 
 } // namespace objects

@@ -1,7 +1,7 @@
 #include "objects/DeControl.h"
 
 #include "card/FontSpec.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include <QPainter>
 
@@ -31,7 +31,7 @@ DECONTROL *DECONTROL::fromDescriptor(QWidget *parent, const card::ObjectDescript
 
 void DECONTROL::METADESC(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor) const
 {
-    drawRotatableField(painter, box, descriptor, CTEXT);
+    render::drawRotatableField(painter, box, descriptor, CTEXT);
 }
 
 void DECONTROL::SETFONT(const QString &spec, const QString &side)
@@ -48,7 +48,7 @@ void DECONTROL::DRAW(QPainter &painter)
     const bool right = CROT == QLatin1String("R");
     if (!right && CROT != QLatin1String("L"))
         return;
-    const RotatedFont font = ROTFONT(CFNT, right ? 2700 : 900);
+    const render::RotatedFont font = render::ROTFONT(CFNT, right ? 2700 : 900);
     const double alignOffset = CALIGN == QLatin1String("L") ? 0 : CALIGN == QLatin1String("R") ? 1 : 0.5;
     const int h = client.height();
     const int bottom = client.height();
@@ -60,9 +60,9 @@ void DECONTROL::DRAW(QPainter &painter)
         y = CALIGN == QLatin1String("L") ? bottom - 2 : CALIGN == QLatin1String("R") ? 2 : bottom - h / 2;
     painter.save();
     painter.setPen(card::fontspec::colour(CFNT));
-    for (const QString &line : rotatableLines(CTEXT)) {
-        drawTurnedLine(painter, font, QPointF(x, y), line, alignOffset);
-        const int height = GETTXHGT(font.font, line);
+    for (const QString &line : render::rotatableLines(CTEXT)) {
+        render::drawTurnedLine(painter, font, QPointF(x, y), line, alignOffset);
+        const int height = render::GETTXHGT(font.font, line);
         x += right ? -height : height;
     }
     painter.restore();

@@ -1,8 +1,9 @@
 #include "objects/DibDrawing.h"
 
-#include "objects/ImageDrawing.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Files.h"
+#include "render/ImageDrawing.h"
+#include "render/PictureCache.h"
 
 #include <QPainter>
 
@@ -12,7 +13,9 @@ using platform::imaging::Image;
 
 bool _STRETCHDIBTC(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
 {
-    return detail::drawKeyedDib(painter, x, y, width, height, detail::loadTurned(fileName, degrees));
+    if (width == 0 || height == 0)
+        return false;
+    return render::detail::drawKeyedFrame(painter, x, y, width, height, render::pictureCache().keyed(fileName, degrees));
 }
 
 bool _STRETCHDIBPTR(QPainter &painter, int x, int y, int width, int height, const Image &picture)
@@ -34,13 +37,7 @@ bool _STRETCHDIB(QPainter &painter, int x, int y, int width, int height, const Q
 {
     if (!platform::File(fileName))
         return false;
-    Image picture;
-    try {
-        picture = Image::fromFile(fileName);
-    } catch (const platform::ERROR &) {
-        return false;
-    }
-    return _STRETCHDIBPTR(painter, x, y, width, height, picture);
+    return _STRETCHDIBPTR(painter, x, y, width, height, render::pictureCache().decoded(fileName));
 }
 
 } // namespace objects

@@ -1,6 +1,9 @@
 #include "objects/ImageFit.h"
 
+#include "objects/AControl.h"
+#include "objects/TControl.h"
 #include "platform/runtime/Error.h"
+#include "render/ImageDrawing.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -10,10 +13,37 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace objects {
 
 using platform::imaging::Image;
+
+namespace {
+
+// The box and the picture's size as shown, of a plain or frame image control.
+std::optional<std::pair<QSize, QSize>> zoomInput(const ObjectControl *control)
+{
+    if (const auto *plain = dynamic_cast<const ACONTROL *>(control))
+        return std::pair(plain->size(), QSize(plain->IMAGEWIDTH(), plain->IMAGEHEIGHT()));
+    if (const auto *frame = dynamic_cast<const TCONTROL *>(control))
+        return std::pair(frame->size(), QSize(frame->IMAGEWIDTH(), frame->IMAGEHEIGHT()));
+    return std::nullopt;
+}
+
+} // namespace
+
+int GETZOOMWIDTH(const ObjectControl *control)
+{
+    const auto in = zoomInput(control);
+    return in ? render::fittedSize(in->first, in->second).width() : 100;
+}
+
+int GETZOOMHEIGHT(const ObjectControl *control)
+{
+    const auto in = zoomInput(control);
+    return in ? render::fittedSize(in->first, in->second).height() : 100;
+}
 
 QSize DIBFITTOWINDOWSIZE(const QSize &picture, const QSize &clientArea)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // Free functions the image object leans on: drawing a picture scaled down to fit a
-// window, copying a piece of the screen, and pictures from the program's resources.
+// window, the size an image object control's picture is fitted to, copying a piece of
+// the screen, and pictures from the program's resources.
 #include "platform/imaging/Image.h"
 
 #include <QImage>
@@ -11,6 +12,15 @@ class QPainter;
 class QWidget;
 
 namespace objects {
+
+class ObjectControl;
+
+// The width and height at which the picture of an image object control (plain or
+// frame) is drawn when the object is set to fit its box: render::fittedSize of the
+// control's size and its picture as shown. 100 for anything that is no image object
+// control; 0 when the control holds no picture (nothing is to be drawn then).
+int GETZOOMWIDTH(const ObjectControl *control);
+int GETZOOMHEIGHT(const ObjectControl *control);
 
 // The size a picture is drawn at to fit a client area: its own size when it fits,
 // else scaled down by the larger of the two ratios, aspect kept, truncated. The box is

@@ -4,6 +4,7 @@
 
 #include "objects/ImageFit.h"
 #include "objects/KivMultiPage.h"
+#include "render/PictureCache.h"
 #include "platform/runtime/Error.h"
 
 #include <QClipboard>
@@ -191,13 +192,8 @@ Image KIVPAINTLIB::decodeFile(const QString &fileName, std::optional<platform::E
     // Icons are not pictures a card can hold.
     if (name.endsWith(QLatin1String(".ico")))
         return Image();
-    try {
-        return Image::fromFile(name);
-    } catch (const ERROR &e) {
-        if (failure)
-            *failure = e;
-        return Image();
-    }
+    // Shared with every other user of the file: the renderer draws the same pixels.
+    return render::pictureCache().decoded(name, failure);
 }
 
 void refusePicture(const std::optional<platform::ERROR> &failure, const QString &invalidText)

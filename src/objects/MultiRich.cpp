@@ -1,7 +1,7 @@
 #include "objects/MultiRich.h"
 
 #include "objects/FontStateHost.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Codepage.h"
@@ -330,7 +330,7 @@ void MULTIRICH::FORMATNOTIFY()
 
 bool MULTIRICH::METARICH(QPainter &painter, const QRect &box) const
 {
-    return drawRichText(painter, box, *document(), BACKGROUNDCOLOR());
+    return render::drawRichText(painter, box, *document(), BACKGROUNDCOLOR());
 }
 
 bool MULTIRICH::ownerHas(const char *method) const

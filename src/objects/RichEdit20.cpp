@@ -1,6 +1,6 @@
 #include "objects/RichEdit20.h"
 
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Error.h"
@@ -225,7 +225,7 @@ void RICHEDIT20::SETFORMAT(const RICHEDIT20 &control, QPainter &painter)
     if (control.background_ && w > 1 && h > 1)
         painter.fillRect(QRect(0, 0, w - 1, h - 1), *control.background_);
     if (w > 1 && h > 1)
-        drawDocumentFitting(painter, *control.document(), QRectF(0, 0, w - 1, h - 1));
+        render::drawDocumentFitting(painter, *control.document(), QRectF(0, 0, w - 1, h - 1));
 }
 
 void RICHEDIT20::changeEvent(QEvent *event)

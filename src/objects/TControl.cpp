@@ -4,7 +4,7 @@
 #include "objects/CardHost.h"
 #include "objects/CardRenderer.h"
 #include "objects/DibDrawing.h"
-#include "objects/ImageDrawing.h"
+#include "render/ImageDrawing.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QMouseEvent>
@@ -24,7 +24,7 @@ TCONTROL::TCONTROL(CardHost *owner, QWidget *parent, int id, const QRect &geomet
         setContentsMargins(1, 1, 1, 1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!fileName.isEmpty())
-        picture_ = detail::loadTurned(fileName, 0);
+        picture_ = render::detail::loadTurned(fileName, 0);
     own_ = owner;
 }
 
@@ -36,7 +36,7 @@ QString TCONTROL::FILENAME(const QString &fileName)
     if (path.isEmpty())
         return QString();
     std::optional<platform::ERROR> failure;
-    Image copy = detail::loadTurned(path, 0, nullptr, &failure);
+    Image copy = render::detail::loadTurned(path, 0, nullptr, &failure);
     if (copy.bitsPerPixel() != 32) {
         refusePicture(failure, QStringLiteral("File chosen is invalid for use as frame image."));
         return QString();
@@ -52,7 +52,7 @@ void TCONTROL::setContent(const QString &content)
     // A picture found nowhere leaves the frame without one but keeps its name, so saving
     // the layout does not lose it.
     frameFile_ = path.isEmpty() ? content : path;
-    picture_ = path.isEmpty() ? Image() : detail::loadTurned(path, 0);
+    picture_ = path.isEmpty() ? Image() : render::detail::loadTurned(path, 0);
 }
 
 void TCONTROL::IMAGEFIT(bool fit)
@@ -146,7 +146,7 @@ QByteArray TCONTROL::clientKey() const
     for (const int n : {geometry().x(), geometry().y(), geometry().width(), geometry().height(), client.x(), client.y(),
                         client.width(), client.height(), int(fit_), rotation_, IMAGEWIDTH(), IMAGEHEIGHT()})
         key.append(reinterpret_cast<const char *>(&n), sizeof n);
-    key.append(detail::fileVersion(frameFile_));
+    key.append(render::detail::fileVersion(frameFile_));
     return key;
 }
 

@@ -2,7 +2,7 @@
 
 #include "card/PrinterSettings.h"
 #include "data/VlPrayers.h"
-#include "objects/PicturePlay.h"
+#include "render/PicturePlay.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "prayers/PrintPrayers.h"
@@ -70,7 +70,7 @@ void PPPRINTER::printInto(QPainter &painter, const QRect &cell, const QString &n
     const QPicture picture = ODLG.METAGET();
     if (picture.boundingRect().isEmpty())
         return;
-    objects::playPicture(painter, picture, cell);
+    render::playPicture(painter, picture, cell);
     if (!ODLG.lastFitted())
         cutShort_ << name;
 }

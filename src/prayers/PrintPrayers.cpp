@@ -4,7 +4,7 @@
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
 #include "objects/RichEdit20.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/ErrorCatch.h"
@@ -212,7 +212,7 @@ bool PRINTPRAYERSDLG::METARICH(const objects::RICHEDIT20 &control, int, QPainter
     const QSizeF area(textAreaOf(control));
     if (area.isEmpty())
         return false;
-    objects::drawDocumentFitting(painter, *control.document(), QRectF(QPointF(0, 0), area), whole);
+    render::drawDocumentFitting(painter, *control.document(), QRectF(QPointF(0, 0), area), whole);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // faces they name resolved to metric-compatible Liberation fonts.
 #include "objects/FontObjects.h"
 #include "objects/FontSpec.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include <QFontDialog>
 #include <QFontInfo>
@@ -15,6 +15,7 @@
 #include <sstream>
 
 using namespace objects;
+using namespace render;
 
 using testsupport::face32;
 using testsupport::spec;

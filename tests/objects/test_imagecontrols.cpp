@@ -2,10 +2,14 @@
 // scroll rules, taking an image over, painting, the mouse, and picture file names
 // looked up in "assets\" with a warning only for the user's own choice.
 #include "objects/AControl.h"
+#include "objects/CardRenderer.h"
 #include "objects/KivPaintLibCtrl.h"
 #include "objects/TControl.h"
 
+#include "card/Card.h"
+#include "card/ObjectDescriptor.h"
 #include "platform/runtime/Settings.h"
+#include "render/PictureCache.h"
 
 #include "support_images.h"
 
@@ -421,6 +425,48 @@ private slots:
         for (int y = 0; y < 200; y += 3)
             for (int x = 0; x < 200; x += 3)
                 QCOMPARE(client.pixel(x, y), x < drawn.width() && y < drawn.height() ? qRgb(0, 0, 255) : qRgb(255, 255, 255));
+    }
+    // The picture a control shows and the one the renderer draws of the same file come
+    // from one decode: a plain picture, a background and a frame, each shown by its
+    // control and drawn into the card, cost one decode a file.
+    void controlsAndRendererShareOneDecode()
+    {
+        QTemporaryDir folder;
+        const DefaultFolder inFolder(folder.path());
+        const QString plainFile = writeFile(folder.filePath(QStringLiteral("Plain.bmp")),
+                                            encodedByQt(solid(30, 20, qRgb(0, 120, 0)), "BMP"));
+        const QString backFile = writeFile(folder.filePath(QStringLiteral("Back.bmp")),
+                                           encodedByQt(solid(100, 80, qRgb(250, 250, 200)), "BMP"));
+        QImage frameImage = solid(40, 40, qRgb(120, 0, 0));
+        QPainter(&frameImage).fillRect(QRect(5, 5, 30, 30), QColor(220, 196, 223));
+        const QString frameFile = writeFile(folder.filePath(QStringLiteral("Frame.bmp")), encodedByQt(frameImage, "BMP"));
+
+        card::Card card;
+        card.size = QSize(100, 80);
+        using card::ObjectDescriptor;
+        card[1].descriptor = ObjectDescriptor::picture({5, 5, 40, 40}, QLatin1Char('O'), QLatin1Char('S'), true, 90);
+        card[1].content = frameFile;
+        card[2].descriptor = ObjectDescriptor::picture({50, 40, 30, 20}, QLatin1Char('O'), QLatin1Char('S'), false, 0);
+        card[2].content = plainFile;
+        card[3].descriptor = ObjectDescriptor::picture({0, 0, 100, 80}, QLatin1Char('B'), QLatin1Char(' '), false, 0);
+        card[3].content = backFile;
+
+        const int before = render::pictureCache().decodes();
+        QWidget canvas;
+        TCONTROL frame(nullptr, &canvas, 4701, QRect(5, 35, 40, 40));
+        frame.setContent(frameFile);
+        ACONTROL plain(&canvas, 4101, QRect(50, 20, 30, 20));
+        plain.setContent(plainFile);
+        ACONTROL back(&canvas, 4102, QRect(0, 0, 100, 80));
+        back.setContent(backFile);
+        QCOMPARE(render::pictureCache().decodes() - before, 3);
+
+        // Drawn twice, as a card is painted and printed.
+        for (const double dpi : {96.0, 600.0}) {
+            const QImage drawn = objects::CardRenderer(card).printedPictures(dpi);
+            QVERIFY(!drawn.isNull());
+        }
+        QCOMPARE(render::pictureCache().decodes() - before, 3);
     }
 };
 

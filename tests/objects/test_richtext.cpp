@@ -5,7 +5,7 @@
 #include "objects/FontStateHost.h"
 #include "objects/MultiRich.h"
 #include "objects/RichEdit20.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Codepage.h"

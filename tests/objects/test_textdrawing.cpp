@@ -3,7 +3,7 @@
 // and the rotatable text control's own drawing.
 #include "card/FontSpec.h"
 #include "objects/DeControl.h"
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -21,6 +21,7 @@
 #include <functional>
 
 using namespace objects;
+using namespace render;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "card/PrinterSettings.h"
 #include "data/Layouts.h"
 #include "data/VlPrayers.h"
-#include "objects/PicturePlay.h"
+#include "render/PicturePlay.h"
 #include "objects/RichEdit20.h"
 #include "prayers/PrayerPages.h"
 #include "prayers/PrintPrayers.h"
@@ -379,7 +379,7 @@ private slots:
         preview.fill(Qt::white);
         {
             QPainter p(&preview);
-            objects::playPicture(p, picture, QRectF(preview.rect()));
+            render::playPicture(p, picture, QRectF(preview.rect()));
         }
         const QRect previewInk = inkExtent(preview);
         QVERIFY(previewInk.bottom() < preview.height() - 1);

@@ -16,6 +16,15 @@ QImage solid(int w, int h, QRgb colour)
     return img;
 }
 
+QImage allDifferent(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((90 + 17 * x) & 0xFF, (200 - 13 * y) & 0xFF, (x * y * 29) & 0xFF));
+    return img;
+}
+
 QList<CorpusFile> corpus()
 {
     const QImage p1 = pattern(13, 5, 1), p4 = pattern(4, 4, 4), p8 = pattern(7, 5, 8), p24 = pattern(7, 5, 24),

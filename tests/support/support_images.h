@@ -15,6 +15,9 @@ namespace testsupport {
 
 // A picture of one colour.
 QImage solid(int width, int height, QRgb colour);
+// A 32-bit picture whose neighbouring pixels all differ, so an untouched pixel is told
+// from a drawn one and a turn or a flip shows.
+QImage allDifferent(int width, int height);
 
 // One file of the corpus: what it is, its bytes, the picture it holds, its depth once
 // decoded, and how far a decoded pixel may stray (JPEG is lossy).

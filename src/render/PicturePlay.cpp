@@ -1,9 +1,9 @@
-#include "objects/PicturePlay.h"
+#include "render/PicturePlay.h"
 
 #include <QPaintDevice>
 #include <QPainter>
 
-namespace objects {
+namespace render {
 
 bool placeFrame(QPainter &painter, const QRect &frame, const QRectF &target)
 {
@@ -32,4 +32,4 @@ void playPicture(QPainter &painter, const QPicture &picture, const QRectF &targe
     painter.restore();
 }
 
-} // namespace objects
+} // namespace render

@@ -2,8 +2,8 @@
 // The drawing and fitting functions every card painter shares for image objects: the
 // size a fitted picture is drawn at, and a picture file drawn stretched and rotated,
 // ANDed onto what lies beneath (a background) or with the key colour RGB(220,196,223)
-// transparent (a frame). A decoded picture is kept between calls while its file stays
-// as it was read (detail::loadTurned).
+// transparent (a frame). Pictures come from the program's picture cache
+// (render/PictureCache.h), decoded once while their file stays as it was read.
 //
 // Drawing follows the painter's stretch mode (its smooth-pixmap hint); the card
 // painters turn smoothing off, as the key colour must never be blended into a frame's
@@ -12,6 +12,7 @@
 // else drawn over.
 #include "platform/imaging/Image.h"
 #include "platform/runtime/Error.h"
+#include "render/PictureCache.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -22,19 +23,12 @@
 
 class QPainter;
 
-namespace objects {
+namespace render {
 
-class ObjectControl;
-
-// The width and height at which the picture of an image object control (plain or
-// frame) is drawn when the object is set to fit its box (the box less 2 pixels): its own
-// size when smaller both ways, else scaled down by the limiting side, that side exact and
-// the other truncated plus 1. 100 for anything that is no image object control; 0 when
-// the control holds no picture (nothing is to be drawn then).
-int GETZOOMWIDTH(const ObjectControl *control);
-int GETZOOMHEIGHT(const ObjectControl *control);
-// The same for a box and a picture of those sizes (the picture's as shown); 0 both ways
-// for a picture of no size.
+// The width and height at which a picture is drawn when its object is set to fit its box
+// (the box less 2 pixels): its own size when smaller both ways, else scaled down by the
+// limiting side, that side exact and the other truncated plus 1; 0 both ways for a
+// picture of no size. The picture's size is its size as shown.
 QSize fittedSize(const QSize &box, const QSize &picture);
 
 // Decodes the file, makes a 32-bit copy, turns it by the given degrees (+90 a quarter
@@ -66,7 +60,8 @@ uchar *_MASKCOPY(uchar *dest, const uchar *source, qsizetype count);
 uchar *_TRANCOPY(uchar *image, const uchar *mask, qsizetype count);
 
 namespace detail {
-// Decodes, copies to 32 bits and turns the picture; the empty picture on any failure.
+// The picture copied to 32 bits and turned, from the program's picture cache; the empty
+// picture on any failure.
 // opaque, when given, tells whether every pixel's fourth byte is 255 (worked out once
 // per decoded picture, not on every call).
 // failure, when given, receives why the file did not decode.
@@ -75,10 +70,15 @@ platform::imaging::Image loadTurned(const QString &fileName, int degrees, bool *
 // What tells one version of a picture file from another (its size, times and inode), for
 // a key to what was drawn from it; empty when the file is not there.
 QByteArray fileVersion(const QString &fileName);
+// The 32-bit picture keyed for drawing as a frame, through the mask of _MASKCOPY and
+// _TRANCOPY over its packed DIB; null when it is not a whole 32-bit DIB.
+KeyedFrame keyedFrame(platform::imaging::Image picture);
+// Draws a keyed frame stretched to the rectangle; false when nothing was drawn.
+bool drawKeyedFrame(QPainter &painter, int x, int y, int width, int height, const KeyedFrame &frame);
 // Draws a 32-bit picture with its key-coloured pixels transparent, through the mask
 // of _MASKCOPY and _TRANCOPY over its packed DIB, and its other pixels with their own
 // alpha. False when the picture is not a whole 32-bit DIB or nothing was drawn.
 bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, platform::imaging::Image picture);
 } // namespace detail
 
-} // namespace objects
+} // namespace render

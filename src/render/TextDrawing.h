@@ -22,7 +22,7 @@ class QPaintDevice;
 class QPainter;
 class QTextDocument;
 
-namespace objects {
+namespace render {
 
 // The device all card text is laid out and measured against.
 QPaintDevice *cardReferenceDevice();
@@ -99,4 +99,4 @@ bool drawRichText(QPainter &painter, const QRect &box, const QTextDocument &docu
 // line of the document was drawn (false when the text was cut at the area's bottom).
 double drawDocumentFitting(QPainter &painter, const QTextDocument &document, const QRectF &area, bool *whole = nullptr);
 
-} // namespace objects
+} // namespace render

@@ -1,4 +1,4 @@
-#include "objects/TextDrawing.h"
+#include "render/TextDrawing.h"
 
 #include "card/FontSpec.h"
 #include "platform/units/Units.h"
@@ -16,7 +16,7 @@
 #include <cmath>
 #include <memory>
 
-namespace objects {
+namespace render {
 
 namespace {
 
@@ -232,4 +232,4 @@ bool drawRichText(QPainter &painter, const QRect &box, const QTextDocument &docu
     return true;
 }
 
-} // namespace objects
+} // namespace render

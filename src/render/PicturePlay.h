@@ -8,7 +8,7 @@
 
 class QPainter;
 
-namespace objects {
+namespace render {
 
 // Sets the painter so that picture units of the frame land in the target, the frame
 // stretched over it. False, leaving the painter as it was, when the frame or the target
@@ -24,4 +24,4 @@ void playUnscaled(QPainter &painter, const QPicture &picture);
 // stands), its frame stretched over the rectangle. The painter is left as it was.
 void playPicture(QPainter &painter, const QPicture &picture, const QRectF &target);
 
-} // namespace objects
+} // namespace render

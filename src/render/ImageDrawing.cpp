@@ -1,29 +1,22 @@
-#include "objects/ImageDrawing.h"
+#include "render/ImageDrawing.h"
 
-#include "objects/AControl.h"
-#include "objects/ObjectControl.h"
-#include "objects/TControl.h"
+#include "render/PictureCache.h"
+
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Files.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QtEndian>
 
 #include <cstring>
-#include <list>
 #include <new>
 #include <optional>
 #include <utility>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
-namespace objects {
+namespace render {
 
 using platform::imaging::BitmapInfoHeader;
 using platform::imaging::Image;
@@ -32,23 +25,6 @@ namespace {
 
 // Key colour as the bytes of a 32-bit DIB pixel: blue, green, red.
 constexpr uchar kKeyBlue = 0xDF, kKeyGreen = 0xC4, kKeyRed = 0xDC;
-
-struct ZoomInput
-{
-    int boxWidth;
-    int boxHeight;
-    int imageWidth;
-    int imageHeight;
-};
-
-std::optional<ZoomInput> zoomInput(const ObjectControl *control)
-{
-    if (const auto *plain = dynamic_cast<const ACONTROL *>(control))
-        return ZoomInput{plain->width(), plain->height(), plain->IMAGEWIDTH(), plain->IMAGEHEIGHT()};
-    if (const auto *frame = dynamic_cast<const TCONTROL *>(control))
-        return ZoomInput{frame->width(), frame->height(), frame->IMAGEWIDTH(), frame->IMAGEHEIGHT()};
-    return std::nullopt;
-}
 
 // One side of the fitted size; the other side's figures come second.
 int fittedSide(int box, int image, int otherBox, int otherImage)
@@ -71,22 +47,6 @@ QSize fittedSize(const QSize &box, const QSize &picture)
         return QSize(0, 0);
     return QSize(fittedSide(box.width(), picture.width(), box.height(), picture.height()),
                  fittedSide(box.height(), picture.height(), box.width(), picture.width()));
-}
-
-int GETZOOMWIDTH(const ObjectControl *control)
-{
-    const std::optional<ZoomInput> in = zoomInput(control);
-    if (!in)
-        return 100;
-    return fittedSize({in->boxWidth, in->boxHeight}, {in->imageWidth, in->imageHeight}).width();
-}
-
-int GETZOOMHEIGHT(const ObjectControl *control)
-{
-    const std::optional<ZoomInput> in = zoomInput(control);
-    if (!in)
-        return 100;
-    return fittedSize({in->boxWidth, in->boxHeight}, {in->imageWidth, in->imageHeight}).height();
 }
 
 int __WCPALETTESIZE(const BitmapInfoHeader *header)
@@ -125,106 +85,6 @@ uchar *_TRANCOPY(uchar *image, const uchar *mask, qsizetype count)
 
 namespace {
 
-// What tells one version of a file from another: a picture rewritten or renamed into the
-// name changes at least one of these.
-struct FileStamp
-{
-    qint64 size = -1;
-    qint64 modifiedNs = 0;
-    qint64 changedNs = 0;
-    quint64 inode = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-
-FileStamp fileStamp(const QString &path)
-{
-    FileStamp stamp;
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        stamp.size = st.st_size;
-        stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-        stamp.inode = st.st_ino;
-    }
-#else
-    const QFileInfo file(path);
-    stamp.size = file.size();
-    stamp.modifiedNs = file.lastModified().toMSecsSinceEpoch() * 1000000;
-    stamp.changedNs = file.fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch() * 1000000;
-#endif
-    return stamp;
-}
-
-// Decoded pictures kept between paints. One repaint draws the same files several times
-// (every frame composes the card beneath it), and a page-sized scan takes seconds to
-// decode. An entry is used only while its file keeps the stamp it had when it was read;
-// the pixels held stay under kCacheBytes, the least recently used going first.
-class DecodedPictures
-{
-public:
-    static constexpr qint64 kCacheBytes = qint64(160) << 20;
-
-    // The picture kept for that file and turn while the file keeps its stamp, and
-    // whether it is fully opaque.
-    std::optional<std::pair<Image, bool>> find(const QString &path, int degrees, const FileStamp &stamp)
-    {
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->path != path || it->degrees != degrees)
-                continue;
-            if (!(it->stamp == stamp)) {
-                drop(it);
-                return std::nullopt;
-            }
-            entries_.splice(entries_.begin(), entries_, it);
-            return std::pair(entries_.front().image, entries_.front().opaque);
-        }
-        return std::nullopt;
-    }
-
-    // Keeps the picture when it fits, and answers whether it is fully opaque. The
-    // answer is kept with it: looking through a page-sized scan for a transparent pixel
-    // costs more than drawing it, and the same picture is drawn on every paint.
-    bool keep(const QString &path, int degrees, const FileStamp &stamp, const Image &image)
-    {
-        const bool opaque = !image.hasAlpha();
-        const qint64 bytes = qint64(image.width()) * image.height() * 4;
-        if (bytes > kCacheBytes || stamp.size < 0)
-            return opaque;
-        while (!entries_.empty() && held_ + bytes > kCacheBytes)
-            drop(std::prev(entries_.end()));
-        entries_.push_front(Entry{path, degrees, stamp, image, opaque, bytes});
-        held_ += bytes;
-        return opaque;
-    }
-
-private:
-    struct Entry
-    {
-        QString path;
-        int degrees;
-        FileStamp stamp;
-        Image image;
-        bool opaque; // no pixel with a fourth byte other than 255
-        qint64 bytes;
-    };
-
-    void drop(std::list<Entry>::iterator it)
-    {
-        held_ -= it->bytes;
-        entries_.erase(it);
-    }
-
-    std::list<Entry> entries_;
-    qint64 held_ = 0;
-};
-
-DecodedPictures &decodedPictures()
-{
-    static DecodedPictures cache;
-    return cache;
-}
-
 // The picture laid over white, opaque. White is what ANDs in as nothing: a
 // transparent pixel of a background then leaves what lies beneath it as it was, and a
 // half-transparent one lets it through by as much. Null when memory runs out.
@@ -249,31 +109,8 @@ namespace detail {
 
 Image loadTurned(const QString &fileName, int degrees, bool *opaque, std::optional<platform::ERROR> *failure)
 {
-    if (opaque)
-        *opaque = true;
-    if (!platform::File(fileName))
-        return Image();
-    const QString path = platform::resolvePath(fileName);
-    const FileStamp stamp = fileStamp(path);
-    if (std::optional<std::pair<Image, bool>> kept = decodedPictures().find(path, degrees, stamp)) {
-        if (opaque)
-            *opaque = kept->second;
-        return kept->first; // shares the pixels; a caller's change copies them first
-    }
-    try {
-        Image copy = Image::fromFile(path).convertedTo(32); // the decoded picture goes at once
-        copy.rotate(degrees);
-        const bool whole = decodedPictures().keep(path, degrees, stamp, copy);
-        if (opaque)
-            *opaque = whole;
-        return copy;
-    } catch (const platform::ERROR &e) {
-        if (failure)
-            *failure = e;
-        return Image();
-    } catch (const std::bad_alloc &) {
-        return Image();
-    }
+    // Shares the pixels kept; a caller's change copies them first.
+    return pictureCache().turned(fileName, degrees, opaque, failure);
 }
 
 QByteArray fileVersion(const QString &fileName)
@@ -284,21 +121,21 @@ QByteArray fileVersion(const QString &fileName)
     const FileStamp stamp = fileStamp(path);
     QByteArray version = path.toUtf8();
     version.append('\0');
-    for (const qint64 n : {stamp.size, stamp.modifiedNs, stamp.changedNs, qint64(stamp.inode)})
+    for (const qint64 n : {stamp.size, stamp.modifiedNs, stamp.changedNs, qint64(stamp.device), qint64(stamp.inode)})
         version.append(reinterpret_cast<const char *>(&n), sizeof n);
     return version;
 }
 
-bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image picture)
+KeyedFrame keyedFrame(Image picture)
 {
-    if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
-        return false;
+    if (picture.bitsPerPixel() != 32)
+        return KeyedFrame();
     try {
         QByteArray dib = picture.packedDib();
         picture = Image(); // only the DIB from here on
         // Walk only what the DIB really holds: its header says how much that is.
         if (dib.size() < qsizetype(sizeof(BitmapInfoHeader)))
-            return false;
+            return KeyedFrame();
         BitmapInfoHeader header;
         std::memcpy(&header, dib.constData(), sizeof header);
         header.biSize = qFromLittleEndian(header.biSize);
@@ -307,19 +144,19 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
         header.biBitCount = qFromLittleEndian(header.biBitCount);
         if (header.biBitCount != 32 || header.biSize < sizeof(BitmapInfoHeader) || header.biWidth <= 0
             || header.biHeight == 0)
-            return false;
+            return KeyedFrame();
         const qint64 rows = header.biHeight < 0 ? -qint64(header.biHeight) : qint64(header.biHeight);
         const qint64 offset = qint64(header.biSize) + __WCPALETTESIZE(&header);
         const qint64 n = qint64(header.biWidth) * rows * 4;
         if (offset + n > dib.size())
-            return false;
+            return KeyedFrame();
 
         uchar *bits = reinterpret_cast<uchar *>(dib.data()) + offset;
         QByteArray mask(qsizetype(n), Qt::Uninitialized);
         auto *maskBits = reinterpret_cast<uchar *>(mask.data());
         _MASKCOPY(maskBits, bits, n);
         _TRANCOPY(bits, maskBits, n);
-        // Drawn as one picture whose key pixels are fully transparent (and black, as a
+        // One picture whose key pixels are fully transparent (and black, as a
         // premultiplied pixel must be): the same as the mask ANDed in and the blackened
         // picture ORed over it, on any device. Every other pixel keeps its own alpha,
         // multiplied in, so a frame with transparent parts of its own (a PNG with a
@@ -340,14 +177,31 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
 
         const QImage view(bits, int(header.biWidth), int(rows), qsizetype(header.biWidth) * 4,
                           QImage::Format_ARGB32_Premultiplied);
-        if (header.biHeight > 0) // bottom-up rows: drawn upside down to come out right
-            platform::imaging::drawStretched(painter, view, x, y + height, width, -height, false);
-        else
-            platform::imaging::drawStretched(painter, view, x, y, width, height, false);
-        return true;
+        KeyedFrame frame;
+        frame.pixels = view.copy(); // its own pixels: the DIB goes now
+        frame.bottomUp = header.biHeight > 0;
+        return frame;
     } catch (const std::bad_alloc &) {
-        return false;
+        return KeyedFrame();
     }
+}
+
+bool drawKeyedFrame(QPainter &painter, int x, int y, int width, int height, const KeyedFrame &frame)
+{
+    if (frame.isNull() || width == 0 || height == 0)
+        return false;
+    if (frame.bottomUp) // bottom-up rows: drawn upside down to come out right
+        platform::imaging::drawStretched(painter, frame.pixels, x, y + height, width, -height, false);
+    else
+        platform::imaging::drawStretched(painter, frame.pixels, x, y, width, height, false);
+    return true;
+}
+
+bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image picture)
+{
+    if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
+        return false;
+    return drawKeyedFrame(painter, x, y, width, height, keyedFrame(std::move(picture)));
 }
 
 } // namespace detail
@@ -389,7 +243,10 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
 
 bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
 {
-    return detail::drawKeyedDib(painter, x, y, width, height, detail::loadTurned(fileName, degrees));
+    if (width == 0 || height == 0)
+        return false;
+    // The keyed picture is made once per file and turn, not on every paint.
+    return detail::drawKeyedFrame(painter, x, y, width, height, pictureCache().keyed(fileName, degrees));
 }
 
-} // namespace objects
+} // namespace render
