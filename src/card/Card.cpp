@@ -35,6 +35,17 @@ Slot readSlot(platform::db::DBSERVER &layout, int slot)
     return s;
 }
 
+void writeSlot(platform::db::DBSERVER &layout, int slot, const Slot &s)
+{
+    if (!layout.FIELDPUT(descriptorField(slot), s.descriptor.text()) || !layout.FIELDPUT(contentField(slot), s.content)) {
+        // The server keeps the reason of every failure it reports.
+        if (layout.STATUS())
+            throw *layout.STATUS();
+        throw platform::makeError(QStringLiteral("CARD"), platform::EG_WRITE, QStringLiteral("FIELDPUT"),
+                                  QStringLiteral("The layout table refused slot %1").arg(slot), layout.fileName());
+    }
+}
+
 Card readCard(platform::db::DBSERVER &format, platform::db::DBSERVER &layout)
 {
     Card c;

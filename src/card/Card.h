@@ -66,6 +66,13 @@ QString contentField(int slot);
 // trimmed. Throws platform::ERROR when a field cannot be read.
 Slot readSlot(platform::db::DBSERVER &layout, int slot);
 
+// Puts slot n into the layout record the server stands on: the descriptor's 80
+// characters into OBn and the content, as it is, into OTn; an empty content leaves OTn
+// blank. Every writer of layout records goes through here, so the editor's saves and the
+// shipped layouts come out alike. The record changes in the server's buffer only, until
+// the caller commits it. Throws platform::ERROR when a field cannot be written.
+void writeSlot(platform::db::DBSERVER &layout, int slot, const Slot &s);
+
 // The card of the layout record the layout server stands on: its format (FOID, trimmed),
 // its slots, and its size from the format record the format server stands on. Throws
 // platform::ERROR when a field of the layout record cannot be read.

@@ -1,5 +1,6 @@
 #include "data/Shipped.h"
 
+#include "card/Card.h"
 #include "card/FontSpec.h"
 #include "card/ObjectDescriptor.h"
 #include "data/Formats.h"
@@ -7,6 +8,7 @@
 #include "data/ShippedPictures.h"
 #include "data/ShippedStamp.h"
 #include "data/VlPrayers.h"
+#include "platform/db/DbServer.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Codepage.h"
@@ -129,18 +131,21 @@ void appendFormat(WorkArea &a, const FormatRecord &r)
         a.fieldPut(name, value);
 }
 
-// A sample layout as the editor saves one; its Save stamp keeps the source's order (the
-// last layout of the source is the newest).
-void appendLayout(WorkArea &a, const SampleLayout &l, int index)
+// A sample layout as the editor saves one, its slots written as the editor writes them;
+// its Save stamp keeps the source's order (the last layout of the source is the newest).
+void appendLayout(platform::db::DBSERVER &server, const SampleLayout &l, int index)
 {
+    WorkArea &a = server.area();
     a.append();
     a.fieldPut(u"FOID", l.foid);
     a.fieldPut(u"LODE", LAYOUTS::layoutName(l.name));
     for (int n = 1; n <= LAYOUTS::kSlots; ++n) {
-        const bool used = n <= int(l.objects.size());
-        a.fieldPut(QStringLiteral("OB%1").arg(n), used ? l.objects[size_t(n - 1)].descriptor : QString(80, QLatin1Char(' ')));
-        if (used)
-            a.fieldPut(QStringLiteral("OT%1").arg(n), l.objects[size_t(n - 1)].content);
+        card::Slot slot;
+        if (n <= int(l.objects.size())) {
+            const LayoutObject &o = l.objects[size_t(n - 1)];
+            slot = {card::ObjectDescriptor(o.descriptor), o.content};
+        }
+        card::writeSlot(server, n, slot);
     }
     a.fieldPut(u"DSTAMP", QStringLiteral("20240601"));
     a.fieldPut(u"TSTAMP", QStringLiteral("%1:%2:00").arg(9 + index / 60, 2, 10, QLatin1Char('0')).arg(index % 60, 2, 10, QLatin1Char('0')));
@@ -698,12 +703,15 @@ void writeShippedData(const QString &sourceDir, const QString &targetDir)
 
     LAYOUTS::createTable(at("_layout.dbf"));
     {
-        WorkArea a;
-        a.open(at("_layout.dbf"), false, false);
+        platform::db::DBSERVER server(at("_layout.dbf"), false, false);
+        if (!server.isOpen())
+            throw server.STATUS() ? *server.STATUS()
+                                  : platform::makeError(kSubsystem, platform::EG_OPEN, QStringLiteral("WRITE"),
+                                                        QStringLiteral("Cannot open %1").arg(at("_layout.dbf")), at("_layout.dbf"));
         int n = 0;
         for (const SampleLayout &l : layouts)
-            appendLayout(a, l, n++);
-        a.close();
+            appendLayout(server, l, n++);
+        server.area().close();
     }
     writeShippedPictures(work.filePath(QStringLiteral("assets")));
 

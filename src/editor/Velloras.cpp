@@ -1,6 +1,7 @@
 #include "editor/Velloras.h"
 
 #include "data/Formats.h"
+#include "data/LayoutStore.h"
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
 #include "editor/CardObjects.h"
@@ -341,11 +342,8 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
     }
 
     data::LAYOUTS &server = *e.OLSV;
-    const bool found = server.locateLayout(format, layout);
-    // A search that failed is no proof the layout is gone.
-    if (server.STATUS())
-        throw *server.STATUS();
-    if (!found)
+    data::LayoutStore store(server);
+    if (!store.locate(format, layout))
         return LoadStatus::LayoutMissing;
     const uint32_t recno = server.RECNO();
     e.LVIEWONLY = false;
@@ -362,18 +360,22 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
             e.locked_ = 0;
         }
     };
+    card::Card loaded;
     try {
-        if (!standsOnLayout(server, format, layout)) {
+        if (!store.standsOn(format, layout)) {
             release();
             return LoadStatus::LayoutMissing;
         }
         // All or nothing: a layout with a damaged memo is not shown half.
-        readSlots(server, e.ALAYOUT);
+        loaded = store.load();
     } catch (const platform::ERROR &) {
         release();
         e.ALAYOUT.clear();
         throw;
     }
+    e.ALAYOUT.clear();
+    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+        static_cast<card::Slot &>(e.ALAYOUT[n]) = loaded[n];
 
     e.canvas()->deleteObjectControls();
     // The controls are made rotatable text first (42 down to 1), then rich text (1 up
@@ -452,7 +454,8 @@ bool VELLORAS::SAVE()
 VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
 {
     data::LAYOUTS &server = *OLSV;
-    requireLayoutFields(server);
+    data::LayoutStore store(server);
+    store.requireFields();
     platform::db::DbfTable &table = server.area().table();
 
     // The record to write: the layout of that name, locked by this editor before
@@ -461,10 +464,7 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
     bool appended = false;
     const uint32_t loaded = locked_;
     for (;;) {
-        const bool found = server.locateLayout(CFORMAT, name);
-        if (server.STATUS())
-            throw *server.STATUS();
-        if (!found) {
+        if (!store.locate(CFORMAT, name)) {
             // Appending gives up the lock of the loaded record; a failed append takes it back.
             auto relock = [&] {
                 if (locked_ && !server.RLOCK(locked_))
@@ -492,7 +492,7 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
             return WriteOutcome::Refused;
         if (!lockWithRetry(server, target, QStringLiteral("Record can not be saved at this time."), this))
             return WriteOutcome::Refused;
-        if (standsOnLayout(server, CFORMAT, name))
+        if (store.standsOn(CFORMAT, name))
             break;
         // Renamed or deleted between the search and the lock: search again.
         table.unlockRecord(target);
@@ -502,26 +502,24 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
     // the way must drop the change: a half-made one would be written when the editor
     // next moves or closes. A record appended for it goes again.
     try {
-        if (appended && (!server.FOID(CFORMAT) || !server.LODE(data::LAYOUTS::layoutName(name))))
-            throw failureOf(server, QStringLiteral("FIELDPUT"));
+        if (appended)
+            store.setKey(CFORMAT, name);
         __COMPRESSLAYOUT();
-        bool ok = true;
-        for (int n = 1; n <= LayoutSlots::kCount && ok; ++n) {
+        card::Card saved;
+        saved.format = CFORMAT;
+        for (int n = 1; n <= LayoutSlots::kCount; ++n) {
             LayoutSlot &s = ALAYOUT[n];
             if (const ObjectControl *c = s.control()) {
-                // A live object's box is stored as a moved one is, whether or not it moved.
+                // A live object's box is stored as a moved one is, whether or not it
+                // moved, and its content is what its control holds now.
                 s.setBox(s.descriptor.box(), cardGeometry());
-                ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), c->content());
+                saved[n] = {s.descriptor, c->content()};
             } else {
-                // Also clears the fields of slots that no longer hold an object.
-                ok = server.FIELDPUT(descriptorField(n), s.descriptor.text()) && server.FIELDPUT(contentField(n), s.content);
+                saved[n] = s;
             }
         }
-        const SaveStamp stamp = SaveStamp::of(QDateTime::currentDateTime());
-        ok = ok && server.FIELDPUT(QStringLiteral("DSTAMP"), stamp.date) && server.FIELDPUT(QStringLiteral("TSTAMP"), stamp.time)
-             && server.COMMIT();
-        if (!ok)
-            throw failureOf(server, QStringLiteral("SAVE"));
+        // Blank slots clear the fields of slots that no longer hold an object.
+        store.save(saved);
     } catch (const platform::ERROR &) {
         server.area().revert();
         if (appended) {

@@ -1,6 +1,7 @@
 // The shipped tables as the build made them, read by our servers and by another dBASE
 // reader; and the generator's refusal of faulty sources.
 #include "data/Formats.h"
+#include "data/LayoutStore.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
 #include "data/Shipped.h"
@@ -190,6 +191,41 @@ private slots:
         QCOMPARE(sysset.fieldGet(u"LPMFEDGE"), Value(true));
         QCOMPARE(sysset.fieldGet(u"LRITEDGE"), Value(true));
         QCOMPARE(sysset.fieldGet(u"LPSETSIZ"), Value(false));
+    }
+
+    // The sample layouts are written as the editor writes a layout: each one, loaded and
+    // saved back through the layout store at its own Save stamp, holds what it held.
+    void sampleLayoutsSaveBackUnchanged()
+    {
+        DataFolder folder;
+        BoxScript boxes;
+        installShipped(folder);
+        {
+            LAYOUTS layouts;
+            QVERIFY(layouts.isOpen());
+            LayoutStore store(layouts);
+            QVERIFY(layouts.GOTOP());
+            for (; !layouts.EOF_(); layouts.SKIP()) {
+                QVERIFY(layouts.RLOCK(layouts.RECNO()));
+                const QDateTime stamp(QDate::fromString(layouts.DSTAMP().toText(), QStringLiteral("yyyyMMdd")),
+                                      QTime::fromString(layouts.TSTAMP().toText(), QStringLiteral("HH:mm:ss")));
+                QVERIFY(stamp.isValid());
+                store.save(store.load(), stamp);
+            }
+            layouts.CLOSE();
+        }
+        // Written anew: the new contents went to new memo blocks.
+        QVERIFY(QFileInfo(folder.path(QStringLiteral("layout.dbt"))).size() > QFileInfo(kShippedDir + QStringLiteral("/_layout.dbt")).size());
+        WorkArea saved, shipped;
+        saved.open(folder.path(QStringLiteral("layout.dbf")), false, true);
+        shipped.open(kShippedDir + QStringLiteral("/_layout.dbf"), false, true);
+        QCOMPARE(saved.recCount(), shipped.recCount());
+        for (uint32_t r = 1; r <= shipped.recCount(); ++r) {
+            saved.goTo(r);
+            shipped.goTo(r);
+            for (const FieldDef &f : shipped.table().fields())
+                QVERIFY2(saved.fieldGet(f.name) == shipped.fieldGet(f.name), qPrintable(QStringLiteral("record %1 %2").arg(r).arg(f.name)));
+        }
     }
 
     // The sample layouts: two or more for each card format, each with a background
