@@ -240,44 +240,40 @@ std::unique_ptr<KIVREGKEYINFO> KIVREGISTRY::KEYINFO()
 
 // ---- raw values
 
-uint32_t KIVREGISTRY::GETDATA(const QString &section, const QString &entry, void *buffer, uint32_t size)
+// The one query the raw reads make: n holds the room on entry and the bytes delivered
+// (or needed) after it. Nothing is asked when the key does not open.
+void KIVREGISTRY::queryValue(const QString &section, const QString &entry, uint32_t &type, void *buffer,
+                             uint32_t &n)
 {
     const HKEY h = _OPENKEY(section);
+    if (lastError_ != ERROR_SUCCESS)
+        return;
+    lastError_ = RegQueryValueEx(h, entry, &type, static_cast<uint8_t *>(buffer), &n);
+    _CLOSEKEY(h);
+}
+
+uint32_t KIVREGISTRY::GETDATA(const QString &section, const QString &entry, void *buffer, uint32_t size)
+{
+    uint32_t type = 0;
     uint32_t n = size;
-    if (lastError_ == ERROR_SUCCESS) {
-        uint32_t type = 0;
-        lastError_ = RegQueryValueEx(h, entry, &type, static_cast<uint8_t *>(buffer), &n);
-        _CLOSEKEY(h);
-    }
+    queryValue(section, entry, type, buffer, n);
     return n;
 }
 
 uint32_t KIVREGISTRY::GETDATASIZE(const QString &section, const QString &entry)
 {
-    const HKEY h = _OPENKEY(section);
+    uint32_t type = 0;
     uint32_t n = 0;
-    if (lastError_ == ERROR_SUCCESS) {
-        uint32_t type = 0;
-        lastError_ = RegQueryValueEx(h, entry, &type, nullptr, &n);
-        _CLOSEKEY(h);
-        if (lastError_ != ERROR_SUCCESS)
-            n = 0;
-    }
-    return n;
+    queryValue(section, entry, type, nullptr, n);
+    return lastError_ == ERROR_SUCCESS ? n : 0;
 }
 
 uint32_t KIVREGISTRY::GETDATATYPE(const QString &section, const QString &entry)
 {
-    const HKEY h = _OPENKEY(section);
     uint32_t type = 0;
-    if (lastError_ == ERROR_SUCCESS) {
-        uint32_t n = 0;
-        lastError_ = RegQueryValueEx(h, entry, &type, nullptr, &n);
-        _CLOSEKEY(h);
-        if (lastError_ != ERROR_SUCCESS)
-            type = 0;
-    }
-    return type;
+    uint32_t n = 0;
+    queryValue(section, entry, type, nullptr, n);
+    return lastError_ == ERROR_SUCCESS ? type : 0;
 }
 
 KIVREGISTRY &KIVREGISTRY::PUTDATA(const QString &section, const QString &entry, const void *data, uint32_t size,

@@ -170,6 +170,7 @@ protected:
 private:
     struct Target;
     class LineSink;
+    void queryValue(const QString &section, const QString &entry, uint32_t &type, void *buffer, uint32_t &n);
     Target resolveTarget(const platform::Value &target, const char *operation);
     bool sameKey(const QString &section, const KIVREGISTRY &target) const;
     bool insideSource(const QString &section, const KIVREGISTRY &target) const;
