@@ -102,6 +102,32 @@ void BM_AppendWithMemo(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Plain records, one append call each, into a table open exclusively as an import's.
+void BM_Append(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = workDir().filePath(QStringLiteral("plain%1.dbf").arg(round++));
+        DbfTable::create(path, {kFields[0], kFields[1], kFields[2], kFields[4]});
+        DbfTable t;
+        t.open(path, {false, false});
+        QByteArray rec = t.blankRecord();
+        state.ResumeTiming();
+        for (int64_t i = 0; i < n; ++i) {
+            t.putField(rec, 0, keyFor(i));
+            t.appendRecord(rec);
+        }
+        t.commit();
+        state.PauseTiming();
+        t.close();
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_BuildIndex(benchmark::State &state)
 {
     const QString path = tableOf(state.range(0));
@@ -127,6 +153,49 @@ void BM_RandomSeek(benchmark::State &state)
     for (auto _ : state) {
         auto e = idx.seek(keys[i++ & 4095]);
         benchmark::DoNotOptimize(e);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// An index of the table's names made by inserting them one by one in record order, as
+// an index in use grows: its pages are about two thirds full, so it is half as large
+// again as a rebuilt one (85 MB at a million keys).
+QString insertBuiltIndexOf(int64_t n)
+{
+    static std::map<int64_t, QString> made;
+    if (auto it = made.find(n); it != made.end())
+        return it->second;
+    tableOf(n);
+    const QString path = workDir().filePath(QStringLiteral("ins%1.ntx").arg(n));
+    NtxIndex idx;
+    idx.create(path, QStringLiteral("PRNAME"), 30, 0, false, {});
+    for (int64_t i = 0; i < n; ++i)
+        idx.insert(keyFor(i).leftJustified(30).toLatin1(), uint32_t(i + 1));
+    idx.close();
+    made[n] = path;
+    return path;
+}
+
+// A seek through the work area, as the program seeks: the key made from a value, the
+// entry found in the index built by inserts, the record read.
+void BM_SeekRead(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    const QString path = tableOf(n);
+    const QString index = insertBuiltIndexOf(n);
+    WorkArea a;
+    a.open(path, false, true);
+    a.setIndex(index);
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<int64_t> pick(0, n - 1);
+    std::vector<Value> keys;
+    for (int i = 0; i < 4096; ++i)
+        keys.emplace_back(keyFor(pick(rng)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const bool found = a.seek(keys[i++ & 4095]);
+        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(a.recNo());
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -206,8 +275,10 @@ void BM_RawRead(benchmark::State &state)
 
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)
 BENCHMARK(BM_AppendWithMemo)->SIZES->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildIndex)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomSeek)->SIZES;
+BENCHMARK(BM_SeekRead)->SIZES;
 BENCHMARK(BM_ScanRecordOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIndexOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->SIZES->Unit(benchmark::kMillisecond);
@@ -256,6 +327,13 @@ int main(int argc, char **argv)
     if (seek1k > 0 && seek100k > 0 && seek1m > 0)
         std::printf("  seek: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), %.0f ns at 1M (ratio %.2f)\n", seek1k, seek100k,
                     seek100k / seek1k, seek1m, seek1m / seek1k);
+    const double seekRead1k = collector.nsPerItem["BM_SeekRead/1000"];
+    const double seekRead100k = collector.nsPerItem["BM_SeekRead/100000"];
+    const double seekRead1m = collector.nsPerItem["BM_SeekRead/1000000"];
+    if (seekRead1k > 0 && seekRead100k > 0 && seekRead1m > 0)
+        std::printf("  seek with record read, index built by inserts: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), "
+                    "%.0f ns at 1M (ratio %.2f)\n",
+                    seekRead1k, seekRead100k, seekRead100k / seekRead1k, seekRead1m, seekRead1m / seekRead1k);
     const double insertBuilt = collector.nsPerItem["BM_InsertKey/1000000/0/iterations:100000"];
     const double insertUsed = collector.nsPerItem["BM_InsertKey/1000000/300000/iterations:100000"];
     if (insertBuilt > 0 && insertUsed > 0)
