@@ -1,6 +1,7 @@
-// Table engine figures: appends with a memo, index build, random seeks, scans in
-// record and in index order at 1,000, 100,000 and 1,000,000 records, and inserting
-// keys into an index of 1,000,000. After the runs it prints the scan speed next to a
+// Table engine figures: appends with a memo, index build, random seeks, seeks through
+// a work area with the record read on an index built by inserts, scans in record and
+// in index order at 1,000, 100,000 and 1,000,000 records, inserting keys into an index
+// of 1,000,000, and appending 1,000,000 plain records one by one and in bulk. After the runs it prints the scan speed next to a
 // raw sequential read of the same file, the index-order scan next to the record-order
 // scan (aim: at least a quarter), the cost of a seek at 100k and 1M keys over its cost
 // at 1k keys (aim: 1M under 2.5 times 1k), and the cost of an insert at 1M keys (aim:
@@ -57,14 +58,16 @@ QString tableOf(int64_t n)
     t.open(path, {false, false});
     QByteArray rec = t.blankRecord();
     const QString memo = QStringLiteral("{\\rtf1\\ansi The Lord is my shepherd; I shall not want.\\par}");
+    DbfTable::BulkAppend bulk(t);
     for (int64_t i = 0; i < n; ++i) {
         rec = t.blankRecord();
-        t.putField(rec, 0, keyFor(i));
-        t.putField(rec, 2, 1.0);
+        bulk.putField(rec, 0, keyFor(i));
+        bulk.putField(rec, 2, 1.0);
         if (i % 10 == 0)
-            t.putField(rec, 3, memo);
-        t.appendRecord(rec);
+            bulk.putField(rec, 3, memo);
+        bulk.add(rec);
     }
+    bulk.flush();
     t.commit();
     t.close();
     WorkArea a;
@@ -102,10 +105,12 @@ void BM_AppendWithMemo(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Plain records, one append call each, into a table open exclusively as an import's.
+// Plain records into a table open exclusively as an import's: one append call each
+// (range 1 = 0), or in bulk (1), a batch at a time with the count written once a batch.
 void BM_Append(benchmark::State &state)
 {
     const int64_t n = state.range(0);
+    const bool inBulk = state.range(1) != 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,10 +120,15 @@ void BM_Append(benchmark::State &state)
         t.open(path, {false, false});
         QByteArray rec = t.blankRecord();
         state.ResumeTiming();
+        DbfTable::BulkAppend bulk(t);
         for (int64_t i = 0; i < n; ++i) {
             t.putField(rec, 0, keyFor(i));
-            t.appendRecord(rec);
+            if (inBulk)
+                bulk.add(rec);
+            else
+                t.appendRecord(rec);
         }
+        bulk.flush();
         t.commit();
         state.PauseTiming();
         t.close();
@@ -275,7 +285,7 @@ void BM_RawRead(benchmark::State &state)
 
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)
 BENCHMARK(BM_AppendWithMemo)->SIZES->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Append)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Append)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildIndex)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomSeek)->SIZES;
 BENCHMARK(BM_SeekRead)->SIZES;
@@ -327,6 +337,16 @@ int main(int argc, char **argv)
     if (seek1k > 0 && seek100k > 0 && seek1m > 0)
         std::printf("  seek: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), %.0f ns at 1M (ratio %.2f)\n", seek1k, seek100k,
                     seek100k / seek1k, seek1m, seek1m / seek1k);
+    // xbase64 3.1.2 on this machine (Release, medians of 3 runs): 73k appends a second;
+    // its seek with the record read took 27 times ours at 1k keys before this engine's
+    // seek work, 27 x 276 ns, which is also the least it can take at 1M keys.
+    constexpr double kXbaseAppendsPerSecond = 73000;
+    constexpr double kXbaseSeekReadNs = 27 * 276;
+    for (const char *name : {"BM_Append/1000000/0/iterations:1", "BM_Append/1000000/1/iterations:1"}) {
+        const double perSecond = collector.nsPerItem[name] > 0 ? 1e6 * 1e9 / collector.nsPerItem[name] : 0; // a run is 1M records
+        if (perSecond > 0)
+            std::printf("  %s: %.0fk records/s, %.1f x xbase64\n", name, perSecond / 1000, perSecond / kXbaseAppendsPerSecond);
+    }
     const double seekRead1k = collector.nsPerItem["BM_SeekRead/1000"];
     const double seekRead100k = collector.nsPerItem["BM_SeekRead/100000"];
     const double seekRead1m = collector.nsPerItem["BM_SeekRead/1000000"];
@@ -334,6 +354,8 @@ int main(int argc, char **argv)
         std::printf("  seek with record read, index built by inserts: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), "
                     "%.0f ns at 1M (ratio %.2f)\n",
                     seekRead1k, seekRead100k, seekRead100k / seekRead1k, seekRead1m, seekRead1m / seekRead1k);
+    if (seekRead1m > 0)
+        std::printf("  seek with record read at 1M keys: at least %.1f x xbase64\n", kXbaseSeekReadNs / seekRead1m);
     const double insertBuilt = collector.nsPerItem["BM_InsertKey/1000000/0/iterations:100000"];
     const double insertUsed = collector.nsPerItem["BM_InsertKey/1000000/300000/iterations:100000"];
     if (insertBuilt > 0 && insertUsed > 0)

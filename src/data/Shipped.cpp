@@ -119,16 +119,41 @@ void checkGeometry(const FormatRecord &r, const std::vector<Card> &cards, int he
     }
 }
 
-void appendFormat(WorkArea &a, const FormatRecord &r)
+// The records of a new table, written in bulk: a batch at a time rather than a blank
+// record and then its fields, two writes and a count each.
+class RecordWriter
 {
-    a.append();
+public:
+    explicit RecordWriter(platform::db::DbfTable &table) : table_(table), bulk_(table) {}
+    void start() { record_ = table_.blankRecord(); }
+    void put(QStringView name, const Value &value)
+    {
+        const int field = table_.fieldIndex(name);
+        if (field < 0)
+            throw platform::makeError(kSubsystem, platform::EG_ARG, QStringLiteral("FIELDPUT"),
+                                      QStringLiteral("The table has no field %1").arg(name), table_.path());
+        bulk_.putField(record_, field, value);
+    }
+    void add() { bulk_.add(record_); }
+    void finish() { bulk_.flush(); }
+
+private:
+    platform::db::DbfTable &table_;
+    platform::db::DbfTable::BulkAppend bulk_;
+    QByteArray record_;
+};
+
+void appendFormat(RecordWriter &w, const std::vector<FieldDef> &fields, const FormatRecord &r)
+{
+    w.start();
     // Numbers not given are 0, not blank: other dBASE tools read a blank number as none.
-    for (const FieldDef &f : a.table().fields())
+    for (const FieldDef &f : fields)
         if (f.type == 'N')
-            a.fieldPut(f.name, Value(0.0));
-    a.fieldPut(u"FOID", r.foid);
+            w.put(f.name, Value(0.0));
+    w.put(u"FOID", r.foid);
     for (const auto &[name, value] : r.fields)
-        a.fieldPut(name, value);
+        w.put(name, value);
+    w.add();
 }
 
 // A sample layout as the editor saves one, its slots written as the editor writes them;
@@ -151,15 +176,16 @@ void appendLayout(platform::db::DBSERVER &server, const SampleLayout &l, int ind
     a.fieldPut(u"TSTAMP", QStringLiteral("%1:%2:00").arg(9 + index / 60, 2, 10, QLatin1Char('0')).arg(index % 60, 2, 10, QLatin1Char('0')));
 }
 
-void appendPrayer(WorkArea &a, const PrayerRecord &p)
+void appendPrayer(RecordWriter &w, const PrayerRecord &p)
 {
-    a.append();
-    a.fieldPut(u"PRNAME", VLPRAYERS::prayerTitle(p.title));
-    a.fieldPut(u"PRTYP", QStringLiteral("P"));
-    a.fieldPut(u"PRTEXT", QString::fromLatin1(plainTextRtf(p.paragraphs, p.style)));
-    a.fieldPut(u"TXCTR", p.txctr);
-    a.fieldPut(u"TXORI", QString());
-    a.fieldPut(u"P_FONT", fontSpecification(p.style));
+    w.start();
+    w.put(u"PRNAME", VLPRAYERS::prayerTitle(p.title));
+    w.put(u"PRTYP", QStringLiteral("P"));
+    w.put(u"PRTEXT", QString::fromLatin1(plainTextRtf(p.paragraphs, p.style)));
+    w.put(u"TXCTR", p.txctr);
+    w.put(u"TXORI", QString());
+    w.put(u"P_FONT", fontSpecification(p.style));
+    w.add();
 }
 
 } // namespace
@@ -687,8 +713,10 @@ void writeShippedData(const QString &sourceDir, const QString &targetDir)
     {
         WorkArea a;
         a.open(at("_formats.dbf"), false, false);
+        RecordWriter w(a.table());
         for (const FormatRecord &r : formats)
-            appendFormat(a, r);
+            appendFormat(w, a.table().fields(), r);
+        w.finish();
         a.close();
     }
 
@@ -696,8 +724,10 @@ void writeShippedData(const QString &sourceDir, const QString &targetDir)
     {
         WorkArea a;
         a.open(at("_prayers.dbf"), false, false);
+        RecordWriter w(a.table());
         for (const PrayerRecord &p : prayers)
-            appendPrayer(a, p);
+            appendPrayer(w, p);
+        w.finish();
         a.close();
     }
 

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -408,6 +409,122 @@ private slots:
         QCOMPARE(c.getField(rec, 0).toText().trimmed(), QStringLiteral("four"));
     }
 
+    // Records and memo text appended in bulk read back as appended one by one would,
+    // batches written by add() and by flush() alike, with another open's appends
+    // between the batches; each record's number is handed on once it is written.
+    void bulkAppend()
+    {
+        const QString path = newTable();
+        DbfTable t, other;
+        t.open(path, shared());
+        other.open(path, shared());
+        std::vector<uint32_t> written;
+        std::vector<Person> expected;
+        DbfTable::BulkAppend bulk(t, [&](uint32_t recno, const QByteArray &rec) {
+            written.push_back(recno);
+            QCOMPARE(t.getField(rec, 0).toText().trimmed(), expected[recno - 1].name);
+        });
+        auto add = [&](int i) {
+            const Person p{QStringLiteral("r%1").arg(i), double(i), i % 4 == 3 ? QString() : memoText(100 + 37 * (i % 50), char(i))};
+            QByteArray rec = t.blankRecord();
+            bulk.putField(rec, 0, p.name);
+            bulk.putField(rec, 1, p.amount);
+            bulk.putField(rec, 5, QStringLiteral("replaced before the add"));
+            bulk.putField(rec, 5, p.notes);
+            expected.push_back(p);
+            bulk.add(rec);
+        };
+        int i = 0;
+        for (; i < 5; ++i)
+            add(i);
+        QCOMPARE(other.recordCount(), 0u); // queued, not yet written
+        bulk.flush();
+        QCOMPARE(other.recordCount(), 5u);
+        fill(other, {{QStringLiteral("theirs"), -1, QStringLiteral("their memo")}});
+        expected.push_back({QStringLiteral("theirs"), -1, QStringLiteral("their memo")});
+        // Memo text enough for several batches: add() writes them as they fill.
+        for (; i < 2000; ++i)
+            add(i);
+        QVERIFY(other.recordCount() > 6u);
+        // Text put before a flush belongs to the record added after it.
+        QByteArray rec = t.blankRecord();
+        bulk.putField(rec, 0, QStringLiteral("late"));
+        bulk.putField(rec, 5, QStringLiteral("put before the flush"));
+        bulk.flush();
+        expected.push_back({QStringLiteral("late"), 0, QStringLiteral("put before the flush")});
+        bulk.add(rec);
+        bulk.flush();
+        bulk.flush(); // nothing left: no write
+
+        QCOMPARE(other.recordCount(), uint32_t(expected.size()));
+        QCOMPARE(written.size(), expected.size() - 1);
+        QVERIFY(std::is_sorted(written.begin(), written.end()));
+        QCOMPARE(std::count(written.begin(), written.end(), 6u), 0); // the other open's record
+        DbfTable reader;
+        reader.open(path, shared(true));
+        for (uint32_t r = 1; r <= expected.size(); ++r) {
+            reader.readRecord(r, rec);
+            const Person &p = expected[r - 1];
+            QCOMPARE(reader.getField(rec, 0).toText().trimmed(), p.name);
+            QCOMPARE(reader.getField(rec, 1).toNumber(), p.amount);
+            QCOMPARE(reader.getField(rec, 5).toText(), p.notes);
+        }
+        // Raw records in one call, and buffers that are no whole number of records.
+        QByteArray two = t.blankRecord() + t.blankRecord();
+        two[1] = 'x';
+        QCOMPARE(t.appendRecords(two), uint32_t(expected.size() + 1));
+        QCOMPARE(reader.recordCount(), uint32_t(expected.size() + 2));
+        QCOMPARE(t.appendRecords(QByteArray()), 0u);
+        QCOMPARE(errorOf([&] { t.appendRecords(two.chopped(1)); }).GENCODE, uint32_t(EG_ARG));
+        QCOMPARE(errorOf([&] { bulk.add(two); }).GENCODE, uint32_t(EG_ARG));
+        QCOMPARE(reader.recordCount(), uint32_t(expected.size() + 2));
+    }
+
+    // Another workstation, a process of its own, finds every batch once it is written:
+    // the header counts it as soon as the writer lets go of the table's lock.
+    void bulkAppendSeenByAnotherProcess()
+    {
+        const QString path = newTable();
+        DbfTable t;
+        t.open(path, shared());
+        // The child reports how many records it finds and whether the last is whole.
+        auto seenElsewhere = [&path]() -> int {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                int code = 100;
+                try {
+                    DbfTable reader;
+                    reader.open(path, {true, true});
+                    const uint32_t n = reader.recordCount();
+                    QByteArray rec;
+                    if (n > 0) {
+                        reader.readRecord(n, rec);
+                        if (reader.getField(rec, 5).toText() != memoText(900, char(n)))
+                            _exit(101);
+                    }
+                    code = int(n);
+                } catch (...) {
+                    code = 102;
+                }
+                _exit(code);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        DbfTable::BulkAppend bulk(t);
+        for (int round = 1; round <= 3; ++round) {
+            for (int i = 0; i < 10; ++i) {
+                QByteArray rec = t.blankRecord();
+                bulk.putField(rec, 5, memoText(900, char((round - 1) * 10 + i + 1)));
+                bulk.add(rec);
+            }
+            QCOMPARE(seenElsewhere(), (round - 1) * 10);
+            bulk.flush();
+            QCOMPARE(seenElsewhere(), round * 10);
+        }
+    }
+
     void readAheadFollowsWritesAndRefresh()
     {
         const QString path = newTable();
@@ -570,7 +687,14 @@ private slots:
             t.readRecord(1, rec);
             QCOMPARE(errorOf([&] { t.writeRecord(1, rec); }).GENCODE, uint32_t(EG_READONLY));
             QCOMPARE(errorOf([&] { t.appendRecord(rec); }).GENCODE, uint32_t(EG_READONLY));
+            QCOMPARE(errorOf([&] { t.appendRecords(rec + rec); }).GENCODE, uint32_t(EG_READONLY));
             QCOMPARE(errorOf([&] { t.putField(rec, 5, QStringLiteral("new memo")); }).GENCODE, uint32_t(EG_READONLY));
+            {
+                DbfTable::BulkAppend bulk(t);
+                QCOMPARE(errorOf([&] { bulk.putField(rec, 5, QStringLiteral("new memo")); }).GENCODE, uint32_t(EG_READONLY));
+                bulk.add(rec);
+                QCOMPARE(errorOf([&] { bulk.flush(); }).GENCODE, uint32_t(EG_READONLY));
+            }
             QCOMPARE(errorOf([&] { t.commit(); }).GENCODE, uint32_t(EG_READONLY));
             const uint32_t expected = isShared ? EG_SHARED : EG_READONLY;
             QCOMPARE(errorOf([&] { t.zap(); }).GENCODE, expected);

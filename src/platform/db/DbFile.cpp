@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -178,6 +179,18 @@ const char *DbFile::map(int64_t length)
     void *p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
         return nullptr;
+    // The file's pages are entered in the view now, in one call: reads that jump about
+    // the file (in index order) would otherwise each stop for a page fault, which no
+    // prefetch can take ahead of time. Only the part inside the file, and of a file of
+    // more than 256 MB only its start, so that opening a huge table for one record stays
+    // quick; a kernel without the advice leaves the faults to the reads.
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && st.st_size > 0) {
+        const int64_t page = ::sysconf(_SC_PAGESIZE);
+        const int64_t inside = std::min<int64_t>({length, int64_t(st.st_size), int64_t(256) << 20}) / page * page;
+        if (inside > 0)
+            ::madvise(p, size_t(inside), MADV_POPULATE_READ);
+    }
     view_ = p;
     viewLength_ = length;
     return static_cast<const char *>(view_);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <unistd.h>
+#include <utility>
 
 namespace platform::db {
 
@@ -40,6 +42,9 @@ constexpr uint32_t kMaxRecno = 999999999;
 constexpr int kMemoBlock = 512;
 constexpr int64_t kMemoCap = 16 * 1024 * 1024; // a longer memo is taken for damage
 constexpr int kReadAhead = 64 * 1024;
+// A scan that goes on reading in order reads ahead in larger steps, up to this: a long
+// scan of a shared table then costs a system call a megabyte, not one a 64 KB.
+constexpr int kMaxReadAhead = 1024 * 1024;
 constexpr char kEof = 0x1A;
 // Header byte 29, the language driver: 0x03 is Windows ANSI (code page 1252), the code
 // page our text is stored in, so other dBASE tools read accents and the euro sign as we
@@ -294,6 +299,7 @@ struct DbfTable::Impl
     uint32_t cacheFirst = 0;
     uint32_t cacheCount = 0;
     uint32_t lastRead = 0;
+    int readAheadBytes = kReadAhead; // grows while a scan goes on in order
 
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
@@ -355,6 +361,12 @@ struct DbfTable::Impl
     void fillReadAhead(uint32_t recno);
     QByteArray readMemo(uint64_t block) const;
     uint64_t writeMemo(const QByteArray &bytes);
+    // The next two are called under a WriteSpan. Memo blocks go past the end of the
+    // memo file; returns the first block.
+    uint64_t appendMemoBlocks(const char *blocks, int64_t size);
+    // n records at the end of the table, then the count; returns the first number.
+    uint32_t appendRecordsLocked(const char *records, uint32_t n);
+    QByteArray appendBuffer; // records and end marker, written as one
 };
 
 // The record's bytes in the memory map, or nullptr when reads do not go through one.
@@ -380,7 +392,9 @@ void DbfTable::Impl::fillReadAhead(uint32_t recno)
 {
     // Read ahead only while access is sequential; index-ordered access jumps about and
     // would throw most of a large buffer away.
-    const uint32_t chunk = uint32_t(std::max(1, kReadAhead / recordLen));
+    const bool onward = lastRead != 0 && (recno == lastRead + 1 || recno == lastRead - 1);
+    readAheadBytes = onward ? std::min(readAheadBytes * 2, kMaxReadAhead) : kReadAhead;
+    const uint32_t chunk = uint32_t(std::max(1, readAheadBytes / recordLen));
     uint32_t first = recno;
     uint32_t n = 1;
     if (lastRead != 0 && recno == lastRead - 1) {
@@ -432,22 +446,51 @@ uint64_t DbfTable::Impl::writeMemo(const QByteArray &bytes)
     requireWritable(QStringLiteral("WRITE"));
     if (bytes.size() > kMemoCap - 2)
         fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), memoPath);
-    const QByteArray blocks = memoBlocks(bytes);
     WriteSpan writing(dbf, options.shared, path, writersHeld);
+    const QByteArray blocks = memoBlocks(bytes);
+    return appendMemoBlocks(blocks.constData(), blocks.size());
+}
+
+uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
+{
     SpanLock lock(dbt, kAppendLock, options.shared);
     // New text always goes past the end of the file: blocks a killed writer left behind
     // the next-free pointer are unreferenced, and this never lands on a live memo even
     // when the pointer is stale.
-    const int64_t size = dbt.size();
-    const uint64_t start = std::max<uint64_t>(1, uint64_t((size + kMemoBlock - 1) / kMemoBlock));
-    const uint64_t next = start + uint64_t(blocks.size() / kMemoBlock);
+    const int64_t end = dbt.size();
+    const uint64_t start = std::max<uint64_t>(1, uint64_t((end + kMemoBlock - 1) / kMemoBlock));
+    const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
-    dbt.writeAt(int64_t(start) * kMemoBlock, blocks.constData(), blocks.size());
+    dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
     char ptr[4];
     putLe32(ptr, uint32_t(next));
     dbt.writeAt(0, ptr, 4);
     return start;
+}
+
+uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n)
+{
+    SpanLock lock(dbf, kAppendLock, options.shared);
+    if (options.shared)
+        count = diskCount();
+    if (uint64_t(count) + n > kMaxRecno)
+        fail(EG_LIMIT, QStringLiteral("APPEND"), QStringLiteral("Table is full"), path);
+    const uint32_t first = count + 1;
+    // Records and end marker first: a file longer than its count is harmless, a count
+    // that runs past the records is not.
+    const int64_t bytes = int64_t(n) * recordLen;
+    if (appendBuffer.size() < bytes + 1)
+        appendBuffer.resize(bytes + 1);
+    std::memcpy(appendBuffer.data(), records, size_t(bytes));
+    appendBuffer[qsizetype(bytes)] = kEof;
+    dbf.writeAt(recordOffset(first), appendBuffer.constData(), bytes + 1);
+    char counted[4];
+    putLe32(counted, count + n);
+    dbf.writeAt(4, counted, 4);
+    count += n;
+    modified = true;
+    return first;
 }
 
 namespace {
@@ -744,6 +787,14 @@ uint32_t DbfTable::recordCount()
     return d->count;
 }
 
+bool DbfTable::hasRecord(uint32_t recno)
+{
+    Impl::requireOpen(d, "RECCOUNT");
+    if (recno > d->count && d->options.shared)
+        d->count = d->diskCount();
+    return recno >= 1 && recno <= d->count;
+}
+
 QByteArray DbfTable::blankRecord() const { return QByteArray(d ? d->recordLen : 0, ' '); }
 
 void DbfTable::readRecord(uint32_t recno, QByteArray &buf)
@@ -792,27 +843,128 @@ void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf)
 uint32_t DbfTable::appendRecord(const QByteArray &buf)
 {
     Impl::requireOpen(d, "APPEND");
+    d->checkBuffer(buf, QStringLiteral("APPEND"));
+    return appendRecords(buf);
+}
+
+uint32_t DbfTable::appendRecords(QByteArrayView records)
+{
+    Impl::requireOpen(d, "APPEND");
     const QString op = QStringLiteral("APPEND");
     d->requireWritable(op);
-    d->checkBuffer(buf, op);
-    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
-    SpanLock lock(d->dbf, kAppendLock, d->options.shared);
-    if (d->options.shared)
-        d->count = d->diskCount();
-    if (d->count >= kMaxRecno)
+    if (records.size() % d->recordLen != 0)
+        fail(EG_ARG, op, QStringLiteral("Record buffer has the wrong length"), d->path);
+    if (records.isEmpty())
+        return 0;
+    const qsizetype n = records.size() / d->recordLen;
+    if (n > qsizetype(kMaxRecno))
         fail(EG_LIMIT, op, QStringLiteral("Table is full"), d->path);
-    const uint32_t recno = d->count + 1;
-    // Record and end marker first: a file longer than its count is harmless, a count
-    // that runs past the records is not.
-    QByteArray bytes(d->recordLen + 1, kEof);
-    std::memcpy(bytes.data(), buf.constData(), size_t(d->recordLen));
-    d->dbf.writeAt(d->recordOffset(recno), bytes.constData(), bytes.size());
-    char count[4];
-    putLe32(count, recno);
-    d->dbf.writeAt(4, count, 4);
-    d->count = recno;
-    d->modified = true;
-    return recno;
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
+    return d->appendRecordsLocked(records.data(), uint32_t(n));
+}
+
+namespace {
+// A batch is written once its records, or its memo text, reach this size.
+constexpr qsizetype kBulkBatchBytes = 256 * 1024;
+} // namespace
+
+DbfTable::BulkAppend::BulkAppend(DbfTable &table, Written written) : table_(table), written_(std::move(written)) {}
+
+DbfTable::BulkAppend::~BulkAppend()
+{
+    try {
+        flush();
+    } catch (const ERROR &) {
+        // Callers that must know flush first; the table is whole either way.
+    }
+}
+
+void DbfTable::BulkAppend::putField(QByteArray &buf, int field, const Value &value)
+{
+    Impl::requireOpen(table_.d, "PUT");
+    Impl &t = *table_.d;
+    const QString op = QStringLiteral("PUT");
+    t.checkBuffer(buf, op);
+    const FieldDef &f = t.field(field, op);
+    if (f.type != 'M' || !value.isText()) {
+        table_.putField(buf, field, value);
+        return;
+    }
+    t.requireWritable(QStringLiteral("WRITE"));
+    std::erase_if(pending_, [&f](const MemoRef &r) { return r.offset == f.offset; });
+    std::memset(buf.data() + f.offset, ' ', size_t(f.len));
+    const QByteArray bytes = toCp1252(value.toText());
+    if (bytes.isEmpty())
+        return;
+    if (bytes.size() > kMemoCap - 2)
+        fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), t.memoPath);
+    pending_.push_back({0, f.offset, uint64_t(memo_.size() / kMemoBlock)});
+    const QByteArray blocks = memoBlocks(bytes);
+    memo_.insert(memo_.end(), blocks.begin(), blocks.end());
+}
+
+void DbfTable::BulkAppend::add(const QByteArray &buf)
+{
+    Impl::requireOpen(table_.d, "APPEND");
+    table_.d->checkBuffer(buf, QStringLiteral("APPEND"));
+    for (MemoRef &r : pending_) {
+        r.record = queued_;
+        refs_.push_back(r);
+    }
+    pending_.clear();
+    records_.insert(records_.end(), buf.begin(), buf.end());
+    ++queued_;
+    if (qsizetype(records_.size()) >= kBulkBatchBytes || qsizetype(memo_.size()) >= kBulkBatchBytes)
+        flush();
+}
+
+void DbfTable::BulkAppend::flush()
+{
+    if (queued_ == 0)
+        return;
+    // Whatever happens, the batch is gone from the queue: written whole, or not counted.
+    std::vector<char> records;
+    records.swap(records_);
+    std::vector<char> memo;
+    memo.swap(memo_);
+    // Text put for a record not yet added stays for that record's batch; it always
+    // lies at the end.
+    size_t keepFrom = memo.size();
+    for (const MemoRef &r : pending_)
+        keepFrom = std::min(keepFrom, size_t(r.block) * kMemoBlock);
+    memo_.assign(memo.begin() + qsizetype(keepFrom), memo.end());
+    memo.resize(keepFrom);
+    for (MemoRef &r : pending_)
+        r.block -= uint64_t(keepFrom / kMemoBlock);
+    const std::vector<MemoRef> refs = std::exchange(refs_, {});
+    const uint32_t n = std::exchange(queued_, 0);
+    // The next batch fills the memory this one leaves, rather than memory fresh from
+    // the system.
+    const auto reuse = qScopeGuard([&] {
+        records.clear();
+        records_.swap(records);
+    });
+    Impl::requireOpen(table_.d, "APPEND");
+    Impl &t = *table_.d;
+    t.requireWritable(QStringLiteral("APPEND"));
+    uint32_t first = 0;
+    {
+        WriteSpan writing(t.dbf, t.options.shared, t.path, t.writersHeld);
+        // The text is on disk, and the memo file's pointer past it, before any record
+        // points at it.
+        uint64_t start = 0;
+        if (!refs.empty())
+            start = t.appendMemoBlocks(memo.data(), int64_t(memo.size()));
+        for (const MemoRef &r : refs) {
+            const QByteArray ptr = memoPointerText(start + r.block);
+            std::memcpy(records.data() + size_t(r.record) * size_t(t.recordLen) + size_t(r.offset), ptr.constData(), size_t(ptr.size()));
+        }
+        first = t.appendRecordsLocked(records.data(), n);
+    }
+    if (written_) {
+        for (uint32_t i = 0; i < n; ++i)
+            written_(first + i, QByteArray(records.data() + size_t(i) * size_t(t.recordLen), t.recordLen));
+    }
 }
 
 Value DbfTable::getField(const QByteArray &buf, int index) const

@@ -14,6 +14,8 @@
 // old or new: memo text goes to fresh blocks before the record points at it; an
 // appended record is written before the header's record count counts it; pack
 // builds new files beside the old and swaps them in under a roll-forward marker.
+// Records appended in bulk go the same way a batch at a time (memo text, records,
+// count: four writes a batch), so a killed writer leaves all of a batch or none.
 #include "platform/db/DbFile.h"
 #include "platform/runtime/Value.h"
 
@@ -76,6 +78,10 @@ public:
     QDate lastUpdate() const;
     // In shared mode re-reads the count from the header, so appends by others show.
     uint32_t recordCount();
+    // Whether the table holds the record: the count is re-read (in shared mode) only for
+    // a number past the one last read, so a walk through the table reads it once, at
+    // its end.
+    bool hasRecord(uint32_t recno);
 
     // Record buffers are recordLength() bytes, byte 0 the deletion flag.
     QByteArray blankRecord() const;
@@ -88,6 +94,11 @@ public:
     void writeRecord(uint32_t recno, const QByteArray &buf);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
+    // Appends records back to back in the view (a whole number of recordLength()) with
+    // one write, and counts them all in the header with one more. Returns the first new
+    // record number (0 for an empty view).
+    uint32_t appendRecords(QByteArrayView records);
+    class BulkAppend;
     static bool isDeleted(const QByteArray &buf) { return !buf.isEmpty() && buf[0] == '*'; }
     static void setDeleted(QByteArray &buf, bool deleted) { buf[0] = deleted ? '*' : ' '; }
 
@@ -133,6 +144,47 @@ public:
 private:
     struct Impl;
     Impl *d = nullptr;
+};
+
+// Appends many records, with the memo text they carry, a batch at a time: a bulk load
+// (a copy, a rebuild, an import) then costs a few writes a batch instead of two or more
+// a record. A record is on disk, counted in the header, once the add() that filled its
+// batch or the next flush() returns; in shared mode the table's lock is let go after
+// each batch, so other opens see whole batches as they come.
+class DbfTable::BulkAppend
+{
+public:
+    // Called for each record once its batch is written, with its number and its bytes
+    // as written (memo pointers filled in): where index keys are added.
+    using Written = std::function<void(uint32_t recno, const QByteArray &record)>;
+    explicit BulkAppend(DbfTable &table, Written written = {});
+    // Writes what is gathered; an error is lost here, so callers flush() first.
+    ~BulkAppend();
+    BulkAppend(const BulkAppend &) = delete;
+    BulkAppend &operator=(const BulkAppend &) = delete;
+
+    // As DbfTable::putField, but memo text waits in memory for the record's batch and
+    // the buffer gets its block number when the batch is written.
+    void putField(QByteArray &buf, int field, const Value &value);
+    // Queues the record; writes the batch once it is large enough.
+    void add(const QByteArray &buf);
+    // Writes every queued record and its memo text.
+    void flush();
+
+private:
+    struct MemoRef
+    {
+        uint32_t record; // index in the batch
+        int offset;      // of the memo field in the record
+        uint64_t block;  // in the batch's memo text
+    };
+    DbfTable &table_;
+    Written written_;
+    std::vector<char> records_;
+    uint32_t queued_ = 0;
+    std::vector<char> memo_;
+    std::vector<MemoRef> refs_;    // of queued records
+    std::vector<MemoRef> pending_; // of the record being filled, until add()
 };
 
 } // namespace platform::db

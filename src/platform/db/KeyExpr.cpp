@@ -3,7 +3,9 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::db {
 
@@ -80,6 +82,25 @@ QByteArray KeyExpr::evaluate(const DbfTable &table, const QByteArray &record) co
     for (int f : fields_)
         key += table.rawField(record, f);
     return key;
+}
+
+bool KeyExpr::keyStartsWith(const DbfTable &table, const QByteArray &record, const QByteArray &prefix) const
+{
+    if (type_ != 'C' || record.size() != table.recordLength())
+        return evaluate(table, record).startsWith(prefix);
+    if (prefix.size() > length_)
+        return false;
+    qsizetype at = 0;
+    for (int f : fields_) {
+        if (at >= prefix.size())
+            break;
+        const FieldDef &def = table.fields()[size_t(f)];
+        const qsizetype n = std::min<qsizetype>(def.len, prefix.size() - at);
+        if (std::memcmp(record.constData() + def.offset, prefix.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+    return true;
 }
 
 QByteArray KeyExpr::seekKey(const Value &value) const

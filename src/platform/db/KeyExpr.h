@@ -32,6 +32,9 @@ public:
     // 'N', 'D' or 'L' for a key of one field of that type; 'C' otherwise.
     char type() const { return type_; }
     QByteArray evaluate(const DbfTable &table, const QByteArray &record) const;
+    // Whether the record's key begins with the bytes: evaluate(...).startsWith(prefix),
+    // without making the key of a character index.
+    bool keyStartsWith(const DbfTable &table, const QByteArray &record, const QByteArray &prefix) const;
 
     // The key bytes a seek value stands for, converted as the key's own values are: a
     // number, date or logical in the encoding of its key type (in a character key a

@@ -28,10 +28,12 @@ constexpr int kMaxItems = (kPageSize - 2) / (1 + 8 + 2) - 1;
 // Every page but the root holds an item, so a branch has two children at least and a
 // tree of 2^32 records is no deeper than 33 levels: anything deeper is a cycle.
 constexpr int kMaxDepth = 48;
-// Up to 64 MB of pages: the indexes of the program's own tables fit many times over,
-// and an index of a million keys keeps its working set in memory, so seek cost grows
-// with the depth of the tree and not with the file reads of a small cache.
-constexpr size_t kCachePages = 65536;
+// Up to 256 MB of pages, taken only as pages are read: the indexes of the program's
+// own tables fit many times over, and an index of a million keys stays in memory
+// whole even when inserts have left its pages two thirds full (85 MB), so seek cost
+// grows with the depth of the tree and not with the file reads of a cache that
+// throws pages out.
+constexpr size_t kCachePages = 262144;
 size_t cachePagesLimit = kCachePages;
 constexpr size_t kBuildChunkPages = 256; // a build writes 256 KB at a time
 

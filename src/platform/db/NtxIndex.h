@@ -83,7 +83,7 @@ public:
     uint64_t verify();
 
     // Test seam: how many pages each open index keeps in memory from now on (0: the
-    // default, 64 MB worth), so that tests can run with a cache smaller than a tree.
+    // default, 256 MB worth), so that tests can run with a cache smaller than a tree.
     static void setCachePagesForTests(size_t pages);
 
 private:

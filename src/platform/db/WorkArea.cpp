@@ -12,6 +12,7 @@ namespace platform::db {
 
 namespace {
 const QString kSubsystem = QStringLiteral("DBFNTX");
+constexpr int64_t kMaxRecno = 0xFFFFFFFF;
 
 ERROR areaError(uint32_t gen, const char *op, const QString &text, const QString &file)
 {
@@ -157,8 +158,7 @@ void WorkArea::walk(int direction, std::optional<uint32_t> recno)
                 return;
         }
     } else if (recno) {
-        const uint32_t count = table_.recordCount();
-        for (int64_t r = *recno; r >= 1 && r <= int64_t(count); r += direction) {
+        for (int64_t r = *recno; r >= 1 && r <= int64_t(kMaxRecno) && table_.hasRecord(uint32_t(r)); r += direction) {
             load(uint32_t(r));
             if (visible())
                 return;
@@ -321,7 +321,7 @@ bool WorkArea::seek(const Value &key, bool softSeek)
         setEof();
         return false;
     }
-    found_ = expr.evaluate(table_, onDisk()).startsWith(wanted);
+    found_ = expr.keyStartsWith(table_, onDisk(), wanted);
     if (!found_ && !softSeek)
         setEof();
     return found_;
@@ -631,16 +631,18 @@ void WorkArea::copyTo(const QString &targetPath)
     try {
         target.open(targetPath, DbfTable::OpenOptions{false, false});
         const auto &fields = table_.fields();
+        DbfTable::BulkAppend bulk(target);
         goTop();
         while (!eof_) {
             QByteArray out = record_;
             for (size_t i = 0; i < fields.size(); ++i) {
                 if (fields[i].type == 'M')
-                    target.putField(out, int(i), table_.getField(record_, int(i)));
+                    bulk.putField(out, int(i), table_.getField(record_, int(i)));
             }
-            target.appendRecord(out);
+            bulk.add(out);
             skip(1);
         }
+        bulk.flush();
         target.commit();
         target.close();
     } catch (...) {
@@ -676,6 +678,10 @@ void WorkArea::appendFrom(const QString &sourcePath)
     }
     QByteArray in;
     const uint32_t count = source.recordCount();
+    DbfTable::BulkAppend bulk(table_, [this](uint32_t recno, const QByteArray &out) {
+        for (Order &o : indexes_)
+            o.index->insert(o.key->evaluate(table_, out), recno);
+    });
     for (uint32_t r = 1; r <= count; ++r) {
         source.readRecord(r, in);
         if (DbfTable::isDeleted(in))
@@ -685,12 +691,11 @@ void WorkArea::appendFrom(const QString &sourcePath)
             if (p.raw)
                 out.replace(mine[size_t(p.to)].offset, mine[size_t(p.to)].len, source.rawField(in, p.from));
             else
-                table_.putField(out, p.to, source.getField(in, p.from));
+                bulk.putField(out, p.to, source.getField(in, p.from));
         }
-        const uint32_t recno = table_.appendRecord(out);
-        for (Order &o : indexes_)
-            o.index->insert(o.key->evaluate(table_, out), recno);
+        bulk.add(out);
     }
+    bulk.flush();
     source.close();
     goBottom();
 }
