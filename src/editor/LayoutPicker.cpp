@@ -15,6 +15,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using data::LAYOUTS;
 using platform::Value;
@@ -28,6 +31,71 @@ void filterFormat(LAYOUTS &server, const QString &format)
 {
     const QString foid = format.trimmed();
     server.SETFILTER([foid](platform::db::WorkArea &a) { return a.fieldGet(u"FOID").toText().trimmed() == foid; });
+}
+
+// What the picker shows, gathered in one pass over the table: the names of one
+// format's layouts, and the newest layout of a format family.
+struct Listing
+{
+    QStringList names;
+    QString newest;
+};
+
+// The layout table read once, through the server's current filter. format: the format
+// whose names are listed, if any; family: its first two letters name the family whose
+// newest layout is wanted, if any (an empty family has none).
+Listing listLayouts(LAYOUTS &server, const std::optional<QString> &format, const std::optional<QString> &family)
+{
+    const bool listNames = format.has_value();
+    const bool findNewest = family.has_value();
+    const QString foid = format.value_or(QString()).trimmed();
+    const QString prefix = !family || family->isEmpty() ? QStringLiteral("XXX") : family->left(2);
+    // By position: a name is looked up among the table's fields on every read.
+    const int foidPos = server.area().fieldPos(u"FOID"), lodePos = server.area().fieldPos(u"LODE");
+    const int dstampPos = server.area().fieldPos(u"DSTAMP"), tstampPos = server.area().fieldPos(u"TSTAMP");
+    Listing out;
+    QString newestKey;
+    bool any = false;
+    auto check = [&server] {
+        // A list that stops short for a failed read would look complete.
+        if (server.STATUS())
+            throw *server.STATUS();
+    };
+    for (server.GOTOP(); !server.EOF_(); server.SKIP(1)) {
+        check();
+        const QString recordFormat = server.FIELDGET(foidPos).toText();
+        check();
+        const bool listed = listNames && recordFormat.trimmed() == foid;
+        const bool inFamily = findNewest && recordFormat.startsWith(prefix);
+        if (!listed && !inFamily)
+            continue;
+        const QString name = server.FIELDGET(lodePos).toText();
+        check();
+        if (listed)
+            out.names << name;
+        if (inFamily) {
+            const QString key = server.FIELDGET(dstampPos).toText() + server.FIELDGET(tstampPos).toText();
+            check();
+            // ">=": among equal stamps the later record wins, as in an index on the stamp.
+            if (!any || key >= newestKey) {
+                newestKey = key;
+                out.newest = name;
+                any = true;
+            }
+        }
+    }
+    check();
+    // As a sorted list box sorts: letter case aside, then as typed. Each name is folded
+    // once, not at each of the sort's comparisons.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(out.names.size()));
+    for (QString &name : out.names)
+        keyed.emplace_back(name.toCaseFolded(), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    out.names.clear();
+    for (auto &[folded, name] : keyed)
+        out.names << std::move(name);
+    return out;
 }
 
 } // namespace
@@ -48,6 +116,9 @@ DLGSELECTLAYOUT::DLGSELECTLAYOUT(QWidget *owner) : QDialog(owner)
     LISTBOX1->setGeometry(dialogUnits(*this, 12, 20, 168, 111));
     LISTBOX1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LISTBOX1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every item is one line of text in the list's font: the list sizes one and knows
+    // them all, where it would otherwise lay out each of thousands of layouts.
+    LISTBOX1->setUniformItemSizes(true);
     FIXEDTEXT2->setBuddy(LISTBOX1);
     // The keyboard goes from the list through the buttons top to bottom, whatever order
     // they were made in; the list has the focus first, so the arrows choose a layout
@@ -70,9 +141,10 @@ SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString 
         data::TableFaultScope faults;
         LAYOUTS server(Value(), Value(true), Value(true));
         requireOpen(server);
+        const Listing listing = listLayouts(server, CFOR, p.isEmpty() ? std::optional<QString>(family) : std::nullopt);
         if (p.isEmpty())
-            p = newestLayoutOfFamily(server, family).trimmed();
-        fill(names(server));
+            p = listing.newest.trimmed();
+        fill(listing.names);
         if (LISTBOX1->count() > 0 && (p.isEmpty() || !FINDITEMCS(*LISTBOX1, p)))
             LISTBOX1->setCurrentRow(0);
         server.CLOSE();
@@ -115,21 +187,7 @@ void SELECTLAYOUT::openSelected()
 QStringList SELECTLAYOUT::names(LAYOUTS &server) const
 {
     filterFormat(server, CFOR);
-    QStringList names;
-    for (server.GOTOP(); !server.EOF_(); server.SKIP(1)) {
-        names << server.FIELDGET(QStringLiteral("LODE")).toText();
-        // A list that stops short for a failed read would look complete.
-        if (server.STATUS())
-            throw *server.STATUS();
-    }
-    if (server.STATUS())
-        throw *server.STATUS();
-    // As a sorted list box sorts: letter case aside, then as typed.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
+    return listLayouts(server, CFOR, std::nullopt).names;
 }
 
 void SELECTLAYOUT::fill(const QStringList &names)
@@ -245,9 +303,10 @@ int FINDITEMCS(QListWidget &list, const QString &text)
 {
     const QString wanted = text.trimmed();
     for (int i = 0; i < list.count(); ++i) {
-        list.setCurrentRow(i);
-        if (list.item(i)->text().trimmed() == wanted)
+        if (list.item(i)->text().trimmed() == wanted) {
+            list.setCurrentRow(i);
             return i + 1;
+        }
     }
     list.setCurrentRow(-1);
     return 0;
@@ -255,22 +314,8 @@ int FINDITEMCS(QListWidget &list, const QString &text)
 
 QString newestLayoutOfFamily(LAYOUTS &server, const QString &family)
 {
-    const QString prefix = family.isEmpty() ? QStringLiteral("XXX") : family.left(2);
-    server.SETFILTER([prefix](platform::db::WorkArea &a) { return a.fieldGet(u"FOID").toText().startsWith(prefix); });
-    QString newestKey;
-    QString newest;
-    bool any = false;
-    for (server.GOTOP(); !server.EOF_(); server.SKIP(1)) {
-        const QString key = server.FIELDGET(QStringLiteral("DSTAMP")).toText() + server.FIELDGET(QStringLiteral("TSTAMP")).toText();
-        // ">=": among equal stamps the later record wins, as in an index on the stamp.
-        if (!any || key >= newestKey) {
-            newestKey = key;
-            newest = server.FIELDGET(QStringLiteral("LODE")).toText();
-            any = true;
-        }
-    }
     server.CLEARFILTER();
-    return newest;
+    return listLayouts(server, std::nullopt, family).newest;
 }
 
 } // namespace editor

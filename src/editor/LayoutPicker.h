@@ -66,7 +66,8 @@ int FINDITEMCS(QListWidget &list, const QString &text);
 
 // The name of the layout with the newest Save stamp among those whose format begins
 // with the family's first two letters; among equal stamps the later record. Empty
-// when the family has none. Built in memory: no index file is written.
+// when the family has none. Built in memory: no index file is written. Clears the
+// server's filter and reads the table once.
 QString newestLayoutOfFamily(data::LAYOUTS &server, const QString &family);
 
 } // namespace editor

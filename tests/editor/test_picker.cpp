@@ -271,6 +271,26 @@ private slots:
         QCOMPARE(picker(QStringLiteral("PC01"), QString())->LISTBOX1->count(), 0);
     }
 
+    // A deleted layout is gone from the list and from the choice of the family's newest,
+    // which falls to the newest left.
+    void deletedNewestNotPreselected()
+    {
+        EditorFolder folder;
+        addAll();
+        BoxScript boxes;
+        boxes.answer(kDelete, {platform::BOXREPLYOK});
+        {
+            auto p = picker(QStringLiteral("PC03"), QString());
+            QCOMPARE(pickerSelection(*p), QStringLiteral("Gamma"));
+            p->PUSHBUTTON3->click();
+            QVERIFY(p->LRNMDEL);
+        }
+        auto pc03 = picker(QStringLiteral("PC03"), QString());
+        QCOMPARE(pickerItems(*pc03), QStringList{QStringLiteral("beta")});
+        QCOMPARE(pickerSelection(*pc03), QStringLiteral("beta"));
+        QCOMPARE(pickerSelection(*picker(QStringLiteral("PC01"), QString())), QStringLiteral("Delta"));
+    }
+
     // The save-name dialog: empty names refused, trimmed names, the overwrite question.
     void saveNameDialog_data()
     {
