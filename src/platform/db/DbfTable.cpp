@@ -874,8 +874,9 @@ DbfTable::BulkAppend::~BulkAppend()
 {
     try {
         flush();
-    } catch (const ERROR &) {
-        // Callers that must know flush first; the table is whole either way.
+    } catch (...) {
+        // Callers that must know flush first; the table is whole either way, and a
+        // destructor may be running for an error on its way out already.
     }
 }
 
