@@ -19,7 +19,7 @@
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -276,7 +276,7 @@ void BM_CardPictureWithoutEditor(benchmark::State &state)
     const int dpi = int(state.range(0));
     resetPeak();
     for (auto _ : state) {
-        objects::CardRenderer renderer(card);
+        render::CardRenderer renderer(card, render::pictureCache());
         benchmark::DoNotOptimize(editor::cardPicture(renderer, dpi).pictures.size());
     }
     reportMemory(state);

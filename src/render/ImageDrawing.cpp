@@ -206,10 +206,12 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
 
 } // namespace detail
 
-bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                          const QString &fileName, int degrees)
 {
     bool opaque = true;
-    Image picture = detail::loadTurned(fileName, degrees, &opaque);
+    // Shares the pixels kept; nothing here changes them.
+    Image picture = cache.turned(fileName, degrees, &opaque);
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
         return false;
     // A fully opaque picture (the usual background) is read in place as RGB32; copying
@@ -241,12 +243,23 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
     return true;
 }
 
-bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+bool detail::stretchKeyed(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                          const QString &fileName, int degrees)
 {
     if (width == 0 || height == 0)
         return false;
     // The keyed picture is made once per file and turn, not on every paint.
-    return detail::drawKeyedFrame(painter, x, y, width, height, pictureCache().keyed(fileName, degrees));
+    return detail::drawKeyedFrame(painter, x, y, width, height, cache.keyed(fileName, degrees));
+}
+
+bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+{
+    return detail::stretchAnded(painter, x, y, width, height, pictureCache(), fileName, degrees);
+}
+
+bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+{
+    return detail::stretchKeyed(painter, x, y, width, height, pictureCache(), fileName, degrees);
 }
 
 } // namespace render

@@ -25,8 +25,13 @@
 #include <QtGlobal>
 
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+namespace platform::rtf {
+class RichText;
+}
 
 namespace render {
 
@@ -90,6 +95,14 @@ public:
     // How many times a picture file was decoded since the cache was made.
     int decodes() const;
 
+    // A rich-text field's document read from its stored content (render::fieldText),
+    // kept by content and alignment letter: a card painted again and again is not read
+    // again. A few dozen documents are kept, the least recently used going first. For
+    // the thread that draws (a document lays itself out as it is drawn).
+    std::shared_ptr<const platform::rtf::RichText> fieldText(const QString &content, QChar alignment);
+    // How many times a field's content was read since the cache was made.
+    int textReads() const;
+
 private:
     enum class Form { Decoded, Turned, Keyed };
     struct Entry
@@ -109,6 +122,17 @@ private:
     void trimLocked(qint64 room);
     platform::imaging::Image decodedAt(const QString &path, const FileStamp &stamp, const QString &openName,
                                        std::optional<platform::ERROR> *failure);
+
+    struct KeptText
+    {
+        QString content;
+        QChar alignment;
+        QString font; // the application's font the document was made with
+        std::shared_ptr<const platform::rtf::RichText> text;
+    };
+    static constexpr size_t kTextsKept = 48;
+    std::list<KeptText> texts_; // most recently used first
+    int textReads_ = 0;
 
     mutable std::mutex mutex_;
     std::list<Entry> entries_; // most recently used first
