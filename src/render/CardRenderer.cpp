@@ -141,11 +141,11 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
                     detail::stretchKeyed(painter, X + 1, top - 2, w, h + 1, cache_, file, rotation);
             } else if (plain && !shown.isNull()) {
                 if (printed)
-                    shown.stretchDraw(painter, X + 1, top - 2, fits ? zW : W, fits ? zH : H);
+                    detail::stretchPlain(painter, X + 1, top - 2, fits ? zW : W, fits ? zH : H, cache_, file, rotation, shown);
                 else if (fits)
-                    shown.stretchDraw(painter, X + 2, top, zW, zH);
+                    detail::stretchPlain(painter, X + 2, top, zW, zH, cache_, file, rotation, shown);
                 else
-                    shown.stretchDraw(painter, X + 2, top, W - 2, H - 2);
+                    detail::stretchPlain(painter, X + 2, top, W - 2, H - 2, cache_, file, rotation, shown);
             }
         }
     }

@@ -75,7 +75,13 @@ QByteArray fileVersion(const QString &fileName);
 KeyedFrame keyedFrame(platform::imaging::Image picture);
 // Draws a keyed frame stretched to the rectangle; false when nothing was drawn.
 bool drawKeyedFrame(QPainter &painter, int x, int y, int width, int height, const KeyedFrame &frame);
-// _STRETCHDIBA and _STRETCHDIBT with the pictures taken from the cache given.
+// A plain picture (shown: as its image object holds it) drawn stretched to the rectangle
+// as the object draws it, through a copy scaled once and kept in the cache (known by
+// the file's version and the turn) where that gives the same pixels.
+void stretchPlain(QPainter &painter, int x, int y, int width, int height, PictureCache &cache, const QString &fileName,
+                  int degrees, const platform::imaging::Image &shown);
+// _STRETCHDIBA and _STRETCHDIBT with the pictures taken from the cache given, through
+// scaled copies kept there as stretchPlain keeps them.
 bool stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
                   const QString &fileName, int degrees);
 bool stretchKeyed(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,

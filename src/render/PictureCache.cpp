@@ -180,6 +180,8 @@ void PictureCache::clear()
     entries_.clear();
     held_ = 0;
     texts_.clear();
+    scaled_.clear();
+    scaledBytes_ = 0;
 }
 
 void PictureCache::setLimit(qint64 bytes)
@@ -205,6 +207,39 @@ int PictureCache::decodes() const
 {
     std::lock_guard lock(mutex_);
     return decodes_;
+}
+
+QImage PictureCache::scaled(const QByteArray &key, const std::function<QImage()> &make)
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+            if (it->key == key) {
+                scaled_.splice(scaled_.begin(), scaled_, it);
+                return scaled_.front().image;
+            }
+        }
+    }
+    // Drawn outside the lock: another painter may want another picture meanwhile.
+    QImage image = make();
+    std::lock_guard lock(mutex_);
+    ++scalings_;
+    const qint64 bytes = image.sizeInBytes();
+    if (image.isNull() || bytes > kScaledLimit)
+        return image;
+    while (!scaled_.empty() && scaledBytes_ + bytes > kScaledLimit) {
+        scaledBytes_ -= scaled_.back().image.sizeInBytes();
+        scaled_.pop_back();
+    }
+    scaled_.push_front(KeptScaled{key, image});
+    scaledBytes_ += bytes;
+    return image;
+}
+
+int PictureCache::scalings() const
+{
+    std::lock_guard lock(mutex_);
+    return scalings_;
 }
 
 std::shared_ptr<const platform::rtf::RichText> PictureCache::fieldText(const QString &content, QChar alignment)

@@ -7,12 +7,15 @@
 
 #include "card/ObjectDescriptor.h"
 #include "render/PictureCache.h"
+#include "platform/imaging/Image.h"
 
 #include "support_card.h"
 #include "support_images.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <cmath>
 #include <QtTest>
 
 using namespace testsupport;
@@ -132,6 +135,79 @@ private slots:
         card[1].content = richText(QStringLiteral("Requiescat in pace"), 14);
         QCOMPARE(drawn(card), first);
         QCOMPARE(cache.textReads(), 2);
+    }
+
+    // A picture larger than its place is scaled once and kept: the card composed again
+    // (after a move elsewhere, or at once) blits the kept copy, and every pixel is the
+    // one drawing the picture afresh gives, at any scale of the painter.
+    void scaledOnceSamePixels_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 background ANDed in, 1 frame keyed, 2 plain picture
+        QTest::addColumn<double>("scale");
+        const char *const kinds[] = {"background", "frame", "picture"};
+        for (int kind = 0; kind < 3; ++kind)
+            for (const double scale : {1.0, 1.5, 2.0, 1.3})
+                QTest::addRow("%s at %g", kinds[kind], scale) << kind << scale;
+    }
+
+    void scaledOnceSamePixels()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, scale);
+        // Every pixel unlike its neighbours, some of them the key colour, on an odd size,
+        // so a sample taken one pixel off shows.
+        QImage big = allDifferent(331, 257).convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < big.height(); y += 7)
+            for (int x = y % 5; x < big.width(); x += 9)
+                big.setPixel(x, y, qRgb(220, 196, 223));
+        const QString file = bmp(QStringLiteral("big%1.bmp").arg(kind), big);
+        const QString under = bmp(QStringLiteral("under.bmp"), solid(3, 3, qRgb(200, 40, 90)));
+
+        card::Card card;
+        card.size = QSize(150, 110);
+        const QChar layer = kind == 0 ? QLatin1Char('B') : QLatin1Char('O');
+        card[1].descriptor = ObjectDescriptor::picture({7, 9, 121, 83}, layer, QLatin1Char('S'), kind == 1, 0);
+        card[1].content = file;
+        // Something beneath, for the background to be ANDed onto and the frame laid over.
+        card[2].descriptor = ObjectDescriptor::picture({20, 20, 60, 60}, QLatin1Char('U'), QLatin1Char('S'), false, 0);
+        card[2].content = under;
+
+        // Drawn afresh: the same card, each picture scaled straight onto the layer.
+        const QRect box = card.placeOf(1);
+        const QSize size(int(std::ceil(card.size.width() * scale - 1e-9)), int(std::ceil(card.size.height() * scale - 1e-9)));
+        QImage afresh(size, QImage::Format_RGB32);
+        afresh.fill(Qt::white);
+        {
+            PictureCache cache;
+            QPainter painter(&afresh);
+            painter.scale(double(size.width()) / card.size.width(), double(size.height()) / card.size.height());
+            CardRenderer(card, cache).drawPictures(painter, {.pictures = QStringLiteral("U")});
+            // Each picture scaled straight onto the layer, as drawn before any was kept
+            // scaled: the printed placement of the table in render/CardRenderer.h.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            if (kind == 0) {
+                painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+                platform::imaging::drawStretched(painter, cache.turned(file, 0).toQImage().convertToFormat(QImage::Format_RGB32),
+                                                 box.x() + 1, box.y() + 1, box.width(), box.height() + 1, false);
+            } else if (kind == 1) {
+                render::detail::drawKeyedFrame(painter, box.x() + 1, box.y() - 1, box.width(), box.height(),
+                                               cache.keyed(file, 0));
+            } else {
+                platform::imaging::drawStretched(painter, cache.decoded(file).toQImage(), box.x() + 1, box.y() - 2,
+                                                 box.width(), box.height(), false);
+            }
+            QCOMPARE(cache.scalings(), 0);
+        }
+
+        PictureCache cache;
+        CardRenderer renderer(card, cache);
+        const QImage first = renderer.pictureLayer({}, scale);
+        QCOMPARE(cache.scalings(), 1);
+        QString diff = differences(first, afresh);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        const QImage again = renderer.pictureLayer({}, scale);
+        QCOMPARE(cache.scalings(), 1);
+        QCOMPARE(again, first);
     }
 
     // A frame composing the card beneath itself leaves itself out, and only itself.
