@@ -28,7 +28,14 @@ bool isPicture(const ObjectDescriptor &d)
 // turned (as 32 bits) when its descriptor turns it by 1 to 359 degrees.
 Image shownPicture(PictureCache &cache, const QString &file, int rotation)
 {
-    Image decoded = decodePicture(cache, file);
+    // As decodePicture takes it, but by the name found: lowered, the name would be
+    // looked up again letter by letter in every folder of its path on every paint.
+    QString name = file;
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (name.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive))
+        return Image();
+    Image decoded = cache.decoded(name);
     if (decoded.isNull() || rotation <= 0 || rotation >= 360)
         return decoded;
     decoded = Image();
