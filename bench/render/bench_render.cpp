@@ -19,7 +19,8 @@
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
+#include "render/PictureCache.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -129,6 +130,38 @@ void BM_OpenCard(benchmark::State &state)
     reportMemory(state);
 }
 BENCHMARK(BM_OpenCard)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening the card with nothing decoded yet, up to its first paint on the screen: every
+// picture read from its file once, the canvas composed and every frame with it. Beside
+// the time, how much the run added to the process's peak, as a multiple of the
+// background scan's decoded size (5100 x 6600, 24 bits).
+void BM_OpenCardFirstPaint(benchmark::State &state)
+{
+    BenchHost host;
+    const double decoded = double(kScanWidth) * kScanHeight * 3;
+    double added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        render::pictureCache().clear();
+        const qint64 before = statusKiB("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        auto e = openCard(host);
+        if (!e) {
+            state.SkipWithError("the layout did not open");
+            break;
+        }
+        benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
+        state.PauseTiming();
+        added = std::max(added, double(statusKiB("VmHWM:") - before) * 1024.0 / decoded);
+        e->LCHANGE = false;
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_added_x_decoded"] = added;
+    reportMemory(state);
+}
+BENCHMARK(BM_OpenCardFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The canvas as the screen paints it: in preview the window draws the whole card; in
 // select mode it draws the background and every frame composes the card beneath it.
@@ -276,7 +309,7 @@ void BM_CardPictureWithoutEditor(benchmark::State &state)
     const int dpi = int(state.range(0));
     resetPeak();
     for (auto _ : state) {
-        objects::CardRenderer renderer(card);
+        render::CardRenderer renderer(card, render::pictureCache());
         benchmark::DoNotOptimize(editor::cardPicture(renderer, dpi).pictures.size());
     }
     reportMemory(state);

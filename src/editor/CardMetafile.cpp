@@ -2,7 +2,7 @@
 #include "editor/CardMetafile.h"
 
 #include "editor/Velloras.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
 #include "render/PicturePlay.h"
 #include "platform/units/Units.h"
 
@@ -15,11 +15,11 @@ CardPicture VELLORAS::METAGET(int dpi)
 {
     // The card, never the canvas around it: a card printed from an editor with a
     // scroll bar is not squashed by the bar's strip.
-    objects::CardRenderer renderer(card(), slotControls());
+    render::CardRenderer renderer(card(), render::pictureCache());
     return cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
 }
 
-CardPicture cardPicture(objects::CardRenderer &renderer, double dpi)
+CardPicture cardPicture(render::CardRenderer &renderer, double dpi)
 {
     CardPicture card;
     const QRect frame(QPoint(0, 0), renderer.card().size);

@@ -12,9 +12,9 @@
 
 class QPainter;
 
-namespace objects {
+namespace render {
 class CardRenderer;
-} // namespace objects
+} // namespace render
 
 namespace editor {
 
@@ -27,7 +27,7 @@ struct CardPicture
 };
 
 // The card the renderer draws, for a device of dpi dots per inch.
-CardPicture cardPicture(objects::CardRenderer &renderer, double dpi);
+CardPicture cardPicture(render::CardRenderer &renderer, double dpi);
 
 // Plays the card picture into the target rectangle of the painter's device (device
 // coordinates of the painter as it stands), its frame stretched over the rectangle: the

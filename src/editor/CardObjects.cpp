@@ -77,24 +77,6 @@ void place(QWidget *w, bool shown, bool enabled)
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-// The editor as its frame images see it.
-
-int EditorCard::NTOPY() const { return editor_.NTOPY; }
-
-int EditorCard::NENDX() const { return editor_.NENDX; }
-
-card::Card EditorCard::card() const { return editor_.card(); }
-
-objects::SlotControls EditorCard::slotControls() const { return editor_.slotControls(); }
-
-objects::CardHost &VELLORAS::cardHost()
-{
-    if (!cardHost_)
-        cardHost_ = std::make_unique<EditorCard>(*this);
-    return *cardHost_;
-}
-
-// ---------------------------------------------------------------------------------------
 // Controls from slots.
 
 ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int slot, const QString &fileName)
@@ -105,7 +87,7 @@ ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int
     const QRect box = cardGeometry().toWidget(descriptor.box());
     ObjectControl *control = nullptr;
     if (descriptor.isFrame()) {
-        auto *frame = new objects::TCONTROL(&cardHost(), canvas(), kFrameImageId + slot, box, name);
+        auto *frame = new objects::TCONTROL([this] { return card(); }, canvas(), kFrameImageId + slot, box, name);
         if (!name.isEmpty())
             frame->FILENAME(name);
         if (descriptor.fits())

@@ -6,7 +6,6 @@
 // of the editor and with the tests.
 #include "card/ObjectDescriptor.h"
 #include "editor/LayoutSlots.h"
-#include "objects/CardHost.h"
 
 #include <QPoint>
 #include <QString>
@@ -21,22 +20,6 @@ class ObjectControl;
 namespace editor {
 
 class VELLORAS;
-
-// The card editor as its frame image controls see it (they compose the card beneath
-// themselves through it).
-class EditorCard final : public objects::CardHost
-{
-public:
-    explicit EditorCard(VELLORAS &editor) : editor_(editor) {}
-
-    int NTOPY() const override;
-    int NENDX() const override;
-    card::Card card() const override;
-    objects::SlotControls slotControls() const override;
-
-private:
-    VELLORAS &editor_;
-};
 
 // The control of a loaded slot, of the kind its descriptor names, placed on the editor's
 // canvas, disabled and not yet shown; nullptr for an empty descriptor. What loading

@@ -159,22 +159,20 @@ card::Card VELLORAS::card() const
     c.format = CFORMAT.trimmed();
     c.size = cardSize();
     c.canvas = cardGeometry();
-    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
         c[n] = ALAYOUT[n];
+        // STOP-GAP until the card lives in a document of its own: the slots keep what
+        // was loaded, the live controls what the user has made of it since (a field as
+        // typed, a picture chosen), so the card drawn takes each control's content.
+        if (const ObjectControl *control = ALAYOUT[n].control())
+            c[n].content = control->content();
+    }
     return c;
 }
 
-objects::SlotControls VELLORAS::slotControls() const
+QImage VELLORAS::composeCardPictures(const render::CardLayers &which, double scale, bool foldLine)
 {
-    objects::SlotControls controls{};
-    for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        controls[size_t(n - 1)] = ALAYOUT[n].control();
-    return controls;
-}
-
-QImage VELLORAS::composeCardPictures(const objects::CardLayers &which, double scale, bool foldLine)
-{
-    objects::CardRenderer renderer(card(), slotControls());
+    render::CardRenderer renderer(card(), render::pictureCache());
     if (!foldLine)
         return renderer.pictureLayer(which, scale);
     const FoldGuide fold = foldGuide(cardSize().width(), APRINTS[card::PrintSettings::kCardWidth].toNumber());
@@ -195,18 +193,18 @@ void VELLORAS::EXPOSE(QPainter &painter)
     // the card as it prints; in text mode the picture controls lie over their boxes, so
     // the pictures are placed inside the boxes, as each frame places them beneath
     // itself, and none peeps out beside its control.
-    std::optional<objects::CardLayers> pictures;
+    std::optional<render::CardLayers> pictures;
     if (NMODE == EditorMode::Preview)
-        pictures = objects::CardLayers{};
+        pictures = render::CardLayers{};
     else if (!LEDLAY())
-        pictures = objects::CardLayers{.placement = objects::PicturePlacement::Beneath};
+        pictures = render::CardLayers{.placement = render::PicturePlacement::Beneath};
     else if (NMODE == EditorMode::Select)
-        pictures = objects::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
+        pictures = render::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
     if (pictures) {
         // Composed again only when something the layers are drawn from has changed: a
         // drag or a window passing over the card repaints it many times unchanged.
         const double scale = painter.device()->devicePixelRatioF();
-        QByteArray key = objects::CardRenderer(this->card(), slotControls()).drawingKey(*pictures, scale, false);
+        QByteArray key = render::CardRenderer(this->card(), render::pictureCache()).drawingKey(*pictures, scale, false);
         const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
         for (const int n : {int(folded), fold.x, fold.bandWidth})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
@@ -224,16 +222,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
         QPicture texts;
         {
             QPainter recorder(&texts);
-            const objects::CardRenderer renderer(this->card(), slotControls());
-            renderer.eachText([&](int slot, ObjectControl::Kind kind) {
-                ObjectControl &control = *ALAYOUT[slot].control();
-                recorder.save();
-                if (kind == ObjectControl::Kind::RotatableText)
-                    DESCSHOW(control, slot, recorder);
-                else
-                    RICHSHOW(control, slot, recorder);
-                recorder.restore();
-            });
+            render::CardRenderer(this->card(), render::pictureCache()).drawTexts(recorder);
         }
         texts.setBoundingRect(card);
         render::playPicture(painter, texts, QRectF(card));
@@ -260,13 +249,13 @@ void VELLORAS::paintSelection(QPainter &painter)
 void VELLORAS::METADESC(ObjectControl &control, int slot, QPainter &painter)
 {
     if (dynamic_cast<const objects::DECONTROL *>(&control))
-        objects::CardRenderer(card(), slotControls()).drawRotatableText(painter, slot);
+        render::CardRenderer(card(), render::pictureCache()).drawRotatableText(painter, slot);
 }
 
 bool VELLORAS::METARICH(ObjectControl &control, int slot, QPainter &painter)
 {
     if (dynamic_cast<const objects::MULTIRICH *>(&control))
-        return objects::CardRenderer(card(), slotControls()).drawRichText(painter, slot);
+        return render::CardRenderer(card(), render::pictureCache()).drawRichText(painter, slot);
     return false;
 }
 

@@ -1,6 +1,6 @@
 // The card editor's print command: the print dialog, the sheet's placement, the job and
 // its cancel dialog.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"

@@ -1,6 +1,6 @@
 #include "editor/PrintJob.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
 

@@ -14,7 +14,7 @@
 #include <QString>
 
 #include <functional>
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 
 #include <optional>
 

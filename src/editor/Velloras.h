@@ -14,8 +14,7 @@
 #include "card/CardGeometry.h"
 #include "card/ObjectDescriptor.h"
 #include "card/PrintSettings.h"
-#include "objects/CardHost.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
 #include "platform/runtime/Hook.h"
 #include "platform/units/Units.h"
 
@@ -136,13 +135,10 @@ public:
     card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
     // The card itself, SWID x SHIG of its format: its top-left corner is the canvas's.
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
-    // The editor as its frame image controls reach it.
-    objects::CardHost &cardHost();
     // The card as the editor holds it now: format, size and slots, its boxes placed on
-    // the canvas as the object controls are; and the live control of each slot. What
-    // every painter of the card draws (objects::CardRenderer).
+    // the canvas as the object controls are. What every painter of the card draws
+    // (render::CardRenderer), the frame images too.
     card::Card card() const;
-    objects::SlotControls slotControls() const;
 
     // Object controls from the slots (CardObjects.cpp). Each new control is disabled and
     // not shown; the caller stores it in its slot and shows it.
@@ -177,7 +173,7 @@ public:
     void paintSelection(QPainter &painter);
     // The card's pictures composed at scale x card pixels on white, in the layers asked
     // for; with the fold guide of a folded card beneath them when foldLine is set.
-    QImage composeCardPictures(const objects::CardLayers &which, double scale, bool foldLine);
+    QImage composeCardPictures(const render::CardLayers &which, double scale, bool foldLine);
     // A text field of a slot drawn into the painter (card pixels, origin top left), as
     // the printed card has it (METADESC, METARICH) and as the preview shows it
     // (DESCSHOW, RICHSHOW: the same drawing, so the screen shows what prints). The rich
@@ -429,10 +425,9 @@ private:
     void tellUnshownPictures();
 
     EditorHost &host_;
-    std::unique_ptr<objects::CardHost> cardHost_;
     // Painting speed: the picture layers the canvas last showed, kept between paints
     // while nothing they are drawn from changes (CardPainter.cpp).
-    objects::KeptImage shownPictures_;
+    render::KeptImage shownPictures_;
     QPointer<QMdiArea> area_;
     QScrollArea *scroll_ = nullptr;
     CardCanvas *canvas_ = nullptr;

@@ -8,24 +8,6 @@
 
 namespace objects {
 
-QString acceptedImagePath(const QString &fileName)
-{
-    if (platform::File(fileName))
-        return fileName;
-    // The library keeps its pictures in one folder; a layout moved from another
-    // machine still finds them there by name.
-    QString base = fileName;
-    const qsizetype cut = std::max(base.lastIndexOf(QLatin1Char('\\')), base.lastIndexOf(QLatin1Char('/')));
-    if (cut >= 0)
-        base = base.mid(cut + 1);
-    else if (base.size() >= 2 && base.at(1) == QLatin1Char(':'))
-        base = base.mid(2);
-    if (base.isEmpty())
-        return QString();
-    const QString candidate = platform::GetDefault() + QStringLiteral("assets\\") + base;
-    return platform::File(candidate) ? candidate : QString();
-}
-
 ACONTROL::ACONTROL(QWidget *owner, int id, const QRect &geometry, bool thinBorder)
     : KIVPAINTLIBCTRL(owner, id, geometry, thinBorder)
 {

@@ -6,15 +6,14 @@
 // beneath (the control disables itself, so the editor gets the rest of the click).
 #include "objects/KivPaintLibCtrl.h"
 #include "objects/ObjectControl.h"
+#include "render/PictureFiles.h"
 
 #include <QString>
 
 namespace objects {
 
-// The path an image object accepts for a file name: the name itself when that file
-// exists, else the file of the same name in "assets\" below the default folder when that
-// one exists, else an empty text.
-QString acceptedImagePath(const QString &fileName);
+// Where an image object finds its picture file (see render/PictureFiles.h).
+using render::acceptedImagePath;
 
 class ACONTROL : public KIVPAINTLIBCTRL, public ObjectControl
 {

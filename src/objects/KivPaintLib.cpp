@@ -1,5 +1,7 @@
 #include "objects/KivPaintLib.h"
 
+#include "render/PictureFiles.h"
+
 #include "platform/runtime/MessageBox.h"
 
 #include "objects/ImageFit.h"
@@ -185,15 +187,8 @@ void KIVPAINTLIB::setPicture(Image picture)
 
 Image KIVPAINTLIB::decodeFile(const QString &fileName, std::optional<platform::ERROR> *failure)
 {
-    QString name = fileName;
-    while (name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-    name = name.toLower();
-    // Icons are not pictures a card can hold.
-    if (name.endsWith(QLatin1String(".ico")))
-        return Image();
     // Shared with every other user of the file: the renderer draws the same pixels.
-    return render::pictureCache().decoded(name, failure);
+    return render::decodePicture(render::pictureCache(), fileName, failure);
 }
 
 void refusePicture(const std::optional<platform::ERROR> &failure, const QString &invalidText)

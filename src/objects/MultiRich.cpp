@@ -1,6 +1,7 @@
 #include "objects/MultiRich.h"
 
 #include "objects/FontStateHost.h"
+#include "render/RichField.h"
 #include "render/TextDrawing.h"
 
 #include "platform/rtf/Rtf.h"
@@ -49,14 +50,6 @@ constexpr std::array<BbtMenuRow, 17> kMenu{{
 
 const char *kIdProperty = "bbtMenuId";
 
-// The text a field shows when the stored value has no formatting of its own.
-QFont defaultFieldFont()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    return font;
-}
-
 // Where the text of a field starts inside its box, as the printed card has it: 3 pixels
 // from the left, 4 from the right, 1 from the top.
 constexpr int kTextLeft = 3;
@@ -88,50 +81,13 @@ Qt::Alignment qtAlignment(int code)
 // The alignment code a field is made with, from its descriptor's alignment letter.
 int alignmentOf(QChar letter) { return letter == u'R' ? kAlignRight : letter == u'C' ? kAlignCentre : kAlignLeft; }
 
-// What every field's document has, in a field or drawn without one: no document margin
-// (the text starts 3 pixels in from the left and 1 from the top, and wraps 4 pixels
-// before the right edge, as the printed card has it), the field's font where the text
-// says none, and the field's wrapping (at a word boundary, else anywhere).
-void prepareFieldDocument(QTextDocument &doc, const QFont &font)
-{
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    QTextOption option = doc.defaultTextOption();
-    if (option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere) {
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        doc.setDefaultTextOption(option);
-    }
-}
-
 // Plain text takes the alignment the field was made with; RTF brings its own.
 bool alignPlainText(QTextDocument &doc, const QByteArray &stored, int alignment)
 {
-    if (platform::rtf::isRtf(stored) || alignment == 1)
-        return false;
-    QTextCursor all(&doc);
-    all.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(qtAlignment(alignment));
-    all.mergeBlockFormat(format);
-    return true;
+    return alignment != kAlignLeft && render::alignPlainText(doc, stored, qtAlignment(alignment));
 }
 
 } // namespace
-
-std::unique_ptr<platform::rtf::RichText> fieldText(const QString &content, QChar alignment)
-{
-    const QByteArray stored = platform::toCp1252(content);
-    std::unique_ptr<platform::rtf::RichText> text;
-    try {
-        text = std::make_unique<platform::rtf::RichText>(stored, QString());
-    } catch (const platform::ERROR &) {
-        text = std::make_unique<platform::rtf::RichText>(platform::rtf::RichText::unreadable(stored));
-    }
-    // The font a field's widget has: the field's own over the application's.
-    prepareFieldDocument(text->document(), defaultFieldFont().resolve(QGuiApplication::font()));
-    alignPlainText(text->document(), stored, alignmentOf(alignment));
-    return text;
-}
 
 // ---------------------------------------------------------------------------------
 // BBTMENU
@@ -207,7 +163,7 @@ MULTIRICH::MULTIRICH(QWidget *parent, int id, const QRect &geometry, QObject *ow
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(defaultFieldFont());
+    setFont(render::defaultFieldFont());
     prepareDocument();
     SETEXSTYLE(WS_EX_CLIENTEDGE, true);
     applyBackground();
@@ -262,7 +218,7 @@ void MULTIRICH::prepareDocument()
     QTextDocument *doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    prepareFieldDocument(*doc, font());
+    render::prepareFieldDocument(*doc, font());
     doc->setUndoRedoEnabled(undo);
     appearanceChanged();
 }

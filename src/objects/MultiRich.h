@@ -85,13 +85,6 @@ signals:
     void commandChosen(const QString &command);
 };
 
-// The text of a rich-text field as the field shows it and the card prints it, made
-// without a field (a card drawn from its slots alone): the stored content read as the
-// field reads it (RTF, or plain Windows-1252 text; a value beyond the reader's limits
-// reads as no text), laid out as the field lays it out, plain text aligned by the
-// descriptor's alignment letter ("R" right, "C" centre, anything else left).
-std::unique_ptr<platform::rtf::RichText> fieldText(const QString &content, QChar alignment);
-
 class MULTIRICH : public RICHEDIT20, public ObjectControl
 {
     Q_OBJECT

@@ -1,8 +1,6 @@
 #include "objects/TControl.h"
 
 #include "objects/AControl.h"
-#include "objects/CardHost.h"
-#include "objects/CardRenderer.h"
 #include "objects/DibDrawing.h"
 #include "render/ImageDrawing.h"
 #include "platform/runtime/MessageBox.h"
@@ -16,16 +14,16 @@ namespace objects {
 
 using platform::imaging::Image;
 
-TCONTROL::TCONTROL(CardHost *owner, QWidget *parent, int id, const QRect &geometry, const QString &fileName, bool thinBorder)
-    : QWidget(parent), id_(id), thinBorder_(thinBorder)
+TCONTROL::TCONTROL(CardSource card, QWidget *parent, int id, const QRect &geometry, const QString &fileName,
+                   bool thinBorder, render::PictureCache &cache)
+    : QWidget(parent), id_(id), thinBorder_(thinBorder), card_(std::move(card)), cache_(&cache)
 {
     setGeometry(geometry);
     if (thinBorder_)
         setContentsMargins(1, 1, 1, 1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!fileName.isEmpty())
-        picture_ = render::detail::loadTurned(fileName, 0);
-    own_ = owner;
+        picture_ = cache_->turned(fileName, 0);
 }
 
 TCONTROL::~TCONTROL() = default;
@@ -36,7 +34,7 @@ QString TCONTROL::FILENAME(const QString &fileName)
     if (path.isEmpty())
         return QString();
     std::optional<platform::ERROR> failure;
-    Image copy = render::detail::loadTurned(path, 0, nullptr, &failure);
+    Image copy = cache_->turned(path, 0, nullptr, &failure);
     if (copy.bitsPerPixel() != 32) {
         refusePicture(failure, QStringLiteral("File chosen is invalid for use as frame image."));
         return QString();
@@ -52,7 +50,7 @@ void TCONTROL::setContent(const QString &content)
     // A picture found nowhere leaves the frame without one but keeps its name, so saving
     // the layout does not lose it.
     frameFile_ = path.isEmpty() ? content : path;
-    picture_ = path.isEmpty() ? Image() : render::detail::loadTurned(path, 0);
+    picture_ = path.isEmpty() ? Image() : cache_->turned(path, 0);
 }
 
 void TCONTROL::IMAGEFIT(bool fit)
@@ -69,29 +67,39 @@ void TCONTROL::ROTATION(int degrees)
 
 int TCONTROL::originX() const { return geometry().x(); }
 
-int TCONTROL::originY() const { return (own_ ? own_->NTOPY() : 0) - (geometry().y() + geometry().height()); }
+QSize TCONTROL::canvasOf(const card::Card &card) { return QSize(card.size.width(), card.geometry().topY); }
 
 void TCONTROL::EXPOSEIT(QPainter &painter)
 {
-    if (!own_)
+    if (!card_)
         return;
     // The whole card in its layers but for this frame itself, each picture inside its
     // box, where the picture controls lying over the card show theirs.
-    CardRenderer renderer(own_->card(), own_->slotControls());
-    renderer.drawPictures(painter, {.except = this, .placement = PicturePlacement::Beneath});
+    render::CardRenderer renderer(card_(), *cache_);
+    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath});
     renderer.drawTexts(painter);
 }
 
 QImage TCONTROL::composeCard()
 {
-    if (!own_ || own_->NENDX() <= 0 || own_->NTOPY() <= 0)
+    if (!card_)
         return QImage();
-    QImage card(own_->NENDX(), own_->NTOPY(), QImage::Format_RGB32);
+    return composeCard(card_());
+}
+
+QImage TCONTROL::composeCard(const card::Card &c)
+{
+    const QSize canvas = canvasOf(c);
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return QImage();
+    QImage card(canvas, QImage::Format_RGB32);
     if (card.isNull())
         return card;
     card.fill(Qt::white);
     QPainter painter(&card);
-    EXPOSEIT(painter);
+    render::CardRenderer renderer(c, *cache_);
+    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath});
+    renderer.drawTexts(painter);
     return card;
 }
 
@@ -103,10 +111,10 @@ QImage TCONTROL::__DRAW(const QImage &card)
         return client;
     client.fill(Qt::white);
     QPainter painter(&client);
-    if (!card.isNull() && own_) {
-        // The piece of the card beneath the client area.
+    if (!card.isNull()) {
+        // The piece of the card beneath the client area (the card's height is NTOPY).
         const int sx = originX() + 2;
-        const int sy = own_->NTOPY() - (originY() + 2 + nH);
+        const int sy = geometry().y() + geometry().height() - 2 - nH;
         painter.drawImage(QPoint(0, 0), card, QRect(sx, sy, nW, nH));
     }
     if (!picture_.isNull()) {
@@ -119,10 +127,10 @@ QImage TCONTROL::__DRAW(const QImage &card)
                 const double rv = ih > nH ? double(nH) / ih : 1.0;
                 const double rh = iw > nW ? double(nW) / iw : 1.0;
                 const double r = std::min(rv, rh);
-                _STRETCHDIBTC(painter, 0, 0, int(iw * r), int(ih * r), frameFile_, rotation_);
+                render::detail::stretchKeyed(painter, 0, 0, int(iw * r), int(ih * r), *cache_, frameFile_, rotation_);
             }
         } else {
-            _STRETCHDIBTC(painter, 0, 0, nW, nH, frameFile_, rotation_);
+            render::detail::stretchKeyed(painter, 0, 0, nW, nH, *cache_, frameFile_, rotation_);
         }
     }
     return client;
@@ -133,13 +141,13 @@ void TCONTROL::__DRAWBACKGROUNDDC(QPainter &painter)
     painter.fillRect(QRect(QPoint(0, 0), contentsRect().size()), palette().color(QPalette::Button));
 }
 
-QByteArray TCONTROL::clientKey() const
+QByteArray TCONTROL::clientKey(const card::Card &card) const
 {
     QByteArray key;
-    if (own_) {
-        CardRenderer renderer(own_->card(), own_->slotControls());
-        key = renderer.drawingKey({.except = this}, 1.0, true);
-        for (const int n : {own_->NENDX(), own_->NTOPY()})
+    if (card_) {
+        key = render::CardRenderer(card, *cache_).drawingKey({.exceptSlot = slot()}, 1.0, true);
+        const QSize canvas = canvasOf(card);
+        for (const int n : {canvas.width(), canvas.height()})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
     }
     const QRect client = contentsRect();
@@ -153,7 +161,8 @@ QByteArray TCONTROL::clientKey() const
 void TCONTROL::paintEvent(QPaintEvent *)
 {
     // The card beneath is composed again only when something it is drawn from changed.
-    const QImage client = composed_.get(clientKey(), [this] { return __DRAW(composeCard()); });
+    const card::Card card = card_ ? card_() : card::Card();
+    const QImage client = composed_.get(clientKey(card), [&] { return __DRAW(card_ ? composeCard(card) : QImage()); });
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), client);
     if (thinBorder_) {

@@ -4,9 +4,12 @@
 // transparent. A child window would hide the card beneath it, so the control composes
 // the whole card into an image (EXPOSEIT), copies the piece under its client area and
 // draws its frame picture over that, read from its file. The result is kept between
-// paints and made again when anything it is drawn from has changed.
-#include "objects/CardRenderer.h"
+// paints and made again when anything it is drawn from has changed. The card beneath
+// comes from the card the frame lies on, drawn by the card renderer: never from the
+// other controls.
 #include "objects/ObjectControl.h"
+#include "render/CardRenderer.h"
+#include "render/PictureCache.h"
 
 #include "platform/imaging/Image.h"
 
@@ -14,26 +17,34 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 namespace objects {
-
-class CardHost;
 
 class TCONTROL : public QWidget, public ObjectControl
 {
     Q_OBJECT
 public:
+    // The card the frame lies on as it stands now: its boxes placed on the canvas the
+    // frame lies on (NTOPY high: Card::geometry().topY; NENDX wide: the card's width).
+    using CardSource = std::function<card::Card()>;
+
     // A child of parent (the editor's canvas) with that id (4700 + slot) at the geometry;
-    // owner is the card editor whose card it composes (may be null: then nothing lies
-    // beneath the frame). A file name given here is decoded at once, without a word and
-    // without the "assets\" lookup, and FILENAME stays empty.
-    TCONTROL(CardHost *owner, QWidget *parent, int id, const QRect &geometry, const QString &fileName = QString(),
-             bool thinBorder = true);
+    // card gives the card it lies on, which it composes beneath itself (may be empty:
+    // then nothing lies beneath the frame), with the pictures of cache. A file name given
+    // here is decoded at once, without a word and without the "assets\" lookup, and
+    // FILENAME stays empty.
+    TCONTROL(CardSource card, QWidget *parent, int id, const QRect &geometry, const QString &fileName = QString(),
+             bool thinBorder = true, render::PictureCache &cache = render::pictureCache());
     ~TCONTROL() override; // DESTROY
 
     int controlId() const { return id_; }
-    CardHost *owner() const { return own_; }
+    // The slot the frame shows (its id less 4700).
+    int slot() const { return id_ - 4700; }
+    // The card the frame lies on as it stands now; an empty card when it has none.
+    card::Card cardBeneath() const { return card_ ? card_() : card::Card(); }
 
     // The path of the frame picture last accepted.
     QString FILENAME() const { return frameFile_; }
@@ -55,11 +66,11 @@ public:
     int IMAGEWIDTH() const { return picture_.width(); }
     int IMAGEHEIGHT() const { return picture_.height(); }
 
-    // Renders every object of the owner's card into the painter (card-area pixels,
-    // origin top left), in the card's layer order, leaving out this frame itself.
+    // Renders every object of the card into the painter (card-area pixels, origin top
+    // left), in the card's layer order, leaving out this frame itself.
     void EXPOSEIT(QPainter &painter);
     // The card as the frame sees it beneath: NENDX x NTOPY, white, every object drawn.
-    // A null image when the owner has no card area.
+    // A null image when there is no card, or no card area.
     QImage composeCard();
     // The client area as painted: the piece of the composed card under the client area
     // with the frame picture over it. A card that is null leaves the piece white.
@@ -82,21 +93,23 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    // The framework origin: left edge, and bottom edge counted up from the card area's
-    // bottom (NTOPY - the widget's bottom).
+    // The framework origin's left edge.
     int originX() const;
-    int originY() const;
+    // The canvas the frame lies on: NENDX x NTOPY.
+    static QSize canvasOf(const card::Card &card);
     // A key to everything the client area is painted from (CardRenderer::drawingKey).
-    QByteArray clientKey() const;
+    QByteArray clientKey(const card::Card &card) const;
+    QImage composeCard(const card::Card &card);
 
     int id_ = 0;
     bool thinBorder_ = true;
-    CardHost *own_ = nullptr;           // OWN
+    CardSource card_;                   // OWN: the card of the editor holding it
+    render::PictureCache *cache_;
     platform::imaging::Image picture_;  // PBITMAP: the 32-bit copy of the frame picture
     QString frameFile_;                 // CFRAMEFILE
     bool fit_ = false;                  // LFIT
     int rotation_ = 0;                  // NROTATION
-    KeptImage composed_;                // the client area as last painted
+    render::KeptImage composed_;                // the client area as last painted
 };
 
 } // namespace objects

@@ -1,6 +1,6 @@
 #include "prayers/PrayerPages.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"
 #include "platform/db/WorkArea.h"

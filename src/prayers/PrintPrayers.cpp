@@ -1,6 +1,6 @@
 #include "prayers/PrintPrayers.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
 #include "objects/RichEdit20.h"

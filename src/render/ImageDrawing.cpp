@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 #include <utility>
@@ -206,10 +208,99 @@ bool drawKeyedDib(QPainter &painter, int x, int y, int width, int height, Image 
 
 } // namespace detail
 
-bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+namespace {
+
+// Pictures larger than this on the device are not kept scaled: a card printed at 600
+// dpi is composed once per job, and keeping it would only add to the peak.
+constexpr qint64 kMostScaledPixels = qint64(4) << 20;
+
+// Draws a picture through a copy of it drawn once at its size and place on the device,
+// and kept in the cache: drawing a page-sized scan to a card's size costs far more than
+// drawing the card's few hundred thousand pixels. The copy is drawn by draw with the
+// painter's own transform, only moved by whole device pixels, and blitted pixel for
+// pixel with the composition given, so what lands on the device is what draw would have
+// put there: onto white for a picture ANDed in (white ANDs as nothing), else onto
+// transparent and laid over. False, drawing nothing, where a copy gains nothing (the
+// picture is no larger than its place) or cannot be blitted pixel for pixel (the painter
+// turns or shears); the caller then draws the picture itself.
+bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray &what, QSize source, const QRect &target,
+                       bool onWhite, QPainter::CompositionMode blit, const std::function<void(QPainter &)> &draw)
+{
+    // Only an image is drawn pixel for pixel; a recording or a printer gets the picture.
+    if (what.isEmpty() || !painter.isActive() || !painter.device() || painter.device()->devType() != QInternal::Image)
+        return false;
+    const QTransform world = painter.worldTransform();
+    if (world.type() > QTransform::TxScale || painter.combinedTransform() != world)
+        return false;
+    const QRect device = world.mapRect(QRectF(target).normalized()).toAlignedRect();
+    if (device.isEmpty() || qint64(device.width()) * device.height() > kMostScaledPixels
+        || qint64(device.width()) * device.height() >= qint64(source.width()) * source.height())
+        return false;
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    const QTransform moved = world * QTransform::fromTranslate(-device.x(), -device.y());
+
+    QByteArray key = what;
+    for (const double d : {moved.m11(), moved.m22(), moved.dx(), moved.dy()})
+        key.append(reinterpret_cast<const char *>(&d), sizeof d);
+    for (const int n : {target.x(), target.y(), target.width(), target.height(), device.width(), device.height(),
+                        int(smooth), int(onWhite)})
+        key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    const QImage scaled = cache.scaled(key, [&] {
+        try {
+            QImage copy(device.size(), onWhite ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            if (copy.isNull())
+                return copy;
+            copy.fill(onWhite ? Qt::white : Qt::transparent);
+            QPainter p(&copy);
+            p.setTransform(moved);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            draw(p);
+            return copy;
+        } catch (const std::bad_alloc &) {
+            return QImage();
+        }
+    });
+    if (scaled.isNull())
+        return false;
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setCompositionMode(blit);
+    painter.drawImage(device.topLeft(), scaled);
+    painter.restore();
+    return true;
+}
+
+// What a picture of the cache is drawn from: its file's version and turn, and the form
+// it is drawn in.
+QByteArray pictureKey(const QString &fileName, int degrees, char form)
+{
+    QByteArray key = detail::fileVersion(fileName);
+    if (key.isEmpty())
+        return key;
+    key.append(form);
+    key.append(reinterpret_cast<const char *>(&degrees), sizeof degrees);
+    return key;
+}
+
+} // namespace
+
+void detail::stretchPlain(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                          const QString &fileName, int degrees, const Image &shown)
+{
+    if (shown.isNull() || width == 0 || height == 0)
+        return;
+    const auto draw = [&](QPainter &p) { shown.stretchDraw(p, x, y, width, height); };
+    if (!drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'P'), shown.size(), QRect(x, y, width, height), false,
+                           QPainter::CompositionMode_SourceOver, draw))
+        draw(painter);
+}
+
+bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                          const QString &fileName, int degrees)
 {
     bool opaque = true;
-    Image picture = detail::loadTurned(fileName, degrees, &opaque);
+    // Shares the pixels kept; nothing here changes them.
+    Image picture = cache.turned(fileName, degrees, &opaque);
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
         return false;
     // A fully opaque picture (the usual background) is read in place as RGB32; copying
@@ -219,6 +310,25 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
     QPaintEngine *engine = painter.paintEngine();
     const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
     const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
+    if (rasterOp || multiply) {
+        // A copy ANDed in (or multiplied) over white leaves what lies beneath alike.
+        const auto draw = [&](QPainter &p) {
+            QImage pixels;
+            if (opaque && decoded.format() == QImage::Format_ARGB32)
+                pixels = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
+                                QImage::Format_RGB32);
+            else
+                pixels = onWhite(decoded);
+            if (!pixels.isNull())
+                platform::imaging::drawStretched(p, pixels, x, y, width, height,
+                                                 p.testRenderHint(QPainter::SmoothPixmapTransform));
+        };
+        if (drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'A'), decoded.size(),
+                              QRect(x, y, width, height), true,
+                              rasterOp ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply,
+                              draw))
+            return true;
+    }
     QImage pixels;
     if (opaque && decoded.format() == QImage::Format_ARGB32)
         pixels = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
@@ -241,12 +351,30 @@ bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const 
     return true;
 }
 
-bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+bool detail::stretchKeyed(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                          const QString &fileName, int degrees)
 {
     if (width == 0 || height == 0)
         return false;
     // The keyed picture is made once per file and turn, not on every paint.
-    return detail::drawKeyedFrame(painter, x, y, width, height, pictureCache().keyed(fileName, degrees));
+    const KeyedFrame frame = cache.keyed(fileName, degrees);
+    if (frame.isNull())
+        return false;
+    const auto draw = [&](QPainter &p) { detail::drawKeyedFrame(p, x, y, width, height, frame); };
+    if (drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'K'), frame.pixels.size(),
+                          QRect(x, y, width, height), false, QPainter::CompositionMode_SourceOver, draw))
+        return true;
+    return detail::drawKeyedFrame(painter, x, y, width, height, frame);
+}
+
+bool _STRETCHDIBA(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+{
+    return detail::stretchAnded(painter, x, y, width, height, pictureCache(), fileName, degrees);
+}
+
+bool _STRETCHDIBT(QPainter &painter, int x, int y, int width, int height, const QString &fileName, int degrees)
+{
+    return detail::stretchKeyed(painter, x, y, width, height, pictureCache(), fileName, degrees);
 }
 
 } // namespace render

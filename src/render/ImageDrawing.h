@@ -75,6 +75,17 @@ QByteArray fileVersion(const QString &fileName);
 KeyedFrame keyedFrame(platform::imaging::Image picture);
 // Draws a keyed frame stretched to the rectangle; false when nothing was drawn.
 bool drawKeyedFrame(QPainter &painter, int x, int y, int width, int height, const KeyedFrame &frame);
+// A plain picture (shown: as its image object holds it) drawn stretched to the rectangle
+// as the object draws it, through a copy scaled once and kept in the cache (known by
+// the file's version and the turn) where that gives the same pixels.
+void stretchPlain(QPainter &painter, int x, int y, int width, int height, PictureCache &cache, const QString &fileName,
+                  int degrees, const platform::imaging::Image &shown);
+// _STRETCHDIBA and _STRETCHDIBT with the pictures taken from the cache given, through
+// scaled copies kept there as stretchPlain keeps them.
+bool stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                  const QString &fileName, int degrees);
+bool stretchKeyed(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
+                  const QString &fileName, int degrees);
 // Draws a 32-bit picture with its key-coloured pixels transparent, through the mask
 // of _MASKCOPY and _TRANCOPY over its packed DIB, and its other pixels with their own
 // alpha. False when the picture is not a whole 32-bit DIB or nothing was drawn.

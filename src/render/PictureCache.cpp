@@ -1,11 +1,14 @@
 #include "render/PictureCache.h"
 
 #include "render/ImageDrawing.h"
+#include "render/RichField.h"
+#include "platform/rtf/RichText.h"
 #include "platform/runtime/Files.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <new>
 #include <utility>
@@ -176,6 +179,9 @@ void PictureCache::clear()
     std::lock_guard lock(mutex_);
     entries_.clear();
     held_ = 0;
+    texts_.clear();
+    scaled_.clear();
+    scaledBytes_ = 0;
 }
 
 void PictureCache::setLimit(qint64 bytes)
@@ -201,6 +207,64 @@ int PictureCache::decodes() const
 {
     std::lock_guard lock(mutex_);
     return decodes_;
+}
+
+QImage PictureCache::scaled(const QByteArray &key, const std::function<QImage()> &make)
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+            if (it->key == key) {
+                scaled_.splice(scaled_.begin(), scaled_, it);
+                return scaled_.front().image;
+            }
+        }
+    }
+    // Drawn outside the lock: another painter may want another picture meanwhile.
+    QImage image = make();
+    std::lock_guard lock(mutex_);
+    ++scalings_;
+    const qint64 bytes = image.sizeInBytes();
+    if (image.isNull() || bytes > kScaledLimit)
+        return image;
+    while (!scaled_.empty() && scaledBytes_ + bytes > kScaledLimit) {
+        scaledBytes_ -= scaled_.back().image.sizeInBytes();
+        scaled_.pop_back();
+    }
+    scaled_.push_front(KeptScaled{key, image});
+    scaledBytes_ += bytes;
+    return image;
+}
+
+int PictureCache::scalings() const
+{
+    std::lock_guard lock(mutex_);
+    return scalings_;
+}
+
+std::shared_ptr<const platform::rtf::RichText> PictureCache::fieldText(const QString &content, QChar alignment)
+{
+    // The application's font is the document's own where the text names none.
+    const QString font = QGuiApplication::font().toString();
+    std::lock_guard lock(mutex_);
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+        if (it->alignment == alignment && it->content == content && it->font == font) {
+            texts_.splice(texts_.begin(), texts_, it);
+            return texts_.front().text;
+        }
+    }
+    std::shared_ptr<const platform::rtf::RichText> text = render::fieldText(content, alignment);
+    ++textReads_;
+    texts_.push_front(KeptText{content, alignment, font, text});
+    if (texts_.size() > kTextsKept)
+        texts_.pop_back();
+    return text;
+}
+
+int PictureCache::textReads() const
+{
+    std::lock_guard lock(mutex_);
+    return textReads_;
 }
 
 PictureCache &pictureCache()

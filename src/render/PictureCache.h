@@ -24,9 +24,15 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
+
+namespace platform::rtf {
+class RichText;
+}
 
 namespace render {
 
@@ -90,6 +96,24 @@ public:
     // How many times a picture file was decoded since the cache was made.
     int decodes() const;
 
+    // A picture drawn to the size and place it takes on a device, kept under a key of
+    // the caller's (what it was drawn from, and how): a card composed again after an
+    // object moved blits its pictures at their size instead of scaling each page-sized
+    // picture again. make draws it when the key is not kept. Only as many bytes as
+    // kScaledLimit are kept, the least recently used going first.
+    static constexpr qint64 kScaledLimit = qint64(64) << 20;
+    QImage scaled(const QByteArray &key, const std::function<QImage()> &make);
+    // How many scaled pictures were drawn since the cache was made.
+    int scalings() const;
+
+    // A rich-text field's document read from its stored content (render::fieldText),
+    // kept by content and alignment letter: a card painted again and again is not read
+    // again. A few dozen documents are kept, the least recently used going first. For
+    // the thread that draws (a document lays itself out as it is drawn).
+    std::shared_ptr<const platform::rtf::RichText> fieldText(const QString &content, QChar alignment);
+    // How many times a field's content was read since the cache was made.
+    int textReads() const;
+
 private:
     enum class Form { Decoded, Turned, Keyed };
     struct Entry
@@ -109,6 +133,25 @@ private:
     void trimLocked(qint64 room);
     platform::imaging::Image decodedAt(const QString &path, const FileStamp &stamp, const QString &openName,
                                        std::optional<platform::ERROR> *failure);
+
+    struct KeptText
+    {
+        QString content;
+        QChar alignment;
+        QString font; // the application's font the document was made with
+        std::shared_ptr<const platform::rtf::RichText> text;
+    };
+    static constexpr size_t kTextsKept = 48;
+    struct KeptScaled
+    {
+        QByteArray key;
+        QImage image;
+    };
+    std::list<KeptScaled> scaled_; // most recently used first
+    qint64 scaledBytes_ = 0;
+    int scalings_ = 0;
+    std::list<KeptText> texts_; // most recently used first
+    int textReads_ = 0;
 
     mutable std::mutex mutex_;
     std::list<Entry> entries_; // most recently used first

@@ -1,6 +1,6 @@
 #include "shell/ShellWindow.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "editor/Velloras.h"
 #include "images/Kivtwain.h"
 #include "objects/FontList.h"

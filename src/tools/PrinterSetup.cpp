@@ -1,6 +1,6 @@
 #include "tools/PrinterSetup.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QDateTime>

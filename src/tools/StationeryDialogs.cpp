@@ -1,6 +1,6 @@
 #include "tools/StationeryDialogs.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/MessageBox.h"
 

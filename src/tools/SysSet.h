@@ -4,7 +4,7 @@
 // "&Update". "&Update" ends the dialog with 1 only when the table took the new values;
 // when it cannot (missing, held by another workstation, damaged) the user is told they
 // were not saved and the dialog stays open, the preferences in force unchanged.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 
 #include <QDialog>
 #include <QString>

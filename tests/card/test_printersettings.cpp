@@ -1,5 +1,5 @@
 // The program's one printer, and the real print path through CUPS to a queue by name.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 
 #include "support_cups.h"
 

@@ -117,7 +117,7 @@ private slots:
             QCOMPARE(t->controlId(), 4707);
             QCOMPARE(t->IMAGEFIT(), fit == u'B');
             QCOMPARE(t->toolTip(), QStringLiteral("Image -  (Frame)"));
-            QCOMPARE(t->owner(), &e->cardHost());
+            QVERIFY(t->cardBeneath() == e->card()); // the card of the editor that made it
         } else {
             auto *a = dynamic_cast<objects::ACONTROL *>(c);
             QVERIFY(a);

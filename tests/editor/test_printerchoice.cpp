@@ -11,7 +11,7 @@
 #include "support_upkeep.h"
 #include "support_shipped.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"
 

@@ -11,7 +11,7 @@
 #include "support_shipped.h"
 #include "support_twain.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"

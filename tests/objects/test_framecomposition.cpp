@@ -4,7 +4,6 @@
 // picture over the piece under its client area with the key colour transparent. Each
 // case is checked against an expected image worked out pixel by pixel from the rules.
 #include "objects/AControl.h"
-#include "objects/CardHost.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 #include "objects/TControl.h"
@@ -28,13 +27,15 @@ namespace {
 constexpr QRgb kKey = qRgb(220, 196, 223);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 
-// The card editor as the frame sees it: a canvas the size of the card area, the card
-// and the live control of each of its slots. A slot's box is where its control lies.
-class CardEditor : public QWidget, public CardHost
+// The card editor as the frame sees it: a canvas the size of the card area, and the
+// card the frame lies on as the editor hands it out: the slots with what each live
+// control holds now (a slot whose control is taken away is not on the card). A slot's
+// box is where its control lies.
+class CardEditor : public QWidget
 {
 public:
     ::card::Card model;
-    SlotControls controls{};
+    std::array<ObjectControl *, ::card::Card::kSlots> controls{};
 
     CardEditor(int width, int height)
     {
@@ -42,10 +43,26 @@ public:
         model.size = QSize(width, height);
     }
 
-    int NTOPY() const override { return height(); }
-    int NENDX() const override { return width(); }
-    ::card::Card card() const override { return model; }
-    SlotControls slotControls() const override { return controls; }
+    ::card::Card card() const
+    {
+        ::card::Card c = model;
+        for (int slot = 1; slot <= ::card::Card::kSlots; ++slot) {
+            const ObjectControl *control = controls[size_t(slot - 1)];
+            if (!control) {
+                c[slot] = {};
+                continue;
+            }
+            c[slot].content = control->content();
+            if (const auto *rich = dynamic_cast<const MULTIRICH *>(control))
+                c[slot].descriptor.setColour(rich->BACKGROUNDCOLOR());
+        }
+        return c;
+    }
+    // What the frames are given to reach the card they lie on.
+    operator TCONTROL::CardSource() const
+    {
+        return [this] { return card(); };
+    }
 
     // Puts a control in a slot, with the descriptor's layer (or alignment), fit (or
     // side) and frame letters, rotation and kind, and the control's place as its box.
@@ -117,7 +134,7 @@ private slots:
         QImage framePicture(2, 2, QImage::Format_RGB888);
         framePicture.fill(QColor::fromRgb(kKey));
         framePicture.setPixel(0, 0, qRgb(0, 200, 0));
-        auto *frame = new TCONTROL(&card, &card, 4703, QRect(40, 25, 60, 50));
+        auto *frame = new TCONTROL(card, &card, 4703, QRect(40, 25, 60, 50));
         frame->setContent(picture(QStringLiteral("frame.bmp"), framePicture));
         // Text fields: a rotatable text in magenta, and a rich-text field over it whose
         // text is a blank on a cyan fill.
@@ -184,9 +201,9 @@ private slots:
         leftRed.setPixel(1, 0, kKey);
         QImage leftBlue = leftRed;
         leftBlue.setPixel(0, 0, qRgb(0, 0, 255));
-        auto *a = new TCONTROL(&card, &card, 4701, QRect(10, 10, 40, 40));
+        auto *a = new TCONTROL(card, &card, 4701, QRect(10, 10, 40, 40));
         a->setContent(picture(QStringLiteral("a.bmp"), leftRed));
-        auto *b = new TCONTROL(&card, &card, 4702, QRect(30, 10, 40, 40));
+        auto *b = new TCONTROL(card, &card, 4702, QRect(30, 10, 40, 40));
         b->setContent(picture(QStringLiteral("b.bmp"), leftBlue));
         card.put(1, a, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
         card.put(2, b, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
@@ -219,7 +236,7 @@ private slots:
         QImage across(2, 1, QImage::Format_RGB888);
         across.setPixel(0, 0, qRgb(0, 0, 255));
         across.setPixel(1, 0, kKey);
-        auto *frame = new TCONTROL(&card, &card, 4701, QRect(5, 5, 42, 42));
+        auto *frame = new TCONTROL(card, &card, 4701, QRect(5, 5, 42, 42));
         frame->setContent(picture(QStringLiteral("across.bmp"), across));
         card.put(1, frame, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 90, QLatin1Char('I'));
         QString diff = differences(frame->__DRAW(frame->composeCard()), expected(QSize(40, 40), [](int x, int) {
@@ -247,9 +264,9 @@ private slots:
         auto *unreadable = new ACONTROL(&card, 4102, QRect(0, 0, 50, 50));
         unreadable->setContent(writeFile(tmp_.filePath(QStringLiteral("bad.bmp")), QByteArray("BM junk")));
         QCOMPARE(unreadable->IMAGEWIDTH(), 0);
-        auto *unreadableFrame = new TCONTROL(&card, &card, 4703, QRect(0, 0, 50, 50));
+        auto *unreadableFrame = new TCONTROL(card, &card, 4703, QRect(0, 0, 50, 50));
         unreadableFrame->setContent(tmp_.filePath(QStringLiteral("bad.bmp")));
-        auto *frame = new TCONTROL(&card, &card, 4704, QRect(30, 30, 10, 10));
+        auto *frame = new TCONTROL(card, &card, 4704, QRect(30, 30, 10, 10));
         card.put(1, missing, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char(' '), 0, QLatin1Char('I'));
         card.put(2, unreadable, QLatin1Char('O'), QLatin1Char('B'), QLatin1Char(' '), 0, QLatin1Char('I'));
         card.put(3, unreadableFrame, QLatin1Char('O'), QLatin1Char('B'), QLatin1Char('T'), 0, QLatin1Char('I'));
@@ -287,7 +304,7 @@ private slots:
         QImage framePicture(12, 12, QImage::Format_RGB888);
         framePicture.fill(QColor::fromRgb(kKey));
         QPainter(&framePicture).fillRect(QRect(0, 0, 12, 3), QColor(0, 120, 0));
-        auto *frame = new TCONTROL(&card, &card, 4704, QRect(20, 20, 80, 70));
+        auto *frame = new TCONTROL(card, &card, 4704, QRect(20, 20, 80, 70));
         frame->setContent(picture(QStringLiteral("frame12.bmp"), framePicture));
         card.put(1, rich, QLatin1Char('L'), QLatin1Char(' '), QLatin1Char('0'), 0, QLatin1Char('R'));
         card.put(2, rotatable, QLatin1Char('C'), QLatin1Char('R'), QLatin1Char('D'), 0, QLatin1Char('D'),

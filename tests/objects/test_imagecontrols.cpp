@@ -2,7 +2,7 @@
 // scroll rules, taking an image over, painting, the mouse, and picture file names
 // looked up in "assets\" with a warning only for the user's own choice.
 #include "objects/AControl.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
 #include "objects/KivPaintLibCtrl.h"
 #include "objects/TControl.h"
 
@@ -463,7 +463,7 @@ private slots:
 
         // Drawn twice, as a card is painted and printed.
         for (const double dpi : {96.0, 600.0}) {
-            const QImage drawn = objects::CardRenderer(card).printedPictures(dpi);
+            const QImage drawn = render::CardRenderer(card, render::pictureCache()).printedPictures(dpi);
             QVERIFY(!drawn.isNull());
         }
         QCOMPARE(render::pictureCache().decodes() - before, 3);

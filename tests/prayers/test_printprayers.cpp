@@ -8,7 +8,7 @@
 #include "support_printsetup.h"
 #include "support_seams.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "data/Layouts.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"

@@ -4,7 +4,7 @@
 // with a message and no window; the form shows the records and moves through them; the
 // window's own menu runs the shell's commands; printing writes the form; closing the
 // window leaves the child list and closes its table.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Commands.h"

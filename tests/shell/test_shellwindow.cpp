@@ -1,7 +1,7 @@
 // The shell window: construction and caption, the command rule (active child, shell,
 // class by name), exit and its refusal by a child, the child list, the menu rebuild with
 // recent items, the formatting toolbar and the font state it shares with the windows.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"

@@ -4,7 +4,7 @@
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
 #include "editor/CardMetafile.h"
-#include "objects/CardRenderer.h"
+#include "render/CardRenderer.h"
 #include "platform/imaging/Image.h"
 
 #include <QDir>
@@ -135,7 +135,7 @@ card::Card cardFromTables(const QString &format, const QString &name)
 
 QImage drawnCard(const card::Card &card, int dpi)
 {
-    objects::CardRenderer renderer(card);
+    render::CardRenderer renderer(card, render::pictureCache());
     return playedCard(editor::cardPicture(renderer, dpi), card.size, dpi);
 }
 

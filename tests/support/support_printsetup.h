@@ -2,7 +2,7 @@
 // Working the system's print dialog that the printer set-up opens ("Print Setup"), as a
 // user would: what it shows when it opens, choosing a printer or a file, OK or Cancel,
 // and the question Qt asks itself when the file chosen exists.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 
 #include <QMessageBox>
 #include <QString>

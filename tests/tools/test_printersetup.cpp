@@ -4,7 +4,7 @@
 // an existing file.
 #include "tools/PrinterSetup.h"
 
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "platform/runtime/MessageBox.h"
 #include "support_cups.h"
 #include "support_printsetup.h"

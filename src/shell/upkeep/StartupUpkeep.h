@@ -18,7 +18,7 @@
 // start: it is left as it is, the rest goes on, and the user is told what to do. A folder
 // the user may only read is read and never written (no question, no merge, no index),
 // and the user is told once that changes cannot be saved there.
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
 

@@ -1,4 +1,4 @@
-#include "card/PrinterSettings.h"
+#include "cardprint/PrinterSettings.h"
 
 #include <QPrinter>
 

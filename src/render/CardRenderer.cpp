@@ -1,0 +1,271 @@
+#include "render/CardRenderer.h"
+
+#include "render/ImageDrawing.h"
+#include "render/PictureFiles.h"
+#include "render/TextDrawing.h"
+#include "platform/rtf/RichText.h"
+#include "platform/runtime/Files.h"
+#include "platform/units/Units.h"
+
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace render {
+
+using card::ObjectDescriptor;
+using platform::imaging::Image;
+
+namespace {
+
+bool isPicture(const ObjectDescriptor &d)
+{
+    return d.kind() == ObjectDescriptor::Kind::Image || d.kind() == ObjectDescriptor::Kind::FrameImage;
+}
+
+// A plain picture as its image object shows it: decoded as the object decodes it, and
+// turned (as 32 bits) when its descriptor turns it by 1 to 359 degrees.
+Image shownPicture(PictureCache &cache, const QString &file, int rotation)
+{
+    // As decodePicture takes it, but by the name found: lowered, the name would be
+    // looked up again letter by letter in every folder of its path on every paint.
+    QString name = file;
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (name.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive))
+        return Image();
+    Image decoded = cache.decoded(name);
+    if (decoded.isNull() || rotation <= 0 || rotation >= 360)
+        return decoded;
+    decoded = Image();
+    return cache.turned(file, rotation);
+}
+
+} // namespace
+
+CardRenderer::CardRenderer(const card::Card &card, PictureCache &cache) : card_(card), cache_(cache) {}
+
+QString CardRenderer::pictureFile(int slot) const
+{
+    const card::Slot &s = card_[slot];
+    if (!isPicture(s.descriptor))
+        return QString();
+    const QString found = acceptedImagePath(s.content);
+    return (found.isEmpty() ? s.content : found).trimmed();
+}
+
+bool CardRenderer::hasPictures() const
+{
+    for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
+        if (isPicture(card_[slot].descriptor) && platform::File(pictureFile(slot)))
+            return true;
+    }
+    return false;
+}
+
+QImage CardRenderer::printedPictures(double dpi)
+{
+    if (card_.size.isEmpty() || !hasPictures())
+        return QImage();
+    return pictureLayer({}, platform::units::cardScale(dpi));
+}
+
+QImage CardRenderer::pictureLayer(const CardLayers &layers, double scale, const std::function<void(QPainter &)> &beneath)
+{
+    const QSize card = card_.size;
+    if (card.isEmpty() || !(scale > 0))
+        return QImage();
+    const QSize size(int(std::ceil(card.width() * scale - 1e-9)), int(std::ceil(card.height() * scale - 1e-9)));
+    QImage layer(size, QImage::Format_RGB32);
+    if (layer.isNull())
+        return layer;
+    // White, as the paper is: a background picture is ANDed onto it and onto the
+    // pictures beneath it, and the texts go over the result as vectors.
+    layer.fill(Qt::white);
+    QPainter painter(&layer);
+    painter.scale(double(size.width()) / card.width(), double(size.height()) / card.height());
+    // Unsmoothed, so the key colour is matched exactly and never blended into an edge.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (beneath)
+        beneath(painter);
+    drawPictures(painter, layers);
+    return layer;
+}
+
+void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
+{
+    // Pictures: beneath the background, the background, on top of it, then the rest;
+    // within a layer the back-most slot first.
+    for (const QChar pass : layers.pictures) {
+        for (int row = card::Card::kSlots; row >= 1; --row) {
+            const ObjectDescriptor &descriptor = card_[row].descriptor;
+            const bool plain = descriptor.kind() == ObjectDescriptor::Kind::Image;
+            const bool frame = descriptor.kind() == ObjectDescriptor::Kind::FrameImage;
+            if (!plain && !(frame && layers.frames))
+                continue;
+            if (descriptor.layerLetter() != pass)
+                continue;
+            const QString file = pictureFile(row);
+            if (!platform::File(file))
+                continue;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+
+            const QRect box = card_.placeOf(row);
+            const int X = box.x(), top = box.y(), W = box.width(), H = box.height();
+            const bool fits = descriptor.fits();
+            const int rotation = descriptor.rotation();
+            // A plain picture is drawn as its image object holds it, already turned.
+            Image shown;
+            if (plain && pass != QLatin1Char('B'))
+                shown = shownPicture(cache_, file, rotation);
+            // The size a fitted picture is worked out from: a plain picture as shown, a
+            // frame's picture unturned. A fitted picture of no size draws nothing at all.
+            QSize fitted;
+            if (fits) {
+                const QSize picture = plain ? (pass == QLatin1Char('B') ? shownPicture(cache_, file, rotation).size() : shown.size())
+                                            : cache_.turned(file, 0).size();
+                fitted = fittedSize(box.size(), picture);
+            }
+            const int zW = fitted.width(), zH = fitted.height();
+            if (fits && (zW <= 0 || zH <= 0))
+                continue;
+
+            const bool printed = layers.placement == PicturePlacement::Printed;
+            if (pass == QLatin1Char('B')) {
+                if (fits)
+                    detail::stretchAnded(painter, X + 1, top + 1, zW, zH + 1, cache_, file, rotation);
+                else
+                    detail::stretchAnded(painter, X + 1, top + 1, W, H + 1, cache_, file, rotation);
+            } else if (descriptor.isFrame()) {
+                // Another frame shows as its keyed picture; this one never draws itself.
+                if (row == layers.exceptSlot)
+                    continue;
+                const int w = fits ? zW : W, h = fits ? zH : H;
+                if (printed)
+                    detail::stretchKeyed(painter, X + 1, top - 1, w, h, cache_, file, rotation);
+                else
+                    detail::stretchKeyed(painter, X + 1, top - 2, w, h + 1, cache_, file, rotation);
+            } else if (plain && !shown.isNull()) {
+                if (printed)
+                    detail::stretchPlain(painter, X + 1, top - 2, fits ? zW : W, fits ? zH : H, cache_, file, rotation, shown);
+                else if (fits)
+                    detail::stretchPlain(painter, X + 2, top, zW, zH, cache_, file, rotation, shown);
+                else
+                    detail::stretchPlain(painter, X + 2, top, W - 2, H - 2, cache_, file, rotation, shown);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The parts of a drawing key, each written so that no two different lists of parts
+// make the same bytes.
+struct KeyWriter
+{
+    QByteArray bytes;
+
+    void number(qint64 n) { bytes.append(reinterpret_cast<const char *>(&n), sizeof n); }
+    void real(double d) { bytes.append(reinterpret_cast<const char *>(&d), sizeof d); }
+    void data(const QByteArray &b)
+    {
+        number(b.size());
+        bytes.append(b);
+    }
+    void text(const QString &t)
+    {
+        number(t.size());
+        bytes.append(reinterpret_cast<const char *>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
+    }
+};
+
+} // namespace
+
+QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool texts) const
+{
+    KeyWriter key;
+    key.number(card_.size.width());
+    key.number(card_.size.height());
+    const card::CardGeometry canvas = card_.geometry();
+    key.number(canvas.topY);
+    key.number(canvas.bottomScrollBar);
+    key.real(scale);
+    key.text(layers.pictures);
+    key.number(layers.frames);
+    key.number(layers.exceptSlot);
+    key.number(qint64(layers.placement));
+    key.number(texts);
+    for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
+        const card::Slot &s = card_[slot];
+        key.text(s.descriptor.text());
+        key.text(s.content);
+        // A picture read from its file: which file, and which version of it.
+        if (isPicture(s.descriptor))
+            key.data(detail::fileVersion(pictureFile(slot)));
+    }
+    return key.bytes;
+}
+
+QImage KeptImage::get(const QByteArray &key, const std::function<QImage()> &make)
+{
+    if (held_ && key == key_)
+        return image_;
+    // The old image goes before the new one is made, so the two are never held at once.
+    clear();
+    image_ = make();
+    key_ = key;
+    held_ = true;
+    return image_;
+}
+
+void KeptImage::clear()
+{
+    image_ = QImage();
+    key_.clear();
+    held_ = false;
+}
+
+void CardRenderer::eachText(const std::function<void(int slot, ObjectDescriptor::Kind kind)> &draw) const
+{
+    using Kind = ObjectDescriptor::Kind;
+    // Text on top of every picture: rotatable text from the back, rich text from the front.
+    for (int slot = card::Card::kSlots; slot >= 1; --slot) {
+        if (card_[slot].descriptor.kind() == Kind::RotatableText)
+            draw(slot, Kind::RotatableText);
+    }
+    for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
+        if (card_[slot].descriptor.kind() == Kind::RichText)
+            draw(slot, Kind::RichText);
+    }
+}
+
+void CardRenderer::drawTexts(QPainter &painter)
+{
+    eachText([&](int slot, ObjectDescriptor::Kind kind) {
+        painter.save();
+        if (kind == ObjectDescriptor::Kind::RotatableText)
+            drawRotatableText(painter, slot);
+        else
+            drawRichText(painter, slot);
+        painter.restore();
+    });
+}
+
+void CardRenderer::drawRotatableText(QPainter &painter, int slot)
+{
+    const card::Slot &s = card_[slot];
+    if (s.descriptor.kind() == ObjectDescriptor::Kind::RotatableText)
+        drawRotatableField(painter, card_.placeOf(slot), s.descriptor, s.content);
+}
+
+bool CardRenderer::drawRichText(QPainter &painter, int slot)
+{
+    const card::Slot &s = card_[slot];
+    if (s.descriptor.kind() != ObjectDescriptor::Kind::RichText)
+        return false;
+    const std::shared_ptr<const platform::rtf::RichText> text = cache_.fieldText(s.content, s.descriptor.alignmentLetter());
+    return render::drawRichText(painter, card_.placeOf(slot), text->document(), s.descriptor.colour());
+}
+
+} // namespace render
