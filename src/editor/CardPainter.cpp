@@ -155,12 +155,10 @@ FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches)
 
 card::Card VELLORAS::card() const
 {
-    card::Card c;
-    c.format = CFORMAT.trimmed();
+    card::Card c = document_.card();
+    c.format = CFORMAT().trimmed();
     c.size = cardSize();
     c.canvas = cardGeometry();
-    for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        c[n] = ALAYOUT[n];
     return c;
 }
 
@@ -168,7 +166,7 @@ objects::SlotControls VELLORAS::slotControls() const
 {
     objects::SlotControls controls{};
     for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        controls[size_t(n - 1)] = ALAYOUT[n].control();
+        controls[size_t(n - 1)] = ALAYOUT()[n].control();
     return controls;
 }
 
@@ -177,7 +175,7 @@ QImage VELLORAS::composeCardPictures(const objects::CardLayers &which, double sc
     objects::CardRenderer renderer(card(), slotControls());
     if (!foldLine)
         return renderer.pictureLayer(which, scale);
-    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS[card::PrintSettings::kCardWidth].toNumber());
+    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber());
     const int height = cardSize().height();
     return renderer.pictureLayer(which, scale, [&](QPainter &painter) { drawFold(painter, fold, height); });
 }
@@ -187,7 +185,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     const QRect card(QPoint(0, 0), cardSize());
     if (card.isEmpty())
         return;
-    const bool folded = CFORMAT.trimmed() == QLatin1String("PC03");
+    const bool folded = CFORMAT().trimmed() == QLatin1String("PC03");
 
     // The pictures the live controls do not show: all of them in text and preview mode,
     // the plain background pictures in select mode (their controls are hidden), none in
@@ -207,7 +205,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
         // drag or a window passing over the card repaints it many times unchanged.
         const double scale = painter.device()->devicePixelRatioF();
         QByteArray key = objects::CardRenderer(this->card(), slotControls()).drawingKey(*pictures, scale, false);
-        const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
+        const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
         for (const int n : {int(folded), fold.x, fold.bandWidth})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
         const QImage layer = shownPictures_.get(key, [&] { return composeCardPictures(*pictures, scale, folded); });
@@ -215,7 +213,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     } else {
         painter.fillRect(card, Qt::white);
         if (folded)
-            drawFold(painter, foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()), card.height());
+            drawFold(painter, foldGuide(card.width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber()), card.height());
     }
 
     // In preview the window draws the texts too, as the printed card has them: recorded
@@ -226,7 +224,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
             QPainter recorder(&texts);
             const objects::CardRenderer renderer(this->card(), slotControls());
             renderer.eachText([&](int slot, ObjectControl::Kind kind) {
-                ObjectControl &control = *ALAYOUT[slot].control();
+                ObjectControl &control = *ALAYOUT()[slot].control();
                 recorder.save();
                 if (kind == ObjectControl::Kind::RotatableText)
                     DESCSHOW(control, slot, recorder);

@@ -160,7 +160,7 @@ void VELLORAS::rightPress(const QPoint &point)
         // offer no way to add anything. A selected frame offers its own menu.
         const bool inSelection = ORECT && ORECT->ORECT.contains(point);
         const QPoint at = cardGeometry().toWidget(point);
-        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.controlAt(at, Kind::Image) && !inSelection;
+        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT().controlAt(at, Kind::Image) && !inSelection;
         if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
@@ -177,7 +177,7 @@ void VELLORAS::rightPress(const QPoint &point)
                 menu = new tools::IDMENU;
                 const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
                 if (n) {
-                    const card::ObjectDescriptor &d = ALAYOUT[n].descriptor;
+                    const card::ObjectDescriptor &d = ALAYOUT()[n].descriptor;
                     if (d.fits())
                         menu->UNCHECKITEM(kImageStretch);
                     else
@@ -214,7 +214,7 @@ void VELLORAS::rightPress(const QPoint &point)
         setContextMenu(nullptr);
         // Texts lie over the pictures on the card: a frame in a lower slot does not hide
         // the rotatable field under the press.
-        ObjectControl *hit = ALAYOUT.controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
+        ObjectControl *hit = ALAYOUT().controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
         if (hit) {
             OSELEDIT = hit;
             showContextMenu(new tools::DEMENU, point);
@@ -241,8 +241,9 @@ void VELLORAS::dragSelection(const DragStart &start, const QPoint &pointer)
     const DragLimits limits{NTOPY, NENDX, NMARGIN, cardGeometry().allowance()};
     if (const std::optional<CanvasBox> moved = dragStep(start, ORECT->ORECT, pointer, limits)) {
         // Every step the pointer may take counts as a change, also one that the
-        // limits hold where it began.
-        LCHANGE = true;
+        // limits hold where it began: the object stays where it is until the release.
+        if (const int n = __GETLAYOUTBYOBJECT(OSELEDIT))
+            document_.setBox(n, document_.slot(n).descriptor.box());
         const CanvasBox oldArea = ORECT->area();
         ORECT = Selection::ofRectangle(*moved);
         repaintBox(oldArea);
@@ -295,8 +296,14 @@ void VELLORAS::releaseSelection(bool left)
         canvas()->repaintArea(oldBox);
         // The descriptor keeps the box as the control now stands, less the scroll-bar
         // strip, its numbers right-aligned with blanks.
-        if (const int n = __GETLAYOUTBYOBJECT(control))
-            ALAYOUT[n].setBox(geometry.fromWidget(placed), geometry);
+        // A release where the drag began is no change of its own.
+        if (const int n = __GETLAYOUTBYOBJECT(control)) {
+            const card::DescriptorBox now = geometry.fromWidget(placed);
+            if (now == document_.slot(n).descriptor.box())
+                document_.restateBox(n);
+            else
+                document_.setBox(n, now);
+        }
     }
     if (LEDLAY() && left)
         __REDRAW();
@@ -377,7 +384,7 @@ void VELLORAS::setModeContextMenu()
 void VELLORAS::selectBackground()
 {
     for (int n = LayoutSlots::kCount; n >= 1; --n) {
-        const LayoutSlot &s = ALAYOUT[n];
+        const LayoutSlot s = ALAYOUT()[n];
         ObjectControl *c = s.control();
         if (c && c->controlKind() == Kind::Image && s.descriptor.layerLetter() == QLatin1Char('B')) {
             SETRECT(c);
@@ -402,8 +409,7 @@ void VELLORAS::moveSelectedTo(bool front)
     const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
     if (!n)
         return;
-    ALAYOUT.move(n, front ? 1 : LayoutSlots::kCount);
-    __COMPRESSLAYOUT();
+    document_.moveSlot(n, front ? 1 : LayoutSlots::kCount);
     __RELOAD();
 }
 

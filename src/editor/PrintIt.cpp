@@ -79,10 +79,10 @@ void VELLORAS::PRINTIT()
     device.setPageSize(QPageSize(QPageSize::Letter));
     if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
         setup(device);
-    device.setPageOrientation(APRINTS[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
+    device.setPageOrientation(APRINTS()[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
                                   ? QPageLayout::Landscape
                                   : QPageLayout::Portrait);
-    NCARDS = cardsPerSheet(CFORMAT);
+    NCARDS = cardsPerSheet(CFORMAT());
 
     PCPRINTDLG dialog(*this, device);
     if (runDialog(dialog) != 1)
@@ -99,7 +99,7 @@ void VELLORAS::PRINTIT()
             prefs.LRITEDGE = false;
     }
     const PrintRequest request = dialog.request();
-    const SheetPlacement placement = placeSheet(request, APRINTS, landscape, prefs);
+    const SheetPlacement placement = placeSheet(request, APRINTS(), landscape, prefs);
     if (placement.paperSize)
         _SETPAPERSIZE(device, placement.paperSize->first, placement.paperSize->second);
     NCARDS = request.NCARDS;

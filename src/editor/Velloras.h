@@ -7,6 +7,7 @@
 //
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
+#include "editor/CardDocument.h"
 #include "editor/CardMetafile.h"
 #include "editor/CardPainter.h"
 #include "editor/LayoutSlots.h"
@@ -100,8 +101,12 @@ public:
     // State, by the names the other parts of the program use.
     std::unique_ptr<data::LAYOUTS> OLSV; // the layout table, open while the editor lives
     bool LVIEWONLY = false;              // the record lock was refused; the user chose to view
-    QString CFORMAT;                     // Format identifier
-    QString CLAYOUT;                     // layout name; empty for a new layout
+    // The card being edited, and with it what the layout is: Format identifier, layout
+    // name (empty for a new layout), the slots, the print settings, unsaved changes.
+    CardDocument &document() { return document_; }
+    const CardDocument &document() const { return document_; }
+    const QString &CFORMAT() const { return document_.format(); }
+    const QString &CLAYOUT() const { return document_.layoutName(); }
     objects::ControlPointer OSELEDIT;    // the selected object's control; empties when it goes
     objects::ControlPointer OSELIMAGE;   // the image whose commands run; empties when it goes
     int NKEY = 0;                        // the open key's digit: -1 none, 0 picker, 1-5 recent entry
@@ -115,9 +120,10 @@ public:
     bool LTEDIT() const { return NMODE == EditorMode::Text; }
     std::optional<QPoint> OMDPOINT;      // last mouse press, canvas (bottom-up) coordinates
     std::optional<QPoint> OADPOINT;      // where new objects are placed
-    bool LCHANGE = false;                // unsaved changes
-    LayoutSlots ALAYOUT;
-    card::PrintSettings APRINTS;
+    bool LCHANGE() const { return document_.changed(); }
+    // The document's slots, each with the control that shows it.
+    const LayoutSlots &ALAYOUT() const { return slots_; }
+    const card::PrintSettings &APRINTS() const { return document_.printSettings(); }
     int NCARDS = 0;
     bool LBSBAR = false;                 // horizontal scroll bar: the card starts 17 pixels up
     bool LRSBAR = false;                 // vertical scroll bar
@@ -200,7 +206,7 @@ public:
     bool __POINTINIMAGE() const;
     bool __POINTINTEXT() const;
     bool __ISBACKGROUND() const;
-    void __COMPRESSLAYOUT() { ALAYOUT.compress(); }
+    void __COMPRESSLAYOUT() { document_.compress(); }
 
     // Offers the layout picker (unless skip); true when a layout or New was chosen.
     bool SELECTLAYOUT(bool noLoad = false, bool skip = false);
@@ -428,7 +434,23 @@ private:
     // After loading: names the pictures of the card that show nothing, and why.
     void tellUnshownPictures();
 
+    friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
+    friend void applyModeToControls(VELLORAS &editor);
+
+    // A slot's control takes the box its descriptor now holds.
+    void placeControl(int slot);
+    // Makes the control of slot n from the document, shown, or none.
+    objects::ObjectControl *makeControl(int n, const ControlMaker &maker);
+    // A text field's content went to the document: the card is current whatever the
+    // field holds.
+    void takeFieldContent(const objects::ObjectControl *control);
+
     EditorHost &host_;
+    CardDocument document_;
+    LayoutSlots slots_{document_};
+    // Controls are being made from the document: what their fields report then is the
+    // document's own content coming back.
+    bool makingControls_ = false;
     std::unique_ptr<objects::CardHost> cardHost_;
     // Painting speed: the picture layers the canvas last showed, kept between paints
     // while nothing they are drawn from changes (CardPainter.cpp).

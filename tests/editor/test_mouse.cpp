@@ -99,7 +99,7 @@ struct Opened
     }
     CanvasBox controlBox(int slot) const
     {
-        return CanvasBox::fromWidget(e->ALAYOUT[slot].control()->widget()->geometry(), e->cardGeometry());
+        return CanvasBox::fromWidget(e->ALAYOUT()[slot].control()->widget()->geometry(), e->cardGeometry());
     }
     int selectedSlot() const { return e->OSELEDIT ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT) : 0; }
 };
@@ -304,7 +304,7 @@ private slots:
             QVERIFY(!o.e->ODRAGORI);
             QCOMPARE(o.e->canvas()->cursor().shape(), Qt::ArrowCursor);
             QCOMPARE(bool(o.e->ORECT), slot != 0);
-            QVERIFY(!o.e->LCHANGE);
+            QVERIFY(!o.e->LCHANGE());
         }
     }
 
@@ -356,9 +356,9 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"), scrollBar);
         QVERIFY(o.e);
-        const QString before = o.e->ALAYOUT[1].descriptor.text();
-        const QString other = o.e->ALAYOUT[2].descriptor.text();
-        const QRect controlBefore = o.e->ALAYOUT[1].control()->widget()->geometry();
+        const QString before = o.e->ALAYOUT()[1].descriptor.text();
+        const QString other = o.e->ALAYOUT()[2].descriptor.text();
+        const QRect controlBefore = o.e->ALAYOUT()[1].control()->widget()->geometry();
 
         o.press(o.up({70, 120})); // select
         o.release(o.up({70, 120}));
@@ -367,8 +367,8 @@ private slots:
         o.drag(to);
         const CanvasBox object{stored.x(), stored.y() + o.allowance(), stored.width(), stored.height()};
         QCOMPARE(o.e->ORECT->object(), object);
-        QCOMPARE(o.e->LCHANGE, changed);
-        QCOMPARE(o.e->ALAYOUT[1].control()->widget()->geometry(), controlBefore); // until the release
+        QCOMPARE(o.e->LCHANGE(), changed);
+        QCOMPARE(o.e->ALAYOUT()[1].control()->widget()->geometry(), controlBefore); // until the release
         if (changed) {
             QCOMPARE(o.host.messages.last(), editor::positionText(o.e->ORECT->ORECT));
             QVERIFY(o.e->timerRunning());
@@ -379,9 +379,9 @@ private slots:
         o.release(to);
         QCOMPARE(o.controlBox(1), object);
         const card::DescriptorBox box{stored.x(), stored.y(), stored.width(), stored.height()};
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, box));
-        QCOMPARE(o.e->ALAYOUT[2].descriptor.text(), other);
-        QCOMPARE(o.e->LCHANGE, changed); // the release leaves it
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), withBox(before, box));
+        QCOMPARE(o.e->ALAYOUT()[2].descriptor.text(), other);
+        QCOMPARE(o.e->LCHANGE(), changed); // the release leaves it
         QCOMPARE(*o.e->ORECT, Selection::around(object));
         QVERIFY(o.e->timerRunning());
     }
@@ -417,13 +417,13 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"), true);
         QVERIFY(o.e);
-        const QString before = o.e->ALAYOUT[1].descriptor.text();
+        const QString before = o.e->ALAYOUT()[1].descriptor.text();
         QCOMPARE(before.mid(51, 20), QStringLiteral("00050001000006000040"));
         o.press(o.up({70, 120}));
         o.release(o.up({70, 120}));
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, {50, 100, 60, 40}));
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text().mid(51, 20), QStringLiteral("   50  100   60   40"));
-        QVERIFY(!o.e->LCHANGE);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), withBox(before, {50, 100, 60, 40}));
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text().mid(51, 20), QStringLiteral("   50  100   60   40"));
+        QVERIFY(!o.e->LCHANGE());
         // Text and preview mode leave the mouse to the controls: nothing is selected.
         o.e->FORMVIEW();
         o.press(o.up({70, 120}));
@@ -619,9 +619,9 @@ private slots:
         o.release({200, 20}, Qt::RightButton);
         QVERIFY(o.popups.menu);
         o.popups.menu->item(24426)->trigger(); // "Add &image"
-        QTRY_VERIFY(!o.e->ALAYOUT[3].descriptor.isBlank());
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
-        QVERIFY(o.e->LCHANGE);
+        QTRY_VERIFY(!o.e->ALAYOUT()[3].descriptor.isBlank());
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
+        QVERIFY(o.e->LCHANGE());
     }
 
     // A frame picked with nothing selected comes to the front, selected and held; one
@@ -645,16 +645,16 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Frame"), kStamp, objects);
         Opened o(QStringLiteral("Frame"));
         QVERIFY(o.e);
-        const QString frame = o.e->ALAYOUT[slot].descriptor.text();
+        const QString frame = o.e->ALAYOUT()[slot].descriptor.text();
         o.press({40, 320});
         QVERIFY(o.e->ORECT);
         QCOMPARE(o.selectedSlot(), 1);
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), frame);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), frame);
         QCOMPARE(o.e->ORECT->object(), (CanvasBox{20, 300, 60, 50}));
         QCOMPARE(o.e->NRECTNUM, 1);
-        QCOMPARE(o.e->LCHANGE, changed);
+        QCOMPARE(o.e->LCHANGE(), changed);
         o.release({40, 320});
-        QCOMPARE(o.e->LCHANGE, changed);
+        QCOMPARE(o.e->LCHANGE(), changed);
     }
 
     // What reaches the screen while dragging over a frame that covers the whole card:
@@ -706,7 +706,7 @@ private slots:
         QVERIFY(o.e);
         QVERIFY(QTest::qWaitForWindowActive(&o.area));
         o.e->EDITFORM();
-        QWidget *field = o.e->ALAYOUT[2].control()->widget();
+        QWidget *field = o.e->ALAYOUT()[2].control()->widget();
         const QPoint inField = o.widgetAt({60, 230});
         QTest::mouseClick(o.e->canvas()->window()->windowHandle(), Qt::LeftButton, {},
                           o.e->canvas()->mapTo(o.e->canvas()->window(), inField));
@@ -744,7 +744,7 @@ private slots:
         QCOMPARE(o.host.messages.last(), QString());
         o.press({110, 210}, Qt::RightButton);
         QCOMPARE(o.popups.templateName(), QStringLiteral("DEMenu"));
-        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT[2].control()->widget());
+        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT()[2].control()->widget());
         o.release({110, 210}, Qt::RightButton);
     }
 
@@ -778,8 +778,8 @@ private slots:
         QVERIFY(o.e);
         std::map<int, QString> contents; // by the object's x
         for (int n = 1; n <= 5; ++n)
-            contents[o.e->ALAYOUT[n].descriptor.x()] = o.e->ALAYOUT[n].control()->content();
-        o.e->SETRECT(o.e->ALAYOUT[slot].control());
+            contents[o.e->ALAYOUT()[n].descriptor.x()] = o.e->ALAYOUT()[n].control()->content();
+        o.e->SETRECT(o.e->ALAYOUT()[slot].control());
         QVERIFY(platform::runCommand(o.e, command));
         const auto objectsInSlots = [](const editor::LayoutSlots &rows) {
             QList<int> seen;
@@ -787,18 +787,18 @@ private slots:
                 seen << rows[n].descriptor.x() / 10;
             return seen;
         };
-        QCOMPARE(objectsInSlots(o.e->ALAYOUT), order + QList<int>{0});
-        QVERIFY(o.e->LCHANGE);
+        QCOMPARE(objectsInSlots(o.e->ALAYOUT()), order + QList<int>{0});
+        QVERIFY(o.e->LCHANGE());
         QCOMPARE(o.e->NMODE, editor::EditorMode::Select);
         QVERIFY(!o.e->ORECT);
         for (int n = 1; n <= 5; ++n) {
-            QVERIFY(o.e->ALAYOUT[n].control());
-            QCOMPARE(o.e->ALAYOUT[n].control()->widget()->geometry(),
-                     o.e->cardGeometry().toWidget(o.e->ALAYOUT[n].descriptor.box()));
+            QVERIFY(o.e->ALAYOUT()[n].control());
+            QCOMPARE(o.e->ALAYOUT()[n].control()->widget()->geometry(),
+                     o.e->cardGeometry().toWidget(o.e->ALAYOUT()[n].descriptor.box()));
         }
         // The contents went with their rows.
         for (int n = 1; n <= 5; ++n)
-            QCOMPARE(o.e->ALAYOUT[n].control()->content(), contents[o.e->ALAYOUT[n].descriptor.x()]);
+            QCOMPARE(o.e->ALAYOUT()[n].control()->content(), contents[o.e->ALAYOUT()[n].descriptor.x()]);
 
         DialogScript dialogs;
         dialogs.saveNames = {QStringLiteral("Five")};
@@ -806,14 +806,16 @@ private slots:
         o.e->close();
         const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Five"));
         QVERIFY(stored.found);
-        editor::LayoutSlots saved;
+        ::card::Card stack;
         for (int n = 1; n <= 6; ++n)
-            saved[n].descriptor = card::ObjectDescriptor(stored.descriptors[n - 1]);
-        QCOMPARE(objectsInSlots(saved), order + QList<int>{0});
+            stack[n].descriptor = card::ObjectDescriptor(stored.descriptors[n - 1]);
+        editor::CardDocument savedCard;
+        savedCard.load(stack);
+        QCOMPARE(objectsInSlots(editor::LayoutSlots(savedCard)), order + QList<int>{0});
 
         Opened again(QStringLiteral("Five"));
         QVERIFY(again.e);
-        QCOMPARE(objectsInSlots(again.e->ALAYOUT), order + QList<int>{0});
+        QCOMPARE(objectsInSlots(again.e->ALAYOUT()), order + QList<int>{0});
     }
 
     // Without a selection the stacking commands do nothing.
@@ -823,11 +825,11 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"));
         QVERIFY(o.e);
-        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        const QString first = o.e->ALAYOUT()[1].descriptor.text();
         o.e->MOVETOBACK();
         o.e->MOVETOFRONT();
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
-        QVERIFY(!o.e->LCHANGE);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), first);
+        QVERIFY(!o.e->LCHANGE());
     }
 
     // Every mode entry lets go of the selection; select and background mode give the
@@ -930,12 +932,12 @@ private slots:
         Opened k(QStringLiteral("ByKey"), scrollBar);
         Opened m(QStringLiteral("ByMouse"), scrollBar);
         QVERIFY(k.e && m.e);
-        const QString before = k.e->ALAYOUT[1].descriptor.text();
+        const QString before = k.e->ALAYOUT()[1].descriptor.text();
         const QPoint inside = k.up(at + QPoint(30, 20));
         for (Opened *o : {&k, &m}) {
             o->press(inside);
             o->release(inside);
-            QVERIFY(o->e->ORECT && !o->e->LCHANGE);
+            QVERIFY(o->e->ORECT && !o->e->LCHANGE());
         }
         QCOMPARE(k.e->canvas()->focusPolicy(), Qt::StrongFocus);
 
@@ -954,8 +956,8 @@ private slots:
 
         const CanvasBox object{stored.x(), stored.y() + k.allowance(), stored.width(), stored.height()};
         QCOMPARE(k.controlBox(1), object);
-        QCOMPARE(k.e->ALAYOUT[1].descriptor.text(), withBox(before, {stored.x(), stored.y(), stored.width(), stored.height()}));
-        QVERIFY(k.e->LCHANGE);
+        QCOMPARE(k.e->ALAYOUT()[1].descriptor.text(), withBox(before, {stored.x(), stored.y(), stored.width(), stored.height()}));
+        QVERIFY(k.e->LCHANGE());
         QCOMPARE(*k.e->ORECT, Selection::around(object));
         QCOMPARE(k.host.messages.last(), editor::positionText(k.e->ORECT->ORECT));
         QCOMPARE(k.e->NRECTNUM, 0);
@@ -964,8 +966,8 @@ private slots:
         // The mouse did the same.
         QCOMPARE(m.controlBox(1), k.controlBox(1));
         for (int slot = 1; slot <= 2; ++slot)
-            QCOMPARE(m.e->ALAYOUT[slot].descriptor.text(), k.e->ALAYOUT[slot].descriptor.text());
-        QCOMPARE(m.e->LCHANGE, k.e->LCHANGE);
+            QCOMPARE(m.e->ALAYOUT()[slot].descriptor.text(), k.e->ALAYOUT()[slot].descriptor.text());
+        QCOMPARE(m.e->LCHANGE(), k.e->LCHANGE());
         QCOMPARE(*m.e->ORECT, *k.e->ORECT);
         QCOMPARE(m.host.messages.last(), k.host.messages.last());
         QCOMPARE(k.selectedSlot(), 1);
@@ -1018,16 +1020,16 @@ private slots:
         QVERIFY(m.popups.menu && m.popups.menu->item(item));
         QVERIFY(m.popups.menu->item(item)->text().endsWith(QStringLiteral("\tDel"))); // the menu names the key
         m.popups.menu->item(item)->trigger();
-        QTRY_VERIFY(m.e->ALAYOUT[4].descriptor.isBlank());
+        QTRY_VERIFY(m.e->ALAYOUT()[4].descriptor.isBlank());
 
         for (int slot = 1; slot <= editor::LayoutSlots::kCount; ++slot) {
-            QCOMPARE(k.e->ALAYOUT[slot].descriptor.text(), m.e->ALAYOUT[slot].descriptor.text());
-            QCOMPARE(k.e->ALAYOUT[slot].content, m.e->ALAYOUT[slot].content);
+            QCOMPARE(k.e->ALAYOUT()[slot].descriptor.text(), m.e->ALAYOUT()[slot].descriptor.text());
+            QCOMPARE(k.e->ALAYOUT()[slot].content, m.e->ALAYOUT()[slot].content);
         }
-        QVERIFY(k.e->ALAYOUT[4].descriptor.isBlank());
+        QVERIFY(k.e->ALAYOUT()[4].descriptor.isBlank());
         QCOMPARE(k.e->canvas()->objectControls().size(), 3);
         for (Opened *o : {&k, &m}) {
-            QVERIFY(o->e->LCHANGE);
+            QVERIFY(o->e->LCHANGE());
             QVERIFY(!o->e->OUTOFOBJECTS);
             QVERIFY(!o->e->ORECT);
             QVERIFY(!o->e->OSELEDIT);
@@ -1047,15 +1049,15 @@ private slots:
         // Nothing selected.
         for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Right), int(Qt::Key_Up)})
             QVERIFY(!o.e->cardKey(key, Qt::NoModifier));
-        QVERIFY(!o.e->LCHANGE);
+        QVERIFY(!o.e->LCHANGE());
         // A click writes the box back in its blank-padded form; from then on it stays.
         o.press({70, 120});
         o.release({70, 120});
-        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        const QString first = o.e->ALAYOUT()[1].descriptor.text();
         const auto unchanged = [&] {
-            QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
-            QVERIFY(!o.e->ALAYOUT[2].descriptor.isBlank());
-            QVERIFY(!o.e->LCHANGE);
+            QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), first);
+            QVERIFY(!o.e->ALAYOUT()[2].descriptor.isBlank());
+            QVERIFY(!o.e->LCHANGE());
         };
         // The selection let go by a press beside it: OSELEDIT stays, but nothing is selected.
         o.press({200, 20});
@@ -1116,13 +1118,13 @@ private slots:
         QVERIFY(e);
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
         popups.menu->item(24426)->trigger(); // "Add &image"
-        QTRY_VERIFY(!e->ALAYOUT[1].descriptor.isBlank());
-        QCOMPARE(e->ALAYOUT[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY - 52));
+        QTRY_VERIFY(!e->ALAYOUT()[1].descriptor.isBlank());
+        QCOMPARE(e->ALAYOUT()[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY - 52));
         QVERIFY(chooser.requests.isEmpty());
-        auto *image = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[1].control());
+        auto *image = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[1].control());
         QVERIFY(image);
         QVERIFY(!image->IMAGE()->ISVALID());
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
 
         const QPoint inside(25, e->NTOPY - 27);
         const auto chooseFromItsMenu = [&] {
@@ -1170,7 +1172,7 @@ private slots:
         QVERIFY(o.e->EDITBACK());
         QVERIFY(chooser.requests.isEmpty());
         const int endX = o.e->NENDX, topY = o.e->NTOPY;
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{40, 40, endX - 80, topY - 80}));
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{40, 40, endX - 80, topY - 80}));
         QCOMPARE(o.selectedSlot(), 3);
         QCOMPARE(o.e->ORECT->object(), (CanvasBox{40, 40, endX - 80, topY - 80}));
 
@@ -1179,7 +1181,7 @@ private slots:
         QVERIFY(o.popups.menu->isItemChecked(28788)); // "&Stretch to fit"
         o.popups.menu->item(28787)->trigger();
         QTRY_COMPARE(chooser.requests.size(), 1);
-        QCOMPARE(o.e->ALAYOUT[3].control()->content(), sky);
+        QCOMPARE(o.e->ALAYOUT()[3].control()->content(), sky);
 
         const QImage card = o.e->composeCardPictures({}, 1.0, false);
         const QRgb blue = qRgb(0, 0, 200);
@@ -1199,7 +1201,7 @@ private slots:
         dragHandle(o.e->ORECT->ORECTD, {endX - 1, topY + 50});
         dragHandle(o.e->ORECT->ORECTL, {1, 100});
         dragHandle(o.e->ORECT->ORECTB, {100, 1});
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{4, 4, endX - 8, topY - 8}));
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{4, 4, endX - 8, topY - 8}));
     }
 
     // A new card opens with the add menu shown at the canvas's top-left corner.

@@ -273,9 +273,9 @@ private slots:
         OpenedEditor opened(format, QStringLiteral("Marked"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(hSteps));
-        e->APRINTS[card::PrintSettings::kAdjustY] = platform::Value(double(vSteps));
-        e->APRINTS[card::PrintSettings::kAdjustScale] = platform::Value(double(scale));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustX, platform::Value(double(hSteps)));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustY, platform::Value(double(vSteps)));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustScale, platform::Value(double(scale)));
 
         const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
@@ -587,7 +587,7 @@ private slots:
         QCOMPARE(redMarks(firstPage(first)).size(), 8);
 
         // The user puts a blue picture in the mark's place.
-        auto *mark = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[2].control());
+        auto *mark = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[2].control());
         QVERIFY(mark);
         const QString blue = writePicture(folder.dir.filePath(QStringLiteral("blue.bmp")), solidPicture(4, 4, 0xFF0000FF));
         mark->FILENAME(blue);
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(e);
         opened.boxes.boxes.clear();
         if (what == QLatin1String("nocard"))
-            e->APRINTS[card::PrintSettings::kCardWidth] = platform::Value(0.5);
+            e->document().setPrintSetting(card::PrintSettings::kCardWidth, platform::Value(0.5));
         opened.boxes.answer(QStringLiteral("Pictures missing"), {what == QLatin1String("missing-yes") ? platform::BOXREPLYYES
                                                                                                      : platform::BOXREPLYNO});
         const QString pdf = what == QLatin1String("noprinter") ? QString() : folder.dir.filePath(QStringLiteral("sheet.pdf"));

@@ -173,7 +173,7 @@ private slots:
                 QCOMPARE(editors.size(), 1);
                 QVERIFY(editors[0]->tableReadOnly());
                 QVERIFY(editors[0]->LVIEWONLY);
-                QCOMPARE(editors[0]->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
+                QCOMPARE(editors[0]->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
                 QCOMPARE(boxes.boxes.size(), size_t(1));
                 QVERIFY(handler.untouched());
             }
