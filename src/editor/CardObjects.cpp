@@ -83,9 +83,9 @@ void place(QWidget *w, bool shown, bool enabled)
 // ---------------------------------------------------------------------------------------
 // The editor as its frame images see it.
 
-int EditorCard::NTOPY() const { return editor_.NTOPY; }
+int EditorCard::NTOPY() const { return editor_.NTOPY(); }
 
-int EditorCard::NENDX() const { return editor_.NENDX; }
+int EditorCard::NENDX() const { return editor_.NENDX(); }
 
 card::Card EditorCard::card() const { return editor_.card(); }
 
@@ -372,7 +372,7 @@ QPoint richTextPlacement(const std::optional<QPoint> &point, int endX, int topY,
 
 bool VELLORAS::ADDIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
@@ -385,8 +385,8 @@ bool VELLORAS::ADDIMAGE()
 ObjectControl *VELLORAS::ADDBACKGROUND()
 {
     const int bar = cardGeometry().allowance();
-    const int width = NENDX - 80;
-    const int height = NTOPY - 80 - bar;
+    const int width = endX_ - 80;
+    const int height = topY_ - 80 - bar;
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return nullptr;
@@ -399,7 +399,7 @@ ObjectControl *VELLORAS::ADDBACKGROUND()
 
 void VELLORAS::ADDRTEXTFIELD()
 {
-    const QPoint at = richTextPlacement(OADPOINT, NENDX, NTOPY, cardGeometry().allowance());
+    const QPoint at = richTextPlacement(OADPOINT, endX_, topY_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // Nothing added is nothing changed: the layout stays as saved.
     if (!slot)

@@ -242,14 +242,14 @@ void VELLORAS::EXPOSE(QPainter &painter)
 void VELLORAS::paintSelection(QPainter &painter)
 {
     // The rectangle, then the top, right, bottom, left and corner handles.
-    if (LEDLAY() && ORECT) {
+    if (LEDLAY() && selection_) {
         const card::CardGeometry geometry = cardGeometry();
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(ORECT->ORECT.toWidget(geometry).adjusted(0, 0, -1, -1));
-        for (const CanvasBox &h : {ORECT->ORECTT, ORECT->ORECTR, ORECT->ORECTB, ORECT->ORECTL, ORECT->ORECTD})
+        painter.drawRect(selection_->ORECT.toWidget(geometry).adjusted(0, 0, -1, -1));
+        for (const CanvasBox &h : {selection_->ORECTT, selection_->ORECTR, selection_->ORECTB, selection_->ORECTL, selection_->ORECTD})
             painter.fillRect(h.toWidget(geometry), Qt::black);
         painter.restore();
     }

@@ -126,7 +126,7 @@ void SAVELAYOUT::save()
     }
     // A view-only copy holds no lock and may be stale: writing it over a stored layout
     // could undo the work of the editor that holds the lock.
-    if (owner_->LVIEWONLY) {
+    if (owner_->LVIEWONLY()) {
         refuseName(this, QStringLiteral("This card is open for viewing only. Please save it under a new name."));
         backToName(SINGLELINEEDIT1);
         return;

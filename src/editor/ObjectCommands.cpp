@@ -152,7 +152,7 @@ void VELLORAS::ADDDESC90() { ADDDESCFIELD(QStringLiteral("CLD")); }
 
 void VELLORAS::ADDDESCFIELD(const QString &typeCode)
 {
-    const QPoint at = rotatablePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = rotatablePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // No slot free: nothing added, nothing changed.
     if (!slot)
@@ -248,7 +248,7 @@ void VELLORAS::NUMBERCENTER() { align(*this, QLatin1Char('C')); }
 
 bool VELLORAS::ADDTIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;

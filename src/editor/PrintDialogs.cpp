@@ -82,7 +82,7 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     all->addSpacing(12);
     all->addLayout(buttons);
 
-    NCARDS = owner.NCARDS;
+    NCARDS = owner.NCARDS();
     NSADJ = int(owner.APRINTS()[PrintSettings::kAdjustScale].toNumber());
     NHADJ = int(owner.APRINTS()[PrintSettings::kAdjustX].toNumber());
     NVADJ = int(owner.APRINTS()[PrintSettings::kAdjustY].toNumber());

@@ -82,7 +82,7 @@ void VELLORAS::PRINTIT()
     device.setPageOrientation(APRINTS()[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
                                   ? QPageLayout::Landscape
                                   : QPageLayout::Portrait);
-    NCARDS = cardsPerSheet(CFORMAT());
+    cardsToPrint_ = cardsPerSheet(CFORMAT());
 
     PCPRINTDLG dialog(*this, device);
     if (runDialog(dialog) != 1)
@@ -102,7 +102,7 @@ void VELLORAS::PRINTIT()
     const SheetPlacement placement = placeSheet(request, APRINTS(), landscape, prefs);
     if (placement.paperSize)
         _SETPAPERSIZE(device, placement.paperSize->first, placement.paperSize->second);
-    NCARDS = request.NCARDS;
+    cardsToPrint_ = request.NCARDS;
 
     PCPRINTER job(QStringLiteral("Prayer Cards"), device, *this, placement.scale, request.NFORM, placement.horizontal,
                   placement.vertical);

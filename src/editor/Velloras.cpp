@@ -140,17 +140,17 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     document_.setPrintSettings(card::PrintSettings());
     // Picture files may be dropped on the card's image objects from now on.
     ENABLEDRAGDROPCLIENT(true);
-    OIMENU = std::make_unique<tools::IMENU>(this);
+    imageMenu_ = std::make_unique<tools::IMENU>(this);
 
     const EditorOpenKey key = EditorOpenKey::parse(openKey);
     document_.setFormat(key.format);
-    NKEY = key.digit;
-    NMARGIN = 0;
+    openKeyDigit_ = key.digit;
+    margin_ = 0;
     setWindowTitle(QStringLiteral("Prayer Card - "));
-    if (NKEY == 0) {
+    if (openKeyDigit_ == 0) {
         document_.setLayoutName(QString());
-    } else if (NKEY >= 1 && NKEY <= 5) {
-        const EditorHost::RecentSelection entry = host_.recentSelection(NKEY);
+    } else if (openKeyDigit_ >= 1 && openKeyDigit_ <= 5) {
+        const EditorHost::RecentSelection entry = host_.recentSelection(openKeyDigit_);
         document_.setLayoutName(entry.name.trimmed());
         document_.setFormat(entry.format.trimmed());
     }
@@ -174,7 +174,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     bool offerPicker = false;
     for (;;) {
         try {
-            if (!SELECTLAYOUT(true, NKEY > 0 && !offerPicker)) {
+            if (!SELECTLAYOUT(true, openKeyDigit_ > 0 && !offerPicker)) {
                 document_.setFormat(QString());
                 return false;
             }
@@ -189,8 +189,8 @@ bool VELLORAS::POSTINIT(const QString &openKey)
                 document_.setFormat(QString());
                 return false;
             }
-            NTOPY = cardHeight_;
-            NENDX = cardWidth_;
+            topY_ = cardHeight_;
+            endX_ = cardWidth_;
             host_.showToolbar();
             const LoadStatus status = LOADFORM();
             if (status == LoadStatus::FormatMissing) {
@@ -208,7 +208,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
             warn(this, QStringLiteral("Layout not found"),
                  QStringLiteral("The layout \"%1\" has been deleted or renamed meanwhile. Please choose again.").arg(CLAYOUT()));
         } catch (const platform::ERROR &e) {
-            const bool picked = NKEY <= 0 || offerPicker;
+            const bool picked = openKeyDigit_ <= 0 || offerPicker;
             reportError(this, e, QStringLiteral("Layout table error"),
                         CLAYOUT().isEmpty() ? cannotOpen : QStringLiteral("the card \"%1\" cannot be opened").arg(CLAYOUT()));
             // A layout that cannot be read leaves the others as they are: one picked from
@@ -280,42 +280,42 @@ bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
 
 LoadStatus VELLORAS::LOADFORM()
 {
-    const QSize client = area_ ? area_->viewport()->size() : QSize(NENDX, NTOPY);
+    const QSize client = area_ ? area_->viewport()->size() : QSize(endX_, topY_);
     const int w = client.width();
     const int h = client.height();
-    int windowWidth = NENDX;
-    LBSBAR = false;
-    if (NENDX > w) {
+    int windowWidth = endX_;
+    bottomBar_ = false;
+    if (endX_ > w) {
         windowWidth = w;
-        LBSBAR = true;
-        NTOPY += card::CardGeometry::kScrollBarAllowance;
-    } else if (NTOPY > h) {
+        bottomBar_ = true;
+        topY_ += card::CardGeometry::kScrollBarAllowance;
+    } else if (topY_ > h) {
         // Room for the vertical scroll bar, unless that makes the card too wide.
-        windowWidth = NENDX + card::CardGeometry::kScrollBarAllowance;
+        windowWidth = endX_ + card::CardGeometry::kScrollBarAllowance;
         if (windowWidth > w) {
             windowWidth = w;
-            LBSBAR = true;
-            NTOPY += card::CardGeometry::kScrollBarAllowance;
+            bottomBar_ = true;
+            topY_ += card::CardGeometry::kScrollBarAllowance;
         }
     }
-    LRSBAR = NTOPY > h;
+    rightBar_ = topY_ > h;
 
     // The canvas covers the card and, under a horizontal scroll bar, the 17-pixel strip
     // that keeps the card's coordinates as they are stored. Qt's scroll bars lie beside
     // the viewport rather than over the canvas, so the window makes room for them and
     // shows as much as the shell's area allows.
-    canvas_->setFixedSize(NENDX, NTOPY);
+    canvas_->setFixedSize(endX_, topY_);
     const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-    const int contentWidth = std::min(w, std::max(windowWidth, NENDX + (LRSBAR ? bar : 0)));
-    const int contentHeight = std::min(h, NTOPY + (LBSBAR ? bar : 0));
+    const int contentWidth = std::min(w, std::max(windowWidth, endX_ + (rightBar_ ? bar : 0)));
+    const int contentHeight = std::min(h, topY_ + (bottomBar_ ? bar : 0));
     ensurePolished();
     const QMargins frame = contentsMargins();
     resize(std::min(w, contentWidth + frame.left() + frame.right()), std::min(h, contentHeight + frame.top() + frame.bottom()));
     const int x = width() < w ? (w - width()) / 2 : 0;
     const int y = height() < h ? (h - height()) / 2 : 0;
     move(x, y);
-    if (LRSBAR)
-        NENDX -= 6;
+    if (rightBar_)
+        endX_ -= 6;
     show();
 
     QString format = CFORMAT();
@@ -356,12 +356,12 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
     if (!store.locate(format, layout))
         return LoadStatus::LayoutMissing;
     const uint32_t recno = server.RECNO();
-    e.LVIEWONLY = false;
+    e.viewOnly_ = false;
     // A table that may only be read is shown as a view-only copy, without asking.
     if (!e.tableReadOnly() && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
         e.locked_ = recno;
     } else {
-        e.LVIEWONLY = true;
+        e.viewOnly_ = true;
         server.GOTO(recno); // what the record holds now, not when it was found
     }
     const auto release = [&] {
@@ -440,9 +440,9 @@ bool VELLORAS::SAVE()
     document_.saved();
     document_.setLayoutName(name);
     setWindowTitle(QStringLiteral("Prayer Card ") + APRINTS().description() + QStringLiteral("  -  ") + CLAYOUT().trimmed());
-    if (LVIEWONLY) {
+    if (viewOnly_) {
         // The copy now has a record of its own, locked by this editor.
-        LVIEWONLY = false;
+        viewOnly_ = false;
         host_.setToolbarItemEnabled(IDT_SAVE, true);
         if (NMODE == EditorMode::Preview)
             FORMVIEW();
@@ -489,7 +489,7 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
         target = server.RECNO();
         if (table.isRecordLocked(target))
             break;
-        if (LVIEWONLY)
+        if (viewOnly_)
             return WriteOutcome::Refused;
         if (!lockWithRetry(server, target, QStringLiteral("Record can not be saved at this time."), this))
             return WriteOutcome::Refused;
@@ -557,9 +557,9 @@ ObjectControl *VELLORAS::__GETOBJECTBYPOINT(const QPoint &point) const
 
 ObjectControl *VELLORAS::__GETFIRSTTEXTOBJECT() const { return ALAYOUT().firstRichText(); }
 
-bool VELLORAS::__POINTINIMAGE() const { return OMDPOINT && ALAYOUT().imageAt(cardGeometry().toWidget(*OMDPOINT)); }
+bool VELLORAS::__POINTINIMAGE() const { return pressPoint_ && ALAYOUT().imageAt(cardGeometry().toWidget(*pressPoint_)); }
 
-bool VELLORAS::__POINTINTEXT() const { return OMDPOINT && ALAYOUT().textAt(cardGeometry().toWidget(*OMDPOINT)); }
+bool VELLORAS::__POINTINTEXT() const { return pressPoint_ && ALAYOUT().textAt(cardGeometry().toWidget(*pressPoint_)); }
 
 bool VELLORAS::__ISBACKGROUND() const { return ALAYOUT().hasBackground(); }
 
@@ -599,7 +599,7 @@ constexpr int kTextTools[] = {IDT_SELECTPRAYER, IDT_SELECTFONT, IDT_TEXTLEFT,  I
 void VELLORAS::showToolbarState()
 {
     // A view-only copy shown as printed has no mode to switch to and nothing to save.
-    const bool viewOnly = LVIEWONLY && NMODE == EditorMode::Preview;
+    const bool viewOnly = viewOnly_ && NMODE == EditorMode::Preview;
     const int current = shown(NMODE).button;
     for (const ModeShown &m : kModes)
         host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
@@ -773,7 +773,7 @@ void VELLORAS::closeEvent(QCloseEvent *event)
         return;
     }
     host_.setStatusText(QStringLiteral(" "));
-    const bool reopen = !CFORMAT().isEmpty() && NKEY <= 0 && !host_.isQuitting();
+    const bool reopen = !CFORMAT().isEmpty() && openKeyDigit_ <= 0 && !host_.isQuitting();
     DESTROY();
     QMdiSubWindow::closeEvent(event);
     if (reopen)

@@ -100,7 +100,8 @@ public:
 
     // State, by the names the other parts of the program use.
     std::unique_ptr<data::LAYOUTS> OLSV; // the layout table, open while the editor lives
-    bool LVIEWONLY = false;              // the record lock was refused; the user chose to view
+    // the record lock was refused; the user chose to view
+    bool LVIEWONLY() const { return viewOnly_; }
     // The card being edited, and with it what the layout is: Format identifier, layout
     // name (empty for a new layout), the slots, the print settings, unsaved changes.
     CardDocument &document() { return document_; }
@@ -109,7 +110,8 @@ public:
     const QString &CLAYOUT() const { return document_.layoutName(); }
     objects::ControlPointer OSELEDIT;    // the selected object's control; empties when it goes
     objects::ControlPointer OSELIMAGE;   // the image whose commands run; empties when it goes
-    int NKEY = 0;                        // the open key's digit: -1 none, 0 picker, 1-5 recent entry
+    // the open key's digit: -1 none, 0 picker, 1-5 recent entry
+    int NKEY() const { return openKeyDigit_; }
     // The mode, kept here alone: what the window does with the mouse, what it paints,
     // the toolbar's mode buttons and the status line all follow from it. The mode
     // entries (EDITLAYOUT, EDITFORM, EDITBACK, FORMVIEW) set it and show it.
@@ -118,18 +120,23 @@ public:
     bool LEDLAY() const { return NMODE == EditorMode::Select || NMODE == EditorMode::Background; }
     // The text fields are edited in place: text mode.
     bool LTEDIT() const { return NMODE == EditorMode::Text; }
-    std::optional<QPoint> OMDPOINT;      // last mouse press, canvas (bottom-up) coordinates
+    // last mouse press, canvas (bottom-up) coordinates
+    const std::optional<QPoint> &OMDPOINT() const { return pressPoint_; }
     std::optional<QPoint> OADPOINT;      // where new objects are placed
     bool LCHANGE() const { return document_.changed(); }
     // The document's slots, each with the control that shows it.
     const LayoutSlots &ALAYOUT() const { return slots_; }
     const card::PrintSettings &APRINTS() const { return document_.printSettings(); }
-    int NCARDS = 0;
-    bool LBSBAR = false;                 // horizontal scroll bar: the card starts 17 pixels up
-    bool LRSBAR = false;                 // vertical scroll bar
-    int NTOPY = 0;                       // canvas y of the card's top edge
-    int NENDX = 0;                       // canvas x of the card's right edge
-    int NMARGIN = 0;
+    int NCARDS() const { return cardsToPrint_; }
+    // horizontal scroll bar: the card starts 17 pixels up
+    bool LBSBAR() const { return bottomBar_; }
+    // vertical scroll bar
+    bool LRSBAR() const { return rightBar_; }
+    // canvas y of the card's top edge
+    int NTOPY() const { return topY_; }
+    // canvas x of the card's right edge
+    int NENDX() const { return endX_; }
+    int NMARGIN() const { return margin_; }
     bool OUTOFOBJECTS = false;           // every slot was found taken
 
     EditorHost &host() const { return host_; }
@@ -139,7 +146,7 @@ public:
     objects::MULTIRICH *selectedRichText() const;
     // The surface the card and its object controls lie on.
     CardCanvas *canvas() const { return canvas_; }
-    card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
+    card::CardGeometry cardGeometry() const { return {topY_, bottomBar_}; }
     // The card itself, SWID x SHIG of its format: its top-left corner is the canvas's.
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
     // The editor as its frame image controls reach it.
@@ -255,7 +262,8 @@ public:
     // picture files, deleting objects, links in rich-text fields, rotatable text
     // fields and the image commands (CardDrop.cpp, ObjectCommands.cpp).
     QPointer<QObject> OPRNTR;             // the running print job; empty while nothing prints
-    std::unique_ptr<tools::IMENU> OIMENU; // made at set-up and kept; nothing shows it
+    // made at set-up and kept; nothing shows it
+    tools::IMENU *OIMENU() const { return imageMenu_.get(); }
 
     // Picture files dragged from the desktop onto the card's image objects. The canvas
     // takes drags once the client is enabled (set-up does it); its drag events come
@@ -361,14 +369,19 @@ public:
     // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
     // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in
     // bottom-up coordinates.
-    std::optional<Selection> ORECT;  // the selection rectangle and its handles; none: nothing selected
-    int NRECTNUM = kGrabNothing;     // what the last press grabbed (SelectionPart)
-    std::optional<QPoint> ODRAGORI;  // origin of the grabbed handle (of the rectangle for the body)
-    QSize ORECTSIZ;                  // the rectangle's size at the press
-    QPoint ORECTORI;                 // the rectangle's origin at the press
+    // the selection rectangle and its handles; none: nothing selected
+    const std::optional<Selection> &ORECT() const { return selection_; }
+    // what the last press grabbed (SelectionPart)
+    int NRECTNUM() const { return grabbed_; }
+    // origin of the grabbed handle (of the rectangle for the body)
+    const std::optional<QPoint> &ODRAGORI() const { return dragOrigin_; }
+    // the rectangle's size at the press
+    QSize ORECTSIZ() const { return pressSize_; }
+    // the rectangle's origin at the press
+    QPoint ORECTORI() const { return pressOrigin_; }
     // The window's context menu: a DMENU in select and background mode, none in text and
     // preview mode, and the menu a right press showed last. At most one at a time.
-    QPointer<platform::gui::MENU> CONTEXTMENU;
+    platform::gui::MENU *CONTEXTMENU() const;
     // Selects the visible control: the rectangle and handles around it. A hidden control
     // selects nothing. The caller drops an earlier selection first.
     void SETRECT(objects::ObjectControl *control);
@@ -444,6 +457,24 @@ private:
     // A text field's content went to the document: the card is current whatever the
     // field holds.
     void takeFieldContent(const objects::ObjectControl *control);
+
+    // The window's state by the names above (their accessors).
+    bool viewOnly_ = false;
+    int openKeyDigit_ = 0;
+    std::optional<QPoint> pressPoint_;
+    int cardsToPrint_ = 0;
+    bool bottomBar_ = false;
+    bool rightBar_ = false;
+    int topY_ = 0;
+    int endX_ = 0;
+    int margin_ = 0;
+    std::unique_ptr<tools::IMENU> imageMenu_;
+    std::optional<Selection> selection_;
+    int grabbed_ = kGrabNothing;
+    std::optional<QPoint> dragOrigin_;
+    QSize pressSize_;
+    QPoint pressOrigin_;
+    QPointer<platform::gui::MENU> contextMenu_;
 
     EditorHost &host_;
     CardDocument document_;

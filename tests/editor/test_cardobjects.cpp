@@ -96,7 +96,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Empty"), OpenMode::AsLoaded, QSize(scrollBar ? 160 : 1000, 1000));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, scrollBar);
+        QCOMPARE(e->LBSBAR(), scrollBar);
 
         const ObjectDescriptor d(frame ? frameDescriptor(10, 40, 60, 30, QLatin1Char('O'), fit)
                                        : imageDescriptor(10, 40, 60, 30, QLatin1Char('O'), fit));
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(e->canvas()->acceptDrops());
         const QRect box = c->widget()->geometry();
         QCOMPARE(box.size(), QSize(60, 30));
-        QCOMPARE(e->NTOPY - (box.y() + box.height()), 40 + (scrollBar ? 17 : 0)); // canvas y of the bottom edge
+        QCOMPARE(e->NTOPY() - (box.y() + box.height()), 40 + (scrollBar ? 17 : 0)); // canvas y of the bottom edge
         if (frame) {
             auto *t = dynamic_cast<objects::TCONTROL *>(c);
             QVERIFY(t);
@@ -361,7 +361,7 @@ private slots:
         ObjectControl *background = e->ADDBACKGROUND();
         QVERIFY(background);
         QCOMPARE(e->ALAYOUT()[3].control(), background);
-        QCOMPARE(e->ALAYOUT()[3].descriptor, ObjectDescriptor::newBackground(e->NENDX - 80, e->NTOPY - 80));
+        QCOMPARE(e->ALAYOUT()[3].descriptor, ObjectDescriptor::newBackground(e->NENDX() - 80, e->NTOPY() - 80));
         QCOMPARE(e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{40, 40, 160, 328}));
         QVERIFY(e->LCHANGE());
         QVERIFY(e->__ISBACKGROUND());

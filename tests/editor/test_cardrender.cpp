@@ -171,16 +171,16 @@ private slots:
         // The selection: a frame 2 pixels outside the box and five handles, over every
         // control (the canvas as the screen shows it, controls and all).
         e->SETRECT(e->ALAYOUT()[3].control());
-        QVERIFY(e->ORECT);
+        QVERIFY(e->ORECT());
         img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect box = e->OSELEDIT->widget()->geometry();
         const card::CardGeometry geometry = e->cardGeometry();
-        const QRect frame = e->ORECT->ORECT.toWidget(geometry);
+        const QRect frame = e->ORECT()->ORECT.toWidget(geometry);
         QCOMPARE(frame, box.adjusted(-2, -2, 2, 2));
         QCOMPARE(rgb(img, frame.topLeft()), 0xFF000000);
         QCOMPARE(rgb(img, frame.bottomRight()), 0xFF000000);
         QList<QRect> handles;
-        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+        for (const editor::CanvasBox &h : {e->ORECT()->ORECTT, e->ORECT()->ORECTR, e->ORECT()->ORECTB, e->ORECT()->ORECTL, e->ORECT()->ORECTD})
             handles << h.toWidget(geometry);
         for (const QRect &h : handles) {
             QCOMPARE(h.size(), QSize(4, 4));
@@ -271,10 +271,10 @@ private slots:
 
         // The covered field selected: its selection shows over the frame all the same.
         e->SETRECT(e->ALAYOUT()[2].control());
-        QVERIFY(e->ORECT);
+        QVERIFY(e->ORECT());
         const QImage selected = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const card::CardGeometry geometry = e->cardGeometry();
-        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+        for (const editor::CanvasBox &h : {e->ORECT()->ORECTT, e->ORECT()->ORECTR, e->ORECT()->ORECTB, e->ORECT()->ORECTL, e->ORECT()->ORECTD})
             QCOMPARE(count(selected, h.toWidget(geometry), [](QRgb c) { return c == 0xFF000000; }), 16);
     }
 
@@ -333,8 +333,8 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Wide"), OpenMode::AsLoaded, QSize(160, 900));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY(e->LBSBAR);
-        QCOMPARE(e->NTOPY, 408 + 17);
+        QVERIFY(e->LBSBAR());
+        QCOMPARE(e->NTOPY(), 408 + 17);
         const QSize card(240, 408);
         QCOMPARE(e->cardSize(), card);
         const editor::CardPicture picture = e->METAGET(600);

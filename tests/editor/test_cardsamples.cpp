@@ -87,7 +87,7 @@ private slots:
         OpenedEditor opened(format, name);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY(!e->LVIEWONLY);
+        QVERIFY(!e->LVIEWONLY());
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY2(opened.boxes.boxes.empty(), opened.boxes.boxes.empty() ? "" : qPrintable(opened.boxes.boxes.front().text));
 

@@ -156,7 +156,7 @@ private slots:
         QVERIFY(e);
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
-        QVERIFY(!e->LVIEWONLY);
+        QVERIFY(!e->LVIEWONLY());
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QVERIFY(folderFiles(folder.dir.path()) == before);
     }
@@ -226,7 +226,7 @@ private slots:
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
         QVERIFY(e->tableReadOnly());
-        QVERIFY(e->LVIEWONLY);
+        QVERIFY(e->LVIEWONLY());
         QCOMPARE(e->lockedRecord(), 0u);
         QCOMPARE(boxes.count(kLock), 0);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);

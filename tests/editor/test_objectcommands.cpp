@@ -325,7 +325,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select, QSize(scrollBar ? 160 : 1000, 1000));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, scrollBar);
+        QCOMPARE(e->LBSBAR(), scrollBar);
         QCOMPARE(e->document().add(ObjectDescriptor::newImage(0, 0)), 1); // slot 2 is the first free one
         e->OADPOINT = QPoint(60, 200);
         if (right)
@@ -347,7 +347,7 @@ private slots:
         QVERIFY(field->isVisibleTo(e->canvas()) && !field->isEnabled());
         // Shown where the click was, whatever the strip.
         QCOMPARE(e->cardGeometry().fromWidget(field->geometry()), (card::DescriptorBox{60, y, 50, 50}));
-        QCOMPARE(e->NTOPY - field->geometry().bottom() - 1, 200);
+        QCOMPARE(e->NTOPY() - field->geometry().bottom() - 1, 200);
         QVERIFY(e->LCHANGE());
     }
 

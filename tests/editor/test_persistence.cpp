@@ -125,7 +125,7 @@ private slots:
         QVERIFY(e);
         QCOMPARE(e->CFORMAT(), format);
         QCOMPARE(e->CLAYOUT(), layout);
-        QCOMPARE(e->NKEY, digit);
+        QCOMPARE(e->NKEY(), digit);
         QCOMPARE(dialogs.shown.contains(QStringLiteral("Select a prayer card")), picker);
         QCOMPARE(editor::lastOpenedFormat(), format);
         QCOMPARE(editor::lastOpenedLayout(), layout);
@@ -169,10 +169,10 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        QVERIFY(!e->LVIEWONLY);
+        QVERIFY(!e->LVIEWONLY());
         QVERIFY(!e->LCHANGE());
-        QCOMPARE(e->NTOPY, 408);
-        QCOMPARE(e->NENDX, 240);
+        QCOMPARE(e->NTOPY(), 408);
+        QCOMPARE(e->NENDX(), 240);
 
         using K = objects::ObjectControl::Kind;
         const struct
@@ -322,10 +322,10 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &mdi));
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, bottomBar);
-        QCOMPARE(e->LRSBAR, rightBar);
-        QCOMPARE(e->NTOPY, topY);
-        QCOMPARE(e->NENDX, endX);
+        QCOMPARE(e->LBSBAR(), bottomBar);
+        QCOMPARE(e->LRSBAR(), rightBar);
+        QCOMPARE(e->NTOPY(), topY);
+        QCOMPARE(e->NENDX(), endX);
         QCOMPARE(e->canvas()->height(), topY);
         QVERIFY(mdi.subWindowList().contains(e));
         QVERIFY(e->width() <= area.width() && e->height() <= area.height());
@@ -403,8 +403,8 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011"), &mdi));
         QVERIFY(e);
-        QVERIFY(e->LBSBAR);
-        QCOMPARE(e->NTOPY, 425);
+        QVERIFY(e->LBSBAR());
+        QCOMPARE(e->NTOPY(), 425);
         // The rotatable field moved so its bottom edge is at canvas y 117, and resized:
         // its control goes with it.
         e->document().setBox(1, {10, 100, 60, 55});
@@ -564,11 +564,11 @@ private slots:
         Editors editors;
         VELLORAS *a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
         QVERIFY(a);
-        QVERIFY(!a->LVIEWONLY);
+        QVERIFY(!a->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 0);
         VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
         QVERIFY(b);
-        QVERIFY(b->LVIEWONLY);
+        QVERIFY(b->LVIEWONLY());
         QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Press Cancel to view/print but not edit")});
         QCOMPARE(b->ALAYOUT()[1].content, QStringLiteral("original"));
         for (int id : {editor::IDT_EDITLAYOUT, editor::IDT_EDITFORM, editor::IDT_FORMVIEW, editor::IDT_EDITBACK, editor::IDT_SAVE})
@@ -585,7 +585,7 @@ private slots:
         // Under a new name it becomes a layout of its own, held by b.
         dialogs.saveNames = {QStringLiteral("Alpha copy")};
         QVERIFY(b->SAVE());
-        QVERIFY(!b->LVIEWONLY);
+        QVERIFY(!b->LVIEWONLY());
         QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_EDITLAYOUT));
         QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_SAVE));
 
@@ -620,7 +620,7 @@ private slots:
         VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
         QVERIFY(b);
         QCOMPARE(asked, 2);
-        QVERIFY(!b->LVIEWONLY);
+        QVERIFY(!b->LVIEWONLY());
         QVERIFY(b->lockedRecord() != 0);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(hostA.removed.size(), size_t(1));
@@ -751,7 +751,7 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        QVERIFY(e->LVIEWONLY);
+        QVERIFY(e->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("original"));
 
@@ -801,7 +801,7 @@ static int childMain(const QString &folder)
         out << "not opened" << Qt::endl;
         return 1;
     }
-    out << (e->LVIEWONLY ? "open view-only" : "open locked") << Qt::endl;
+    out << (e->LVIEWONLY() ? "open view-only" : "open locked") << Qt::endl;
     while (!in.atEnd()) {
         const QString line = in.readLine();
         if (line.startsWith(QLatin1String("content "))) {

@@ -287,7 +287,7 @@ private slots:
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QCOMPARE(e->OPRNTR.data(), nullptr);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
-        QCOMPARE(e->NCARDS, QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
+        QCOMPARE(e->NCARDS(), QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
 
         const Format f = shippedFormat(format);
         const PdfInfo info = pdfInfo(pdf);
@@ -494,7 +494,7 @@ private slots:
         e->PRINTIT();
         QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print prayer cards")});
         QVERIFY(!QFile::exists(pdf));
-        QCOMPARE(e->NCARDS, 8);
+        QCOMPARE(e->NCARDS(), 8);
     }
 
     // The sheets are laid out on 8 1/2 x 11 paper: a job starts on it whatever paper the

@@ -380,7 +380,7 @@ private slots:
         QCOMPARE(editors.size(), 2);
         QPointer<VELLORAS> viewOnly = editors[0];
         QPointer<VELLORAS> alpha = editors[1];
-        QVERIFY(viewOnly->LVIEWONLY);
+        QVERIFY(viewOnly->LVIEWONLY());
         QCOMPARE(alpha->CLAYOUT(), QStringLiteral("Alpha"));
         QCOMPARE(shell->childWindows(), (QList<QObject *>{viewOnly.data(), alpha.data()}));
 
@@ -448,7 +448,7 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), alpha.data());
         QCOMPARE(shell->childWindows(), (QList<QObject *>{editors[0], editors[1]}));
         QCOMPARE(boxes.count(kLock), 0);
-        QVERIFY(!alpha->LVIEWONLY);
+        QVERIFY(!alpha->LVIEWONLY());
         QVERIFY(alpha->lockedRecord() != 0);
         QVERIFY(!testsupport::lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         // The window that did not open offers no picker either: one picker for each
@@ -480,7 +480,7 @@ private slots:
         shell->menu()->item(13003)->trigger();
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(editorsOf(*shell).size(), 1);
-        QVERIFY(editorsOf(*shell).first()->LVIEWONLY);
+        QVERIFY(editorsOf(*shell).first()->LVIEWONLY());
 
         other.write("quit\n");
         QVERIFY(other.waitForFinished());
@@ -695,7 +695,7 @@ private slots:
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
-        QCOMPARE(e->LVIEWONLY, viewOnly);
+        QCOMPARE(e->LVIEWONLY(), viewOnly);
         if (button)
             press(*shell, button);
         press(*shell, shell::IDT_OPENQUICKHELP);

@@ -254,7 +254,7 @@ private slots:
         QPointer<VELLORAS> e = editors.first();
         QCOMPARE(e->CFORMAT(), format);
         QCOMPARE(e->CLAYOUT(), layout);
-        QCOMPARE(e->NKEY, 0);
+        QCOMPARE(e->NKEY(), 0);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of ") + layout);
         QVERIFY(e->isVisible());
         QCOMPARE(shell->L8X10, l8x10);
@@ -328,7 +328,7 @@ private slots:
         QPointer<VELLORAS> e = editors.first();
         QCOMPARE(e->CFORMAT(), QStringLiteral("PC03"));
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
-        QCOMPARE(e->NKEY, 2);
+        QCOMPARE(e->NKEY(), 2);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY(e->isVisible());
@@ -384,7 +384,7 @@ private slots:
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *second = editors[0];
-        QVERIFY(second->LVIEWONLY);
+        QVERIFY(second->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(second->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
         // The view-only copy shows in preview with nothing to switch or save.
@@ -602,7 +602,7 @@ private slots:
         VELLORAS *first = editors[0];
         VELLORAS *viewOnly = editors[1];
         VELLORAS *delta = editors[2];
-        QVERIFY(viewOnly->LVIEWONLY);
+        QVERIFY(viewOnly->LVIEWONLY());
         QCOMPARE(shell->OACTIVE.data(), delta);
         QVERIFY(shell->isToolbarItemEnabled(shell::IDT_SAVE));
 
