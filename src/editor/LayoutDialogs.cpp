@@ -112,9 +112,9 @@ void SAVELAYOUT::save()
     bool exists = false;
     try {
         data::TableFaultScope faults;
-        exists = owner_->OLSV && owner_->OLSV->locateLayout(CFOR, CLAY);
-        if (owner_->OLSV && owner_->OLSV->STATUS())
-            throw *owner_->OLSV->STATUS();
+        exists = owner_->OLSV() && owner_->OLSV()->locateLayout(CFOR, CLAY);
+        if (owner_->OLSV() && owner_->OLSV()->STATUS())
+            throw *owner_->OLSV()->STATUS();
     } catch (const platform::ERROR &e) {
         reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("this card cannot be saved"));
         backToName(SINGLELINEEDIT1);

@@ -30,7 +30,7 @@ bool offersTenInchSheet(const VELLORAS &editor)
     const QString format = editor.CFORMAT().trimmed();
     if (format != QLatin1String("PC01") && format != QLatin1String("PC02"))
         return false;
-    switch (editor.sheetEntry) {
+    switch (editor.sheetEntry()) {
     case VELLORAS::SheetEntry::EightUpOnTen: return true;
     case VELLORAS::SheetEntry::None: return editor.window() && editor.window()->property("L8X10").toBool();
     default: return false;

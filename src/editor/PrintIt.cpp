@@ -26,7 +26,7 @@ struct JobSpan
     QWidget *content;
     JobSpan(VELLORAS &e, PCPRINTER &job) : editor(e), content(e.widget())
     {
-        editor.OPRNTR = &job;
+        editor.printJobStarted(job);
         if (content)
             content->setEnabled(false);
     }
@@ -34,7 +34,7 @@ struct JobSpan
     {
         if (content)
             content->setEnabled(true);
-        editor.OPRNTR = nullptr;
+        editor.printJobEnded();
     }
     JobSpan(const JobSpan &) = delete;
     JobSpan &operator=(const JobSpan &) = delete;
@@ -60,10 +60,14 @@ bool printWithoutPictures(VELLORAS &editor)
 
 } // namespace
 
+void VELLORAS::printJobStarted(QObject &job) { printJob_ = &job; }
+
+void VELLORAS::printJobEnded() { printJob_ = nullptr; }
+
 void VELLORAS::PRINTIT()
 {
     // One job at a time: the toolbar stays reachable from other windows meanwhile.
-    if (OPRNTR) {
+    if (OPRNTR()) {
         QApplication::beep();
         return;
     }

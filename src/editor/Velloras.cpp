@@ -113,13 +113,20 @@ VELLORAS::~VELLORAS()
         field->removeEventFilter(this);
         disconnect(field, nullptr, this, nullptr);
     }
-    if (OLSV) {
+    if (layouts_) {
         try {
-            OLSV->CLOSE();
+            layouts_->CLOSE();
         } catch (...) {
             // Nothing can be reported from a destructor; the lock ends with the close.
         }
     }
+}
+
+void VELLORAS::openLayoutTable()
+{
+    layouts_ = std::make_unique<data::LAYOUTS>();
+    if (!layouts_->isOpen())
+        throw failureOf(*layouts_, QStringLiteral("OPEN"));
 }
 
 bool VELLORAS::POSTINIT(const QString &openKey)
@@ -129,9 +136,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     data::TableFaultScope faults;
     const QString cannotOpen = QStringLiteral("this card cannot be opened");
     try {
-        OLSV = std::make_unique<data::LAYOUTS>();
-        if (!OLSV->isOpen())
-            throw failureOf(*OLSV, QStringLiteral("OPEN"));
+        openLayoutTable();
     } catch (const platform::ERROR &e) {
         reportError(nullptr, e, QStringLiteral("Layout table error"), cannotOpen);
         return false;
@@ -200,7 +205,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
             }
             if (status == LoadStatus::NewLayout && tableReadOnly())
                 warn(this, QStringLiteral("New card not saved"),
-                     data::readOnlyText(OLSV->fileName(), QStringLiteral("a new card cannot be saved")));
+                     data::readOnlyText(layouts_->fileName(), QStringLiteral("a new card cannot be saved")));
             if (status != LoadStatus::LayoutMissing)
                 break;
             // Picked, then deleted or renamed at another workstation: an empty card under
@@ -248,7 +253,7 @@ void VELLORAS::tellUnshownPictures()
              .arg(CLAYOUT().trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
 }
 
-bool VELLORAS::tableReadOnly() const { return OLSV && OLSV->isOpen() && OLSV->area().table().isReadOnly(); }
+bool VELLORAS::tableReadOnly() const { return layouts_ && layouts_->isOpen() && layouts_->area().table().isReadOnly(); }
 
 bool VELLORAS::readCardSize()
 {
@@ -351,7 +356,7 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
         return LoadStatus::NewLayout;
     }
 
-    data::LAYOUTS &server = *e.OLSV;
+    data::LAYOUTS &server = *e.OLSV();
     data::LayoutStore store(server);
     if (!store.locate(format, layout))
         return LoadStatus::LayoutMissing;
@@ -408,11 +413,11 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 
 bool VELLORAS::SAVE()
 {
-    if (CFORMAT().isEmpty() || !OLSV)
+    if (CFORMAT().isEmpty() || !layouts_)
         return false;
     const QString notSaved = QStringLiteral("Layout not saved");
     const QString cannotSave = QStringLiteral("this card cannot be saved");
-    if (refuseReadOnly(this, *OLSV, notSaved, cannotSave))
+    if (refuseReadOnly(this, *layouts_, notSaved, cannotSave))
         return false;
     // Every text the record takes (descriptors with their face names, pictures' file
     // names, texts) must be storable as it is, or it would come back as "?"s. Rich text
@@ -454,7 +459,7 @@ bool VELLORAS::SAVE()
 
 VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
 {
-    data::LAYOUTS &server = *OLSV;
+    data::LAYOUTS &server = *layouts_;
     data::LayoutStore store(server);
     store.requireFields();
     platform::db::DbfTable &table = server.area().table();
@@ -718,7 +723,7 @@ int SAVER(QWidget *owner, const QString &caption)
 bool VELLORAS::QUERYCLOSE()
 {
     // The print job draws the card from this window until it ends.
-    if (OPRNTR) {
+    if (OPRNTR()) {
         QApplication::beep();
         return false;
     }
@@ -741,13 +746,13 @@ void VELLORAS::DESTROY()
     if (destroyed_)
         return;
     destroyed_ = true;
-    if (OLSV) {
+    if (layouts_) {
         try {
-            OLSV->CLOSE();
+            layouts_->CLOSE();
         } catch (const platform::ERROR &e) {
             reportError(nullptr, e);
         }
-        OLSV.reset();
+        layouts_.reset();
     }
     locked_ = 0;
     host_.REMOVECHILD(this);
@@ -757,7 +762,7 @@ void VELLORAS::endQuietly()
 {
     document_.setFormat(QString());
     destroyed_ = true;
-    OLSV.reset();
+    layouts_.reset();
     locked_ = 0;
     hide();
 }
@@ -788,7 +793,7 @@ void VELLORAS::reopenPicker()
     // of whichever editor opened last would offer the wrong sheet's layouts.
     EditorHost *host = &host_;
     const QString key = CFORMAT().trimmed();
-    SheetEntry entry = sheetEntry;
+    SheetEntry entry = sheetEntry_;
     if (entry == SheetEntry::None) {
         if (key == QLatin1String("PC03"))
             entry = SheetEntry::FourUp;

@@ -99,7 +99,11 @@ public:
     bool POSTINIT(const QString &openKey);
 
     // State, by the names the other parts of the program use.
-    std::unique_ptr<data::LAYOUTS> OLSV; // the layout table, open while the editor lives
+    // The layout table, open while the editor lives; null before set-up and after.
+    data::LAYOUTS *OLSV() const { return layouts_.get(); }
+    // Opens the layout table for the editor to keep (set-up does it first). Throws the
+    // table's error when it cannot be opened.
+    void openLayoutTable();
     // the record lock was refused; the user chose to view
     bool LVIEWONLY() const { return viewOnly_; }
     // The card being edited, and with it what the layout is: Format identifier, layout
@@ -261,7 +265,12 @@ public:
     // ---- Object commands: the print job and image menu the editor holds, dropped
     // picture files, deleting objects, links in rich-text fields, rotatable text
     // fields and the image commands (CardDrop.cpp, ObjectCommands.cpp).
-    QPointer<QObject> OPRNTR;             // the running print job; empty while nothing prints
+    // The running print job; null while nothing prints.
+    QObject *OPRNTR() const { return printJob_.data(); }
+    // A print job began or ended: while one runs the editor takes no input and may not
+    // close.
+    void printJobStarted(QObject &job);
+    void printJobEnded();
     // made at set-up and kept; nothing shows it
     tools::IMENU *OIMENU() const { return imageMenu_.get(); }
 
@@ -492,6 +501,8 @@ private:
     int cardHeight_ = 0; // SHIG
     int cardWidth_ = 0;  // SWID
     uint32_t locked_ = 0;
+    std::unique_ptr<data::LAYOUTS> layouts_; // OLSV
+    QPointer<QObject> printJob_;             // OPRNTR
     bool destroyed_ = false;
     bool enteringMode_ = false; // a mode entry runs: showing the window activates it
     std::unique_ptr<images::KIVTWAIN> scanner_;
@@ -507,7 +518,9 @@ public:
     // The sheet command that opened the editor. Closing offers the picker again through
     // the same command, so the 8-up editor of the 8 1/2 x 10 sheet stays on that sheet.
     enum class SheetEntry { None, FourUp, SixUp, EightUp, EightUpOnTen };
-    SheetEntry sheetEntry = SheetEntry::None;
+    SheetEntry sheetEntry() const { return sheetEntry_; }
+    // The shell opened this editor through a sheet command.
+    void openedFromSheet(SheetEntry entry) { sheetEntry_ = entry; }
     // OPRNTR, the running print job, is declared with the object commands above: while
     // it is set the window may not close.
 
@@ -544,6 +557,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    SheetEntry sheetEntry_ = SheetEntry::None;
     // Makes the editor hear a rich-text field's focus and text changes.
     void watchTextField(QWidget *field);
 };

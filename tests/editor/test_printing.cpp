@@ -285,7 +285,7 @@ private slots:
         Printing printing(pdf, dpi, answers);
         e->PRINTIT();
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QCOMPARE(e->NCARDS(), QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
 
@@ -456,7 +456,7 @@ private slots:
         VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked"), area));
         QVERIFY(e);
         QCOMPARE(e->window(), &shell);
-        e->sheetEntry = VELLORAS::SheetEntry(entry);
+        e->openedFromSheet(VELLORAS::SheetEntry(entry));
         QPrinter device;
         editor::PCPRINTDLG dialog(*e, device);
         QCOMPARE(dialog.RADIOBUTTON1->isChecked(), offered == 1);
@@ -536,14 +536,14 @@ private slots:
         bool ran = false, held = false, refused = false, blocked = false, modal = false;
         answers.duringJob = [&] {
             ran = true;
-            held = e->OPRNTR != nullptr;
+            held = e->OPRNTR() != nullptr;
             refused = !e->QUERYCLOSE();
             blocked = !e->widget()->isEnabled();
             const QList<editor::PRINTABORT *> cancel = e->findChildren<editor::PRINTABORT *>();
             modal = cancel.size() == 1 && cancel[0]->isVisible() && cancel[0]->windowModality() == Qt::WindowModal;
             if (!cancel.isEmpty())
                 cancel[0]->PUSHBUTTON1->click();
-            held = held && e->OPRNTR != nullptr; // still held after Cancel: the job has not returned yet
+            held = held && e->OPRNTR() != nullptr; // still held after Cancel: the job has not returned yet
         };
         BoxScript boxes;
         Printing printing(pdf, 300, answers);
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(refused);
         QVERIFY(blocked);
         QVERIFY(modal);
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         QVERIFY(e->widget()->isEnabled());
         QVERIFY(e->QUERYCLOSE());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
@@ -684,7 +684,7 @@ private slots:
         e->PRINTIT();
         QCOMPARE(opened.boxes.captions(), QStringList{caption});
         QVERIFY2(opened.boxes.boxes[0].text.contains(needle), qPrintable(opened.boxes.boxes[0].text));
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         if (!pdf.isEmpty() && printed)
             QCOMPARE(pdfInfo(pdf).pages, 1);
         if (!printed && !pdf.isEmpty() && QFile::exists(pdf) && !findTool("pdfinfo").isEmpty())

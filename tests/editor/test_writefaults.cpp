@@ -102,7 +102,7 @@ private slots:
         } else {
             TestHost host;
             editor::VELLORAS owner(host, nullptr);
-            owner.OLSV = std::make_unique<data::LAYOUTS>();
+            owner.openLayoutTable();
             editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
             dialogs.saveNames = {typed, QStringLiteral("Fresh")};
             QCOMPARE(editor::runDialog(save), 1);

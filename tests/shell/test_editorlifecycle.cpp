@@ -333,7 +333,7 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         auto job = std::make_unique<QObject>();
-        e->OPRNTR = job.get();
+        e->printJobStarted(*job);
         e->ADDRTEXTFIELD();
         QVERIFY(e->LCHANGE());
         QVERIFY(!e->close());
