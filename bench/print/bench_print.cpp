@@ -169,7 +169,7 @@ void BM_PrintSheets(benchmark::State &state)
         const bool printed = printSheets(*e, pdf, sheets);
         state.PauseTiming();
         state.counters["peak_MiB"] = double(bench::statusKiB("VmHWM:")) / 1024.0;
-        e->LCHANGE = false;
+        e->document().saved();
         e.reset();
         if (!printed) {
             state.SkipWithError("the print job failed");

@@ -125,7 +125,7 @@ void BM_OpenCard(benchmark::State &state)
             state.SkipWithError("the layout did not open");
             break;
         }
-        e->LCHANGE = false;
+        e->document().saved();
     }
     reportMemory(state);
 }
@@ -182,7 +182,7 @@ void paint(benchmark::State &state, bool preview)
     for (auto _ : state)
         benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     reportMemory(state);
-    e->LCHANGE = false;
+    e->document().saved();
 }
 void BM_PaintPreview(benchmark::State &state) { paint(state, true); }
 BENCHMARK(BM_PaintPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -203,20 +203,20 @@ void BM_PaintSelectModeAfterMove(benchmark::State &state)
     }
     e->EDITLAYOUT();
     constexpr int kMoved = 27;
-    const card::DescriptorBox home = e->ALAYOUT[kMoved].descriptor.box();
+    const card::DescriptorBox home = e->ALAYOUT()[kMoved].descriptor.box();
     benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     bool away = true;
     resetPeak();
     for (auto _ : state) {
         card::DescriptorBox box = home;
         box.x += away ? 4 : 0;
-        e->ALAYOUT[kMoved].setBox(box, e->cardGeometry());
+        e->document().setBox(kMoved, box);
         away = !away;
         benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     }
     reportMemory(state);
-    e->ALAYOUT[kMoved].setBox(home, e->cardGeometry());
-    e->LCHANGE = false;
+    e->document().setBox(kMoved, home);
+    e->document().saved();
 }
 BENCHMARK(BM_PaintSelectModeAfterMove)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -248,7 +248,7 @@ void BM_DragStep(benchmark::State &state)
         forth = !forth;
     }
     reportMemory(state);
-    e->LCHANGE = false;
+    e->document().saved();
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -266,7 +266,7 @@ void BM_CardPicture(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(e->METAGET(dpi).pictures.size());
     reportMemory(state);
-    e->LCHANGE = false;
+    e->document().saved();
 }
 BENCHMARK(BM_CardPicture)->Arg(96)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -289,7 +289,7 @@ void BM_PrintCard600(benchmark::State &state)
         editor::playCard(painter, e->METAGET(600), QRectF(page.rect()));
     }
     reportMemory(state);
-    e->LCHANGE = false;
+    e->document().saved();
 }
 BENCHMARK(BM_PrintCard600)->Unit(benchmark::kMillisecond)->Iterations(3);
 

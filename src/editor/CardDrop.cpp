@@ -139,7 +139,7 @@ void VELLORAS::DRAGLEAVE() { __DISABLEIMAGES(); }
 void VELLORAS::__DISABLEIMAGES()
 {
     for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        ObjectControl *c = ALAYOUT[n].control();
+        ObjectControl *c = ALAYOUT()[n].control();
         if (isImageControl(c))
             disableForMouse(c->widget());
     }

@@ -55,9 +55,13 @@ void disableForMouse(QWidget *w)
     w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
 
-void install(LayoutSlot &slot, ObjectControl *control)
+void install(VELLORAS &editor, int slot, ObjectControl *control)
 {
-    slot.setControl(control);
+    editor.slots_.setControl(slot, control);
+    // A new field's content is what its control makes of nothing (an empty rich text's
+    // RTF): the card holds what the control shows.
+    if (control->content() != editor.document_.slot(slot).content)
+        editor.document_.setContent(slot, control->content());
     control->widget()->show();
     disableForMouse(control->widget());
 }
@@ -151,7 +155,7 @@ std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor)
 {
     std::vector<UnshownPicture> unshown;
     for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        const LayoutSlot &s = editor.ALAYOUT[n];
+        const LayoutSlot s = editor.ALAYOUT()[n];
         const card::ObjectDescriptor::Kind kind = s.descriptor.kind();
         if (kind != card::ObjectDescriptor::Kind::Image && kind != card::ObjectDescriptor::Kind::FrameImage)
             continue;
@@ -185,41 +189,48 @@ void applyStoredRotation(ObjectControl &control, const card::ObjectDescriptor &d
     }
 }
 
-void VELLORAS::__RELOAD()
+ObjectControl *VELLORAS::makeControl(int n, const ControlMaker &maker)
 {
-    // The contents as the controls hold them now. A picture the control could not find
-    // keeps its stored name: the file may be back another day, and the rebuild must not
-    // lose what the layout says.
-    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        LayoutSlot &s = ALAYOUT[n];
-        const ObjectControl *c = s.control();
-        if (!c)
-            continue;
-        const QChar kind = s.descriptor.kindLetter();
-        if (kind == QLatin1Char('R'))
-            s.content = c->content();
-        else if (kind == QLatin1Char('I') && !c->content().isEmpty())
-            s.content = c->content();
-    }
-
-    canvas()->deleteObjectControls();
-    for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        ALAYOUT[n].setControl(nullptr);
-    canvas()->repaintArea();
-
-    const auto make = [this](int n, QChar kind) {
-        LayoutSlot &s = ALAYOUT[n];
-        if (s.descriptor.kindLetter() != kind)
-            return;
-        ObjectControl *c = kind == QLatin1Char('D')   ? DESCLOAD(s.descriptor, n)
-                           : kind == QLatin1Char('R') ? BLOCKRICH(s.descriptor, n)
-                                                      : IMAGELOAD(s.descriptor, n);
-        if (!c)
-            return;
+    const card::Slot &s = document_.slot(n);
+    // What the new field reports while it takes its content is that content coming back.
+    makingControls_ = true;
+    ObjectControl *c = maker(*this, s.descriptor, n);
+    if (c) {
         c->setContent(s.content);
         applyStoredRotation(*c, s.descriptor);
-        s.setControl(c);
+        slots_.setControl(n, c);
         c->widget()->show();
+    }
+    makingControls_ = false;
+    return c;
+}
+
+void VELLORAS::placeControl(int n)
+{
+    const card::ObjectDescriptor &d = document_.slot(n).descriptor;
+    ObjectControl *c = slots_[n].control();
+    if (c && !d.isBlank())
+        c->widget()->setGeometry(cardGeometry().toWidget(d.box()));
+}
+
+void VELLORAS::__RELOAD()
+{
+    // The document holds every content as the fields had it last, and a picture the
+    // control could not find keeps its stored name.
+    canvas()->deleteObjectControls();
+    slots_.clearControls();
+    canvas()->repaintArea();
+
+    const ControlMaker maker = [](VELLORAS &e, const card::ObjectDescriptor &d, int n) -> ObjectControl * {
+        switch (d.kindLetter().unicode()) {
+        case 'D': return e.DESCLOAD(d, n);
+        case 'R': return e.BLOCKRICH(d, n);
+        default: return e.IMAGELOAD(d, n);
+        }
+    };
+    const auto make = [this, &maker](int n, QChar kind) {
+        if (document_.slot(n).descriptor.kindLetter() == kind)
+            makeControl(n, maker);
     };
     for (int n = 1; n <= LayoutSlots::kCount; ++n)
         make(n, QLatin1Char('D'));
@@ -228,17 +239,16 @@ void VELLORAS::__RELOAD()
     for (int n = LayoutSlots::kCount; n >= 1; --n)
         make(n, QLatin1Char('I'));
 
-    LCHANGE = true;
     EDITLAYOUT();
-    if (!CFORMAT.isEmpty())
-        setWindowTitle(QStringLiteral("Prayer Card ") + APRINTS.description() + QStringLiteral("  -  ") + CLAYOUT.trimmed());
+    if (!CFORMAT().isEmpty())
+        setWindowTitle(QStringLiteral("Prayer Card ") + APRINTS().description() + QStringLiteral("  -  ") + CLAYOUT().trimmed());
 }
 
 void VELLORAS::__REDRAW()
 {
     for (const bool images : {true, false}) {
         for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-            const ObjectControl *c = ALAYOUT[n].control();
+            const ObjectControl *c = ALAYOUT()[n].control();
             if (c && c->isImage() == images)
                 c->widget()->update();
         }
@@ -248,7 +258,7 @@ void VELLORAS::__REDRAW()
 void applyModeToControls(VELLORAS &e)
 {
     for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        const LayoutSlot &s = e.ALAYOUT[n];
+        const LayoutSlot s = e.ALAYOUT()[n];
         ObjectControl *c = s.control();
         if (!c)
             continue;
@@ -273,13 +283,13 @@ void applyModeToControls(VELLORAS &e)
     // edited, its caret and its selection show through a frame over the card. Otherwise
     // the pictures lie over the texts, slot 1 in front, as they were made.
     for (int n = LayoutSlots::kCount; n >= 1; --n) {
-        ObjectControl *c = e.ALAYOUT[n].control();
+        ObjectControl *c = e.ALAYOUT()[n].control();
         if (c && c->isImage())
             c->widget()->raise();
     }
     if (e.NMODE == EditorMode::Text) {
         for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-            ObjectControl *c = e.ALAYOUT[n].control();
+            ObjectControl *c = e.ALAYOUT()[n].control();
             if (c && c->controlKind() == Kind::RichText)
                 c->widget()->raise();
         }
@@ -344,14 +354,12 @@ QPoint richTextPlacement(const std::optional<QPoint> &point, int endX, int topY,
 
 bool VELLORAS::ADDIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
-    LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = card::ObjectDescriptor::newImage(at.x(), at.y());
-    install(s, IMAGELOAD(s.descriptor, slot));
-    LCHANGE = true;
+    const int n = document_.add(card::ObjectDescriptor::newImage(at.x(), at.y()));
+    install(*this, n, IMAGELOAD(document_.slot(n).descriptor, n));
     canvas()->repaintArea();
     return true;
 }
@@ -359,32 +367,31 @@ bool VELLORAS::ADDIMAGE()
 ObjectControl *VELLORAS::ADDBACKGROUND()
 {
     const int bar = cardGeometry().allowance();
-    const int width = NENDX - 80;
-    const int height = NTOPY - 80 - bar;
+    const int width = endX_ - 80;
+    const int height = topY_ - 80 - bar;
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return nullptr;
-    LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = card::ObjectDescriptor::newBackground(width, height);
-    ObjectControl *c = IMAGELOAD(s.descriptor, slot);
-    install(s, c);
-    LCHANGE = true;
+    const int n = document_.add(card::ObjectDescriptor::newBackground(width, height));
+    ObjectControl *c = IMAGELOAD(document_.slot(n).descriptor, n);
+    install(*this, n, c);
     canvas()->repaintArea();
     return c;
 }
 
 void VELLORAS::ADDRTEXTFIELD()
 {
-    const QPoint at = richTextPlacement(OADPOINT, NENDX, NTOPY, cardGeometry().allowance());
+    const QPoint at = richTextPlacement(OADPOINT, endX_, topY_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // Nothing added is nothing changed: the layout stays as saved.
     if (!slot)
         return;
-    LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = card::ObjectDescriptor::newRichText(at.x(), at.y());
-    if (ObjectControl *c = BLOCKRICH(s.descriptor, slot))
-        install(s, c);
-    LCHANGE = true;
+    const int n = document_.add(card::ObjectDescriptor::newRichText(at.x(), at.y()));
+    makingControls_ = true;
+    ObjectControl *c = BLOCKRICH(document_.slot(n).descriptor, n);
+    makingControls_ = false;
+    if (c)
+        install(*this, n, c);
     canvas()->repaintArea();
 }
 
@@ -395,12 +402,10 @@ void setLayer(VELLORAS &e, QChar layer)
     const int slot = e.__GETLAYOUTBYOBJECT(e.OSELIMAGE);
     if (!slot)
         return;
-    LayoutSlot &s = e.ALAYOUT[slot];
-    if (s.descriptor.kindLetter() != QLatin1Char('I'))
+    if (e.document().slot(slot).descriptor.kindLetter() != QLatin1Char('I'))
         return;
-    s.descriptor.setLetter(card::ObjectDescriptor::kLetter72, layer);
-    e.LCHANGE = true;
-    if (const ObjectControl *c = s.control())
+    e.document().setLayer(slot, layer);
+    if (const ObjectControl *c = e.ALAYOUT()[slot].control())
         e.canvas()->repaintArea(c->widget()->geometry());
     e.__REDRAW(); // frames show the card beneath them, which has changed
 }

@@ -54,7 +54,7 @@ void applyModeToControls(VELLORAS &editor);
 // greyed look: a disabled control looks as it prints.
 void disableForMouse(QWidget *control);
 // Stores a new control in its slot, shows it and leaves the mouse to the window.
-void install(LayoutSlot &slot, objects::ObjectControl *control);
+void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
 
 // Where the add commands put a new object, in descriptor coordinates. point is the
 // placement point (canvas, bottom-up) or none; endX and topY the card extent NENDX and

@@ -155,18 +155,10 @@ FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches)
 
 card::Card VELLORAS::card() const
 {
-    card::Card c;
-    c.format = CFORMAT.trimmed();
+    card::Card c = document_.card();
+    c.format = CFORMAT().trimmed();
     c.size = cardSize();
     c.canvas = cardGeometry();
-    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        c[n] = ALAYOUT[n];
-        // STOP-GAP until the card lives in a document of its own: the slots keep what
-        // was loaded, the live controls what the user has made of it since (a field as
-        // typed, a picture chosen), so the card drawn takes each control's content.
-        if (const ObjectControl *control = ALAYOUT[n].control())
-            c[n].content = control->content();
-    }
     return c;
 }
 
@@ -175,7 +167,7 @@ QImage VELLORAS::composeCardPictures(const render::CardLayers &which, double sca
     render::CardRenderer renderer(card(), render::pictureCache());
     if (!foldLine)
         return renderer.pictureLayer(which, scale);
-    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS[card::PrintSettings::kCardWidth].toNumber());
+    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber());
     const int height = cardSize().height();
     return renderer.pictureLayer(which, scale, [&](QPainter &painter) { drawFold(painter, fold, height); });
 }
@@ -185,7 +177,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     const QRect card(QPoint(0, 0), cardSize());
     if (card.isEmpty())
         return;
-    const bool folded = CFORMAT.trimmed() == QLatin1String("PC03");
+    const bool folded = CFORMAT().trimmed() == QLatin1String("PC03");
 
     // The pictures the live controls do not show: all of them in text and preview mode,
     // the plain background pictures in select mode (their controls are hidden), none in
@@ -205,7 +197,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
         // drag or a window passing over the card repaints it many times unchanged.
         const double scale = painter.device()->devicePixelRatioF();
         QByteArray key = render::CardRenderer(this->card(), render::pictureCache()).drawingKey(*pictures, scale, false);
-        const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
+        const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
         for (const int n : {int(folded), fold.x, fold.bandWidth})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
         const QImage layer = shownPictures_.get(key, [&] { return composeCardPictures(*pictures, scale, folded); });
@@ -213,7 +205,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     } else {
         painter.fillRect(card, Qt::white);
         if (folded)
-            drawFold(painter, foldGuide(card.width(), APRINTS[card::PrintSettings::kCardWidth].toNumber()), card.height());
+            drawFold(painter, foldGuide(card.width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber()), card.height());
     }
 
     // In preview the window draws the texts too, as the printed card has them: recorded
@@ -233,14 +225,14 @@ void VELLORAS::EXPOSE(QPainter &painter)
 void VELLORAS::paintSelection(QPainter &painter)
 {
     // The rectangle, then the top, right, bottom, left and corner handles.
-    if (LEDLAY() && ORECT) {
+    if (LEDLAY() && selection_) {
         const card::CardGeometry geometry = cardGeometry();
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(Qt::black, 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(ORECT->ORECT.toWidget(geometry).adjusted(0, 0, -1, -1));
-        for (const CanvasBox &h : {ORECT->ORECTT, ORECT->ORECTR, ORECT->ORECTB, ORECT->ORECTL, ORECT->ORECTD})
+        painter.drawRect(selection_->ORECT.toWidget(geometry).adjusted(0, 0, -1, -1));
+        for (const CanvasBox &h : {selection_->ORECTT, selection_->ORECTR, selection_->ORECTB, selection_->ORECTL, selection_->ORECTD})
             painter.fillRect(h.toWidget(geometry), Qt::black);
         painter.restore();
     }

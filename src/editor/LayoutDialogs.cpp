@@ -112,9 +112,9 @@ void SAVELAYOUT::save()
     bool exists = false;
     try {
         data::TableFaultScope faults;
-        exists = owner_->OLSV && owner_->OLSV->locateLayout(CFOR, CLAY);
-        if (owner_->OLSV && owner_->OLSV->STATUS())
-            throw *owner_->OLSV->STATUS();
+        exists = owner_->OLSV() && owner_->OLSV()->locateLayout(CFOR, CLAY);
+        if (owner_->OLSV() && owner_->OLSV()->STATUS())
+            throw *owner_->OLSV()->STATUS();
     } catch (const platform::ERROR &e) {
         reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("this card cannot be saved"));
         backToName(SINGLELINEEDIT1);
@@ -126,7 +126,7 @@ void SAVELAYOUT::save()
     }
     // A view-only copy holds no lock and may be stale: writing it over a stored layout
     // could undo the work of the editor that holds the lock.
-    if (owner_->LVIEWONLY) {
+    if (owner_->LVIEWONLY()) {
         refuseName(this, QStringLiteral("This card is open for viewing only. Please save it under a new name."));
         backToName(SINGLELINEEDIT1);
         return;

@@ -15,14 +15,20 @@ bool holds(const ObjectControl *c, const QPoint &point) { return visible(c) && c
 
 } // namespace
 
-void LayoutSlot::setBox(const card::DescriptorBox &box, const card::CardGeometry &geometry)
+void LayoutSlots::clearControls()
 {
-    descriptor.setBox(box, card::ObjectDescriptor::NumberStyle::LeadingBlanks);
-    if (ObjectControl *c = control())
-        c->widget()->setGeometry(geometry.toWidget(box));
+    for (objects::ControlPointer &c : controls_)
+        c = nullptr;
 }
 
-void LayoutSlots::clear() { rows_.fill(LayoutSlot()); }
+void LayoutSlots::reorder(const QList<int> &from)
+{
+    std::array<objects::ControlPointer, kCount> before = controls_;
+    for (int n = 1; n <= kCount; ++n) {
+        const int f = from.value(n - 1);
+        controls_[size_t(n - 1)] = f >= 1 && f <= kCount ? before[size_t(f - 1)] : objects::ControlPointer();
+    }
+}
 
 int LayoutSlots::firstFree() const
 {
@@ -67,45 +73,32 @@ ObjectControl *LayoutSlots::firstRichText() const
 
 bool LayoutSlots::imageAt(const QPoint &point) const
 {
-    return std::any_of(rows_.begin(), rows_.end(), [&](const LayoutSlot &s) {
-        return holds(s.control(), point) && s.control()->isImage();
-    });
+    for (int n = 1; n <= kCount; ++n) {
+        const ObjectControl *c = (*this)[n].control();
+        if (holds(c, point) && c->isImage())
+            return true;
+    }
+    return false;
 }
 
 bool LayoutSlots::textAt(const QPoint &point) const
 {
-    return std::any_of(rows_.begin(), rows_.end(), [&](const LayoutSlot &s) {
-        return holds(s.control(), point) && !s.control()->isImage();
-    });
+    for (int n = 1; n <= kCount; ++n) {
+        const ObjectControl *c = (*this)[n].control();
+        if (holds(c, point) && !c->isImage())
+            return true;
+    }
+    return false;
 }
 
 bool LayoutSlots::hasBackground() const
 {
-    return std::any_of(rows_.begin(), rows_.end(), [](const LayoutSlot &s) {
-        return s.control() && s.control()->controlKind() == ObjectControl::Kind::Image
-               && s.descriptor.layerLetter() == QLatin1Char('B');
-    });
-}
-
-void LayoutSlots::compress()
-{
-    std::stable_partition(rows_.begin(), rows_.end(), [](const LayoutSlot &s) { return !s.isEmpty(); });
-    // The rows moved behind are refreshed, so a stale content never rides along.
-    for (LayoutSlot &s : rows_) {
-        if (s.isEmpty())
-            s = LayoutSlot();
+    for (int n = 1; n <= kCount; ++n) {
+        const LayoutSlot s = (*this)[n];
+        if (s.control() && s.control()->controlKind() == ObjectControl::Kind::Image && s.descriptor.layerLetter() == QLatin1Char('B'))
+            return true;
     }
-}
-
-void LayoutSlots::move(int from, int to)
-{
-    const auto at = [this](int slot) { return rows_.begin() + (slot - 1); };
-    if (from < 1 || from > kCount || to < 1 || to > kCount)
-        throw std::out_of_range("LayoutSlots::move");
-    if (from < to)
-        std::rotate(at(from), at(from) + 1, at(to) + 1);
-    else if (from > to)
-        std::rotate(at(to), at(from), at(from) + 1);
+    return false;
 }
 
 } // namespace editor

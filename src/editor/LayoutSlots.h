@@ -1,11 +1,13 @@
 #pragma once
-// The Layout slots: the 42 rows {Object descriptor, object control, Object content} of
-// one card. Slot n is stored in OBn / OTn; slot order is stacking order, slot 1 the
-// front-most object.
+// The Layout slots as the editor window sees them: the card document's 42 slots
+// {Object descriptor, Object content}, each with the live control that shows it. The
+// document holds the slots; the window holds the controls. Slot order is stacking
+// order, slot 1 the front-most object.
 #include "card/Card.h"
-#include "card/CardGeometry.h"
+#include "editor/CardDocument.h"
 #include "objects/ObjectControl.h"
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -15,28 +17,28 @@
 
 namespace editor {
 
-// A slot of the card (its descriptor and content) with the live control that shows it.
-class LayoutSlot : public card::Slot
+// Slot n of the document with its live control; valid while the document's slot is.
+class LayoutSlot
 {
 public:
+    LayoutSlot(const card::Slot &slot, objects::ObjectControl *control)
+        : descriptor(slot.descriptor), content(slot.content), control_(control)
+    {
+    }
+
+    const card::ObjectDescriptor &descriptor;
+    const QString &content;
     // The live control, or nullptr; a control that is gone counts as none.
-    objects::ObjectControl *control() const { return control_.get(); }
-    void setControl(objects::ObjectControl *control) { control_ = control; }
+    objects::ObjectControl *control() const { return control_; }
 
-    // Moves or sizes the object: the descriptor holds the box (written as a moved
-    // object's box is, right-aligned with leading blanks), and the control takes its
-    // place on the canvas from it. The control is a view of its slot: the card is
-    // drawn and saved from the descriptor, never from the control's place.
-    void setBox(const card::DescriptorBox &box, const card::CardGeometry &geometry);
-
-    // No descriptor and no control: the row compaction removes it.
+    // No descriptor and no control: nothing in it to keep. Objects are added here. A
+    // slot that still has a descriptor (its control not made yet) is taken, as is one
+    // that still holds a control.
     bool isEmpty() const { return descriptor.isBlank() && !control(); }
-    // Nothing in it to keep: objects are added here. A row that still has a descriptor
-    // (its control not made yet) is taken, as is one that still holds a control.
     bool isFree() const { return isEmpty(); }
 
 private:
-    objects::ControlPointer control_;
+    objects::ObjectControl *control_;
 };
 
 class LayoutSlots
@@ -44,12 +46,16 @@ class LayoutSlots
 public:
     static constexpr int kCount = card::Card::kSlots;
 
-    // Slot n, 1 to 42. Throws std::out_of_range for any other number.
-    LayoutSlot &operator[](int slot) { return rows_.at(size_t(slot - 1)); }
-    const LayoutSlot &operator[](int slot) const { return rows_.at(size_t(slot - 1)); }
+    explicit LayoutSlots(const CardDocument &document) : document_(document) {}
 
-    // Every row empty again: 80 blanks, no control, no content. Controls are not destroyed.
-    void clear();
+    // Slot n, 1 to 42. Throws std::out_of_range for any other number.
+    LayoutSlot operator[](int slot) const { return {document_.slot(slot), controls_.at(size_t(slot - 1)).get()}; }
+
+    void setControl(int slot, objects::ObjectControl *control) { controls_.at(size_t(slot - 1)) = control; }
+    // No slot has a control any more. Controls are not destroyed.
+    void clearControls();
+    // The controls follow their slots to a new order (CardDocument::slotsReordered).
+    void reorder(const QList<int> &from);
 
     // The first free slot, searching 1 to 42; 0 when all are taken.
     int firstFree() const;
@@ -67,13 +73,10 @@ public:
     bool textAt(const QPoint &point) const;
     // Whether some plain image control, shown or hidden, has the layer letter "B".
     bool hasBackground() const;
-    // Moves the empty rows behind the others, keeping both in their order.
-    void compress();
-    // Takes row `from` out and puts it in at `to`; the rows between close up.
-    void move(int from, int to);
 
 private:
-    std::array<LayoutSlot, kCount> rows_;
+    const CardDocument &document_;
+    std::array<objects::ControlPointer, kCount> controls_;
 };
 
 } // namespace editor

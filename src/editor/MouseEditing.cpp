@@ -45,9 +45,9 @@ void VELLORAS::SETRECT(ObjectControl *control)
 {
     if (!control || !control->widget()->isVisibleTo(canvas()))
         return;
-    ORECT = Selection::around(boxOf(*control, cardGeometry()));
+    selection_ = Selection::around(boxOf(*control, cardGeometry()));
     OSELEDIT = control;
-    const CanvasBox &r = ORECT->ORECT;
+    const CanvasBox &r = selection_->ORECT;
     repaintBox({r.x, r.y, r.width + 2, r.height + 2});
 }
 
@@ -56,8 +56,8 @@ void VELLORAS::repaintBox(const CanvasBox &box) { canvas()->repaintArea(box.toWi
 void VELLORAS::drawSelection()
 {
     // Painting is the canvas's own: EXPOSE draws the rectangle and handles from ORECT.
-    if (LEDLAY() && ORECT)
-        repaintBox(ORECT->area());
+    if (LEDLAY() && selection_)
+        repaintBox(selection_->area());
 }
 
 void VELLORAS::TIMER() { drawSelection(); }
@@ -79,33 +79,33 @@ bool VELLORAS::timerRunning() const { return selectionTimer_ && selectionTimer_-
 
 void VELLORAS::dropSelection()
 {
-    if (!ORECT)
+    if (!selection_)
         return;
-    const CanvasBox area = ORECT->area();
-    ORECT.reset();
+    const CanvasBox area = selection_->area();
+    selection_.reset();
     repaintBox(area);
 }
 
 void VELLORAS::showPosition()
 {
-    if (OSELEDIT && ORECT)
-        host_.setMessageText(positionText(ORECT->ORECT));
+    if (OSELEDIT && selection_)
+        host_.setMessageText(positionText(selection_->ORECT));
 }
 
 void VELLORAS::grabSelection()
 {
-    if (!ORECT || !OMDPOINT)
+    if (!selection_ || !pressPoint_)
         return;
-    ORECTSIZ = ORECT->ORECT.size();
-    ORECTORI = ORECT->ORECT.origin();
-    const SelectionPart part = ORECT->partAt(*OMDPOINT);
+    pressSize_ = selection_->ORECT.size();
+    pressOrigin_ = selection_->ORECT.origin();
+    const SelectionPart part = selection_->partAt(*pressPoint_);
     if (part == kGrabBody) {
         canvas()->setCursor(Qt::SizeAllCursor);
-        ODRAGORI = ORECT->ORECT.origin();
-        NRECTNUM = kGrabBody;
+        dragOrigin_ = selection_->ORECT.origin();
+        grabbed_ = kGrabBody;
     } else if (part != kGrabNothing) {
-        ODRAGORI = ORECT->handle(part).origin();
-        NRECTNUM = part;
+        dragOrigin_ = selection_->handle(part).origin();
+        grabbed_ = part;
     } else {
         // A press outside: the selection goes (the selected control stays OSELEDIT).
         dropSelection();
@@ -118,13 +118,13 @@ void VELLORAS::grabSelection()
 
 void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
 {
-    OMDPOINT = point;
-    OADPOINT = QPoint(0, NTOPY - 100);
-    NRECTNUM = kGrabNothing;
+    pressPoint_ = point;
+    OADPOINT = QPoint(0, topY_ - 100);
+    grabbed_ = kGrabNothing;
 
     if (button == Qt::LeftButton && LEDLAY()) {
         grabSelection();
-        if (!ORECT) {
+        if (!selection_) {
             ObjectControl *hit = __GETOBJECTBYPOINT(point);
             if (hit && hit->controlKind() == Kind::FrameImage) {
                 // A frame comes to the front when it is picked, so that what lies in it
@@ -152,15 +152,15 @@ void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
 void VELLORAS::rightPress(const QPoint &point)
 {
     if (LEDLAY()) {
-        OADPOINT = OMDPOINT;
+        OADPOINT = pressPoint_;
         setContextMenu(nullptr);
         platform::gui::MENU *menu = nullptr;
         // The add menu opens over empty card, and over a frame picture that is not
         // selected: a frame usually borders the whole card, and the card would then
         // offer no way to add anything. A selected frame offers its own menu.
-        const bool inSelection = ORECT && ORECT->ORECT.contains(point);
+        const bool inSelection = selection_ && selection_->ORECT.contains(point);
         const QPoint at = cardGeometry().toWidget(point);
-        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT.controlAt(at, Kind::Image) && !inSelection;
+        const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT().controlAt(at, Kind::Image) && !inSelection;
         if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
@@ -177,7 +177,7 @@ void VELLORAS::rightPress(const QPoint &point)
                 menu = new tools::IDMENU;
                 const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
                 if (n) {
-                    const card::ObjectDescriptor &d = ALAYOUT[n].descriptor;
+                    const card::ObjectDescriptor &d = ALAYOUT()[n].descriptor;
                     if (d.fits())
                         menu->UNCHECKITEM(kImageStretch);
                     else
@@ -214,7 +214,7 @@ void VELLORAS::rightPress(const QPoint &point)
         setContextMenu(nullptr);
         // Texts lie over the pictures on the card: a frame in a lower slot does not hide
         // the rotatable field under the press.
-        ObjectControl *hit = ALAYOUT.controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
+        ObjectControl *hit = ALAYOUT().controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
         if (hit) {
             OSELEDIT = hit;
             showContextMenu(new tools::DEMENU, point);
@@ -227,10 +227,10 @@ void VELLORAS::rightPress(const QPoint &point)
 
 void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
 {
-    if (!buttons.testFlag(Qt::LeftButton) || !OMDPOINT || !LEDLAY() || !ORECT)
+    if (!buttons.testFlag(Qt::LeftButton) || !pressPoint_ || !LEDLAY() || !selection_)
         return;
-    if (NRECTNUM != kGrabNothing && ODRAGORI) {
-        const DragStart start{SelectionPart(NRECTNUM), *ODRAGORI, *OMDPOINT, {ORECTORI.x(), ORECTORI.y(), ORECTSIZ.width(), ORECTSIZ.height()}};
+    if (grabbed_ != kGrabNothing && dragOrigin_) {
+        const DragStart start{SelectionPart(grabbed_), *dragOrigin_, *pressPoint_, {pressOrigin_.x(), pressOrigin_.y(), pressSize_.width(), pressSize_.height()}};
         dragSelection(start, point);
     }
     startSelectionTimer();
@@ -238,13 +238,14 @@ void VELLORAS::MOUSEDRAG(const QPoint &point, Qt::MouseButtons buttons)
 
 void VELLORAS::dragSelection(const DragStart &start, const QPoint &pointer)
 {
-    const DragLimits limits{NTOPY, NENDX, NMARGIN, cardGeometry().allowance()};
-    if (const std::optional<CanvasBox> moved = dragStep(start, ORECT->ORECT, pointer, limits)) {
+    const DragLimits limits{topY_, endX_, margin_, cardGeometry().allowance()};
+    if (const std::optional<CanvasBox> moved = dragStep(start, selection_->ORECT, pointer, limits)) {
         // Every step the pointer may take counts as a change, also one that the
-        // limits hold where it began.
-        LCHANGE = true;
-        const CanvasBox oldArea = ORECT->area();
-        ORECT = Selection::ofRectangle(*moved);
+        // limits hold where it began: the object stays where it is until the release.
+        if (const int n = __GETLAYOUTBYOBJECT(OSELEDIT))
+            document_.setBox(n, document_.slot(n).descriptor.box());
+        const CanvasBox oldArea = selection_->area();
+        selection_ = Selection::ofRectangle(*moved);
         repaintBox(oldArea);
         drawSelection();
         showPosition();
@@ -253,7 +254,7 @@ void VELLORAS::dragSelection(const DragStart &start, const QPoint &pointer)
 
 void VELLORAS::MOUSEMOVE(const QPoint &point)
 {
-    const QString name = LEDLAY() && ORECT ? handleCursorName(ORECT->handleUnder(point)) : QString();
+    const QString name = LEDLAY() && selection_ ? handleCursorName(selection_->handleUnder(point)) : QString();
     if (name.isEmpty()) {
         canvas()->unsetCursor();
         handleCursorShown_.clear();
@@ -276,17 +277,17 @@ void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
 
 void VELLORAS::releaseSelection(bool left)
 {
-    if (LEDLAY() && ORECT && NRECTNUM != kGrabNothing && left && OSELEDIT) {
+    if (LEDLAY() && selection_ && grabbed_ != kGrabNothing && left && OSELEDIT) {
         ObjectControl *control = OSELEDIT;
         const card::CardGeometry geometry = cardGeometry();
         const QRect oldBox = control->widget()->geometry();
         CanvasBox box = boxOf(*control, geometry);
-        const CanvasBox object = ORECT->object();
-        if (NRECTNUM != kGrabBody) {
+        const CanvasBox object = selection_->object();
+        if (grabbed_ != kGrabBody) {
             box.width = object.width;
             box.height = object.height;
         }
-        if (NRECTNUM == kGrabBody || NRECTNUM == kGrabBottom || NRECTNUM == kGrabLeft) {
+        if (grabbed_ == kGrabBody || grabbed_ == kGrabBottom || grabbed_ == kGrabLeft) {
             box.x = object.x;
             box.y = object.y;
         }
@@ -295,14 +296,20 @@ void VELLORAS::releaseSelection(bool left)
         canvas()->repaintArea(oldBox);
         // The descriptor keeps the box as the control now stands, less the scroll-bar
         // strip, its numbers right-aligned with blanks.
-        if (const int n = __GETLAYOUTBYOBJECT(control))
-            ALAYOUT[n].setBox(geometry.fromWidget(placed), geometry);
+        // A release where the drag began is no change of its own.
+        if (const int n = __GETLAYOUTBYOBJECT(control)) {
+            const card::DescriptorBox now = geometry.fromWidget(placed);
+            if (now == document_.slot(n).descriptor.box())
+                document_.restateBox(n);
+            else
+                document_.setBox(n, now);
+        }
     }
     if (LEDLAY() && left)
         __REDRAW();
     drawSelection();
-    ODRAGORI.reset();
-    NRECTNUM = kGrabNothing;
+    dragOrigin_.reset();
+    grabbed_ = kGrabNothing;
     startSelectionTimer();
 }
 
@@ -313,7 +320,7 @@ bool VELLORAS::cardKey(int key, Qt::KeyboardModifiers modifiers)
 {
     // Where the mouse could act on the selection and nothing else: select and background
     // mode, an object selected and no drag under way.
-    if (!LEDLAY() || !ORECT || !OSELEDIT || NRECTNUM != kGrabNothing)
+    if (!LEDLAY() || !selection_ || !OSELEDIT || grabbed_ != kGrabNothing)
         return false;
     modifiers &= ~Qt::KeypadModifier;
     if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
@@ -334,12 +341,12 @@ bool VELLORAS::cardKey(int key, Qt::KeyboardModifiers modifiers)
         step *= 10;
     // A press on the middle of the selection, one drag step and the release: the card's
     // limits, the changed flag, the descriptor and the repainting are the drag's own.
-    const CanvasBox rect = ORECT->ORECT;
+    const CanvasBox rect = selection_->ORECT;
     const QPoint middle(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    ORECTSIZ = rect.size();
-    ORECTORI = rect.origin();
-    ODRAGORI = rect.origin();
-    NRECTNUM = kGrabBody;
+    pressSize_ = rect.size();
+    pressOrigin_ = rect.origin();
+    dragOrigin_ = rect.origin();
+    grabbed_ = kGrabBody;
     dragSelection(DragStart{kGrabBody, rect.origin(), middle, rect}, middle + step);
     releaseSelection(true);
     return true;
@@ -350,12 +357,12 @@ bool VELLORAS::cardKey(int key, Qt::KeyboardModifiers modifiers)
 
 void VELLORAS::setContextMenu(platform::gui::MENU *menu)
 {
-    if (CONTEXTMENU == menu)
+    if (contextMenu_ == menu)
         return;
     // Later, not at once: the menu going may be the one whose command is running.
-    if (CONTEXTMENU)
-        CONTEXTMENU->deleteLater();
-    CONTEXTMENU = menu;
+    if (contextMenu_)
+        contextMenu_->deleteLater();
+    contextMenu_ = menu;
     if (menu)
         connect(this, &QObject::destroyed, menu, [menu] { delete menu; });
 }
@@ -377,7 +384,7 @@ void VELLORAS::setModeContextMenu()
 void VELLORAS::selectBackground()
 {
     for (int n = LayoutSlots::kCount; n >= 1; --n) {
-        const LayoutSlot &s = ALAYOUT[n];
+        const LayoutSlot s = ALAYOUT()[n];
         ObjectControl *c = s.control();
         if (c && c->controlKind() == Kind::Image && s.descriptor.layerLetter() == QLatin1Char('B')) {
             SETRECT(c);
@@ -386,6 +393,8 @@ void VELLORAS::selectBackground()
         }
     }
 }
+
+platform::gui::MENU *VELLORAS::CONTEXTMENU() const { return contextMenu_; }
 
 void VELLORAS::offerAddMenu()
 {
@@ -402,8 +411,7 @@ void VELLORAS::moveSelectedTo(bool front)
     const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
     if (!n)
         return;
-    ALAYOUT.move(n, front ? 1 : LayoutSlots::kCount);
-    __COMPRESSLAYOUT();
+    document_.moveSlot(n, front ? 1 : LayoutSlots::kCount);
     __RELOAD();
 }
 

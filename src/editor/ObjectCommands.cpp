@@ -85,8 +85,7 @@ bool VELLORAS::takePicture(int slot, const QString &fileName)
 {
     if (slot < 1 || slot > LayoutSlots::kCount)
         return false;
-    LayoutSlot &s = ALAYOUT[slot];
-    ObjectControl *control = s.control();
+    ObjectControl *control = ALAYOUT()[slot].control();
     auto *plain = dynamic_cast<objects::ACONTROL *>(control);
     auto *frame = dynamic_cast<objects::TCONTROL *>(control);
     const QString name = fileName.trimmed();
@@ -102,13 +101,11 @@ bool VELLORAS::takePicture(int slot, const QString &fileName)
     // and in the descriptor alike, so both print as shown.
     if (frame)
         frame->ROTATION(0);
-    if (s.descriptor.rotation() != 0)
-        s.descriptor.setRotation(0);
+    document_.setPicture(slot, control->content());
     if (plain)
         plain->setToolTip(QStringLiteral("Image - ") + taken);
     else
         frame->setToolTip(QStringLiteral("Image - ") + taken + QStringLiteral(" (Frame)"));
-    LCHANGE = true;
     showAgain(*this, *control);
     return true;
 }
@@ -123,17 +120,15 @@ void VELLORAS::DELETEOBJECT()
     const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
     if (!n)
         return;
-    LayoutSlot &s = ALAYOUT[n];
-    QWidget *gone = s.control()->widget();
+    QWidget *gone = ALAYOUT()[n].control()->widget();
     const QRect box = gone->geometry();
-    s = LayoutSlot();
+    slots_.setControl(n, nullptr);
     OSELEDIT = nullptr;
     delete gone;
     OUTOFOBJECTS = false;
-    LCHANGE = true;
     // The objects behind it move up a slot; every control is made again with the id of
     // its new slot.
-    __COMPRESSLAYOUT();
+    document_.remove(n);
     __RELOAD();
     canvas()->repaintArea(box);
 }
@@ -157,22 +152,20 @@ void VELLORAS::ADDDESC90() { ADDDESCFIELD(QStringLiteral("CLD")); }
 
 void VELLORAS::ADDDESCFIELD(const QString &typeCode)
 {
-    const QPoint at = rotatablePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = rotatablePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // No slot free: nothing added, nothing changed.
     if (!slot)
         return;
-    LayoutSlot &s = ALAYOUT[slot];
     const QString code = typeCode.leftJustified(2, QLatin1Char(' '));
-    s.descriptor = ObjectDescriptor::rotatableText({at.x(), at.y(), kNewBox, kNewBox}, card::fontspec::newRotatableText(),
-                                                   code.at(0), code.at(1));
-    ObjectControl *c = DESCLOAD(s.descriptor, slot);
+    const ObjectDescriptor descriptor = ObjectDescriptor::rotatableText({at.x(), at.y(), kNewBox, kNewBox},
+                                                                        card::fontspec::newRotatableText(), code.at(0), code.at(1));
+    ObjectControl *c = DESCLOAD(descriptor, slot);
     if (!c)
         return;
-    s.content = QStringLiteral("TEXT");
-    c->setContent(s.content);
-    install(s, c);
-    LCHANGE = true;
+    const int n = document_.add(descriptor, QStringLiteral("TEXT"));
+    c->setContent(document_.slot(n).content);
+    install(*this, n, c);
     canvas()->repaintArea();
 }
 
@@ -203,9 +196,8 @@ void VELLORAS::DESCEDIT()
     const int slot = __GETLAYOUTBYOBJECT(field);
     if (!slot)
         return;
-    ALAYOUT[slot].content = text;
+    document_.setContent(slot, text);
     field->setContent(text);
-    LCHANGE = true;
     showAgain(*this, *field);
 }
 
@@ -215,20 +207,19 @@ void VELLORAS::NUMFONT()
     if (!selected.field)
         return;
     QPointer<objects::DECONTROL> field = selected.field;
-    const QString spec = ALAYOUT[selected.slot].descriptor.fontSpecification();
+    const QString spec = ALAYOUT()[selected.slot].descriptor.fontSpecification();
     const QString chosen = objects::FONTSELECT(spec, this);
     const int slot = field ? __GETLAYOUTBYOBJECT(field) : 0;
     if (!slot)
         return;
-    ObjectDescriptor &d = ALAYOUT[slot].descriptor;
-    ObjectDescriptor changed = d;
+    ObjectDescriptor changed = ALAYOUT()[slot].descriptor;
     changed.setFontSpecification(chosen);
     // Cancelled, or the same font chosen again: nothing to save.
-    if (changed == d)
+    if (changed == ALAYOUT()[slot].descriptor)
         return;
-    d = changed;
+    document_.setFontSpecification(slot, chosen);
+    const ObjectDescriptor &d = document_.slot(slot).descriptor;
     field->SETFONT(d.fontSpecification(), QString(d.sideLetter()));
-    LCHANGE = true;
     showAgain(*this, *field);
 }
 
@@ -239,9 +230,8 @@ void align(VELLORAS &e, QChar letter)
     const SelectedField selected = selectedField(e);
     if (!selected.field)
         return;
-    e.ALAYOUT[selected.slot].descriptor.setLetter(ObjectDescriptor::kLetter72, letter);
+    e.document().setAlignment(selected.slot, letter);
     selected.field->CALIGN = QString(letter);
-    e.LCHANGE = true;
     showAgain(e, *selected.field);
 }
 
@@ -258,14 +248,12 @@ void VELLORAS::NUMBERCENTER() { align(*this, QLatin1Char('C')); }
 
 bool VELLORAS::ADDTIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, NENDX, NTOPY, NMARGIN, cardGeometry().allowance());
+    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
-    LayoutSlot &s = ALAYOUT[slot];
-    s.descriptor = ObjectDescriptor::newFrameImage(at.x(), at.y());
-    install(s, IMAGELOAD(s.descriptor, slot));
-    LCHANGE = true;
+    const int n = document_.add(ObjectDescriptor::newFrameImage(at.x(), at.y()));
+    install(*this, n, IMAGELOAD(document_.slot(n).descriptor, n));
     canvas()->repaintArea();
     return true;
 }
@@ -275,15 +263,13 @@ void VELLORAS::IMAGESTRETCH()
     const SelectedImage selected = selectedImage(*this);
     if (!selected.slot)
         return;
-    ObjectDescriptor &d = ALAYOUT[selected.slot].descriptor;
-    const bool fit = !d.fits();
-    d.setLetter(ObjectDescriptor::kLetter73, fit ? QLatin1Char('B') : QLatin1Char('S'));
+    const bool fit = !ALAYOUT()[selected.slot].descriptor.fits();
+    document_.setFit(selected.slot, fit);
     if (selected.plain)
         selected.plain->IMAGEFIT(fit);
     else
         selected.frame->IMAGEFIT(fit);
-    LCHANGE = true;
-    showAgain(*this, *ALAYOUT[selected.slot].control());
+    showAgain(*this, *ALAYOUT()[selected.slot].control());
 }
 
 void VELLORAS::IMAGEROTATE()
@@ -291,18 +277,16 @@ void VELLORAS::IMAGEROTATE()
     const SelectedImage selected = selectedImage(*this);
     if (!selected.slot)
         return;
-    ObjectDescriptor &d = ALAYOUT[selected.slot].descriptor;
     // From the quarter turn the picture shows now, whatever odd angle is stored.
-    int angle = d.rotation() + 90;
+    int angle = ALAYOUT()[selected.slot].descriptor.rotation() + 90;
     if (angle >= 360)
         angle = 0;
     if (selected.frame)
         selected.frame->ROTATION(angle);
-    d.setRotation(angle);
+    document_.setRotation(selected.slot, angle);
     if (selected.plain)
         selected.plain->IMAGE()->ROTATEDEG(90, 0);
-    LCHANGE = true;
-    showAgain(*this, *ALAYOUT[selected.slot].control());
+    showAgain(*this, *ALAYOUT()[selected.slot].control());
 }
 
 } // namespace editor

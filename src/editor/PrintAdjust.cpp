@@ -345,7 +345,7 @@ namespace editor {
 
 void VELLORAS::UPFORMAT()
 {
-    _UPDATEADJ(this, APRINTS, CFORMAT);
+    _UPDATEADJ(this, APRINTS(), CFORMAT());
 }
 
 namespace {
@@ -357,7 +357,7 @@ std::optional<PrintAdjustment> openPrintAdjust(QWidget *owner, int h, int v, int
     QString description;
     for (QWidget *w = owner; w; w = w->parentWidget())
         if (auto *e = qobject_cast<VELLORAS *>(w)) {
-            description = e->APRINTS[PrintSettings::kDescription].toText();
+            description = e->APRINTS()[PrintSettings::kDescription].toText();
             break;
         }
     PRINTADJUST dialog(owner, h, v, s, description);

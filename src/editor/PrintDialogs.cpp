@@ -27,10 +27,10 @@ platform::Hook<PrintAdjustOpener> &printAdjustHook()
 
 bool offersTenInchSheet(const VELLORAS &editor)
 {
-    const QString format = editor.CFORMAT.trimmed();
+    const QString format = editor.CFORMAT().trimmed();
     if (format != QLatin1String("PC01") && format != QLatin1String("PC02"))
         return false;
-    switch (editor.sheetEntry) {
+    switch (editor.sheetEntry()) {
     case VELLORAS::SheetEntry::EightUpOnTen: return true;
     case VELLORAS::SheetEntry::None: return editor.window() && editor.window()->property("L8X10").toBool();
     default: return false;
@@ -82,10 +82,10 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     all->addSpacing(12);
     all->addLayout(buttons);
 
-    NCARDS = owner.NCARDS;
-    NSADJ = int(owner.APRINTS[PrintSettings::kAdjustScale].toNumber());
-    NHADJ = int(owner.APRINTS[PrintSettings::kAdjustX].toNumber());
-    NVADJ = int(owner.APRINTS[PrintSettings::kAdjustY].toNumber());
+    NCARDS = owner.NCARDS();
+    NSADJ = int(owner.APRINTS()[PrintSettings::kAdjustScale].toNumber());
+    NHADJ = int(owner.APRINTS()[PrintSettings::kAdjustX].toNumber());
+    NVADJ = int(owner.APRINTS()[PrintSettings::kAdjustY].toNumber());
 
     // The form offered is the sheet of the card being printed: the 8 1/2 x 10 sheet only
     // for an 8-up card opened for that sheet (or, opened some other way, when that was
@@ -94,7 +94,7 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     const bool tenInch = offersTenInchSheet(owner);
     RADIOBUTTON2->setChecked(tenInch);
     RADIOBUTTON1->setChecked(!tenInch);
-    if (owner.CFORMAT == QLatin1String("PC04")) {
+    if (owner.CFORMAT() == QLatin1String("PC04")) {
         RADIOBUTTON1->setChecked(true);
         RADIOBUTTON2->setEnabled(false);
         RADIOBUTTON3->setEnabled(false);
@@ -126,7 +126,7 @@ void PCPRINTDLG::print()
     if (!tools::mayReplaceOutputFile(this, device_))
         return;
     NCARDS = cards;
-    device_.setCopyCount(sheetsFor(NCARDS, owner_.CFORMAT));
+    device_.setCopyCount(sheetsFor(NCARDS, owner_.CFORMAT()));
     NFORM = RADIOBUTTON1->isChecked() ? 1 : RADIOBUTTON3->isChecked() ? 3 : 2;
     done(1);
 }
@@ -137,7 +137,10 @@ void PCPRINTDLG::adjust()
 {
     // The format table keeps adjustments the user keeps for the next print (the
     // editor's UPFORMAT).
-    if (tools::takeAdjustment(printAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, owner_.APRINTS))
+    card::PrintSettings settings = owner_.APRINTS();
+    const bool keep = tools::takeAdjustment(printAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, settings);
+    owner_.document().setPrintSettings(settings);
+    if (keep)
         owner_.UPFORMAT();
 }
 

@@ -26,7 +26,7 @@ struct JobSpan
     QWidget *content;
     JobSpan(VELLORAS &e, PCPRINTER &job) : editor(e), content(e.widget())
     {
-        editor.OPRNTR = &job;
+        editor.printJobStarted(job);
         if (content)
             content->setEnabled(false);
     }
@@ -34,7 +34,7 @@ struct JobSpan
     {
         if (content)
             content->setEnabled(true);
-        editor.OPRNTR = nullptr;
+        editor.printJobEnded();
     }
     JobSpan(const JobSpan &) = delete;
     JobSpan &operator=(const JobSpan &) = delete;
@@ -60,10 +60,14 @@ bool printWithoutPictures(VELLORAS &editor)
 
 } // namespace
 
+void VELLORAS::printJobStarted(QObject &job) { printJob_ = &job; }
+
+void VELLORAS::printJobEnded() { printJob_ = nullptr; }
+
 void VELLORAS::PRINTIT()
 {
     // One job at a time: the toolbar stays reachable from other windows meanwhile.
-    if (OPRNTR) {
+    if (OPRNTR()) {
         QApplication::beep();
         return;
     }
@@ -79,10 +83,10 @@ void VELLORAS::PRINTIT()
     device.setPageSize(QPageSize(QPageSize::Letter));
     if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
         setup(device);
-    device.setPageOrientation(APRINTS[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
+    device.setPageOrientation(APRINTS()[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
                                   ? QPageLayout::Landscape
                                   : QPageLayout::Portrait);
-    NCARDS = cardsPerSheet(CFORMAT);
+    cardsToPrint_ = cardsPerSheet(CFORMAT());
 
     PCPRINTDLG dialog(*this, device);
     if (runDialog(dialog) != 1)
@@ -99,10 +103,10 @@ void VELLORAS::PRINTIT()
             prefs.LRITEDGE = false;
     }
     const PrintRequest request = dialog.request();
-    const SheetPlacement placement = placeSheet(request, APRINTS, landscape, prefs);
+    const SheetPlacement placement = placeSheet(request, APRINTS(), landscape, prefs);
     if (placement.paperSize)
         _SETPAPERSIZE(device, placement.paperSize->first, placement.paperSize->second);
-    NCARDS = request.NCARDS;
+    cardsToPrint_ = request.NCARDS;
 
     PCPRINTER job(QStringLiteral("Prayer Cards"), device, *this, placement.scale, request.NFORM, placement.horizontal,
                   placement.vertical);

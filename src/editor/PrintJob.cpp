@@ -176,13 +176,13 @@ bool PCPRINTER::Start()
 
 bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
 {
-    const PrintSettings &settings = editor_.APRINTS;
+    const PrintSettings &settings = editor_.APRINTS();
     int n = int(settings[PrintSettings::kCards].toNumber());
     if (n < 1 || n > 10)
         n = 1;
     const QRect area = device_.pageLayout().fullRectPixels(device_.resolution());
     const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
-    const QString format = editor_.CFORMAT;
+    const QString format = editor_.CFORMAT();
     const bool reverse = mode_ == 3 && format != QLatin1String("PC02");
     // On the reverse side the sheet goes through the printer turned, and the cards of
     // these formats lie one inch off their front positions.

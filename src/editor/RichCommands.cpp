@@ -47,7 +47,7 @@ void align(VELLORAS &e, int alignment)
     if (!field)
         return;
     field->ALIGNMENT(alignment);
-    e.LCHANGE = true;
+    e.EDITCHANGE(field);
     field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -67,7 +67,7 @@ void VELLORAS::RTFSETFONT(QObject *control, int code)
 {
     auto *field = qobject_cast<objects::RICHEDIT20 *>(control);
     if (field && field->setSelectionFont(host_.fontState(), code))
-        LCHANGE = true;
+        EDITCHANGE(field);
 }
 
 void VELLORAS::TEXTLEFT() { align(*this, kAlignLeft); }
@@ -83,7 +83,7 @@ void VELLORAS::TEXTJUSTIFY()
         field->ALIGNMENT(kAlignJustify);
         inForce = field->ALIGNMENT();
         // Justified text is as much a change of the card as centred text.
-        LCHANGE = true;
+        EDITCHANGE(field);
     }
     showAlignment(host_, inForce);
 }
@@ -135,7 +135,7 @@ void VELLORAS::RTFSELECTFONT(QObject *control)
     if (!field || changes.properties().isEmpty())
         return;
     field->mergeSelectionFormat(changes);
-    LCHANGE = true;
+    EDITCHANGE(field);
 }
 
 void VELLORAS::BGCOLOR()
@@ -146,10 +146,9 @@ void VELLORAS::BGCOLOR()
     if (!colour || !field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);
-    LCHANGE = true;
     field->BACKGROUNDCOLOR(*colour);
     field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, false);
-    ALAYOUT[slot].descriptor.setColour(*colour);
+    document_.setBackgroundColour(slot, *colour);
     canvas()->repaintArea();
 }
 
@@ -159,8 +158,7 @@ void VELLORAS::BGCOLORCLEAR()
     if (!field)
         return;
     const int slot = __GETLAYOUTBYOBJECT(field);
-    LCHANGE = true;
-    ALAYOUT[slot].descriptor.setColour(std::nullopt);
+    document_.setBackgroundColour(slot, std::nullopt);
     // Our field can give its colour back, so it keeps its text, its undo history and
     // its caret. Being edited it stays opaque; the card shows through once it is left.
     field->BACKGROUNDCOLOR(std::nullopt);

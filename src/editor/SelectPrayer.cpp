@@ -64,7 +64,7 @@ void VELLORAS::SELECTPRAYER()
         return;
     // The prayer's own formatting is in its text; the whole field takes it.
     field->setContent(text);
-    LCHANGE = true;
+    EDITCHANGE(field);
     field->setFocus(Qt::OtherFocusReason);
 }
 

@@ -93,6 +93,10 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
         if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
             ACTIVATE();
     });
+    // The controls are views of the document's slots: a moved slot's control takes its
+    // box, and reordered slots take their controls along.
+    connect(&document_, &CardDocument::slotMoved, this, &VELLORAS::placeControl);
+    connect(&document_, &CardDocument::slotsReordered, this, [this](const QList<int> &from) { slots_.reorder(from); });
     // Hidden until loading shows it, also when the area is shown meanwhile.
     hide();
     liveEditors().push_back(this);
@@ -109,13 +113,20 @@ VELLORAS::~VELLORAS()
         field->removeEventFilter(this);
         disconnect(field, nullptr, this, nullptr);
     }
-    if (OLSV) {
+    if (layouts_) {
         try {
-            OLSV->CLOSE();
+            layouts_->CLOSE();
         } catch (...) {
             // Nothing can be reported from a destructor; the lock ends with the close.
         }
     }
+}
+
+void VELLORAS::openLayoutTable()
+{
+    layouts_ = std::make_unique<data::LAYOUTS>();
+    if (!layouts_->isOpen())
+        throw failureOf(*layouts_, QStringLiteral("OPEN"));
 }
 
 bool VELLORAS::POSTINIT(const QString &openKey)
@@ -125,30 +136,28 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     data::TableFaultScope faults;
     const QString cannotOpen = QStringLiteral("this card cannot be opened");
     try {
-        OLSV = std::make_unique<data::LAYOUTS>();
-        if (!OLSV->isOpen())
-            throw failureOf(*OLSV, QStringLiteral("OPEN"));
+        openLayoutTable();
     } catch (const platform::ERROR &e) {
         reportError(nullptr, e, QStringLiteral("Layout table error"), cannotOpen);
         return false;
     }
-    ALAYOUT.clear();
-    APRINTS.clear();
+    document_.clear();
+    document_.setPrintSettings(card::PrintSettings());
     // Picture files may be dropped on the card's image objects from now on.
     ENABLEDRAGDROPCLIENT(true);
-    OIMENU = std::make_unique<tools::IMENU>(this);
+    imageMenu_ = std::make_unique<tools::IMENU>(this);
 
     const EditorOpenKey key = EditorOpenKey::parse(openKey);
-    CFORMAT = key.format;
-    NKEY = key.digit;
-    NMARGIN = 0;
+    document_.setFormat(key.format);
+    openKeyDigit_ = key.digit;
+    margin_ = 0;
     setWindowTitle(QStringLiteral("Prayer Card - "));
-    if (NKEY == 0) {
-        CLAYOUT.clear();
-    } else if (NKEY >= 1 && NKEY <= 5) {
-        const EditorHost::RecentSelection entry = host_.recentSelection(NKEY);
-        CLAYOUT = entry.name.trimmed();
-        CFORMAT = entry.format.trimmed();
+    if (openKeyDigit_ == 0) {
+        document_.setLayoutName(QString());
+    } else if (openKeyDigit_ >= 1 && openKeyDigit_ <= 5) {
+        const EditorHost::RecentSelection entry = host_.recentSelection(openKeyDigit_);
+        document_.setLayoutName(entry.name.trimmed());
+        document_.setFormat(entry.format.trimmed());
     }
 
     // A format without its record would give an editor with no settings that cannot
@@ -162,31 +171,31 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     }
     if (!formatFound) {
         warn(nullptr, QStringLiteral("Format not found"),
-             QStringLiteral("The sheet format \"%1\" is not in the format table.").arg(CFORMAT.trimmed()));
-        CFORMAT.clear();
+             QStringLiteral("The sheet format \"%1\" is not in the format table.").arg(CFORMAT().trimmed()));
+        document_.setFormat(QString());
         return false;
     }
 
     bool offerPicker = false;
     for (;;) {
         try {
-            if (!SELECTLAYOUT(true, NKEY > 0 && !offerPicker)) {
-                CFORMAT.clear();
+            if (!SELECTLAYOUT(true, openKeyDigit_ > 0 && !offerPicker)) {
+                document_.setFormat(QString());
                 return false;
             }
             // Open in another window of the program already: that window comes to the
             // front. Opened here too it would meet its own record lock.
-            if (VELLORAS *open = CLAYOUT.trimmed().isEmpty() ? nullptr : editorOfLayout(CFORMAT, CLAYOUT)) {
+            if (VELLORAS *open = CLAYOUT().trimmed().isEmpty() ? nullptr : editorOfLayout(CFORMAT(), CLAYOUT())) {
                 if (QMdiArea *area = open->area_)
                     area->setActiveSubWindow(open);
                 if (open->isMinimized())
                     open->showNormal();
                 open->raise();
-                CFORMAT.clear();
+                document_.setFormat(QString());
                 return false;
             }
-            NTOPY = cardHeight_;
-            NENDX = cardWidth_;
+            topY_ = cardHeight_;
+            endX_ = cardWidth_;
             host_.showToolbar();
             const LoadStatus status = LOADFORM();
             if (status == LoadStatus::FormatMissing) {
@@ -196,33 +205,33 @@ bool VELLORAS::POSTINIT(const QString &openKey)
             }
             if (status == LoadStatus::NewLayout && tableReadOnly())
                 warn(this, QStringLiteral("New card not saved"),
-                     data::readOnlyText(OLSV->fileName(), QStringLiteral("a new card cannot be saved")));
+                     data::readOnlyText(layouts_->fileName(), QStringLiteral("a new card cannot be saved")));
             if (status != LoadStatus::LayoutMissing)
                 break;
             // Picked, then deleted or renamed at another workstation: an empty card under
             // the old name would be saved as a new layout of that name.
             warn(this, QStringLiteral("Layout not found"),
-                 QStringLiteral("The layout \"%1\" has been deleted or renamed meanwhile. Please choose again.").arg(CLAYOUT));
+                 QStringLiteral("The layout \"%1\" has been deleted or renamed meanwhile. Please choose again.").arg(CLAYOUT()));
         } catch (const platform::ERROR &e) {
-            const bool picked = NKEY <= 0 || offerPicker;
+            const bool picked = openKeyDigit_ <= 0 || offerPicker;
             reportError(this, e, QStringLiteral("Layout table error"),
-                        CLAYOUT.isEmpty() ? cannotOpen : QStringLiteral("the card \"%1\" cannot be opened").arg(CLAYOUT));
+                        CLAYOUT().isEmpty() ? cannotOpen : QStringLiteral("the card \"%1\" cannot be opened").arg(CLAYOUT()));
             // A layout that cannot be read leaves the others as they are: one picked from
             // the list is followed by the list again.
             if (!picked || data::tableFault(e) != data::TableFault::Damaged) {
-                CFORMAT.clear();
+                document_.setFormat(QString());
                 return false;
             }
         }
-        CLAYOUT.clear();
+        document_.setLayoutName(QString());
         offerPicker = true;
     }
     // Made now, touching no scanner yet: "Scan &new image" uses it. Before the add menu
     // a new card opens with, whose commands run while it is shown.
     scanner_ = std::make_unique<images::KIVTWAIN>(this);
-    if (CLAYOUT.trimmed().isEmpty())
+    if (CLAYOUT().trimmed().isEmpty())
         offerAddMenu();
-    setLastOpened(CFORMAT, CLAYOUT);
+    setLastOpened(CFORMAT(), CLAYOUT());
     tellUnshownPictures();
     return true;
 }
@@ -241,15 +250,15 @@ void VELLORAS::tellUnshownPictures()
                         "print without them:\n%2\n\nPut the pictures back where they were, or into the folder "
                         "\"assets\" in the data folder %3, and open the card again. The card keeps their names: "
                         "saving it does not lose them.")
-             .arg(CLAYOUT.trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
+             .arg(CLAYOUT().trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
 }
 
-bool VELLORAS::tableReadOnly() const { return OLSV && OLSV->isOpen() && OLSV->area().table().isReadOnly(); }
+bool VELLORAS::tableReadOnly() const { return layouts_ && layouts_->isOpen() && layouts_->area().table().isReadOnly(); }
 
 bool VELLORAS::readCardSize()
 {
     data::FORMATS formats;
-    const bool found = formats.isOpen() && formats.locateFormat(CFORMAT);
+    const bool found = formats.isOpen() && formats.locateFormat(CFORMAT());
     if (found) {
         cardHeight_ = int(formats.SHIG().toNumber());
         cardWidth_ = int(formats.SWID().toNumber());
@@ -262,13 +271,13 @@ bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
 {
     if (skip)
         return true;
-    editor::SELECTLAYOUT picker(this, CFORMAT, QStringLiteral("Select a prayer card"), CFORMAT.left(3), lastOpenedLayout());
+    editor::SELECTLAYOUT picker(this, CFORMAT(), QStringLiteral("Select a prayer card"), CFORMAT().left(3), lastOpenedLayout());
     const int result = runDialog(picker);
     if (picker.LRNMDEL)
         host_.GETLAST5();
     if (result != 1)
         return false;
-    CLAYOUT = picker.LDE.trimmed();
+    document_.setLayoutName(picker.LDE.trimmed());
     if (!noLoad)
         LOADFORM();
     return true;
@@ -276,58 +285,64 @@ bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
 
 LoadStatus VELLORAS::LOADFORM()
 {
-    const QSize client = area_ ? area_->viewport()->size() : QSize(NENDX, NTOPY);
+    const QSize client = area_ ? area_->viewport()->size() : QSize(endX_, topY_);
     const int w = client.width();
     const int h = client.height();
-    int windowWidth = NENDX;
-    LBSBAR = false;
-    if (NENDX > w) {
+    int windowWidth = endX_;
+    bottomBar_ = false;
+    if (endX_ > w) {
         windowWidth = w;
-        LBSBAR = true;
-        NTOPY += card::CardGeometry::kScrollBarAllowance;
-    } else if (NTOPY > h) {
+        bottomBar_ = true;
+        topY_ += card::CardGeometry::kScrollBarAllowance;
+    } else if (topY_ > h) {
         // Room for the vertical scroll bar, unless that makes the card too wide.
-        windowWidth = NENDX + card::CardGeometry::kScrollBarAllowance;
+        windowWidth = endX_ + card::CardGeometry::kScrollBarAllowance;
         if (windowWidth > w) {
             windowWidth = w;
-            LBSBAR = true;
-            NTOPY += card::CardGeometry::kScrollBarAllowance;
+            bottomBar_ = true;
+            topY_ += card::CardGeometry::kScrollBarAllowance;
         }
     }
-    LRSBAR = NTOPY > h;
+    rightBar_ = topY_ > h;
 
     // The canvas covers the card and, under a horizontal scroll bar, the 17-pixel strip
     // that keeps the card's coordinates as they are stored. Qt's scroll bars lie beside
     // the viewport rather than over the canvas, so the window makes room for them and
     // shows as much as the shell's area allows.
-    canvas_->setFixedSize(NENDX, NTOPY);
+    canvas_->setFixedSize(endX_, topY_);
     const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
-    const int contentWidth = std::min(w, std::max(windowWidth, NENDX + (LRSBAR ? bar : 0)));
-    const int contentHeight = std::min(h, NTOPY + (LBSBAR ? bar : 0));
+    const int contentWidth = std::min(w, std::max(windowWidth, endX_ + (rightBar_ ? bar : 0)));
+    const int contentHeight = std::min(h, topY_ + (bottomBar_ ? bar : 0));
     ensurePolished();
     const QMargins frame = contentsMargins();
     resize(std::min(w, contentWidth + frame.left() + frame.right()), std::min(h, contentHeight + frame.top() + frame.bottom()));
     const int x = width() < w ? (w - width()) / 2 : 0;
     const int y = height() < h ? (h - height()) / 2 : 0;
     move(x, y);
-    if (LRSBAR)
-        NENDX -= 6;
+    if (rightBar_)
+        endX_ -= 6;
     show();
 
-    const LoadStatus status = _LOADFORM(*this, CFORMAT, CLAYOUT);
-    if (!CFORMAT.isEmpty() && status != LoadStatus::LayoutMissing)
-        setWindowTitle(QStringLiteral("Prayer Card  -  ") + CLAYOUT.trimmed());
+    QString format = CFORMAT();
+    const LoadStatus status = _LOADFORM(*this, format, CLAYOUT());
+    document_.setFormat(format);
+    if (!CFORMAT().isEmpty() && status != LoadStatus::LayoutMissing)
+        setWindowTitle(QStringLiteral("Prayer Card  -  ") + CLAYOUT().trimmed());
     return status;
 }
 
 LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 {
-    e.ALAYOUT.clear();
+    e.canvas()->deleteObjectControls();
+    e.slots_.clearControls();
+    e.document_.clear();
     {
         // Read afresh and closed at once: the format record is never kept open.
         data::FORMATS formats;
         if (formats.isOpen() && formats.locateFormat(format)) {
-            e.APRINTS.fill(formats);
+            card::PrintSettings settings;
+            settings.fill(formats);
+            e.document_.setPrintSettings(settings);
             e.canvas()->update();
         } else {
             format.clear();
@@ -341,17 +356,17 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
         return LoadStatus::NewLayout;
     }
 
-    data::LAYOUTS &server = *e.OLSV;
+    data::LAYOUTS &server = *e.OLSV();
     data::LayoutStore store(server);
     if (!store.locate(format, layout))
         return LoadStatus::LayoutMissing;
     const uint32_t recno = server.RECNO();
-    e.LVIEWONLY = false;
+    e.viewOnly_ = false;
     // A table that may only be read is shown as a view-only copy, without asking.
     if (!e.tableReadOnly() && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
         e.locked_ = recno;
     } else {
-        e.LVIEWONLY = true;
+        e.viewOnly_ = true;
         server.GOTO(recno); // what the record holds now, not when it was found
     }
     const auto release = [&] {
@@ -370,27 +385,20 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
         loaded = store.load();
     } catch (const platform::ERROR &) {
         release();
-        e.ALAYOUT.clear();
+        e.document_.clear();
         throw;
     }
-    e.ALAYOUT.clear();
-    for (int n = 1; n <= LayoutSlots::kCount; ++n)
-        static_cast<card::Slot &>(e.ALAYOUT[n]) = loaded[n];
+    e.document_.load(loaded);
 
     e.canvas()->deleteObjectControls();
+    e.slots_.clearControls();
     // The controls are made rotatable text first (42 down to 1), then rich text (1 up
     // to 42), then images (42 down to 1).
     auto make = [&e](int n, std::initializer_list<card::ObjectDescriptor::Kind> kinds) {
-        LayoutSlot &s = e.ALAYOUT[n];
         const ControlMaker &maker = controlMakerHook().get();
-        if (!maker || std::find(kinds.begin(), kinds.end(), s.descriptor.kind()) == kinds.end())
-            return;
-        if (ObjectControl *c = maker(e, s.descriptor, n)) {
-            c->setContent(s.content);
-            applyStoredRotation(*c, s.descriptor);
-            s.setControl(c);
-            c->widget()->show();
-        }
+        const card::ObjectDescriptor::Kind kind = e.document_.slot(n).descriptor.kind();
+        if (maker && std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            e.makeControl(n, maker);
     };
     for (int n = LayoutSlots::kCount; n >= 1; --n)
         make(n, {card::ObjectDescriptor::Kind::RotatableText});
@@ -398,30 +406,28 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
         make(n, {card::ObjectDescriptor::Kind::RichText});
     for (int n = LayoutSlots::kCount; n >= 1; --n)
         make(n, {card::ObjectDescriptor::Kind::Image, card::ObjectDescriptor::Kind::FrameImage});
-    e.LCHANGE = false;
+    e.document_.saved();
     e.FORMVIEW();
     return LoadStatus::Loaded;
 }
 
 bool VELLORAS::SAVE()
 {
-    if (CFORMAT.isEmpty() || !OLSV)
+    if (CFORMAT().isEmpty() || !layouts_)
         return false;
     const QString notSaved = QStringLiteral("Layout not saved");
     const QString cannotSave = QStringLiteral("this card cannot be saved");
-    if (refuseReadOnly(this, *OLSV, notSaved, cannotSave))
+    if (refuseReadOnly(this, *layouts_, notSaved, cannotSave))
         return false;
     // Every text the record takes (descriptors with their face names, pictures' file
     // names, texts) must be storable as it is, or it would come back as "?"s. Rich text
     // is stored as RTF, which writes any character as an escape the table can hold.
     QString texts;
-    for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-        const LayoutSlot &s = ALAYOUT[n];
-        texts += s.descriptor.text() + (s.control() ? s.control()->content() : s.content);
-    }
+    for (int n = 1; n <= LayoutSlots::kCount; ++n)
+        texts += document_.slot(n).descriptor.text() + document_.slot(n).content;
     if (!data::storableText(this, texts, QStringLiteral("this card")))
         return false;
-    editor::SAVELAYOUT dialog(this, QStringLiteral("Save this Prayer Card layout"), CLAYOUT, CFORMAT);
+    editor::SAVELAYOUT dialog(this, QStringLiteral("Save this Prayer Card layout"), CLAYOUT(), CFORMAT());
     if (runDialog(dialog) != 1)
         return false;
     const QString name = dialog.CLAY;
@@ -436,12 +442,12 @@ bool VELLORAS::SAVE()
     if (outcome != WriteOutcome::Written)
         return false;
 
-    LCHANGE = false;
-    CLAYOUT = name;
-    setWindowTitle(QStringLiteral("Prayer Card ") + APRINTS.description() + QStringLiteral("  -  ") + CLAYOUT.trimmed());
-    if (LVIEWONLY) {
+    document_.saved();
+    document_.setLayoutName(name);
+    setWindowTitle(QStringLiteral("Prayer Card ") + APRINTS().description() + QStringLiteral("  -  ") + CLAYOUT().trimmed());
+    if (viewOnly_) {
         // The copy now has a record of its own, locked by this editor.
-        LVIEWONLY = false;
+        viewOnly_ = false;
         host_.setToolbarItemEnabled(IDT_SAVE, true);
         if (NMODE == EditorMode::Preview)
             FORMVIEW();
@@ -453,7 +459,7 @@ bool VELLORAS::SAVE()
 
 VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
 {
-    data::LAYOUTS &server = *OLSV;
+    data::LAYOUTS &server = *layouts_;
     data::LayoutStore store(server);
     store.requireFields();
     platform::db::DbfTable &table = server.area().table();
@@ -464,7 +470,7 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
     bool appended = false;
     const uint32_t loaded = locked_;
     for (;;) {
-        if (!store.locate(CFORMAT, name)) {
+        if (!store.locate(CFORMAT(), name)) {
             // Appending gives up the lock of the loaded record; a failed append takes it back.
             auto relock = [&] {
                 if (locked_ && !server.RLOCK(locked_))
@@ -488,11 +494,11 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
         target = server.RECNO();
         if (table.isRecordLocked(target))
             break;
-        if (LVIEWONLY)
+        if (viewOnly_)
             return WriteOutcome::Refused;
         if (!lockWithRetry(server, target, QStringLiteral("Record can not be saved at this time."), this))
             return WriteOutcome::Refused;
-        if (store.standsOn(CFORMAT, name))
+        if (store.standsOn(CFORMAT(), name))
             break;
         // Renamed or deleted between the search and the lock: search again.
         table.unlockRecord(target);
@@ -503,20 +509,15 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
     // next moves or closes. A record appended for it goes again.
     try {
         if (appended)
-            store.setKey(CFORMAT, name);
+            store.setKey(CFORMAT(), name);
         __COMPRESSLAYOUT();
         card::Card saved;
-        saved.format = CFORMAT;
+        saved.format = CFORMAT();
         for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-            LayoutSlot &s = ALAYOUT[n];
-            if (const ObjectControl *c = s.control()) {
-                // A live object's box is stored as a moved one is, whether or not it
-                // moved, and its content is what its control holds now.
-                s.setBox(s.descriptor.box(), cardGeometry());
-                saved[n] = {s.descriptor, c->content()};
-            } else {
-                saved[n] = s;
-            }
+            // A live object's box is stored as a moved one is, whether or not it moved.
+            if (slots_[n].control())
+                document_.restateBox(n);
+            saved[n] = document_.slot(n);
         }
         // Blank slots clear the fields of slots that no longer hold an object.
         store.save(saved);
@@ -546,26 +547,26 @@ VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
 
 int VELLORAS::__GETOPENLAYOUTNO()
 {
-    const int n = ALAYOUT.firstFree();
+    const int n = slots_.firstFree();
     if (!n)
         OUTOFOBJECTS = true;
     return n;
 }
 
-int VELLORAS::__GETLAYOUTBYOBJECT(const ObjectControl *control) const { return ALAYOUT.slotOf(control); }
+int VELLORAS::__GETLAYOUTBYOBJECT(const ObjectControl *control) const { return ALAYOUT().slotOf(control); }
 
 ObjectControl *VELLORAS::__GETOBJECTBYPOINT(const QPoint &point) const
 {
-    return ALAYOUT.controlAt(cardGeometry().toWidget(point));
+    return ALAYOUT().controlAt(cardGeometry().toWidget(point));
 }
 
-ObjectControl *VELLORAS::__GETFIRSTTEXTOBJECT() const { return ALAYOUT.firstRichText(); }
+ObjectControl *VELLORAS::__GETFIRSTTEXTOBJECT() const { return ALAYOUT().firstRichText(); }
 
-bool VELLORAS::__POINTINIMAGE() const { return OMDPOINT && ALAYOUT.imageAt(cardGeometry().toWidget(*OMDPOINT)); }
+bool VELLORAS::__POINTINIMAGE() const { return pressPoint_ && ALAYOUT().imageAt(cardGeometry().toWidget(*pressPoint_)); }
 
-bool VELLORAS::__POINTINTEXT() const { return OMDPOINT && ALAYOUT.textAt(cardGeometry().toWidget(*OMDPOINT)); }
+bool VELLORAS::__POINTINTEXT() const { return pressPoint_ && ALAYOUT().textAt(cardGeometry().toWidget(*pressPoint_)); }
 
-bool VELLORAS::__ISBACKGROUND() const { return ALAYOUT.hasBackground(); }
+bool VELLORAS::__ISBACKGROUND() const { return ALAYOUT().hasBackground(); }
 
 namespace {
 
@@ -603,7 +604,7 @@ constexpr int kTextTools[] = {IDT_SELECTPRAYER, IDT_SELECTFONT, IDT_TEXTLEFT,  I
 void VELLORAS::showToolbarState()
 {
     // A view-only copy shown as printed has no mode to switch to and nothing to save.
-    const bool viewOnly = LVIEWONLY && NMODE == EditorMode::Preview;
+    const bool viewOnly = viewOnly_ && NMODE == EditorMode::Preview;
     const int current = shown(NMODE).button;
     for (const ModeShown &m : kModes)
         host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
@@ -722,7 +723,7 @@ int SAVER(QWidget *owner, const QString &caption)
 bool VELLORAS::QUERYCLOSE()
 {
     // The print job draws the card from this window until it ends.
-    if (OPRNTR) {
+    if (OPRNTR()) {
         QApplication::beep();
         return false;
     }
@@ -731,7 +732,7 @@ bool VELLORAS::QUERYCLOSE()
         QApplication::beep();
         return false;
     }
-    if (!LCHANGE)
+    if (!LCHANGE())
         return true;
     switch (SAVER(nullptr, QStringLiteral("Changes to Prayer Cards"))) {
     case 1: return SAVE();
@@ -745,13 +746,13 @@ void VELLORAS::DESTROY()
     if (destroyed_)
         return;
     destroyed_ = true;
-    if (OLSV) {
+    if (layouts_) {
         try {
-            OLSV->CLOSE();
+            layouts_->CLOSE();
         } catch (const platform::ERROR &e) {
             reportError(nullptr, e);
         }
-        OLSV.reset();
+        layouts_.reset();
     }
     locked_ = 0;
     host_.REMOVECHILD(this);
@@ -759,9 +760,9 @@ void VELLORAS::DESTROY()
 
 void VELLORAS::endQuietly()
 {
-    CFORMAT.clear();
+    document_.setFormat(QString());
     destroyed_ = true;
-    OLSV.reset();
+    layouts_.reset();
     locked_ = 0;
     hide();
 }
@@ -777,7 +778,7 @@ void VELLORAS::closeEvent(QCloseEvent *event)
         return;
     }
     host_.setStatusText(QStringLiteral(" "));
-    const bool reopen = !CFORMAT.isEmpty() && NKEY <= 0 && !host_.isQuitting();
+    const bool reopen = !CFORMAT().isEmpty() && openKeyDigit_ <= 0 && !host_.isQuitting();
     DESTROY();
     QMdiSubWindow::closeEvent(event);
     if (reopen)
@@ -791,8 +792,8 @@ void VELLORAS::reopenPicker()
     // Through the sheet command that opened this editor, on its own format: the format
     // of whichever editor opened last would offer the wrong sheet's layouts.
     EditorHost *host = &host_;
-    const QString key = CFORMAT.trimmed();
-    SheetEntry entry = sheetEntry;
+    const QString key = CFORMAT().trimmed();
+    SheetEntry entry = sheetEntry_;
     if (entry == SheetEntry::None) {
         if (key == QLatin1String("PC03"))
             entry = SheetEntry::FourUp;
@@ -819,8 +820,8 @@ VELLORAS *VELLORAS::editorOfLayout(const QString &format, const QString &layout)
     const QString foid = format.trimmed();
     const QString name = data::LAYOUTS::layoutName(layout).trimmed();
     for (VELLORAS *other : liveEditors()) {
-        if (other != this && &other->host_ == &host_ && !other->destroyed_ && other->CFORMAT.trimmed() == foid
-            && !other->CLAYOUT.trimmed().isEmpty() && data::LAYOUTS::layoutName(other->CLAYOUT).trimmed() == name)
+        if (other != this && &other->host_ == &host_ && !other->destroyed_ && other->CFORMAT().trimmed() == foid
+            && !other->CLAYOUT().trimmed().isEmpty() && data::LAYOUTS::layoutName(other->CLAYOUT()).trimmed() == name)
             return other;
     }
     return nullptr;
@@ -862,7 +863,25 @@ void VELLORAS::EDITFOCUSCHANGE(QWidget *control, bool gained)
     }
 }
 
-void VELLORAS::EDITCHANGE(QWidget *) { LCHANGE = true; }
+void VELLORAS::EDITCHANGE(QWidget *control) { takeFieldContent(dynamic_cast<const ObjectControl *>(control)); }
+
+void VELLORAS::takeFieldContent(const ObjectControl *control)
+{
+    if (makingControls_ || !control)
+        return;
+    if (const int n = slots_.slotOf(control))
+        document_.setContent(n, control->content());
+    else {
+        // A field not among the card's visible objects (hidden in this mode) is still
+        // the card's: find it by its control alone.
+        for (int m = 1; m <= LayoutSlots::kCount; ++m) {
+            if (slots_[m].control() == control) {
+                document_.setContent(m, control->content());
+                return;
+            }
+        }
+    }
+}
 
 void VELLORAS::ALLSELECT()
 {

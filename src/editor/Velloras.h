@@ -7,6 +7,7 @@
 //
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
+#include "editor/CardDocument.h"
 #include "editor/CardMetafile.h"
 #include "editor/CardPainter.h"
 #include "editor/LayoutSlots.h"
@@ -97,13 +98,23 @@ public:
     bool POSTINIT(const QString &openKey);
 
     // State, by the names the other parts of the program use.
-    std::unique_ptr<data::LAYOUTS> OLSV; // the layout table, open while the editor lives
-    bool LVIEWONLY = false;              // the record lock was refused; the user chose to view
-    QString CFORMAT;                     // Format identifier
-    QString CLAYOUT;                     // layout name; empty for a new layout
+    // The layout table, open while the editor lives; null before set-up and after.
+    data::LAYOUTS *OLSV() const { return layouts_.get(); }
+    // Opens the layout table for the editor to keep (set-up does it first). Throws the
+    // table's error when it cannot be opened.
+    void openLayoutTable();
+    // the record lock was refused; the user chose to view
+    bool LVIEWONLY() const { return viewOnly_; }
+    // The card being edited, and with it what the layout is: Format identifier, layout
+    // name (empty for a new layout), the slots, the print settings, unsaved changes.
+    CardDocument &document() { return document_; }
+    const CardDocument &document() const { return document_; }
+    const QString &CFORMAT() const { return document_.format(); }
+    const QString &CLAYOUT() const { return document_.layoutName(); }
     objects::ControlPointer OSELEDIT;    // the selected object's control; empties when it goes
     objects::ControlPointer OSELIMAGE;   // the image whose commands run; empties when it goes
-    int NKEY = 0;                        // the open key's digit: -1 none, 0 picker, 1-5 recent entry
+    // the open key's digit: -1 none, 0 picker, 1-5 recent entry
+    int NKEY() const { return openKeyDigit_; }
     // The mode, kept here alone: what the window does with the mouse, what it paints,
     // the toolbar's mode buttons and the status line all follow from it. The mode
     // entries (EDITLAYOUT, EDITFORM, EDITBACK, FORMVIEW) set it and show it.
@@ -112,17 +123,23 @@ public:
     bool LEDLAY() const { return NMODE == EditorMode::Select || NMODE == EditorMode::Background; }
     // The text fields are edited in place: text mode.
     bool LTEDIT() const { return NMODE == EditorMode::Text; }
-    std::optional<QPoint> OMDPOINT;      // last mouse press, canvas (bottom-up) coordinates
+    // last mouse press, canvas (bottom-up) coordinates
+    const std::optional<QPoint> &OMDPOINT() const { return pressPoint_; }
     std::optional<QPoint> OADPOINT;      // where new objects are placed
-    bool LCHANGE = false;                // unsaved changes
-    LayoutSlots ALAYOUT;
-    card::PrintSettings APRINTS;
-    int NCARDS = 0;
-    bool LBSBAR = false;                 // horizontal scroll bar: the card starts 17 pixels up
-    bool LRSBAR = false;                 // vertical scroll bar
-    int NTOPY = 0;                       // canvas y of the card's top edge
-    int NENDX = 0;                       // canvas x of the card's right edge
-    int NMARGIN = 0;
+    bool LCHANGE() const { return document_.changed(); }
+    // The document's slots, each with the control that shows it.
+    const LayoutSlots &ALAYOUT() const { return slots_; }
+    const card::PrintSettings &APRINTS() const { return document_.printSettings(); }
+    int NCARDS() const { return cardsToPrint_; }
+    // horizontal scroll bar: the card starts 17 pixels up
+    bool LBSBAR() const { return bottomBar_; }
+    // vertical scroll bar
+    bool LRSBAR() const { return rightBar_; }
+    // canvas y of the card's top edge
+    int NTOPY() const { return topY_; }
+    // canvas x of the card's right edge
+    int NENDX() const { return endX_; }
+    int NMARGIN() const { return margin_; }
     bool OUTOFOBJECTS = false;           // every slot was found taken
 
     EditorHost &host() const { return host_; }
@@ -132,7 +149,7 @@ public:
     objects::MULTIRICH *selectedRichText() const;
     // The surface the card and its object controls lie on.
     CardCanvas *canvas() const { return canvas_; }
-    card::CardGeometry cardGeometry() const { return {NTOPY, LBSBAR}; }
+    card::CardGeometry cardGeometry() const { return {topY_, bottomBar_}; }
     // The card itself, SWID x SHIG of its format: its top-left corner is the canvas's.
     QSize cardSize() const { return {cardWidth_, cardHeight_}; }
     // The card as the editor holds it now: format, size and slots, its boxes placed on
@@ -196,7 +213,7 @@ public:
     bool __POINTINIMAGE() const;
     bool __POINTINTEXT() const;
     bool __ISBACKGROUND() const;
-    void __COMPRESSLAYOUT() { ALAYOUT.compress(); }
+    void __COMPRESSLAYOUT() { document_.compress(); }
 
     // Offers the layout picker (unless skip); true when a layout or New was chosen.
     bool SELECTLAYOUT(bool noLoad = false, bool skip = false);
@@ -244,8 +261,14 @@ public:
     // ---- Object commands: the print job and image menu the editor holds, dropped
     // picture files, deleting objects, links in rich-text fields, rotatable text
     // fields and the image commands (CardDrop.cpp, ObjectCommands.cpp).
-    QPointer<QObject> OPRNTR;             // the running print job; empty while nothing prints
-    std::unique_ptr<tools::IMENU> OIMENU; // made at set-up and kept; nothing shows it
+    // The running print job; null while nothing prints.
+    QObject *OPRNTR() const { return printJob_.data(); }
+    // A print job began or ended: while one runs the editor takes no input and may not
+    // close.
+    void printJobStarted(QObject &job);
+    void printJobEnded();
+    // made at set-up and kept; nothing shows it
+    tools::IMENU *OIMENU() const { return imageMenu_.get(); }
 
     // Picture files dragged from the desktop onto the card's image objects. The canvas
     // takes drags once the client is enabled (set-up does it); its drag events come
@@ -351,14 +374,19 @@ public:
     // ---- Mouse editing: the selection, the canvas's mouse handlers, the context menus
     // and the stacking-order commands (MouseEditing.cpp). Points are canvas points in
     // bottom-up coordinates.
-    std::optional<Selection> ORECT;  // the selection rectangle and its handles; none: nothing selected
-    int NRECTNUM = kGrabNothing;     // what the last press grabbed (SelectionPart)
-    std::optional<QPoint> ODRAGORI;  // origin of the grabbed handle (of the rectangle for the body)
-    QSize ORECTSIZ;                  // the rectangle's size at the press
-    QPoint ORECTORI;                 // the rectangle's origin at the press
+    // the selection rectangle and its handles; none: nothing selected
+    const std::optional<Selection> &ORECT() const { return selection_; }
+    // what the last press grabbed (SelectionPart)
+    int NRECTNUM() const { return grabbed_; }
+    // origin of the grabbed handle (of the rectangle for the body)
+    const std::optional<QPoint> &ODRAGORI() const { return dragOrigin_; }
+    // the rectangle's size at the press
+    QSize ORECTSIZ() const { return pressSize_; }
+    // the rectangle's origin at the press
+    QPoint ORECTORI() const { return pressOrigin_; }
     // The window's context menu: a DMENU in select and background mode, none in text and
     // preview mode, and the menu a right press showed last. At most one at a time.
-    QPointer<platform::gui::MENU> CONTEXTMENU;
+    platform::gui::MENU *CONTEXTMENU() const;
     // Selects the visible control: the rectangle and handles around it. A hidden control
     // selects nothing. The caller drops an earlier selection first.
     void SETRECT(objects::ObjectControl *control);
@@ -424,7 +452,41 @@ private:
     // After loading: names the pictures of the card that show nothing, and why.
     void tellUnshownPictures();
 
+    friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
+    friend void applyModeToControls(VELLORAS &editor);
+
+    // A slot's control takes the box its descriptor now holds.
+    void placeControl(int slot);
+    // Makes the control of slot n from the document, shown, or none.
+    objects::ObjectControl *makeControl(int n, const ControlMaker &maker);
+    // A text field's content went to the document: the card is current whatever the
+    // field holds.
+    void takeFieldContent(const objects::ObjectControl *control);
+
+    // The window's state by the names above (their accessors).
+    bool viewOnly_ = false;
+    int openKeyDigit_ = 0;
+    std::optional<QPoint> pressPoint_;
+    int cardsToPrint_ = 0;
+    bool bottomBar_ = false;
+    bool rightBar_ = false;
+    int topY_ = 0;
+    int endX_ = 0;
+    int margin_ = 0;
+    std::unique_ptr<tools::IMENU> imageMenu_;
+    std::optional<Selection> selection_;
+    int grabbed_ = kGrabNothing;
+    std::optional<QPoint> dragOrigin_;
+    QSize pressSize_;
+    QPoint pressOrigin_;
+    QPointer<platform::gui::MENU> contextMenu_;
+
     EditorHost &host_;
+    CardDocument document_;
+    LayoutSlots slots_{document_};
+    // Controls are being made from the document: what their fields report then is the
+    // document's own content coming back.
+    bool makingControls_ = false;
     // Painting speed: the picture layers the canvas last showed, kept between paints
     // while nothing they are drawn from changes (CardPainter.cpp).
     render::KeptImage shownPictures_;
@@ -434,6 +496,8 @@ private:
     int cardHeight_ = 0; // SHIG
     int cardWidth_ = 0;  // SWID
     uint32_t locked_ = 0;
+    std::unique_ptr<data::LAYOUTS> layouts_; // OLSV
+    QPointer<QObject> printJob_;             // OPRNTR
     bool destroyed_ = false;
     bool enteringMode_ = false; // a mode entry runs: showing the window activates it
     std::unique_ptr<images::KIVTWAIN> scanner_;
@@ -449,7 +513,9 @@ public:
     // The sheet command that opened the editor. Closing offers the picker again through
     // the same command, so the 8-up editor of the 8 1/2 x 10 sheet stays on that sheet.
     enum class SheetEntry { None, FourUp, SixUp, EightUp, EightUpOnTen };
-    SheetEntry sheetEntry = SheetEntry::None;
+    SheetEntry sheetEntry() const { return sheetEntry_; }
+    // The shell opened this editor through a sheet command.
+    void openedFromSheet(SheetEntry entry) { sheetEntry_ = entry; }
     // OPRNTR, the running print job, is declared with the object commands above: while
     // it is set the window may not close.
 
@@ -486,6 +552,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    SheetEntry sheetEntry_ = SheetEntry::None;
     // Makes the editor hear a rich-text field's focus and text changes.
     void watchTextField(QWidget *field);
 };

@@ -27,7 +27,7 @@ editor::VELLORAS *openEditor(STANDARDSHELLWINDOW &shell, const upkeep::EditorOpe
     editor::VELLORAS *card = editor::openCardEditor(shell, shell.mdiArea(), open.key);
     if (!card)
         return nullptr;
-    card->sheetEntry = entry;
+    card->openedFromSheet(entry);
     card->show();
     shell.mdiArea()->setActiveSubWindow(card);
     // The area made the editor its current window while it was still loading, hidden:

@@ -640,7 +640,7 @@ void STANDARDSHELLWINDOW::showFontStateOf(QWidget *window)
         // Outside text mode the fields are not shown (the preview draws them itself):
         // the card's first text field all the same.
         for (int n = 1; !field && n <= editor::LayoutSlots::kCount; ++n) {
-            if (const objects::ObjectControl *c = card->ALAYOUT[n].control())
+            if (const objects::ObjectControl *c = card->ALAYOUT()[n].control())
                 field = qobject_cast<objects::MULTIRICH *>(c->widget());
         }
     }

@@ -64,7 +64,7 @@ QString addPair(const EditorFolder &folder, int pictureY)
 template <typename T>
 T *controlOf(VELLORAS &e, int slot)
 {
-    return dynamic_cast<T *>(e.ALAYOUT[slot].control());
+    return dynamic_cast<T *>(e.ALAYOUT()[slot].control());
 }
 
 } // namespace
@@ -96,7 +96,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Empty"), OpenMode::AsLoaded, QSize(scrollBar ? 160 : 1000, 1000));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, scrollBar);
+        QCOMPARE(e->LBSBAR(), scrollBar);
 
         const ObjectDescriptor d(frame ? frameDescriptor(10, 40, 60, 30, QLatin1Char('O'), fit)
                                        : imageDescriptor(10, 40, 60, 30, QLatin1Char('O'), fit));
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(e->canvas()->acceptDrops());
         const QRect box = c->widget()->geometry();
         QCOMPARE(box.size(), QSize(60, 30));
-        QCOMPARE(e->NTOPY - (box.y() + box.height()), 40 + (scrollBar ? 17 : 0)); // canvas y of the bottom edge
+        QCOMPARE(e->NTOPY() - (box.y() + box.height()), 40 + (scrollBar ? 17 : 0)); // canvas y of the bottom edge
         if (frame) {
             auto *t = dynamic_cast<objects::TCONTROL *>(c);
             QVERIFY(t);
@@ -171,8 +171,8 @@ private slots:
         auto *upright = controlOf<objects::ACONTROL>(*e, 5);
         QCOMPARE(QSize(upright->IMAGE()->WIDTH(), upright->IMAGE()->HEIGHT()), QSize(30, 10));
         for (int n = 1; n <= 5; ++n)
-            QVERIFY(!e->ALAYOUT[n].control()->widget()->isVisibleTo(e->canvas()));
-        QVERIFY(!e->LCHANGE);
+            QVERIFY(!e->ALAYOUT()[n].control()->widget()->isVisibleTo(e->canvas()));
+        QVERIFY(!e->LCHANGE());
         QVERIFY(opened.boxes.boxes.empty());
     }
 
@@ -192,11 +192,12 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Mixed"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->ALAYOUT[2].content, QStringLiteral("C:\\gone\\missing.bmp"));
-        // The rich-text field is moved to the front, as the move command does.
-        std::swap(e->ALAYOUT[1], e->ALAYOUT[5]);
-        e->__COMPRESSLAYOUT();
-        QPointer<QWidget> oldRich = e->ALAYOUT[1].control()->widget();
+        QCOMPARE(e->ALAYOUT()[2].content, QStringLiteral("C:\\gone\\missing.bmp"));
+        // The rich-text field is moved to the front, as the move command does, and the
+        // missing picture before the found one.
+        e->document().moveSlot(5, 1);
+        e->document().moveSlot(3, 2);
+        QPointer<QWidget> oldRich = e->ALAYOUT()[1].control()->widget();
         e->__RELOAD();
         QVERIFY(!oldRich);
 
@@ -208,14 +209,14 @@ private slots:
         QVERIFY(plain);
         QCOMPARE(plain->controlId(), 4103);
         QCOMPARE(plain->FILENAME(), picture);
-        QCOMPARE(e->ALAYOUT[2].content, QStringLiteral("C:\\gone\\missing.bmp")); // not lost to the rebuild
+        QCOMPARE(e->ALAYOUT()[2].content, QStringLiteral("C:\\gone\\missing.bmp")); // not lost to the rebuild
         QCOMPARE(controlOf<objects::ACONTROL>(*e, 2)->controlId(), 4102);
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CTEXT, QStringLiteral("Name"));
         QCOMPARE(e->canvas()->objectControls().size(), 4);
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
-        QVERIFY(e->ALAYOUT[1].control()->widget()->isVisibleTo(e->canvas()));
-        QVERIFY(!e->ALAYOUT[2].control()->widget()->isVisibleTo(e->canvas())); // the background: the window paints it
+        QVERIFY(e->ALAYOUT()[1].control()->widget()->isVisibleTo(e->canvas()));
+        QVERIFY(!e->ALAYOUT()[2].control()->widget()->isVisibleTo(e->canvas())); // the background: the window paints it
         QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card 8 up, 2 1/2 x 4 1/4 prayer cards  -  Mixed"));
     }
 
@@ -230,11 +231,11 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Pair"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELIMAGE = e->ALAYOUT[1].control();
-        e->OSELEDIT = e->ALAYOUT[2].control();
+        e->OSELIMAGE = e->ALAYOUT()[1].control();
+        e->OSELEDIT = e->ALAYOUT()[2].control();
         QVERIFY(e->OSELIMAGE && e->OSELEDIT);
-        QCOMPARE(e->selectedObject(), e->ALAYOUT[2].control()->widget());
-        const QString descriptor = e->ALAYOUT[1].descriptor.text();
+        QCOMPARE(e->selectedObject(), e->ALAYOUT()[2].control()->widget());
+        const QString descriptor = e->ALAYOUT()[1].descriptor.text();
 
         e->__RELOAD();
         QVERIFY(!e->OSELIMAGE);
@@ -242,15 +243,15 @@ private slots:
         QVERIFY(!e->selectedObject());
         e->SETOVER();
         e->SELECTIMAGE();
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), descriptor);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), descriptor);
         QVERIFY(files.requests.isEmpty());
         const QImage shown = shownCard(*e); // no selection marks, nothing reached
         QCOMPARE(shown.size(), e->cardSize());
 
         // A control deleted by other means (the window closing) is let go of the same way.
-        e->OSELEDIT = e->ALAYOUT[2].control();
+        e->OSELEDIT = e->ALAYOUT()[2].control();
         QVERIFY(e->OSELEDIT);
-        delete e->ALAYOUT[2].control()->widget();
+        delete e->ALAYOUT()[2].control()->widget();
         QVERIFY(!e->OSELEDIT);
     }
 
@@ -267,7 +268,7 @@ private slots:
         editor::applyModeToControls(*e);
         QVERIFY(QTest::qWaitForWindowExposed(opened.area.get()));
         auto *field = controlOf<objects::MULTIRICH>(*e, 2);
-        QWidget *image = e->ALAYOUT[1].control()->widget();
+        QWidget *image = e->ALAYOUT()[1].control()->widget();
         QVERIFY(field && field->isEnabled() && image->isVisible());
         QVERIFY(!image->geometry().intersects(field->geometry()));
 
@@ -339,43 +340,43 @@ private slots:
         e->OADPOINT = QPoint(30, 40);
 
         QVERIFY(e->ADDIMAGE());
-        QCOMPARE(e->ALAYOUT[1].descriptor, ObjectDescriptor::newImage(30, 40));
+        QCOMPARE(e->ALAYOUT()[1].descriptor, ObjectDescriptor::newImage(30, 40));
         auto *image = controlOf<objects::ACONTROL>(*e, 1);
         QVERIFY(image);
         QCOMPARE(image->controlId(), 4101);
         QVERIFY(image->isVisibleTo(e->canvas()) && !image->isEnabled());
-        QVERIFY(e->LCHANGE);
-        QVERIFY(e->ALAYOUT[1].content.isEmpty());
+        QVERIFY(e->LCHANGE());
+        QVERIFY(e->ALAYOUT()[1].content.isEmpty());
 
-        e->LCHANGE = false;
+        e->document().saved();
         e->ADDRTEXTFIELD();
-        QCOMPARE(e->ALAYOUT[2].descriptor, ObjectDescriptor::newRichText(30, 40));
+        QCOMPARE(e->ALAYOUT()[2].descriptor, ObjectDescriptor::newRichText(30, 40));
         auto *rich = controlOf<objects::MULTIRICH>(*e, 2);
         QVERIFY(rich);
         QCOMPARE(rich->controlId(), 4002);
         QVERIFY(rich->isVisibleTo(e->canvas()));
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
 
-        e->LCHANGE = false;
+        e->document().saved();
         ObjectControl *background = e->ADDBACKGROUND();
         QVERIFY(background);
-        QCOMPARE(e->ALAYOUT[3].control(), background);
-        QCOMPARE(e->ALAYOUT[3].descriptor, ObjectDescriptor::newBackground(e->NENDX - 80, e->NTOPY - 80));
-        QCOMPARE(e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{40, 40, 160, 328}));
-        QVERIFY(e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[3].control(), background);
+        QCOMPARE(e->ALAYOUT()[3].descriptor, ObjectDescriptor::newBackground(e->NENDX() - 80, e->NTOPY() - 80));
+        QCOMPARE(e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{40, 40, 160, 328}));
+        QVERIFY(e->LCHANGE());
         QVERIFY(e->__ISBACKGROUND());
 
         // Every slot taken.
-        for (int n = 4; n <= editor::LayoutSlots::kCount; ++n)
-            e->ALAYOUT[n].descriptor = ObjectDescriptor::newImage(0, 0);
-        e->LCHANGE = false;
+        while (e->document().add(ObjectDescriptor::newImage(0, 0))) {
+        }
+        e->document().saved();
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->OUTOFOBJECTS);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         e->ADDRTEXTFIELD();
-        QVERIFY(!e->LCHANGE); // nothing added, nothing to save
+        QVERIFY(!e->LCHANGE()); // nothing added, nothing to save
         QVERIFY(!e->ADDBACKGROUND());
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         QCOMPARE(e->canvas()->objectControls().size(), 3);
     }
 
@@ -392,27 +393,27 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Layers"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        const QString before3 = e->ALAYOUT[3].descriptor.text();
+        const QString before3 = e->ALAYOUT()[3].descriptor.text();
 
-        e->OSELIMAGE = e->ALAYOUT[1].control();
+        e->OSELIMAGE = e->ALAYOUT()[1].control();
         e->SETUNDER();
-        QCOMPARE(e->ALAYOUT[1].descriptor.layerLetter(), QChar(u'U'));
-        QVERIFY(e->LCHANGE);
-        e->OSELIMAGE = e->ALAYOUT[2].control();
+        QCOMPARE(e->ALAYOUT()[1].descriptor.layerLetter(), QChar(u'U'));
+        QVERIFY(e->LCHANGE());
+        e->OSELIMAGE = e->ALAYOUT()[2].control();
         e->SETUNDER();
         e->SETOVER();
-        QCOMPARE(e->ALAYOUT[2].descriptor.layerLetter(), QChar(u'O'));
-        QCOMPARE(e->ALAYOUT[2].descriptor.text().left(71), imageDescriptor(70, 0, 60, 60, QLatin1Char('O')).left(71));
+        QCOMPARE(e->ALAYOUT()[2].descriptor.layerLetter(), QChar(u'O'));
+        QCOMPARE(e->ALAYOUT()[2].descriptor.text().left(71), imageDescriptor(70, 0, 60, 60, QLatin1Char('O')).left(71));
 
-        e->OSELIMAGE = e->ALAYOUT[3].control();
+        e->OSELIMAGE = e->ALAYOUT()[3].control();
         e->SETUNDER();
-        QCOMPARE(e->ALAYOUT[3].descriptor.text(), before3);
-        e->ALAYOUT[2].control()->widget()->hide();
-        e->OSELIMAGE = e->ALAYOUT[2].control();
-        e->LCHANGE = false;
+        QCOMPARE(e->ALAYOUT()[3].descriptor.text(), before3);
+        e->ALAYOUT()[2].control()->widget()->hide();
+        e->OSELIMAGE = e->ALAYOUT()[2].control();
+        e->document().saved();
         e->SETUNDER();
-        QCOMPARE(e->ALAYOUT[2].descriptor.layerLetter(), QChar(u'O'));
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[2].descriptor.layerLetter(), QChar(u'O'));
+        QVERIFY(!e->LCHANGE());
     }
 
     // Choosing a picture: the dialog as asked for the kind of object; a picture that is
@@ -442,7 +443,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turned"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELIMAGE = e->ALAYOUT[1].control();
+        e->OSELIMAGE = e->ALAYOUT()[1].control();
         auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE.get());
         QCOMPARE(t != nullptr, frame);
 
@@ -458,27 +459,27 @@ private slots:
         QCOMPARE(r.filters[0].description, r.filters[0].patterns);
         QCOMPARE(r.filters[1].description, QStringLiteral("All files"));
         QCOMPARE(r.filters[1].patterns, QStringLiteral("*.*"));
-        QCOMPARE(e->ALAYOUT[1].descriptor.rotation(), 180);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.rotation(), 180);
+        QVERIFY(!e->LCHANGE());
 
         // A file that is no picture: refused with a word, the rotation kept.
         files.choice = folder.path(QStringLiteral("junk.bmp"));
         e->SELECTIMAGE();
         QCOMPARE(opened.boxes.count(kInvalid), 1);
-        QCOMPARE(e->ALAYOUT[1].descriptor.rotation(), 180);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.rotation(), 180);
         QCOMPARE(e->OSELIMAGE->content(), old);
         if (t)
             QCOMPARE(t->ROTATION(), 180);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
 
         // A picture: taken, turned back to none.
         files.choice = fresh;
         e->SELECTIMAGE();
         QCOMPARE(e->OSELIMAGE->content(), fresh);
-        QCOMPARE(e->ALAYOUT[1].descriptor.column(ObjectDescriptor::kRotation), QStringLiteral("000"));
+        QCOMPARE(e->ALAYOUT()[1].descriptor.column(ObjectDescriptor::kRotation), QStringLiteral("000"));
         if (t)
             QCOMPARE(t->ROTATION(), 0);
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
 
         // The old picture gone: the dialog opens in the image library.
         QFile::remove(fresh);
@@ -527,7 +528,7 @@ private slots:
         e->NMODE = editor::EditorMode(mode);
         editor::applyModeToControls(*e);
         for (int n = 1; n <= 6; ++n) {
-            const QWidget *w = e->ALAYOUT[n].control()->widget();
+            const QWidget *w = e->ALAYOUT()[n].control()->widget();
             QCOMPARE(w->isVisibleTo(e->canvas()), shown.at(n - 1) == u'1');
             QCOMPARE(w->isEnabled(), enabled.at(n - 1) == u'1');
         }
@@ -558,7 +559,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("All"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QWidget *w = e->ALAYOUT[1].control()->widget();
+        QWidget *w = e->ALAYOUT()[1].control()->widget();
         QVERIFY(w->isVisibleTo(e->canvas()));
         QVERIFY(!w->isEnabled());
         const QImage disabled = w->grab().toImage();

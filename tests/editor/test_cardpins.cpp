@@ -51,7 +51,7 @@ QStringList digests(VELLORAS &e, const QString &shot)
     e.EDITLAYOUT();
     const QImage select = shownCard(e);
     e.FORMVIEW();
-    e.LCHANGE = false;
+    e.document().saved();
     keepShot(at96, shot + QStringLiteral("-pin96"));
     keepShot(at600, shot + QStringLiteral("-pin600"));
     keepShot(preview, shot + QStringLiteral("-pinpreview"));

@@ -170,17 +170,17 @@ private slots:
 
         // The selection: a frame 2 pixels outside the box and five handles, over every
         // control (the canvas as the screen shows it, controls and all).
-        e->SETRECT(e->ALAYOUT[3].control());
-        QVERIFY(e->ORECT);
+        e->SETRECT(e->ALAYOUT()[3].control());
+        QVERIFY(e->ORECT());
         img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect box = e->OSELEDIT->widget()->geometry();
         const card::CardGeometry geometry = e->cardGeometry();
-        const QRect frame = e->ORECT->ORECT.toWidget(geometry);
+        const QRect frame = e->ORECT()->ORECT.toWidget(geometry);
         QCOMPARE(frame, box.adjusted(-2, -2, 2, 2));
         QCOMPARE(rgb(img, frame.topLeft()), 0xFF000000);
         QCOMPARE(rgb(img, frame.bottomRight()), 0xFF000000);
         QList<QRect> handles;
-        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+        for (const editor::CanvasBox &h : {e->ORECT()->ORECTT, e->ORECT()->ORECTR, e->ORECT()->ORECTB, e->ORECT()->ORECTL, e->ORECT()->ORECTD})
             handles << h.toWidget(geometry);
         for (const QRect &h : handles) {
             QCOMPARE(h.size(), QSize(4, 4));
@@ -230,7 +230,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Placed"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->ALAYOUT[2].control()->widget()->geometry(), QRect(40, 168, 60, 40));
+        QCOMPARE(e->ALAYOUT()[2].control()->widget()->geometry(), QRect(40, 168, 60, 40));
 
         const QImage at96 = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(extentOf(at96, kRed), printed);
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(extentOf(shownCard(*e), kRed), printed);
         QCOMPARE(shownCard(*e), at96);
 
-        auto *composing = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT[1].control());
+        auto *composing = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT()[1].control());
         QVERIFY(composing);
         QCOMPARE(extentOf(composing->composeCard(), kRed), beneath);
         e->NMODE = editor::EditorMode::Text;
@@ -261,7 +261,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Covered"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        const QRect text = e->ALAYOUT[2].control()->widget()->geometry().adjusted(2, 2, -2, -2);
+        const QRect text = e->ALAYOUT()[2].control()->widget()->geometry().adjusted(2, 2, -2, -2);
         const QImage printed = playedCard(e->METAGET(96), e->cardSize(), 96);
         QVERIFY(count(printed, text, [](QRgb c) { return c != kYellow; }) > 20);
 
@@ -270,11 +270,11 @@ private slots:
         QCOMPARE(count(shown, text, [](QRgb c) { return c != kYellow; }), 0);
 
         // The covered field selected: its selection shows over the frame all the same.
-        e->SETRECT(e->ALAYOUT[2].control());
-        QVERIFY(e->ORECT);
+        e->SETRECT(e->ALAYOUT()[2].control());
+        QVERIFY(e->ORECT());
         const QImage selected = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const card::CardGeometry geometry = e->cardGeometry();
-        for (const editor::CanvasBox &h : {e->ORECT->ORECTT, e->ORECT->ORECTR, e->ORECT->ORECTB, e->ORECT->ORECTL, e->ORECT->ORECTD})
+        for (const editor::CanvasBox &h : {e->ORECT()->ORECTT, e->ORECT()->ORECTR, e->ORECT()->ORECTB, e->ORECT()->ORECTL, e->ORECT()->ORECTD})
             QCOMPARE(count(selected, h.toWidget(geometry), [](QRgb c) { return c == 0xFF000000; }), 16);
     }
 
@@ -305,9 +305,9 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         const QSize card = e->cardSize();
-        const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[::card::PrintSettings::kCardWidth].toNumber());
+        const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS()[::card::PrintSettings::kCardWidth].toNumber());
         QCOMPARE(fold.x, card.width() / 2);
-        QCOMPARE(fold.bandWidth, 2 * int(std::floor(card.width() / e->APRINTS[::card::PrintSettings::kCardWidth].toNumber() / 4 + 0.5)));
+        QCOMPARE(fold.bandWidth, 2 * int(std::floor(card.width() / e->APRINTS()[::card::PrintSettings::kCardWidth].toNumber() / 4 + 0.5)));
         const QRect line(fold.x, 0, 1, card.height());
         const QRect band(fold.x - fold.bandWidth / 2, 0, fold.bandWidth / 2 - 1, card.height());
         for (int mode = 1; mode <= 4; ++mode) {
@@ -333,8 +333,8 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Wide"), OpenMode::AsLoaded, QSize(160, 900));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY(e->LBSBAR);
-        QCOMPARE(e->NTOPY, 408 + 17);
+        QVERIFY(e->LBSBAR());
+        QCOMPARE(e->NTOPY(), 408 + 17);
         const QSize card(240, 408);
         QCOMPARE(e->cardSize(), card);
         const editor::CardPicture picture = e->METAGET(600);
@@ -468,9 +468,9 @@ private slots:
             draw(p);
             return img;
         };
-        objects::ObjectControl &rich = *e->ALAYOUT[7].control();
-        objects::ObjectControl &rotatable = *e->ALAYOUT[8].control();
-        objects::ObjectControl &empty = *e->ALAYOUT[11].control();
+        objects::ObjectControl &rich = *e->ALAYOUT()[7].control();
+        objects::ObjectControl &rotatable = *e->ALAYOUT()[8].control();
+        objects::ObjectControl &empty = *e->ALAYOUT()[11].control();
         bool shown = false, printed = false;
         const QImage screen = drawn([&](QPainter &p) { shown = e->RICHSHOW(rich, 7, p); });
         QCOMPARE(screen, drawn([&](QPainter &p) { printed = e->METARICH(rich, 7, p); }));
@@ -494,8 +494,8 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         QCOMPARE(rgb(playedCard(e->METAGET(96), e->cardSize(), 96), at(160, 330)), kGreen);
-        e->ALAYOUT[3].setBox({150, 30, 60, 40}, e->cardGeometry()); // slot 3, the green picture, on top of the background
-        QCOMPARE(e->ALAYOUT[3].control()->widget()->geometry(), QRect(150, 408 - 30 - 40, 60, 40));
+        e->document().setBox(3, {150, 30, 60, 40}); // slot 3, the green picture, on top of the background
+        QCOMPARE(e->ALAYOUT()[3].control()->widget()->geometry(), QRect(150, 408 - 30 - 40, 60, 40));
         const QImage card = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(rgb(card, at(180, 50)), kGreen);
         QCOMPARE(rgb(card, at(130, 335)), kGrey); // the background where it was
@@ -512,23 +512,23 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Stack"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->LCHANGE = false;
+        e->document().saved();
         QStringList descriptors;
         for (int n = 1; n <= 11; ++n)
-            descriptors << e->ALAYOUT[n].descriptor.text();
+            descriptors << e->ALAYOUT()[n].descriptor.text();
         const QImage first = playedCard(e->METAGET(96), e->cardSize(), 96);
         const QImage second = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(first, second);
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         for (int n = 1; n <= 11; ++n) {
-            QCOMPARE(e->ALAYOUT[n].descriptor.text(), descriptors[n - 1]);
-            if (auto *plain = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[n].control()))
+            QCOMPARE(e->ALAYOUT()[n].descriptor.text(), descriptors[n - 1]);
+            if (auto *plain = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[n].control()))
                 QVERIFY(plain->IMAGE()->USEGDI());
         }
 
         // The card beneath a frame is the same card, less the frame itself.
-        auto *frame = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT[5].control());
+        auto *frame = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT()[5].control());
         QVERIFY(frame);
         const QImage beneath = frame->composeCard();
         QCOMPARE(rgb(beneath, at(60, 140)), kMagenta);
@@ -537,7 +537,7 @@ private slots:
 
         QVERIFY(QFile::remove(folder.path(QStringLiteral("green.bmp"))));
         const QImage without = playedCard(e->METAGET(96), e->cardSize(), 96);
-        QVERIFY(dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[3].control())->ISVALID());
+        QVERIFY(dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[3].control())->ISVALID());
         QCOMPARE(rgb(without, at(160, 330)), kBlue); // the picture behind it shows now
     }
 };

@@ -77,17 +77,17 @@ void addLayouts(EditorFolder &folder)
 
 template <typename Control> Control *controlOf(VELLORAS &e, int slot)
 {
-    return dynamic_cast<Control *>(e.ALAYOUT[slot].control());
+    return dynamic_cast<Control *>(e.ALAYOUT()[slot].control());
 }
 
 // Moves a slot's object as the end of a drag does: the descriptor's box, and the
 // control placed from it.
 void moveBy(VELLORAS &e, int slot, int dx, int dy)
 {
-    card::DescriptorBox box = e.ALAYOUT[slot].descriptor.box();
+    card::DescriptorBox box = e.ALAYOUT()[slot].descriptor.box();
     box.x += dx;
     box.y += dy;
-    e.ALAYOUT[slot].setBox(box, e.cardGeometry());
+    e.document().setBox(slot, box);
 }
 
 // The change made to one editor; shared is false for the second editor of a change that
@@ -97,35 +97,30 @@ void makeChange(VELLORAS &e, Change change, EditorFolder &folder, bool shared)
     using card::ObjectDescriptor;
     switch (change) {
     case Change::PictureReplaced:
-        QVERIFY(!controlOf<objects::ACONTROL>(e, 2)->FILENAME(
-                     writePicture(folder.path(QStringLiteral("blue.bmp")), solidPicture(5, 5, kBlue)))
-                     .isEmpty());
+        QVERIFY(e.takePicture(2, writePicture(folder.path(QStringLiteral("blue.bmp")), solidPicture(5, 5, kBlue))));
         break;
     case Change::PictureMoved: moveBy(e, 2, 9, -6); break;
     case Change::PictureStretched:
-        e.ALAYOUT[8].descriptor.setLetter(ObjectDescriptor::kLetter73, QLatin1Char('B'));
+        e.document().setFit(8, true);
         controlOf<objects::ACONTROL>(e, 8)->IMAGEFIT(true);
         break;
-    case Change::PictureToBeneath: e.ALAYOUT[2].descriptor.setLetter(ObjectDescriptor::kLetter72, QLatin1Char('U')); break;
+    case Change::PictureToBeneath: e.document().setLayer(2, QLatin1Char('U')); break;
     case Change::PictureRemoved:
-        delete e.ALAYOUT[2].control()->widget();
-        e.ALAYOUT[2].descriptor = ObjectDescriptor();
-        e.ALAYOUT[2].content.clear();
+        delete e.ALAYOUT()[2].control()->widget();
+        e.document().remove(2);
         break;
     case Change::FrameMoved: moveBy(e, 1, -7, 11); break;
     case Change::FrameTurned:
-        e.ALAYOUT[7].descriptor.setRotation(90);
+        e.document().setRotation(7, 90);
         controlOf<objects::TCONTROL>(e, 7)->ROTATION(90);
         break;
     case Change::FramePictureReplaced:
         controlOf<objects::TCONTROL>(e, 7)->FILENAME(
             writePicture(folder.path(QStringLiteral("frame3.bmp")), framePicture(24, 16, 5, kBlue)));
-        e.ALAYOUT[7].content = controlOf<objects::TCONTROL>(e, 7)->content();
+        e.document().setContent(7, controlOf<objects::TCONTROL>(e, 7)->content());
         break;
     case Change::BackgroundReplaced:
-        QVERIFY(!controlOf<objects::ACONTROL>(e, 6)->FILENAME(
-                     writePicture(folder.path(QStringLiteral("background2.bmp")), rampPicture(40, 90, 10)))
-                     .isEmpty());
+        QVERIFY(e.takePicture(6, writePicture(folder.path(QStringLiteral("background2.bmp")), rampPicture(40, 90, 10))));
         break;
     case Change::BackgroundFileRewritten:
         // Another program writes the file anew under its name: the card shows the new one.
@@ -136,6 +131,7 @@ void makeChange(VELLORAS &e, Change change, EditorFolder &folder, bool shared)
         // Longer than its box, so the frame beneath shows it also where the field's own
         // control covers the box in select mode.
         controlOf<objects::DECONTROL>(e, 3)->setContent(QStringLiteral("Gloria in excelsis Deo"));
+        e.document().setContent(3, QStringLiteral("Gloria in excelsis Deo"));
         break;
     case Change::RichTextEdited: {
         QTextCursor cursor(controlOf<objects::MULTIRICH>(e, 4)->document());

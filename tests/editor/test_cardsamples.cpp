@@ -87,7 +87,7 @@ private slots:
         OpenedEditor opened(format, name);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY(!e->LVIEWONLY);
+        QVERIFY(!e->LVIEWONLY());
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY2(opened.boxes.boxes.empty(), opened.boxes.boxes.empty() ? "" : qPrintable(opened.boxes.boxes.front().text));
 
@@ -95,7 +95,7 @@ private slots:
         const QSize card = e->cardSize();
         QVERIFY(!card.isEmpty());
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-            const editor::LayoutSlot &s = e->ALAYOUT[n];
+            const editor::LayoutSlot &s = e->ALAYOUT()[n];
             if (s.descriptor.isBlank())
                 continue;
             const ObjectControl *c = s.control();
@@ -124,7 +124,7 @@ private slots:
         // which only the screen shows.
         QRect compared(QPoint(0, 0), card);
         if (format == QLatin1String("PC03")) {
-            const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS[::card::PrintSettings::kCardWidth].toNumber());
+            const editor::FoldGuide fold = editor::foldGuide(card.width(), e->APRINTS()[::card::PrintSettings::kCardWidth].toNumber());
             QVERIFY(fold.bandWidth > 0);
             const QRect band(fold.x - fold.bandWidth / 2 - 1, 0, fold.bandWidth + 2, card.height());
             QVERIFY(meanDifference(preview, at96, band) > 0.5);
@@ -139,7 +139,7 @@ private slots:
         const double overall = meanDifference(down, at96, QRect(QPoint(0, 0), card));
         QVERIFY2(overall < 8, qPrintable(QString::number(overall)));
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-            const ObjectControl *c = e->ALAYOUT[n].control();
+            const ObjectControl *c = e->ALAYOUT()[n].control();
             if (!c)
                 continue;
             const QRect box = c->widget()->geometry().intersected(QRect(QPoint(0, 0), card));
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(e->cardSize(), QSize(336, 480));
         int controls = 0;
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
-            controls += e->ALAYOUT[n].control() != nullptr;
+            controls += e->ALAYOUT()[n].control() != nullptr;
         QCOMPARE(controls, 42);
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->OUTOFOBJECTS);
@@ -243,7 +243,7 @@ private slots:
         e->EDITLAYOUT();
         const QImage select = shownCard(*e);
         keepShot(select, QStringLiteral("crowded-select"));
-        auto *aFrame = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT[17].control());
+        auto *aFrame = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT()[17].control());
         QVERIFY(aFrame && aFrame->isVisibleTo(e->canvas()));
         const QColor beneath = averageColour(select, aFrame->geometry().adjusted(20, 20, -20, -20));
         QVERIFY2(std::abs(beneath.blue() - 240) < 8 && beneath.red() > 190, qPrintable(beneath.name()));

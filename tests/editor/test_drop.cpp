@@ -117,7 +117,7 @@ bool dropAt(VELLORAS &e, const QPoint &cardPoint, const QMimeData &mime)
 bool anyImageEnabled(const VELLORAS &e)
 {
     for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-        const ObjectControl *c = e.ALAYOUT[n].control();
+        const ObjectControl *c = e.ALAYOUT()[n].control();
         if (c && c->isImage() && c->widget()->isEnabled())
             return true;
     }
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(e->canvas()->acceptDrops());
         QStringList before;
         for (int n = 1; n <= 5; ++n)
-            before << e->ALAYOUT[n].descriptor.text();
+            before << e->ALAYOUT()[n].descriptor.text();
 
         QStringList paths;
         for (const QString &key : files)
@@ -194,21 +194,21 @@ private slots:
 
         QVERIFY(!anyImageEnabled(*e));
         QCOMPARE(opened.boxes.count(kInvalid), warnings);
-        QCOMPARE(e->LCHANGE, slot != 0);
+        QCOMPARE(e->LCHANGE(), slot != 0);
         for (int n = 1; n <= 5; ++n) {
-            const ObjectControl *c = e->ALAYOUT[n].control();
+            const ObjectControl *c = e->ALAYOUT()[n].control();
             QVERIFY(c);
             if (n == slot) {
                 QCOMPARE(c->content(), fileOf(card, taken));
                 // A new picture starts upright: the old one's turn is gone with it.
-                QCOMPARE(e->ALAYOUT[n].descriptor.rotation(), 0);
+                QCOMPARE(e->ALAYOUT()[n].descriptor.rotation(), 0);
                 if (auto *frame = dynamic_cast<const objects::TCONTROL *>(c))
                     QCOMPARE(frame->ROTATION(), 0);
-                QCOMPARE(e->ALAYOUT[n].descriptor.text().left(76), before[n - 1].left(76));
+                QCOMPARE(e->ALAYOUT()[n].descriptor.text().left(76), before[n - 1].left(76));
             } else {
                 if (c->isImage())
                     QCOMPARE(c->content(), card.old);
-                QCOMPARE(e->ALAYOUT[n].descriptor.text(), before[n - 1]);
+                QCOMPARE(e->ALAYOUT()[n].descriptor.text(), before[n - 1]);
             }
         }
         QCOMPARE(e->NMODE, EditorMode(mode)); // the drop leaves the mode and the selection alone
@@ -227,12 +227,12 @@ private slots:
         QVERIFY(dragTo(*e, kOnSmallPicture, *mime));
         QVERIFY(dragTo(*e, kOnNothing, *mime, false) == false);
         QVERIFY(dragTo(*e, kOnFrame, *mime, false));
-        QVERIFY(e->ALAYOUT[5].control()->widget()->isEnabled());
-        QVERIFY(e->ALAYOUT[2].control()->widget()->isEnabled());
+        QVERIFY(e->ALAYOUT()[5].control()->widget()->isEnabled());
+        QVERIFY(e->ALAYOUT()[2].control()->widget()->isEnabled());
         QDragLeaveEvent leaving;
         QCoreApplication::sendEvent(e->canvas(), &leaving);
         QVERIFY(!anyImageEnabled(*e));
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
 
         QMimeData words;
         words.setText(QStringLiteral("just words"));
@@ -242,8 +242,8 @@ private slots:
         QVERIFY(!entering.isAccepted());
         QVERIFY(!anyImageEnabled(*e));
         QVERIFY(!dropAt(*e, kOnSmallPicture, words));
-        QCOMPARE(e->ALAYOUT[5].control()->content(), card.old);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[5].control()->content(), card.old);
+        QVERIFY(!e->LCHANGE());
     }
 
     // Over a field the window has disabled, the drag is the canvas's: the field is in
@@ -256,7 +256,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        auto *field = dynamic_cast<objects::MULTIRICH *>(e->ALAYOUT[1].control());
+        auto *field = dynamic_cast<objects::MULTIRICH *>(e->ALAYOUT()[1].control());
         QVERIFY(field && !field->isEnabled());
         const std::unique_ptr<QMimeData> mime(filesMime({card.bmp}));
         mime->setText(card.bmp);
@@ -273,8 +273,8 @@ private slots:
         QCoreApplication::sendEvent(field->viewport(), &dropping);
         QVERIFY(!dropping.isAccepted());
         QCOMPARE(field->toPlainText(), QStringLiteral("In memory"));
-        QCOMPARE(e->ALAYOUT[3].control()->content(), card.old);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[3].control()->content(), card.old);
+        QVERIFY(!e->LCHANGE());
     }
 };
 

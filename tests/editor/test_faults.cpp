@@ -154,9 +154,9 @@ private slots:
             QCOMPARE(dialogs.shown.size(), 2);
         }
         QVERIFY(e);
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Beta"));
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Beta"));
-        QVERIFY(!e->LVIEWONLY);
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
+        QVERIFY(!e->LVIEWONLY());
         QCOMPARE(boxes.boxes.size(), size_t(1));
         QVERIFY(folderFiles(folder.dir.path()) == before);
     }
@@ -175,8 +175,7 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        e->ALAYOUT[1].content = QStringLiteral("unsaved work");
-        e->LCHANGE = true;
+        e->document().setContent(1, QStringLiteral("unsaved work"));
         // Another workstation's crash leaves the table shorter than its header says.
         const QString table = folder.path(QStringLiteral("layout.dbf"));
         QVERIFY(QFile::resize(table, QFileInfo(table).size() / 2));
@@ -189,9 +188,9 @@ private slots:
         QVERIFY(block.errors.empty());
         QCOMPARE(boxes.count(kDamaged), 1);
         QVERIFY(boxes.texts(kDamaged).first().contains(QStringLiteral("The data file layout.dbf is damaged, so this card cannot be saved.")));
-        QVERIFY(e->LCHANGE);
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("unsaved work"));
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Layout 0"));
+        QVERIFY(e->LCHANGE());
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("unsaved work"));
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Layout 0"));
         QVERIFY(folderFiles(folder.dir.path()) == before);
     }
 
@@ -227,11 +226,11 @@ private slots:
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
         QVERIFY(e->tableReadOnly());
-        QVERIFY(e->LVIEWONLY);
+        QVERIFY(e->LVIEWONLY());
         QCOMPARE(e->lockedRecord(), 0u);
         QCOMPARE(boxes.count(kLock), 0);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
         QVERIFY(!host.isToolbarItemEnabled(editor::IDT_SAVE));
         QVERIFY(boxes.boxes.empty());
 
@@ -242,10 +241,11 @@ private slots:
             QPainter painter(&played);
             editor::playCard(painter, e->METAGET(), QRectF(QPointF(0, 0), QSizeF(e->cardSize())));
         }
-        const QRect box = e->cardGeometry().toWidget(e->ALAYOUT[2].descriptor.box());
+        const QRect box = e->cardGeometry().toWidget(e->ALAYOUT()[2].descriptor.box());
         QCOMPARE(played.pixelColor(box.center()), QColor(Qt::red));
 
-        e->LCHANGE = true;
+        // A drag step the limits hold is a change all the same.
+        e->document().setBox(2, e->ALAYOUT()[2].descriptor.box());
         QVERIFY(!e->SAVE());
         QVERIFY(!dialogs.shown.contains(QStringLiteral("Save this Prayer Card layout")));
         QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
@@ -336,7 +336,7 @@ private slots:
 
         // The names stay with the card and go back into the table as they were.
         for (int n : {3, 5, 6})
-            QCOMPARE(e->ALAYOUT[n].control()->content(), objects[size_t(n - 1)].content);
+            QCOMPARE(e->ALAYOUT()[n].control()->content(), objects[size_t(n - 1)].content);
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(e->SAVE());
         const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));

@@ -99,7 +99,7 @@ struct Opened
     }
     CanvasBox controlBox(int slot) const
     {
-        return CanvasBox::fromWidget(e->ALAYOUT[slot].control()->widget()->geometry(), e->cardGeometry());
+        return CanvasBox::fromWidget(e->ALAYOUT()[slot].control()->widget()->geometry(), e->cardGeometry());
     }
     int selectedSlot() const { return e->OSELEDIT ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT) : 0; }
 };
@@ -273,23 +273,23 @@ private slots:
             addTwo();
             Opened o(QStringLiteral("Two"), scrollBar);
             QVERIFY(o.e);
-            QCOMPARE(o.e->LBSBAR, scrollBar);
+            QCOMPARE(o.e->LBSBAR(), scrollBar);
             for (int i = 0; i < presses.size(); ++i) {
                 o.press(o.up(presses[i]));
                 if (i + 1 < presses.size())
                     o.release(o.up(presses[i]));
             }
-            QCOMPARE(o.e->NRECTNUM, grabbed);
-            QCOMPARE(o.e->OMDPOINT, std::optional<QPoint>(o.up(presses.last())));
-            QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(QPoint(0, o.e->NTOPY - 100)));
+            QCOMPARE(o.e->NRECTNUM(), grabbed);
+            QCOMPARE(o.e->OMDPOINT(), std::optional<QPoint>(o.up(presses.last())));
+            QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(QPoint(0, o.e->NTOPY() - 100)));
             if (slot) {
-                QVERIFY(o.e->ORECT);
+                QVERIFY(o.e->ORECT());
                 QCOMPARE(o.selectedSlot(), slot);
-                QCOMPARE(o.e->ORECT->object(), o.controlBox(slot));
-                QCOMPARE(o.e->ORECTSIZ, o.e->ORECT->ORECT.size());
-                QCOMPARE(o.e->ORECTORI, o.e->ORECT->ORECT.origin());
+                QCOMPARE(o.e->ORECT()->object(), o.controlBox(slot));
+                QCOMPARE(o.e->ORECTSIZ(), o.e->ORECT()->ORECT.size());
+                QCOMPARE(o.e->ORECTORI(), o.e->ORECT()->ORECT.origin());
             } else {
-                QVERIFY(!o.e->ORECT);
+                QVERIFY(!o.e->ORECT());
             }
             // The move pointer while the body is held.
             QCOMPARE(o.e->canvas()->cursor().shape(), grabbed == 1 ? Qt::SizeAllCursor : Qt::ArrowCursor);
@@ -300,11 +300,11 @@ private slots:
             QCOMPARE(o.host.messages.isEmpty() ? QString() : o.host.messages.last(), expected);
             // The release lets go and shows the arrow; the selection stays.
             o.release(o.up(presses.last()));
-            QCOMPARE(o.e->NRECTNUM, 0);
-            QVERIFY(!o.e->ODRAGORI);
+            QCOMPARE(o.e->NRECTNUM(), 0);
+            QVERIFY(!o.e->ODRAGORI());
             QCOMPARE(o.e->canvas()->cursor().shape(), Qt::ArrowCursor);
-            QCOMPARE(bool(o.e->ORECT), slot != 0);
-            QVERIFY(!o.e->LCHANGE);
+            QCOMPARE(bool(o.e->ORECT()), slot != 0);
+            QVERIFY(!o.e->LCHANGE());
         }
     }
 
@@ -356,33 +356,33 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"), scrollBar);
         QVERIFY(o.e);
-        const QString before = o.e->ALAYOUT[1].descriptor.text();
-        const QString other = o.e->ALAYOUT[2].descriptor.text();
-        const QRect controlBefore = o.e->ALAYOUT[1].control()->widget()->geometry();
+        const QString before = o.e->ALAYOUT()[1].descriptor.text();
+        const QString other = o.e->ALAYOUT()[2].descriptor.text();
+        const QRect controlBefore = o.e->ALAYOUT()[1].control()->widget()->geometry();
 
         o.press(o.up({70, 120})); // select
         o.release(o.up({70, 120}));
         o.press(o.up(press));
-        QVERIFY(o.e->NRECTNUM != 0);
+        QVERIFY(o.e->NRECTNUM() != 0);
         o.drag(to);
         const CanvasBox object{stored.x(), stored.y() + o.allowance(), stored.width(), stored.height()};
-        QCOMPARE(o.e->ORECT->object(), object);
-        QCOMPARE(o.e->LCHANGE, changed);
-        QCOMPARE(o.e->ALAYOUT[1].control()->widget()->geometry(), controlBefore); // until the release
+        QCOMPARE(o.e->ORECT()->object(), object);
+        QCOMPARE(o.e->LCHANGE(), changed);
+        QCOMPARE(o.e->ALAYOUT()[1].control()->widget()->geometry(), controlBefore); // until the release
         if (changed) {
-            QCOMPARE(o.host.messages.last(), editor::positionText(o.e->ORECT->ORECT));
+            QCOMPARE(o.host.messages.last(), editor::positionText(o.e->ORECT()->ORECT));
             QVERIFY(o.e->timerRunning());
         }
         // The handles follow the rectangle.
-        QCOMPARE(*o.e->ORECT, Selection::around(object));
+        QCOMPARE(*o.e->ORECT(), Selection::around(object));
 
         o.release(to);
         QCOMPARE(o.controlBox(1), object);
         const card::DescriptorBox box{stored.x(), stored.y(), stored.width(), stored.height()};
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, box));
-        QCOMPARE(o.e->ALAYOUT[2].descriptor.text(), other);
-        QCOMPARE(o.e->LCHANGE, changed); // the release leaves it
-        QCOMPARE(*o.e->ORECT, Selection::around(object));
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), withBox(before, box));
+        QCOMPARE(o.e->ALAYOUT()[2].descriptor.text(), other);
+        QCOMPARE(o.e->LCHANGE(), changed); // the release leaves it
+        QCOMPARE(*o.e->ORECT(), Selection::around(object));
         QVERIFY(o.e->timerRunning());
     }
 
@@ -396,17 +396,17 @@ private slots:
         QVERIFY(o.e);
         o.press({70, 120});
         o.drag({80, 125});
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{60, 105, 60, 40}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{60, 105, 60, 40}));
         o.drag({80, -5}); // below the canvas: refused
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{60, 105, 60, 40}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{60, 105, 60, 40}));
         o.drag({100, 130});
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{80, 110, 60, 40}));
         // Without a button held nothing is dragged, and after the release neither.
         o.release({100, 130});
         o.e->MOUSEDRAG({150, 150}, Qt::LeftButton);
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{80, 110, 60, 40}));
         o.e->TIMER(); // draws, changes nothing
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{80, 110, 60, 40}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{80, 110, 60, 40}));
     }
 
     // A click without a drag writes the box as a moved one is written, and the layout
@@ -417,19 +417,19 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"), true);
         QVERIFY(o.e);
-        const QString before = o.e->ALAYOUT[1].descriptor.text();
+        const QString before = o.e->ALAYOUT()[1].descriptor.text();
         QCOMPARE(before.mid(51, 20), QStringLiteral("00050001000006000040"));
         o.press(o.up({70, 120}));
         o.release(o.up({70, 120}));
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), withBox(before, {50, 100, 60, 40}));
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text().mid(51, 20), QStringLiteral("   50  100   60   40"));
-        QVERIFY(!o.e->LCHANGE);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), withBox(before, {50, 100, 60, 40}));
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text().mid(51, 20), QStringLiteral("   50  100   60   40"));
+        QVERIFY(!o.e->LCHANGE());
         // Text and preview mode leave the mouse to the controls: nothing is selected.
         o.e->FORMVIEW();
         o.press(o.up({70, 120}));
         o.release(o.up({70, 120}));
-        QVERIFY(!o.e->ORECT);
-        QCOMPARE(o.e->NRECTNUM, 0);
+        QVERIFY(!o.e->ORECT());
+        QCOMPARE(o.e->NRECTNUM(), 0);
     }
 
     // The pointer over the handles: up and down over the top and bottom, left and
@@ -580,13 +580,13 @@ private slots:
         o.release(at, Qt::RightButton);
         if (menu.isEmpty()) {
             QCOMPARE(o.popups.shown, shownBefore);
-            QVERIFY(!o.e->CONTEXTMENU); // the mode's menu went with the press
+            QVERIFY(!o.e->CONTEXTMENU()); // the mode's menu went with the press
             return;
         }
         QCOMPARE(o.popups.shown, shownBefore + 1);
         QCOMPARE(o.popups.templateName(), menu);
         QCOMPARE(o.popups.owner, o.e);
-        QCOMPARE(o.e->CONTEXTMENU.data(), o.popups.menu.data());
+        QCOMPARE(o.e->CONTEXTMENU(), o.popups.menu.data());
         platform::gui::MENU &m = *o.popups.menu;
         for (int id : m.registeredIds()) {
             QAction *a = m.item(id);
@@ -605,7 +605,7 @@ private slots:
         if (menu == QLatin1String("DEMenu"))
             QCOMPARE(o.selectedSlot(), 5);
         // Where new objects go: the right-press point in select and background mode.
-        QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(mode == 1 || mode == 3 ? at : QPoint(0, o.e->NTOPY - 100)));
+        QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(mode == 1 || mode == 3 ? at : QPoint(0, o.e->NTOPY() - 100)));
     }
 
     // A chosen item runs its command in the editor once the popup has closed.
@@ -619,9 +619,9 @@ private slots:
         o.release({200, 20}, Qt::RightButton);
         QVERIFY(o.popups.menu);
         o.popups.menu->item(24426)->trigger(); // "Add &image"
-        QTRY_VERIFY(!o.e->ALAYOUT[3].descriptor.isBlank());
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
-        QVERIFY(o.e->LCHANGE);
+        QTRY_VERIFY(!o.e->ALAYOUT()[3].descriptor.isBlank());
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
+        QVERIFY(o.e->LCHANGE());
     }
 
     // A frame picked with nothing selected comes to the front, selected and held; one
@@ -645,16 +645,16 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Frame"), kStamp, objects);
         Opened o(QStringLiteral("Frame"));
         QVERIFY(o.e);
-        const QString frame = o.e->ALAYOUT[slot].descriptor.text();
+        const QString frame = o.e->ALAYOUT()[slot].descriptor.text();
         o.press({40, 320});
-        QVERIFY(o.e->ORECT);
+        QVERIFY(o.e->ORECT());
         QCOMPARE(o.selectedSlot(), 1);
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), frame);
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{20, 300, 60, 50}));
-        QCOMPARE(o.e->NRECTNUM, 1);
-        QCOMPARE(o.e->LCHANGE, changed);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), frame);
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{20, 300, 60, 50}));
+        QCOMPARE(o.e->NRECTNUM(), 1);
+        QCOMPARE(o.e->LCHANGE(), changed);
         o.release({40, 320});
-        QCOMPARE(o.e->LCHANGE, changed);
+        QCOMPARE(o.e->LCHANGE(), changed);
     }
 
     // What reaches the screen while dragging over a frame that covers the whole card:
@@ -682,10 +682,10 @@ private slots:
         };
         o.press({70, 120});
         QCOMPARE(o.selectedSlot(), 1);
-        const Selection before = *o.e->ORECT;
+        const Selection before = *o.e->ORECT();
         QCOMPARE(blackIn(onScreen(), before.ORECTD), 16);
         o.drag({110, 180});
-        const Selection after = *o.e->ORECT;
+        const Selection after = *o.e->ORECT();
         QCOMPARE(after.ORECT.x, before.ORECT.x + 40);
         const QImage screen = onScreen();
         QCOMPARE(blackIn(screen, after.ORECTD), 16);
@@ -706,7 +706,7 @@ private slots:
         QVERIFY(o.e);
         QVERIFY(QTest::qWaitForWindowActive(&o.area));
         o.e->EDITFORM();
-        QWidget *field = o.e->ALAYOUT[2].control()->widget();
+        QWidget *field = o.e->ALAYOUT()[2].control()->widget();
         const QPoint inField = o.widgetAt({60, 230});
         QTest::mouseClick(o.e->canvas()->window()->windowHandle(), Qt::LeftButton, {},
                           o.e->canvas()->mapTo(o.e->canvas()->window(), inField));
@@ -738,13 +738,13 @@ private slots:
         Opened o(QStringLiteral("Bordered"));
         QVERIFY(o.e);
         o.press({110, 210});
-        QVERIFY(o.e->ORECT);
+        QVERIFY(o.e->ORECT());
         QVERIFY(!o.host.messages.isEmpty() && o.host.messages.last().startsWith(QStringLiteral("Position:")));
         o.e->EDITFORM();
         QCOMPARE(o.host.messages.last(), QString());
         o.press({110, 210}, Qt::RightButton);
         QCOMPARE(o.popups.templateName(), QStringLiteral("DEMenu"));
-        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT[2].control()->widget());
+        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT()[2].control()->widget());
         o.release({110, 210}, Qt::RightButton);
     }
 
@@ -778,8 +778,8 @@ private slots:
         QVERIFY(o.e);
         std::map<int, QString> contents; // by the object's x
         for (int n = 1; n <= 5; ++n)
-            contents[o.e->ALAYOUT[n].descriptor.x()] = o.e->ALAYOUT[n].control()->content();
-        o.e->SETRECT(o.e->ALAYOUT[slot].control());
+            contents[o.e->ALAYOUT()[n].descriptor.x()] = o.e->ALAYOUT()[n].control()->content();
+        o.e->SETRECT(o.e->ALAYOUT()[slot].control());
         QVERIFY(platform::runCommand(o.e, command));
         const auto objectsInSlots = [](const editor::LayoutSlots &rows) {
             QList<int> seen;
@@ -787,18 +787,18 @@ private slots:
                 seen << rows[n].descriptor.x() / 10;
             return seen;
         };
-        QCOMPARE(objectsInSlots(o.e->ALAYOUT), order + QList<int>{0});
-        QVERIFY(o.e->LCHANGE);
+        QCOMPARE(objectsInSlots(o.e->ALAYOUT()), order + QList<int>{0});
+        QVERIFY(o.e->LCHANGE());
         QCOMPARE(o.e->NMODE, editor::EditorMode::Select);
-        QVERIFY(!o.e->ORECT);
+        QVERIFY(!o.e->ORECT());
         for (int n = 1; n <= 5; ++n) {
-            QVERIFY(o.e->ALAYOUT[n].control());
-            QCOMPARE(o.e->ALAYOUT[n].control()->widget()->geometry(),
-                     o.e->cardGeometry().toWidget(o.e->ALAYOUT[n].descriptor.box()));
+            QVERIFY(o.e->ALAYOUT()[n].control());
+            QCOMPARE(o.e->ALAYOUT()[n].control()->widget()->geometry(),
+                     o.e->cardGeometry().toWidget(o.e->ALAYOUT()[n].descriptor.box()));
         }
         // The contents went with their rows.
         for (int n = 1; n <= 5; ++n)
-            QCOMPARE(o.e->ALAYOUT[n].control()->content(), contents[o.e->ALAYOUT[n].descriptor.x()]);
+            QCOMPARE(o.e->ALAYOUT()[n].control()->content(), contents[o.e->ALAYOUT()[n].descriptor.x()]);
 
         DialogScript dialogs;
         dialogs.saveNames = {QStringLiteral("Five")};
@@ -806,14 +806,16 @@ private slots:
         o.e->close();
         const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Five"));
         QVERIFY(stored.found);
-        editor::LayoutSlots saved;
+        ::card::Card stack;
         for (int n = 1; n <= 6; ++n)
-            saved[n].descriptor = card::ObjectDescriptor(stored.descriptors[n - 1]);
-        QCOMPARE(objectsInSlots(saved), order + QList<int>{0});
+            stack[n].descriptor = card::ObjectDescriptor(stored.descriptors[n - 1]);
+        editor::CardDocument savedCard;
+        savedCard.load(stack);
+        QCOMPARE(objectsInSlots(editor::LayoutSlots(savedCard)), order + QList<int>{0});
 
         Opened again(QStringLiteral("Five"));
         QVERIFY(again.e);
-        QCOMPARE(objectsInSlots(again.e->ALAYOUT), order + QList<int>{0});
+        QCOMPARE(objectsInSlots(again.e->ALAYOUT()), order + QList<int>{0});
     }
 
     // Without a selection the stacking commands do nothing.
@@ -823,11 +825,11 @@ private slots:
         addTwo();
         Opened o(QStringLiteral("Two"));
         QVERIFY(o.e);
-        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        const QString first = o.e->ALAYOUT()[1].descriptor.text();
         o.e->MOVETOBACK();
         o.e->MOVETOFRONT();
-        QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
-        QVERIFY(!o.e->LCHANGE);
+        QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), first);
+        QVERIFY(!o.e->LCHANGE());
     }
 
     // Every mode entry lets go of the selection; select and background mode give the
@@ -855,7 +857,7 @@ private slots:
         QVERIFY(o.e);
         o.press({110, 310});
         o.release({110, 310});
-        QVERIFY(o.e->ORECT);
+        QVERIFY(o.e->ORECT());
         switch (mode) {
         case 1: o.e->EDITLAYOUT(); break;
         case 2: o.e->EDITFORM(); break;
@@ -863,20 +865,20 @@ private slots:
         default: o.e->FORMVIEW(); break;
         }
         if (mode == 3) {
-            QVERIFY(o.e->ORECT);
+            QVERIFY(o.e->ORECT());
             QCOMPARE(o.selectedSlot(), 3);
-            QCOMPARE(o.e->ORECT->object(), (CanvasBox{20, 120, 150, 90}));
+            QCOMPARE(o.e->ORECT()->object(), (CanvasBox{20, 120, 150, 90}));
             // Only a background picture can be picked there.
             o.press({200, 380});
             o.release({200, 380});
-            QVERIFY(!o.e->ORECT);
+            QVERIFY(!o.e->ORECT());
             o.press({50, 50});
             o.release({50, 50});
             QCOMPARE(o.selectedSlot(), 2);
         } else {
-            QVERIFY(!o.e->ORECT);
+            QVERIFY(!o.e->ORECT());
         }
-        const auto *context = qobject_cast<const tools::ContextMenu *>(o.e->CONTEXTMENU.data());
+        const auto *context = qobject_cast<const tools::ContextMenu *>(o.e->CONTEXTMENU());
         QCOMPARE(bool(context), menu);
         if (context)
             QCOMPARE(context->templateName(), QStringLiteral("DMenu"));
@@ -930,12 +932,12 @@ private slots:
         Opened k(QStringLiteral("ByKey"), scrollBar);
         Opened m(QStringLiteral("ByMouse"), scrollBar);
         QVERIFY(k.e && m.e);
-        const QString before = k.e->ALAYOUT[1].descriptor.text();
+        const QString before = k.e->ALAYOUT()[1].descriptor.text();
         const QPoint inside = k.up(at + QPoint(30, 20));
         for (Opened *o : {&k, &m}) {
             o->press(inside);
             o->release(inside);
-            QVERIFY(o->e->ORECT && !o->e->LCHANGE);
+            QVERIFY(o->e->ORECT() && !o->e->LCHANGE());
         }
         QCOMPARE(k.e->canvas()->focusPolicy(), Qt::StrongFocus);
 
@@ -946,7 +948,7 @@ private slots:
                             : key == Qt::Key_Left ? QPoint(-n, 0)
                             : key == Qt::Key_Up   ? QPoint(0, n)
                                                   : QPoint(0, -n);
-        const CanvasBox r = m.e->ORECT->ORECT;
+        const CanvasBox r = m.e->ORECT()->ORECT;
         const QPoint middle(r.x + r.width / 2, r.y + r.height / 2);
         m.press(middle);
         m.drag(middle + step);
@@ -954,19 +956,19 @@ private slots:
 
         const CanvasBox object{stored.x(), stored.y() + k.allowance(), stored.width(), stored.height()};
         QCOMPARE(k.controlBox(1), object);
-        QCOMPARE(k.e->ALAYOUT[1].descriptor.text(), withBox(before, {stored.x(), stored.y(), stored.width(), stored.height()}));
-        QVERIFY(k.e->LCHANGE);
-        QCOMPARE(*k.e->ORECT, Selection::around(object));
-        QCOMPARE(k.host.messages.last(), editor::positionText(k.e->ORECT->ORECT));
-        QCOMPARE(k.e->NRECTNUM, 0);
-        QVERIFY(!k.e->ODRAGORI);
+        QCOMPARE(k.e->ALAYOUT()[1].descriptor.text(), withBox(before, {stored.x(), stored.y(), stored.width(), stored.height()}));
+        QVERIFY(k.e->LCHANGE());
+        QCOMPARE(*k.e->ORECT(), Selection::around(object));
+        QCOMPARE(k.host.messages.last(), editor::positionText(k.e->ORECT()->ORECT));
+        QCOMPARE(k.e->NRECTNUM(), 0);
+        QVERIFY(!k.e->ODRAGORI());
         QVERIFY(k.e->timerRunning());
         // The mouse did the same.
         QCOMPARE(m.controlBox(1), k.controlBox(1));
         for (int slot = 1; slot <= 2; ++slot)
-            QCOMPARE(m.e->ALAYOUT[slot].descriptor.text(), k.e->ALAYOUT[slot].descriptor.text());
-        QCOMPARE(m.e->LCHANGE, k.e->LCHANGE);
-        QCOMPARE(*m.e->ORECT, *k.e->ORECT);
+            QCOMPARE(m.e->ALAYOUT()[slot].descriptor.text(), k.e->ALAYOUT()[slot].descriptor.text());
+        QCOMPARE(m.e->LCHANGE(), k.e->LCHANGE());
+        QCOMPARE(*m.e->ORECT(), *k.e->ORECT());
         QCOMPARE(m.host.messages.last(), k.host.messages.last());
         QCOMPARE(k.selectedSlot(), 1);
     }
@@ -1009,7 +1011,7 @@ private slots:
                 o->press(select);
                 o->release(select);
             }
-            QVERIFY(o->e->ORECT);
+            QVERIFY(o->e->ORECT());
         }
 
         QTest::keyClick(k.e->canvas(), Qt::Key_Delete);
@@ -1018,18 +1020,18 @@ private slots:
         QVERIFY(m.popups.menu && m.popups.menu->item(item));
         QVERIFY(m.popups.menu->item(item)->text().endsWith(QStringLiteral("\tDel"))); // the menu names the key
         m.popups.menu->item(item)->trigger();
-        QTRY_VERIFY(m.e->ALAYOUT[4].descriptor.isBlank());
+        QTRY_VERIFY(m.e->ALAYOUT()[4].descriptor.isBlank());
 
         for (int slot = 1; slot <= editor::LayoutSlots::kCount; ++slot) {
-            QCOMPARE(k.e->ALAYOUT[slot].descriptor.text(), m.e->ALAYOUT[slot].descriptor.text());
-            QCOMPARE(k.e->ALAYOUT[slot].content, m.e->ALAYOUT[slot].content);
+            QCOMPARE(k.e->ALAYOUT()[slot].descriptor.text(), m.e->ALAYOUT()[slot].descriptor.text());
+            QCOMPARE(k.e->ALAYOUT()[slot].content, m.e->ALAYOUT()[slot].content);
         }
-        QVERIFY(k.e->ALAYOUT[4].descriptor.isBlank());
+        QVERIFY(k.e->ALAYOUT()[4].descriptor.isBlank());
         QCOMPARE(k.e->canvas()->objectControls().size(), 3);
         for (Opened *o : {&k, &m}) {
-            QVERIFY(o->e->LCHANGE);
+            QVERIFY(o->e->LCHANGE());
             QVERIFY(!o->e->OUTOFOBJECTS);
-            QVERIFY(!o->e->ORECT);
+            QVERIFY(!o->e->ORECT());
             QVERIFY(!o->e->OSELEDIT);
             QCOMPARE(o->e->NMODE, editor::EditorMode::Select);
         }
@@ -1047,20 +1049,20 @@ private slots:
         // Nothing selected.
         for (const int key : {int(Qt::Key_Delete), int(Qt::Key_Right), int(Qt::Key_Up)})
             QVERIFY(!o.e->cardKey(key, Qt::NoModifier));
-        QVERIFY(!o.e->LCHANGE);
+        QVERIFY(!o.e->LCHANGE());
         // A click writes the box back in its blank-padded form; from then on it stays.
         o.press({70, 120});
         o.release({70, 120});
-        const QString first = o.e->ALAYOUT[1].descriptor.text();
+        const QString first = o.e->ALAYOUT()[1].descriptor.text();
         const auto unchanged = [&] {
-            QCOMPARE(o.e->ALAYOUT[1].descriptor.text(), first);
-            QVERIFY(!o.e->ALAYOUT[2].descriptor.isBlank());
-            QVERIFY(!o.e->LCHANGE);
+            QCOMPARE(o.e->ALAYOUT()[1].descriptor.text(), first);
+            QVERIFY(!o.e->ALAYOUT()[2].descriptor.isBlank());
+            QVERIFY(!o.e->LCHANGE());
         };
         // The selection let go by a press beside it: OSELEDIT stays, but nothing is selected.
         o.press({200, 20});
         o.release({200, 20});
-        QVERIFY(o.e->OSELEDIT && !o.e->ORECT);
+        QVERIFY(o.e->OSELEDIT && !o.e->ORECT());
         QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
         unchanged();
         // Selected, but with Ctrl or Alt, or another key.
@@ -1076,7 +1078,7 @@ private slots:
         unchanged();
         // During a drag the mouse has the object.
         o.press({70, 120});
-        QVERIFY(o.e->NRECTNUM != 0);
+        QVERIFY(o.e->NRECTNUM() != 0);
         QVERIFY(!o.e->cardKey(Qt::Key_Right, Qt::NoModifier));
         QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
         o.release({70, 120});
@@ -1116,15 +1118,15 @@ private slots:
         QVERIFY(e);
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
         popups.menu->item(24426)->trigger(); // "Add &image"
-        QTRY_VERIFY(!e->ALAYOUT[1].descriptor.isBlank());
-        QCOMPARE(e->ALAYOUT[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY - 52));
+        QTRY_VERIFY(!e->ALAYOUT()[1].descriptor.isBlank());
+        QCOMPARE(e->ALAYOUT()[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY() - 52));
         QVERIFY(chooser.requests.isEmpty());
-        auto *image = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[1].control());
+        auto *image = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[1].control());
         QVERIFY(image);
         QVERIFY(!image->IMAGE()->ISVALID());
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
 
-        const QPoint inside(25, e->NTOPY - 27);
+        const QPoint inside(25, e->NTOPY() - 27);
         const auto chooseFromItsMenu = [&] {
             QTest::mousePress(e->canvas(), Qt::LeftButton, {}, e->cardGeometry().toWidget(inside));
             QTest::mouseRelease(e->canvas(), Qt::LeftButton, {}, e->cardGeometry().toWidget(inside));
@@ -1169,17 +1171,17 @@ private slots:
         o.boxes.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
         QVERIFY(o.e->EDITBACK());
         QVERIFY(chooser.requests.isEmpty());
-        const int endX = o.e->NENDX, topY = o.e->NTOPY;
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{40, 40, endX - 80, topY - 80}));
+        const int endX = o.e->NENDX(), topY = o.e->NTOPY();
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{40, 40, endX - 80, topY - 80}));
         QCOMPARE(o.selectedSlot(), 3);
-        QCOMPARE(o.e->ORECT->object(), (CanvasBox{40, 40, endX - 80, topY - 80}));
+        QCOMPARE(o.e->ORECT()->object(), (CanvasBox{40, 40, endX - 80, topY - 80}));
 
         o.press({100, 100}, Qt::RightButton);
         QCOMPARE(o.popups.templateName(), QStringLiteral("IDMenu"));
         QVERIFY(o.popups.menu->isItemChecked(28788)); // "&Stretch to fit"
         o.popups.menu->item(28787)->trigger();
         QTRY_COMPARE(chooser.requests.size(), 1);
-        QCOMPARE(o.e->ALAYOUT[3].control()->content(), sky);
+        QCOMPARE(o.e->ALAYOUT()[3].control()->content(), sky);
 
         const QImage card = o.e->composeCardPictures({}, 1.0, false);
         const QRgb blue = qRgb(0, 0, 200);
@@ -1196,10 +1198,10 @@ private slots:
             o.drag(to);
             o.release(to);
         };
-        dragHandle(o.e->ORECT->ORECTD, {endX - 1, topY + 50});
-        dragHandle(o.e->ORECT->ORECTL, {1, 100});
-        dragHandle(o.e->ORECT->ORECTB, {100, 1});
-        QCOMPARE(o.e->ALAYOUT[3].descriptor.box(), (card::DescriptorBox{4, 4, endX - 8, topY - 8}));
+        dragHandle(o.e->ORECT()->ORECTD, {endX - 1, topY + 50});
+        dragHandle(o.e->ORECT()->ORECTL, {1, 100});
+        dragHandle(o.e->ORECT()->ORECTB, {100, 1});
+        QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{4, 4, endX - 8, topY - 8}));
     }
 
     // A new card opens with the add menu shown at the canvas's top-left corner.
@@ -1218,7 +1220,7 @@ private slots:
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
         QCOMPARE(popups.owner, e);
         QCOMPARE(popups.point, std::optional<QPoint>(e->canvas()->mapToGlobal(QPoint(10, 0))));
-        QCOMPARE(e->CONTEXTMENU.data(), popups.menu.data());
+        QCOMPARE(e->CONTEXTMENU(), popups.menu.data());
         for (int id : {24426, 24427, 24429, 24430, 24431})
             QVERIFY(popups.menu->isItemEnabled(id));
 

@@ -43,7 +43,7 @@ QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
 template <typename T>
 T *controlOf(VELLORAS &e, int slot)
 {
-    return dynamic_cast<T *>(e.ALAYOUT[slot].control());
+    return dynamic_cast<T *>(e.ALAYOUT()[slot].control());
 }
 
 // Five objects of every kind, in slots 1 to 5, each told apart by its x.
@@ -64,8 +64,8 @@ QList<int> order(const VELLORAS &e)
 {
     QList<int> xs;
     for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-        if (!e.ALAYOUT[n].descriptor.isBlank())
-            xs << e.ALAYOUT[n].descriptor.x();
+        if (!e.ALAYOUT()[n].descriptor.isBlank())
+            xs << e.ALAYOUT()[n].descriptor.x();
     }
     return xs;
 }
@@ -134,10 +134,9 @@ QString emptyLayout()
 
 void fillAllSlots(VELLORAS &e)
 {
-    for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-        if (e.ALAYOUT[n].descriptor.isBlank())
-            e.ALAYOUT[n].descriptor = ObjectDescriptor::newImage(0, 0);
+    while (e.document().add(ObjectDescriptor::newImage(0, 0))) {
     }
+    e.document().saved(); // a card loaded full
 }
 
 } // namespace
@@ -167,25 +166,25 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         e->OUTOFOBJECTS = true;
-        QPointer<QWidget> gone = e->ALAYOUT[slot].control()->widget();
-        e->OSELEDIT = e->ALAYOUT[slot].control();
+        QPointer<QWidget> gone = e->ALAYOUT()[slot].control()->widget();
+        e->OSELEDIT = e->ALAYOUT()[slot].control();
 
         e->DELETEOBJECT();
         QVERIFY(!gone);
         QVERIFY(!e->OSELEDIT);
         QCOMPARE(order(*e), after);
         for (int n = 5; n <= editor::LayoutSlots::kCount; ++n) {
-            QVERIFY(e->ALAYOUT[n].descriptor.isBlank());
-            QVERIFY(e->ALAYOUT[n].content.isEmpty());
-            QVERIFY(!e->ALAYOUT[n].control());
+            QVERIFY(e->ALAYOUT()[n].descriptor.isBlank());
+            QVERIFY(e->ALAYOUT()[n].content.isEmpty());
+            QVERIFY(!e->ALAYOUT()[n].control());
         }
         QVERIFY(!e->OUTOFOBJECTS);
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         QCOMPARE(e->NMODE, EditorMode::Select);
         QCOMPARE(e->canvas()->objectControls().size(), 4);
         // Each control carries the id of its new slot; the texts came along.
         for (int n = 1; n <= 4; ++n) {
-            ObjectControl *c = e->ALAYOUT[n].control();
+            ObjectControl *c = e->ALAYOUT()[n].control();
             QVERIFY(c);
             if (auto *field = dynamic_cast<objects::DECONTROL *>(c)) {
                 QCOMPARE(field->controlId(), 3300 + n);
@@ -213,15 +212,15 @@ private slots:
         const QList<int> before = order(*e);
         QList<QPointer<QWidget>> controls;
         for (int n = 1; n <= 5; ++n)
-            controls << e->ALAYOUT[n].control()->widget();
+            controls << e->ALAYOUT()[n].control()->widget();
 
         e->DELETEOBJECT();
-        e->OSELEDIT = e->ALAYOUT[2].control(); // hidden in preview: not on the card
+        e->OSELEDIT = e->ALAYOUT()[2].control(); // hidden in preview: not on the card
         e->DELETEOBJECT();
         QCOMPARE(order(*e), before);
         for (int n = 1; n <= 5; ++n)
-            QCOMPARE(e->ALAYOUT[n].control()->widget(), controls[n - 1].data());
-        QVERIFY(!e->LCHANGE);
+            QCOMPARE(e->ALAYOUT()[n].control()->widget(), controls[n - 1].data());
+        QVERIFY(!e->LCHANGE());
         QCOMPARE(e->NMODE, EditorMode::Preview);
     }
 
@@ -326,8 +325,8 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select, QSize(scrollBar ? 160 : 1000, 1000));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, scrollBar);
-        e->ALAYOUT[1].descriptor = ObjectDescriptor::newImage(0, 0); // slot 2 is the first free one
+        QCOMPARE(e->LBSBAR(), scrollBar);
+        QCOMPARE(e->document().add(ObjectDescriptor::newImage(0, 0)), 1); // slot 2 is the first free one
         e->OADPOINT = QPoint(60, 200);
         if (right)
             e->ADDDESC270();
@@ -337,8 +336,8 @@ private slots:
         const int y = scrollBar ? 183 : 200;
         const QString expected = "10-1370000Arial" + blanks(27) + "000000000" + "00060" + QString::number(y).rightJustified(5, u'0')
                                  + "0005000050" + (right ? "CRD" : "CLD") + "00000" + "D";
-        QCOMPARE(e->ALAYOUT[2].descriptor.text(), expected);
-        QCOMPARE(e->ALAYOUT[2].content, QStringLiteral("TEXT"));
+        QCOMPARE(e->ALAYOUT()[2].descriptor.text(), expected);
+        QCOMPARE(e->ALAYOUT()[2].content, QStringLiteral("TEXT"));
         auto *field = controlOf<objects::DECONTROL>(*e, 2);
         QVERIFY(field);
         QCOMPARE(field->controlId(), 3302);
@@ -348,8 +347,8 @@ private slots:
         QVERIFY(field->isVisibleTo(e->canvas()) && !field->isEnabled());
         // Shown where the click was, whatever the strip.
         QCOMPARE(e->cardGeometry().fromWidget(field->geometry()), (card::DescriptorBox{60, y, 50, 50}));
-        QCOMPARE(e->NTOPY - field->geometry().bottom() - 1, 200);
-        QVERIFY(e->LCHANGE);
+        QCOMPARE(e->NTOPY() - field->geometry().bottom() - 1, 200);
+        QVERIFY(e->LCHANGE());
     }
 
     // With all 42 slots in use no add command changes the layout or the change flag.
@@ -363,14 +362,14 @@ private slots:
         e->OADPOINT = QPoint(10, 10);
         QStringList before;
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
-            before << e->ALAYOUT[n].descriptor.text();
+            before << e->ALAYOUT()[n].descriptor.text();
         e->ADDDESC270();
         e->ADDDESC90();
         QVERIFY(e->ADDTIMAGE());
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
-            QCOMPARE(e->ALAYOUT[n].descriptor.text(), before[n - 1]);
+            QCOMPARE(e->ALAYOUT()[n].descriptor.text(), before[n - 1]);
         QVERIFY(e->OUTOFOBJECTS);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         QVERIFY(e->canvas()->objectControls().isEmpty());
     }
 
@@ -406,14 +405,14 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Text"), OpenMode::Text);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        const QString descriptor = e->ALAYOUT[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        const QString descriptor = e->ALAYOUT()[1].descriptor.text();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
 
         e->DESCEDIT();
-        QCOMPARE(e->ALAYOUT[1].content, stored);
+        QCOMPARE(e->ALAYOUT()[1].content, stored);
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 1)->CTEXT, stored);
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), descriptor);
-        QCOMPARE(e->LCHANGE, changed);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), descriptor);
+        QCOMPARE(e->LCHANGE(), changed);
         QCOMPARE(opened.boxes.count(QStringLiteral("Characters cannot be saved")), refused);
         QCOMPARE(script.shown.value(0), QStringLiteral("Old text"));
         if (refused) {
@@ -448,13 +447,13 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Font"), OpenMode::Text);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        const QString before = e->ALAYOUT[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        const QString before = e->ALAYOUT()[1].descriptor.text();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
 
         e->NUMFONT();
         QCOMPARE(fonts.asked, 1);
         auto *field = controlOf<objects::DECONTROL>(*e, 1);
-        const QString after = e->ALAYOUT[1].descriptor.text();
+        const QString after = e->ALAYOUT()[1].descriptor.text();
         QCOMPARE(after.mid(51), before.mid(51));
         if (confirmed) {
             QCOMPARE(after.left(51), card::fontspec::write(choice).leftJustified(51).left(51));
@@ -464,7 +463,7 @@ private slots:
             QCOMPARE(after, before);
             QCOMPARE(field->CFNT.left(51), before.left(51));
         }
-        QCOMPARE(e->LCHANGE, confirmed);
+        QCOMPARE(e->LCHANGE(), confirmed);
     }
 
     // Alignment: column 72 and the field's CALIGN; twice the same as once; other
@@ -476,29 +475,29 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Five"), OpenMode::Text);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        const QString before = e->ALAYOUT[4].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT[4].control();
+        const QString before = e->ALAYOUT()[4].descriptor.text();
+        e->OSELEDIT = e->ALAYOUT()[4].control();
         e->NUMBERLEFT();
-        const QString once = e->ALAYOUT[4].descriptor.text();
+        const QString once = e->ALAYOUT()[4].descriptor.text();
         e->NUMBERLEFT();
-        QCOMPARE(e->ALAYOUT[4].descriptor.text(), once);
+        QCOMPARE(e->ALAYOUT()[4].descriptor.text(), once);
         QCOMPARE(once, before.left(71) + u'L' + before.mid(72));
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CALIGN, QStringLiteral("L"));
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         e->NUMBERRIGHT();
-        QCOMPARE(e->ALAYOUT[4].descriptor.alignmentLetter(), QChar(u'R'));
+        QCOMPARE(e->ALAYOUT()[4].descriptor.alignmentLetter(), QChar(u'R'));
         e->NUMBERCENTER();
-        QCOMPARE(e->ALAYOUT[4].descriptor.text(), before); // "C" again
+        QCOMPARE(e->ALAYOUT()[4].descriptor.text(), before); // "C" again
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CALIGN, QStringLiteral("C"));
 
-        e->LCHANGE = false;
-        const QString picture = e->ALAYOUT[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->document().saved();
+        const QString picture = e->ALAYOUT()[1].descriptor.text();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
         e->NUMBERLEFT();
         e->DESCEDIT();
         e->NUMFONT();
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), picture);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), picture);
+        QVERIFY(!e->LCHANGE());
     }
 
     // Turning a picture: each use a further quarter turn in columns 77-79, from the
@@ -528,11 +527,11 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turn"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
         for (const QString &angle : sequence) {
             e->IMAGEROTATE();
-            QCOMPARE(e->ALAYOUT[1].descriptor.column(ObjectDescriptor::kRotation), angle);
-            QCOMPARE(e->ALAYOUT[1].descriptor.text().left(76), d.left(76));
+            QCOMPARE(e->ALAYOUT()[1].descriptor.column(ObjectDescriptor::kRotation), angle);
+            QCOMPARE(e->ALAYOUT()[1].descriptor.text().left(76), d.left(76));
             const int degrees = angle.toInt();
             if (frame) {
                 QCOMPARE(controlOf<objects::TCONTROL>(*e, 1)->ROTATION(), degrees);
@@ -542,7 +541,7 @@ private slots:
                 QCOMPARE(QSize(image->WIDTH(), image->HEIGHT()), across ? QSize(30, 10) : QSize(10, 30));
             }
         }
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
     }
 
     // Fit and stretch: column 73 and the control's IMAGEFIT, back and forth; a blank
@@ -571,22 +570,22 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         // A text field selected: neither command does anything.
-        e->OSELEDIT = e->ALAYOUT[2].control();
+        e->OSELEDIT = e->ALAYOUT()[2].control();
         e->IMAGESTRETCH();
         e->IMAGEROTATE();
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), d);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), d);
+        QVERIFY(!e->LCHANGE());
 
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
         for (const QChar letter : sequence) {
             e->IMAGESTRETCH();
-            QCOMPARE(e->ALAYOUT[1].descriptor.letter(ObjectDescriptor::kLetter73), letter);
-            QCOMPARE(e->ALAYOUT[1].descriptor.text().left(72), d.left(72));
-            QCOMPARE(e->ALAYOUT[1].descriptor.text().mid(73), d.mid(73));
+            QCOMPARE(e->ALAYOUT()[1].descriptor.letter(ObjectDescriptor::kLetter73), letter);
+            QCOMPARE(e->ALAYOUT()[1].descriptor.text().left(72), d.left(72));
+            QCOMPARE(e->ALAYOUT()[1].descriptor.text().mid(73), d.mid(73));
             const bool fit = frame ? controlOf<objects::TCONTROL>(*e, 1)->IMAGEFIT() : controlOf<objects::ACONTROL>(*e, 1)->IMAGEFIT();
             QCOMPARE(fit, letter == u'B');
         }
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
     }
 
     // A new frame image at the right-click point: "OST", five blanks, "I"; a frame
@@ -613,15 +612,15 @@ private slots:
         QVERIFY(e->ADDTIMAGE());
         const QString expected = blanks(51) + QString::number(placed.x()).rightJustified(5, u'0')
                                  + QString::number(placed.y()).rightJustified(5, u'0') + "0005000050" + "OST" + blanks(5) + "I";
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), expected);
-        QVERIFY(e->ALAYOUT[1].content.isEmpty());
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), expected);
+        QVERIFY(e->ALAYOUT()[1].content.isEmpty());
         auto *frame = controlOf<objects::TCONTROL>(*e, 1);
         QVERIFY(frame);
         QCOMPARE(frame->controlId(), 4701);
         QCOMPARE(frame->IMAGEWIDTH(), 0);
         QVERIFY(frame->FILENAME().isEmpty());
         QVERIFY(frame->isVisibleTo(e->canvas()) && !frame->isEnabled());
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
     }
 
     // A card built with the commands, saved, and opened again: the slots come back as
@@ -642,19 +641,19 @@ private slots:
         QVERIFY(e->ADDTIMAGE());
         e->OADPOINT = QPoint(100, 200);
         e->ADDDESC90();
-        e->OSELEDIT = e->ALAYOUT[2].control();
+        e->OSELEDIT = e->ALAYOUT()[2].control();
         e->DESCEDIT();
         e->NUMBERRIGHT();
         e->OADPOINT = QPoint(150, 20);
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->takePicture(3, picture));
-        e->OSELEDIT = e->ALAYOUT[3].control();
+        e->OSELEDIT = e->ALAYOUT()[3].control();
         e->IMAGEROTATE();
         e->IMAGESTRETCH();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
         e->IMAGEROTATE();
         QVERIFY(e->SAVE());
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
 
         const QStringList expected{
             blanks(51) + "   20  300   50   50" + "OST  090I",
@@ -674,8 +673,8 @@ private slots:
         VELLORAS *again = opened.editors.add(openLayout(opened.host, QStringLiteral("PC01"), QStringLiteral("Built")));
         QVERIFY(again);
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
-            QCOMPARE(again->ALAYOUT[n].descriptor.text(), saved.descriptors[n - 1].leftJustified(80));
-            QCOMPARE(again->ALAYOUT[n].control() ? again->ALAYOUT[n].control()->content() : again->ALAYOUT[n].content,
+            QCOMPARE(again->ALAYOUT()[n].descriptor.text(), saved.descriptors[n - 1].leftJustified(80));
+            QCOMPARE(again->ALAYOUT()[n].control() ? again->ALAYOUT()[n].control()->content() : again->ALAYOUT()[n].content,
                      saved.contents[n - 1]);
         }
         // The turned picture comes back turned.

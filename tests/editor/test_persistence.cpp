@@ -62,9 +62,9 @@ QString blanks(int n) { return QString(n, QLatin1Char(' ')); }
 // content, and the editor knows of a change.
 void edit(VELLORAS &e, int slot, const QString &content)
 {
-    QVERIFY(e.ALAYOUT[slot].control());
-    e.ALAYOUT[slot].control()->setContent(content);
-    e.LCHANGE = true;
+    QVERIFY(e.ALAYOUT()[slot].control());
+    e.ALAYOUT()[slot].control()->setContent(content);
+    e.document().setContent(slot, e.ALAYOUT()[slot].control()->content());
 }
 
 // The line protocol of the second process (see childMain).
@@ -123,9 +123,9 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, key));
         QVERIFY(e);
-        QCOMPARE(e->CFORMAT, format);
-        QCOMPARE(e->CLAYOUT, layout);
-        QCOMPARE(e->NKEY, digit);
+        QCOMPARE(e->CFORMAT(), format);
+        QCOMPARE(e->CLAYOUT(), layout);
+        QCOMPARE(e->NKEY(), digit);
         QCOMPARE(dialogs.shown.contains(QStringLiteral("Select a prayer card")), picker);
         QCOMPARE(editor::lastOpenedFormat(), format);
         QCOMPARE(editor::lastOpenedLayout(), layout);
@@ -169,10 +169,10 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        QVERIFY(!e->LVIEWONLY);
-        QVERIFY(!e->LCHANGE);
-        QCOMPARE(e->NTOPY, 408);
-        QCOMPARE(e->NENDX, 240);
+        QVERIFY(!e->LVIEWONLY());
+        QVERIFY(!e->LCHANGE());
+        QCOMPARE(e->NTOPY(), 408);
+        QCOMPARE(e->NENDX(), 240);
 
         using K = objects::ObjectControl::Kind;
         const struct
@@ -184,7 +184,7 @@ private slots:
                         {2, K::RichText, QStringLiteral("{\\rtf1 Ave}")},
                         {5, K::Image, QStringLiteral("rose.bmp")}};
         for (const auto &x : expected) {
-            const editor::LayoutSlot &s = e->ALAYOUT[x.slot];
+            const editor::LayoutSlot &s = e->ALAYOUT()[x.slot];
             QCOMPARE(s.content, x.content);
             QVERIFY(s.control());
             QCOMPARE(s.control()->controlKind(), x.kind);
@@ -193,19 +193,19 @@ private slots:
             QVERIFY(!s.control()->widget()->isVisibleTo(e->canvas()));
             QCOMPARE(s.control()->widget()->geometry(), e->cardGeometry().toWidget(s.descriptor.box()));
         }
-        QCOMPARE(e->ALAYOUT[5].descriptor.rotation(), 90);
+        QCOMPARE(e->ALAYOUT()[5].descriptor.rotation(), 90);
         for (int n : {3, 4, 6, 42}) {
-            QVERIFY(e->ALAYOUT[n].isEmpty());
-            QVERIFY(e->ALAYOUT[n].content.isEmpty());
+            QVERIFY(e->ALAYOUT()[n].isEmpty());
+            QVERIFY(e->ALAYOUT()[n].content.isEmpty());
         }
 
-        QCOMPARE(e->APRINTS[1], Value(0.25));
-        QCOMPARE(e->APRINTS[20], Value(7.125));
-        QCOMPARE(e->APRINTS[21], Value(QStringLiteral("L")));
-        QCOMPARE(e->APRINTS[22], Value(8.5));
-        QCOMPARE(e->APRINTS[26], Value(8.0));
-        QCOMPARE(e->APRINTS[31].toText(), QStringLiteral("8 up, 2 1/2 x 4 1/4 prayer cards").leftJustified(40));
-        QCOMPARE(e->APRINTS[32], Value(1.25));
+        QCOMPARE(e->APRINTS()[1], Value(0.25));
+        QCOMPARE(e->APRINTS()[20], Value(7.125));
+        QCOMPARE(e->APRINTS()[21], Value(QStringLiteral("L")));
+        QCOMPARE(e->APRINTS()[22], Value(8.5));
+        QCOMPARE(e->APRINTS()[26], Value(8.0));
+        QCOMPARE(e->APRINTS()[31].toText(), QStringLiteral("8 up, 2 1/2 x 4 1/4 prayer cards").leftJustified(40));
+        QCOMPARE(e->APRINTS()[32], Value(1.25));
 
         // The editor holds its record until it closes.
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
@@ -230,8 +230,8 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
         QVERIFY(e);
-        QVERIFY(e->APRINTS[32].isNil());
-        QCOMPARE(e->APRINTS[27], Value(1.0));
+        QVERIFY(e->APRINTS()[32].isNil());
+        QCOMPARE(e->APRINTS()[27], Value(1.0));
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -283,9 +283,9 @@ private slots:
         QVERIFY(e);
         QCOMPARE(pickers, 2);
         QCOMPARE(boxes.count(QStringLiteral("Layout not found")), 1);
-        QVERIFY(e->CLAYOUT.isEmpty());
+        QVERIFY(e->CLAYOUT().isEmpty());
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
-        QVERIFY(e->ALAYOUT[1].isEmpty());
+        QVERIFY(e->ALAYOUT()[1].isEmpty());
         QVERIFY(editor::lastOpenedLayout().isEmpty());
     }
 
@@ -322,10 +322,10 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &mdi));
         QVERIFY(e);
-        QCOMPARE(e->LBSBAR, bottomBar);
-        QCOMPARE(e->LRSBAR, rightBar);
-        QCOMPARE(e->NTOPY, topY);
-        QCOMPARE(e->NENDX, endX);
+        QCOMPARE(e->LBSBAR(), bottomBar);
+        QCOMPARE(e->LRSBAR(), rightBar);
+        QCOMPARE(e->NTOPY(), topY);
+        QCOMPARE(e->NENDX(), endX);
         QCOMPARE(e->canvas()->height(), topY);
         QVERIFY(mdi.subWindowList().contains(e));
         QVERIFY(e->width() <= area.width() && e->height() <= area.height());
@@ -350,11 +350,11 @@ private slots:
         QVERIFY(e);
         const ObjectDescriptor three = ObjectDescriptor::newRotatableText(1, 2, QLatin1Char('L'));
         const ObjectDescriptor nine = ObjectDescriptor::newImage(5, 6);
-        e->ALAYOUT[3].descriptor = three;
-        e->ALAYOUT[3].content = QStringLiteral("three");
-        e->ALAYOUT[9].descriptor = nine;
-        e->ALAYOUT[9].content = QStringLiteral("nine.bmp");
-        e->LCHANGE = true;
+        ::card::Card gaps;
+        gaps[3] = {three, QStringLiteral("three")};
+        gaps[9] = {nine, QString()};
+        e->document().load(gaps);
+        e->document().setContent(9, QStringLiteral("nine.bmp"));
         dialogs.saveNames = {QStringLiteral("  Fresh  ")};
         QVERIFY(e->SAVE());
         QVERIFY(dialogs.shown.contains(QStringLiteral("Save this Prayer Card layout")));
@@ -373,11 +373,11 @@ private slots:
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}$")).match(stored.dstamp).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d$")).match(stored.tstamp).hasMatch());
 
-        QVERIFY(!e->LCHANGE);
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Fresh"));
+        QVERIFY(!e->LCHANGE());
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Fresh"));
         QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card 8 up, 2 1/2 x 4 1/4 prayer cards  -  Fresh"));
-        QCOMPARE(e->ALAYOUT[1].descriptor, three);
-        QCOMPARE(e->ALAYOUT[2].descriptor, nine);
+        QCOMPARE(e->ALAYOUT()[1].descriptor, three);
+        QCOMPARE(e->ALAYOUT()[2].descriptor, nine);
         QCOMPARE(host.last5, 1);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Fresh"))); // the appended record is held
         QVERIFY(editor::lastOpenedLayout().isEmpty()); // a save does not change it
@@ -403,14 +403,14 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011"), &mdi));
         QVERIFY(e);
-        QVERIFY(e->LBSBAR);
-        QCOMPARE(e->NTOPY, 425);
+        QVERIFY(e->LBSBAR());
+        QCOMPARE(e->NTOPY(), 425);
         // The rotatable field moved so its bottom edge is at canvas y 117, and resized:
         // its control goes with it.
-        e->ALAYOUT[1].setBox({10, 100, 60, 55}, e->cardGeometry());
-        QCOMPARE(e->ALAYOUT[1].control()->widget()->geometry(), QRect(10, 425 - 117 - 55, 60, 55));
-        e->ALAYOUT[1].control()->setContent(QStringLiteral("changed"));
-        e->LCHANGE = true;
+        e->document().setBox(1, {10, 100, 60, 55});
+        QCOMPARE(e->ALAYOUT()[1].control()->widget()->geometry(), QRect(10, 425 - 117 - 55, 60, 55));
+        e->ALAYOUT()[1].control()->setContent(QStringLiteral("changed"));
+        e->document().setContent(1, e->ALAYOUT()[1].control()->content());
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(e->SAVE());
         QCOMPARE(boxes.texts(kExists), QStringList{QStringLiteral("Existing layout will be overwritten.")});
@@ -425,9 +425,9 @@ private slots:
         QCOMPARE(stored.descriptors[2].mid(76, 3), QStringLiteral("090"));
         QCOMPARE(stored.contents[2], QStringLiteral("rose.bmp"));
         QCOMPARE(stored.descriptors[4], blanks(80));
-        QCOMPARE(e->ALAYOUT[1].descriptor.text(), stored.descriptors[0]);
-        // Nothing moved: the stored content column of the row is left as loaded.
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("original"));
+        QCOMPARE(e->ALAYOUT()[1].descriptor.text(), stored.descriptors[0]);
+        // The card holds what was saved.
+        QCOMPARE(e->ALAYOUT()[1].content, stored.contents[0]);
     }
 
     // A save whose record cannot be added reports it and keeps the changes (and the
@@ -478,8 +478,8 @@ private slots:
         QVERIFY(boxes.texts(QStringLiteral("Data file not written")).first().contains(QStringLiteral("Disk full")));
         // A write the disk refuses is the save's to tell, never the error handler's.
         QCOMPARE(raised, 0);
-        QVERIFY(e->LCHANGE);
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
+        QVERIFY(e->LCHANGE());
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Alpha"));
         QCOMPARE(physicalLayoutRecords(), 1);
         QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
@@ -516,10 +516,11 @@ private slots:
         Editors editors;
         QPointer<VELLORAS> e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        for (int n : {1, 2})
-            e->ALAYOUT[n].control()->setContent(QStringLiteral("changed %1").arg(n));
-        e->ALAYOUT[1].control()->widget()->move(70, 80);
-        e->LCHANGE = true;
+        for (int n : {1, 2}) {
+            e->ALAYOUT()[n].control()->setContent(QStringLiteral("changed %1").arg(n));
+            e->document().setContent(n, e->ALAYOUT()[n].control()->content());
+        }
+        e->ALAYOUT()[1].control()->widget()->move(70, 80);
         const QString memo = QFileInfo(folder.path(QStringLiteral("layout.dbt"))).canonicalFilePath();
         int memoWrites = 0;
         bool saved = true;
@@ -535,8 +536,8 @@ private slots:
 
         QVERIFY(!saved);
         QCOMPARE(boxes.count(QStringLiteral("Disk full")), 1);
-        QVERIFY(e->LCHANGE);
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
+        QVERIFY(e->LCHANGE());
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Alpha"));
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
         QVERIFY(e->close()); // the layout table closes with it
@@ -563,13 +564,13 @@ private slots:
         Editors editors;
         VELLORAS *a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
         QVERIFY(a);
-        QVERIFY(!a->LVIEWONLY);
+        QVERIFY(!a->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 0);
         VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
         QVERIFY(b);
-        QVERIFY(b->LVIEWONLY);
+        QVERIFY(b->LVIEWONLY());
         QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Press Cancel to view/print but not edit")});
-        QCOMPARE(b->ALAYOUT[1].content, QStringLiteral("original"));
+        QCOMPARE(b->ALAYOUT()[1].content, QStringLiteral("original"));
         for (int id : {editor::IDT_EDITLAYOUT, editor::IDT_EDITFORM, editor::IDT_FORMVIEW, editor::IDT_EDITBACK, editor::IDT_SAVE})
             QVERIFY(!hostB.isToolbarItemEnabled(id));
         QCOMPARE(hostB.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
@@ -580,11 +581,11 @@ private slots:
         QVERIFY(!b->SAVE());
         QCOMPARE(boxes.count(kExists), 1);
         QVERIFY(boxes.texts(kExists).first().contains(QStringLiteral("viewing only")));
-        QVERIFY(b->LCHANGE);
+        QVERIFY(b->LCHANGE());
         // Under a new name it becomes a layout of its own, held by b.
         dialogs.saveNames = {QStringLiteral("Alpha copy")};
         QVERIFY(b->SAVE());
-        QVERIFY(!b->LVIEWONLY);
+        QVERIFY(!b->LVIEWONLY());
         QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_EDITLAYOUT));
         QVERIFY(hostB.isToolbarItemEnabled(editor::IDT_SAVE));
 
@@ -619,7 +620,7 @@ private slots:
         VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
         QVERIFY(b);
         QCOMPARE(asked, 2);
-        QVERIFY(!b->LVIEWONLY);
+        QVERIFY(!b->LVIEWONLY());
         QVERIFY(b->lockedRecord() != 0);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(hostA.removed.size(), size_t(1));
@@ -648,8 +649,8 @@ private slots:
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!b->SAVE());
         QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Record can not be saved at this time.")});
-        QVERIFY(b->LCHANGE);
-        QCOMPARE(b->CLAYOUT, QStringLiteral("Beta"));
+        QVERIFY(b->LCHANGE());
+        QCOMPARE(b->CLAYOUT(), QStringLiteral("Beta"));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Beta")));
 
@@ -704,9 +705,10 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, key));
         QVERIFY(e);
-        e->LCHANGE = changed;
         if (changed)
-            e->ALAYOUT[1].descriptor = ObjectDescriptor::newImage(1, 1);
+            QVERIFY(e->document().add(ObjectDescriptor::newImage(1, 1)));
+        else
+            e->document().saved();
         host.quitting = quitting;
         QCOMPARE(e->close(), closes);
         QCoreApplication::processEvents();
@@ -718,7 +720,7 @@ private slots:
         if (closes)
             QCOMPARE(host.statusTexts.last(), QStringLiteral(" "));
         else
-            QVERIFY(e->LCHANGE);
+            QVERIFY(e->LCHANGE());
         // Nothing was saved by closing.
         QCOMPARE(physicalLayoutRecords(), 1);
     }
@@ -749,15 +751,14 @@ private slots:
         Editors editors;
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        QVERIFY(e->LVIEWONLY);
+        QVERIFY(e->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 1);
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("original"));
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("original"));
 
-        e->ALAYOUT[1].content = QStringLiteral("view copy");
-        e->LCHANGE = true;
+        e->document().setContent(1, QStringLiteral("view copy"));
         dialogs.saveNames = {QStringLiteral("Alpha"), QStringLiteral("Alpha copy")};
         QVERIFY(e->SAVE()); // refused as "Alpha", saved as "Alpha copy"
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha copy"));
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Alpha copy"));
 
         QCOMPARE(ask(other, QStringLiteral("content their work")), QStringLiteral("ok"));
         QCOMPARE(ask(other, QStringLiteral("save Alpha")), QStringLiteral("saved"));
@@ -765,7 +766,7 @@ private slots:
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).contents[0], QStringLiteral("view copy"));
 
         // Overwriting the layout the other workstation holds is refused.
-        e->LCHANGE = true;
+        e->document().setContent(1, QStringLiteral("view copy"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!e->SAVE());
         QCOMPARE(boxes.texts(kLock).last(), QStringLiteral("Record can not be saved at this time."));
@@ -800,18 +801,17 @@ static int childMain(const QString &folder)
         out << "not opened" << Qt::endl;
         return 1;
     }
-    out << (e->LVIEWONLY ? "open view-only" : "open locked") << Qt::endl;
+    out << (e->LVIEWONLY() ? "open view-only" : "open locked") << Qt::endl;
     while (!in.atEnd()) {
         const QString line = in.readLine();
         if (line.startsWith(QLatin1String("content "))) {
-            e->ALAYOUT[1].content = line.mid(8);
-            e->LCHANGE = true;
+            e->document().setContent(1, line.mid(8));
             out << "ok" << Qt::endl;
         } else if (line.startsWith(QLatin1String("save "))) {
             dialogs.saveNames = {line.mid(5)};
             out << (e->SAVE() ? "saved" : "refused") << Qt::endl;
         } else if (line == QLatin1String("quit")) {
-            e->LCHANGE = false;
+            e->document().saved();
             delete e;
             out << "bye" << Qt::endl;
             return 0;

@@ -63,7 +63,7 @@ struct NameDialogOwner
     NameDialogOwner()
     {
         addAll();
-        owner.OLSV = std::make_unique<data::LAYOUTS>();
+        owner.openLayoutTable();
     }
 };
 
@@ -184,7 +184,7 @@ private slots:
 
         TestHost host;
         editor::VELLORAS owner(host, nullptr);
-        owner.OLSV = std::make_unique<data::LAYOUTS>();
+        owner.openLayoutTable();
         editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
         dialogs.saveNames = {QString(41, QLatin1Char('y'))};
         QCOMPARE(editor::runDialog(save), 1);

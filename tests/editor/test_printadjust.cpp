@@ -356,12 +356,12 @@ private slots:
         editor::PCPRINTDLG print(*e, printer);
         QVERIFY(print.PUSHBUTTON4->isEnabled());
         print.PUSHBUTTON4->click();
-        QCOMPARE(shownFormat, e->APRINTS.description());
+        QCOMPARE(shownFormat, e->APRINTS().description());
         QCOMPARE((QList<int>{print.NHADJ, print.NVADJ, print.NSADJ}), (QList<int>{4, -3, 10}));
         const QList<int> kept = keep ? QList<int>{4, -3, 10} : QList<int>{0, 0, 0};
         using card::PrintSettings;
-        QCOMPARE((QList<int>{int(e->APRINTS[PrintSettings::kAdjustX].toNumber()), int(e->APRINTS[PrintSettings::kAdjustY].toNumber()),
-                             int(e->APRINTS[PrintSettings::kAdjustScale].toNumber())}),
+        QCOMPARE((QList<int>{int(e->APRINTS()[PrintSettings::kAdjustX].toNumber()), int(e->APRINTS()[PrintSettings::kAdjustY].toNumber()),
+                             int(e->APRINTS()[PrintSettings::kAdjustScale].toNumber())}),
                  kept);
         const Stored after = storedAdjustments(QStringLiteral("PC01"));
         QCOMPARE((QList<int>{after.x, after.y, after.s}), kept);

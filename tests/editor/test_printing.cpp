@@ -273,9 +273,9 @@ private slots:
         OpenedEditor opened(format, QStringLiteral("Marked"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(hSteps));
-        e->APRINTS[card::PrintSettings::kAdjustY] = platform::Value(double(vSteps));
-        e->APRINTS[card::PrintSettings::kAdjustScale] = platform::Value(double(scale));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustX, platform::Value(double(hSteps)));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustY, platform::Value(double(vSteps)));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustScale, platform::Value(double(scale)));
 
         const QString pdf = folder.dir.filePath(QStringLiteral("sheet.pdf"));
         PrintAnswers answers;
@@ -285,9 +285,9 @@ private slots:
         Printing printing(pdf, dpi, answers);
         e->PRINTIT();
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
-        QCOMPARE(e->NCARDS, QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
+        QCOMPARE(e->NCARDS(), QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
 
         const Format f = shippedFormat(format);
         const PdfInfo info = pdfInfo(pdf);
@@ -456,7 +456,7 @@ private slots:
         VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked"), area));
         QVERIFY(e);
         QCOMPARE(e->window(), &shell);
-        e->sheetEntry = VELLORAS::SheetEntry(entry);
+        e->openedFromSheet(VELLORAS::SheetEntry(entry));
         QPrinter device;
         editor::PCPRINTDLG dialog(*e, device);
         QCOMPARE(dialog.RADIOBUTTON1->isChecked(), offered == 1);
@@ -494,7 +494,7 @@ private slots:
         e->PRINTIT();
         QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Print prayer cards")});
         QVERIFY(!QFile::exists(pdf));
-        QCOMPARE(e->NCARDS, 8);
+        QCOMPARE(e->NCARDS(), 8);
     }
 
     // The sheets are laid out on 8 1/2 x 11 paper: a job starts on it whatever paper the
@@ -536,14 +536,14 @@ private slots:
         bool ran = false, held = false, refused = false, blocked = false, modal = false;
         answers.duringJob = [&] {
             ran = true;
-            held = e->OPRNTR != nullptr;
+            held = e->OPRNTR() != nullptr;
             refused = !e->QUERYCLOSE();
             blocked = !e->widget()->isEnabled();
             const QList<editor::PRINTABORT *> cancel = e->findChildren<editor::PRINTABORT *>();
             modal = cancel.size() == 1 && cancel[0]->isVisible() && cancel[0]->windowModality() == Qt::WindowModal;
             if (!cancel.isEmpty())
                 cancel[0]->PUSHBUTTON1->click();
-            held = held && e->OPRNTR != nullptr; // still held after Cancel: the job has not returned yet
+            held = held && e->OPRNTR() != nullptr; // still held after Cancel: the job has not returned yet
         };
         BoxScript boxes;
         Printing printing(pdf, 300, answers);
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(refused);
         QVERIFY(blocked);
         QVERIFY(modal);
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         QVERIFY(e->widget()->isEnabled());
         QVERIFY(e->QUERYCLOSE());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
@@ -587,10 +587,10 @@ private slots:
         QCOMPARE(redMarks(firstPage(first)).size(), 8);
 
         // The user puts a blue picture in the mark's place.
-        auto *mark = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[2].control());
+        auto *mark = dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[2].control());
         QVERIFY(mark);
         const QString blue = writePicture(folder.dir.filePath(QStringLiteral("blue.bmp")), solidPicture(4, 4, 0xFF0000FF));
-        mark->FILENAME(blue);
+        QVERIFY(e->takePicture(2, blue));
         QCOMPARE(mark->FILENAME(), blue);
         const QString second = folder.dir.filePath(QStringLiteral("second.pdf"));
         {
@@ -675,7 +675,7 @@ private slots:
         QVERIFY(e);
         opened.boxes.boxes.clear();
         if (what == QLatin1String("nocard"))
-            e->APRINTS[card::PrintSettings::kCardWidth] = platform::Value(0.5);
+            e->document().setPrintSetting(card::PrintSettings::kCardWidth, platform::Value(0.5));
         opened.boxes.answer(QStringLiteral("Pictures missing"), {what == QLatin1String("missing-yes") ? platform::BOXREPLYYES
                                                                                                      : platform::BOXREPLYNO});
         const QString pdf = what == QLatin1String("noprinter") ? QString() : folder.dir.filePath(QStringLiteral("sheet.pdf"));
@@ -684,7 +684,7 @@ private slots:
         e->PRINTIT();
         QCOMPARE(opened.boxes.captions(), QStringList{caption});
         QVERIFY2(opened.boxes.boxes[0].text.contains(needle), qPrintable(opened.boxes.boxes[0].text));
-        QCOMPARE(e->OPRNTR.data(), nullptr);
+        QCOMPARE(e->OPRNTR(), nullptr);
         if (!pdf.isEmpty() && printed)
             QCOMPARE(pdfInfo(pdf).pages, 1);
         if (!printed && !pdf.isEmpty() && QFile::exists(pdf) && !findTool("pdfinfo").isEmpty())

@@ -170,11 +170,11 @@ struct VersesCard
         if (!e)
             return false;
         e->EDITFORM();
-        field = dynamic_cast<MULTIRICH *>(e->ALAYOUT[1].control());
+        field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control());
         if (!field)
             return false;
         e->OSELEDIT = field;
-        e->LCHANGE = false;
+        e->document().saved();
         return true;
     }
 
@@ -282,10 +282,10 @@ private slots:
         // The colour button is off only while its dialog is open.
         QCOMPARE(colours.buttonEnabled == std::optional<bool>(false), commands.contains(QLatin1String("FONTCOLOR")));
         QVERIFY(card.host.isToolbarItemEnabled(editor::IDT_FONTCOLOR));
-        QVERIFY(card.e->LCHANGE);
+        QVERIFY(card.e->LCHANGE());
 
         QVERIFY(card.save(QStringLiteral("Verses 2")));
-        QVERIFY(!card.e->LCHANGE);
+        QVERIFY(!card.e->LCHANGE());
         SavedField saved(QStringLiteral("Verses 2"));
         QCOMPARE(describe(saved.doc, kRequiem), requiem);
         QCOMPARE(describe(saved.doc, kAeternam), aeternam);
@@ -328,7 +328,7 @@ private slots:
         QVERIFY(card.open(QStringLiteral("200200200")));
         card.select(0, 16);
         if (selected == QLatin1String("image")) {
-            card.e->OSELEDIT = card.e->ALAYOUT[2].control();
+            card.e->OSELEDIT = card.e->ALAYOUT()[2].control();
         } else if (selected == QLatin1String("none")) {
             card.e->OSELEDIT = nullptr;
         } else {
@@ -337,14 +337,14 @@ private slots:
         }
         card.host.font.NALIGN = 3;
         const QString content = card.field->content();
-        const QString descriptor = card.e->ALAYOUT[1].descriptor.text();
+        const QString descriptor = card.e->ALAYOUT()[1].descriptor.text();
 
         QVERIFY(QMetaObject::invokeMethod(card.e, command.toLatin1().constData()));
 
         QCOMPARE(card.field->content(), content);
-        QCOMPARE(card.e->ALAYOUT[1].descriptor.text(), descriptor);
+        QCOMPARE(card.e->ALAYOUT()[1].descriptor.text(), descriptor);
         QCOMPARE(card.field->BACKGROUNDCOLOR(), std::optional<QColor>(QColor(200, 200, 200)));
-        QVERIFY(!card.e->LCHANGE);
+        QVERIFY(!card.e->LCHANGE());
         QCOMPARE(card.host.font.NALIGN, align);
         QCOMPARE(card.host.font.LBOLD, bold);
         QCOMPARE(colours.asked, colourDialogs);
@@ -384,7 +384,7 @@ private slots:
         raised.setFontStrikeOut(true);
         raised.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         part.mergeCharFormat(raised);
-        card.e->LCHANGE = false;
+        card.e->document().saved();
         card.select(kRequiem, 7);
         objects::FontState &font = card.host.font;
         font.SFACE = QStringLiteral("Courier New");
@@ -402,7 +402,7 @@ private slots:
             QCOMPARE(at.charFormat().fontStrikeOut(), i >= 4);
             QCOMPARE(at.charFormat().verticalAlignment() == QTextCharFormat::AlignSuperScript, i >= 4);
         }
-        QCOMPARE(card.e->LCHANGE, code != 7);
+        QCOMPARE(card.e->LCHANGE(), code != 7);
     }
 
     // The font dialog starts at the selection's first character; only what the user
@@ -467,7 +467,7 @@ private slots:
         QCOMPARE(fonts.startSize, 14);
         QCOMPARE(describe(*card.field->document(), kRequiem), requiem);
         QCOMPARE(describe(*card.field->document(), kAeternam), aeternam);
-        QCOMPARE(card.e->LCHANGE, changed);
+        QCOMPARE(card.e->LCHANGE(), changed);
         QCOMPARE(card.field->content() != content, changed);
         QCOMPARE(card.host.font.NPTS, points);
         QCOMPARE(card.host.font.LBOLD, bold);
@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(describe(*card.field->document(), kRequiem), chosen + QStringLiteral("|14|-|-|-|#c80000"));
         QCOMPARE(describe(*card.field->document(), kAeternam), chosen + QStringLiteral("|10|-|-|-|#0000c8"));
         QCOMPARE(card.host.font.SFACE, chosen);
-        QVERIFY(card.e->LCHANGE);
+        QVERIFY(card.e->LCHANGE());
     }
 
     // A selection of 11.5 points opens the dialog at 11; a colour chosen there leaves the
@@ -565,7 +565,7 @@ private slots:
         card.select(3, 10);
         const QString content = card.field->content();
         const QString text = card.field->toPlainText();
-        const QString descriptor = card.e->ALAYOUT[1].descriptor.text();
+        const QString descriptor = card.e->ALAYOUT()[1].descriptor.text();
 
         if (command.startsWith(QLatin1String("menu ")))
             card.field->runCommand(command.mid(5));
@@ -573,12 +573,12 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(card.e, command.toLatin1().constData()));
 
         const std::optional<QColor> colour = card::colourTriple::read(stored);
-        QCOMPARE(card.e->ALAYOUT[1].descriptor.text(), descriptor.left(42) + stored + descriptor.mid(51));
+        QCOMPARE(card.e->ALAYOUT()[1].descriptor.text(), descriptor.left(42) + stored + descriptor.mid(51));
         QCOMPARE(card.field->BACKGROUNDCOLOR(), colour);
-        QCOMPARE(card.e->LCHANGE, changed);
+        QCOMPARE(card.e->LCHANGE(), changed);
         // The text, the selection and the field itself stay.
         QCOMPARE(card.field->content(), content);
-        QCOMPARE(card.e->ALAYOUT[1].control(), card.field);
+        QCOMPARE(card.e->ALAYOUT()[1].control(), card.field);
         QCOMPARE(card.field->textCursor().selectionStart(), 3);
         QCOMPARE(card.field->textCursor().selectionEnd(), 10);
 
@@ -588,7 +588,7 @@ private slots:
         card.e->close();
         VELLORAS *again = card.editors.add(openLayout(card.host, QStringLiteral("PC01"), QStringLiteral("Verses 2"), &card.area));
         QVERIFY(again);
-        auto *reopened = dynamic_cast<MULTIRICH *>(again->ALAYOUT[1].control());
+        auto *reopened = dynamic_cast<MULTIRICH *>(again->ALAYOUT()[1].control());
         QVERIFY(reopened);
         QCOMPARE(reopened->BACKGROUNDCOLOR(), colour);
         QCOMPARE(reopened->toPlainText(), text);
@@ -614,18 +614,18 @@ private slots:
             card.e->EDITLAYOUT();
             card.e->OADPOINT = QPoint(60, 300);
             card.e->ADDRTEXTFIELD();
-            field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT[3].control());
+            field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT()[3].control());
         } else if (how == QLatin1String("reloaded")) {
             card.e->EDITLAYOUT();
-            card.e->OSELEDIT = card.e->ALAYOUT[1].control();
+            card.e->OSELEDIT = card.e->ALAYOUT()[1].control();
             card.e->MOVETOFRONT(); // the controls are made again from the slots
-            field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT[1].control());
+            field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT()[1].control());
         }
         QVERIFY(field);
         card.e->EDITFORM();
-        card.e->LCHANGE = false;
+        card.e->document().saved();
         QVERIFY(field->toPlainText().isEmpty());
-        QVERIFY(!card.e->LCHANGE);
+        QVERIFY(!card.e->LCHANGE());
         QVERIFY(field->content().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(&card.area));
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -634,7 +634,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral("Ave"));
         QCOMPARE(field->toPlainText(), QStringLiteral("Ave"));
         QCOMPARE(describe(*field->document(), 1), QStringLiteral("Arial|12|-|-|-|#000000"));
-        QVERIFY(card.e->LCHANGE);
+        QVERIFY(card.e->LCHANGE());
     }
 
     // Typing at the start of a field that has text, before anything else, writes in the

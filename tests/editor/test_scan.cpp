@@ -135,7 +135,7 @@ struct ScanCard
     }
 };
 
-objects::ACONTROL *pictureOf(VELLORAS &e) { return dynamic_cast<objects::ACONTROL *>(e.ALAYOUT[1].control()); }
+objects::ACONTROL *pictureOf(VELLORAS &e) { return dynamic_cast<objects::ACONTROL *>(e.ALAYOUT()[1].control()); }
 
 // The card open in select mode (a loaded card opens in preview, where no object is on
 // offer), its plain picture selected.
@@ -233,7 +233,7 @@ private slots:
         const QImage shown = picture->IMAGE()->HANDLE();
         QCOMPARE(qRed(shown.pixel(5, 5)), bits == 8 ? qGray(kRed) : 255);
         QCOMPARE(qBlue(shown.pixel(60, 40)), bits == 8 ? qGray(kBlue) : 255);
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(picture));
         QCOMPARE(e->NMODE, editor::EditorMode::Select);
     }
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(scanned(o.c), written);
         const QString expected = kept.isEmpty() ? o.c.old : o.c.assets + kept;
         QCOMPARE(platform::resolvePath(pictureOf(*e)->content()), expected);
-        QCOMPARE(e->LCHANGE, !kept.isEmpty());
+        QCOMPARE(e->LCHANGE(), !kept.isEmpty());
         QVERIFY(!images::scanRunning());
         QVERIFY(!e->scanning());
         QVERIFY(e->isEnabled());
@@ -327,7 +327,7 @@ private slots:
         twain.queueImages(1);
         Opened o;
         QVERIFY(o.e);
-        o.e->OSELEDIT = slot ? o.e->ALAYOUT[slot].control() : nullptr;
+        o.e->OSELEDIT = slot ? o.e->ALAYOUT()[slot].control() : nullptr;
         SaveAs save;
         save.paths = {o.c.folder.path(QStringLiteral("assets/new.bmp"))};
         o.e->SCANNEW();
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(twain.calls().empty());
         QVERIFY(scanned(o.c).isEmpty());
         QCOMPARE(pictureOf(*o.e)->content(), o.c.old);
-        QVERIFY(!o.e->LCHANGE);
+        QVERIFY(!o.e->LCHANGE());
         QVERIFY(o.e->isEnabled());
     }
 
@@ -371,7 +371,7 @@ private slots:
         if (!preview)
             e->EDITLAYOUT();
         if (slot)
-            e->OSELEDIT = e->ALAYOUT[slot].control();
+            e->OSELEDIT = e->ALAYOUT()[slot].control();
         SaveAs save;
         save.paths = {c.folder.path(QStringLiteral("assets/new.bmp"))};
         e->SCANNEW();
@@ -379,15 +379,15 @@ private slots:
         QVERIFY(opened.boxes.boxes.empty());
         QVERIFY(!e->scanning());
 
-        const QString before2 = e->ALAYOUT[2].control()->content();
+        const QString before2 = e->ALAYOUT()[2].control()->content();
         images::HGLOBAL block = dibOf(halves(8, 8));
         const std::size_t live = images::liveGlobalBlocks();
         e->ONTWAINDIBACQUIRE(handed(block));
         QCOMPARE(images::liveGlobalBlocks(), live - 1);
         QCOMPARE(scanned(c), QStringList{QStringLiteral("new.bmp")});
-        QCOMPARE(e->ALAYOUT[1].control()->content(), c.old);
-        QCOMPARE(e->ALAYOUT[2].control()->content(), before2);
-        QVERIFY(!e->LCHANGE);
+        QCOMPARE(e->ALAYOUT()[1].control()->content(), c.old);
+        QCOMPARE(e->ALAYOUT()[2].control()->content(), before2);
+        QVERIFY(!e->LCHANGE());
     }
 
     // An image object that left the card (a deleted object whose control lingers) is
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(images::liveGlobalBlocks(), live);
         QVERIFY(scanned(c).isEmpty());
         QCOMPARE(pictureOf(*e)->content(), c.old);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -498,7 +498,7 @@ private slots:
         QVERIFY2(opened.boxes.boxes[0].text.startsWith(QStringLiteral("Error creating file\n")), qPrintable(opened.boxes.boxes[0].text));
         QCOMPARE(opened.boxes.boxes[0].owner, static_cast<QWidget *>(e));
         QCOMPARE(pictureOf(*e)->content(), c.old);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         if (disk)
             disk->unfill();
         if (how == u"link") {
@@ -543,7 +543,7 @@ private slots:
         QCOMPARE(QFileInfo(c.old).size() == 14 + 40 + 30 * 92, replaced);
         QCOMPARE(scanned(c), QStringList());
         QCOMPARE(pictureOf(*e)->IMAGE()->WIDTH(), replaced ? 30 : 20);
-        QCOMPARE(e->LCHANGE, replaced);
+        QCOMPARE(e->LCHANGE(), replaced);
     }
 
     // The scanner's failures, each in an error box over the editor; nothing else changes.
@@ -577,7 +577,7 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, text);
         QCOMPARE(boxes.boxes[0].owner, static_cast<QWidget *>(e));
         QCOMPARE(boxes.boxes[0].type, uint32_t(platform::MB_OK | platform::MB_ICONSTOP));
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         QCOMPARE(pictureOf(*e)->content(), c.old);
     }
 
@@ -616,7 +616,7 @@ private slots:
         QPointer<VELLORAS> e = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Blank")));
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
         {
             SaveAs save;
             save.paths = {folder.dir.filePath(QStringLiteral("assets/Scanned.bmp"))};
@@ -628,7 +628,7 @@ private slots:
 
         VELLORAS *again = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Scanned")));
         QVERIFY(again);
-        auto *picture = dynamic_cast<objects::ACONTROL *>(again->ALAYOUT[1].control());
+        auto *picture = dynamic_cast<objects::ACONTROL *>(again->ALAYOUT()[1].control());
         QVERIFY(picture);
         QCOMPARE(platform::resolvePath(picture->content()), folder.dir.filePath(QStringLiteral("assets/Scanned.bmp")));
         QCOMPARE(picture->IMAGE()->WIDTH(), 80);

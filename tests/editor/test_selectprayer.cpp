@@ -68,7 +68,7 @@ struct PrayerCard
         e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Card"), &area));
         if (!e)
             return false;
-        field = dynamic_cast<MULTIRICH *>(e->ALAYOUT[1].control());
+        field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control());
         // The note that no network data folder was found is no box of this test's.
         boxes.boxes.clear();
         return field != nullptr;
@@ -81,7 +81,7 @@ struct PrayerCard
         QTextCursor caret(field->document());
         caret.setPosition(3);
         field->setTextCursor(caret);
-        e->LCHANGE = false;
+        e->document().saved();
     }
 };
 
@@ -195,7 +195,7 @@ private slots:
         if (state == QLatin1String("select")) {
             card.e->EDITLAYOUT();
             card.e->OSELEDIT = card.field;
-            card.e->LCHANGE = false;
+            card.e->document().saved();
         }
         // "not saved" answers No, "saved" Yes.
         card.boxes.answer(kSaveCaption, {QString::fromLatin1(QTest::currentDataTag()).contains(QLatin1String("not saved"))
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(picker.shown, pickers);
         QCOMPARE(card.boxes.captions(), asked);
         QCOMPARE(card.field->toPlainText(), shows);
-        QCOMPARE(card.e->LCHANGE, shows != kFieldText);
+        QCOMPARE(card.e->LCHANGE(), shows != kFieldText);
         // The picker never takes the shell's active window from the editor.
         QCOMPARE(card.host.active, active);
         // Its table is closed with it: the prayers are free again.
@@ -230,7 +230,7 @@ private slots:
         picker.script = QStringLiteral("choose Beta; select");
         card.e->SELECTPRAYER();
         QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
-        QVERIFY(card.e->LCHANGE);
+        QVERIFY(card.e->LCHANGE());
         QTextCursor at(card.field->document());
         at.setPosition(2);
         QCOMPARE(at.charFormat().fontPointSize(), 16.0);
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(card.e->close());
         VELLORAS *again = card.editors.add(openLayout(card.host, QStringLiteral("PC01"), QStringLiteral("Card 2"), &card.area));
         QVERIFY(again);
-        auto *reloaded = dynamic_cast<MULTIRICH *>(again->ALAYOUT[1].control());
+        auto *reloaded = dynamic_cast<MULTIRICH *>(again->ALAYOUT()[1].control());
         QVERIFY(reloaded);
         QCOMPARE(reloaded->toPlainText(), QStringLiteral("beta text"));
         QTextCursor there(reloaded->document());
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(picker.shown, 1);
         QCOMPARE(card.boxes.captions(), QStringList());
         QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
-        QVERIFY(card.e->LCHANGE);
+        QVERIFY(card.e->LCHANGE());
     }
 
     // "Select Prayer" is offered in text mode only.

@@ -154,7 +154,7 @@ bool printSheet(VELLORAS &editor, int form, editor::PrintingDeviceSetup setup)
         if (!dlg)
             return;
         asked = true;
-        dlg->SINGLELINEEDIT1->setText(QString::number(editor::cardsPerSheet(editor.CFORMAT)));
+        dlg->SINGLELINEEDIT1->setText(QString::number(editor::cardsPerSheet(editor.CFORMAT())));
         QRadioButton *radio = form == 1 ? dlg->RADIOBUTTON1 : form == 2 ? dlg->RADIOBUTTON2 : dlg->RADIOBUTTON3;
         if (radio->isEnabled())
             radio->setChecked(true);
@@ -222,9 +222,9 @@ private slots:
         OpenedEditor opened(format, name);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->APRINTS[card::PrintSettings::kAdjustScale] = platform::Value(double(adjust[0]));
-        e->APRINTS[card::PrintSettings::kAdjustX] = platform::Value(double(adjust[1]));
-        e->APRINTS[card::PrintSettings::kAdjustY] = platform::Value(double(adjust[2]));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustScale, platform::Value(double(adjust[0])));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustX, platform::Value(double(adjust[1])));
+        e->document().setPrintSetting(card::PrintSettings::kAdjustY, platform::Value(double(adjust[2])));
 
         const FormatSheet sheet = formatSheet(format);
         QVERIFY(!sheet.origins.isEmpty());

@@ -229,7 +229,7 @@ private slots:
 
         // In select mode the frame control paints itself over the card it composes.
         e->EDITLAYOUT();
-        if (auto *frameControl = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT[1].control())) {
+        if (auto *frameControl = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT()[1].control())) {
             QVERIFY(frameControl->isVisible());
             const QImage own = frameControl->grab().toImage().convertToFormat(QImage::Format_RGB32);
             failed << misses(own, -frameControl->geometry().topLeft(), probes, QStringLiteral("frame control"), true);

@@ -102,7 +102,7 @@ private slots:
         } else {
             TestHost host;
             editor::VELLORAS owner(host, nullptr);
-            owner.OLSV = std::make_unique<data::LAYOUTS>();
+            owner.openLayoutTable();
             editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
             dialogs.saveNames = {typed, QStringLiteral("Fresh")};
             QCOMPARE(editor::runDialog(save), 1);
@@ -134,15 +134,15 @@ private slots:
         Editors editors;
         editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        e->ALAYOUT[1].control()->setContent(QStringLiteral("C:\\תמונות\\rose.bmp"));
-        e->LCHANGE = true;
+        e->ALAYOUT()[1].control()->setContent(QStringLiteral("C:\\תמונות\\rose.bmp"));
+        e->document().setContent(1, e->ALAYOUT()[1].control()->content());
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!e->SAVE());
         QCOMPARE(boxes.count(kUnstorable), 1);
         QVERIFY2(boxes.texts(kUnstorable).first().contains(QStringLiteral("this card:\n\nת מ ו נ")),
                  qPrintable(boxes.texts(kUnstorable).first()));
         QVERIFY(dialogs.shown.isEmpty());
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         QVERIFY(tableFiles(folder) == before);
     }
 
@@ -245,8 +245,8 @@ private slots:
         editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
         const QString work = QStringLiteral("In loving memory. ").repeated(300);
-        e->ALAYOUT[1].control()->setContent(work);
-        e->LCHANGE = true;
+        e->ALAYOUT()[1].control()->setContent(work);
+        e->document().setContent(1, e->ALAYOUT()[1].control()->content());
         QVERIFY(disk.fill());
         for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Alpha copy")}) {
             dialogs.saveNames = {name};
@@ -256,8 +256,8 @@ private slots:
         QVERIFY2(boxes.texts(kDiskFull).first().contains(QStringLiteral("so this card cannot be saved")),
                  qPrintable(boxes.texts(kDiskFull).first()));
         QVERIFY(handler.untouched());
-        QVERIFY(e->LCHANGE);
-        QCOMPARE(e->ALAYOUT[1].control()->content(), work);
+        QVERIFY(e->LCHANGE());
+        QCOMPARE(e->ALAYOUT()[1].control()->content(), work);
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
         QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
 

@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), m);
         QVERIFY(!shell->isToolbarItemEnabled(shell::IDT_PRINTIT));
         QVERIFY(!shell->isToolbarItemEnabled(shell::IDT_SELECTPRAYER));
-        editor->LCHANGE = false;
+        editor->document().saved();
     }
 };
 

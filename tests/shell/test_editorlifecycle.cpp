@@ -105,7 +105,7 @@ struct Pickers
 
 objects::MULTIRICH *field(VELLORAS &e, int slot)
 {
-    return e.ALAYOUT[slot].control() ? qobject_cast<objects::MULTIRICH *>(e.ALAYOUT[slot].control()->widget()) : nullptr;
+    return e.ALAYOUT()[slot].control() ? qobject_cast<objects::MULTIRICH *>(e.ALAYOUT()[slot].control()->widget()) : nullptr;
 }
 
 const QString kFormatBand = QStringLiteral("SUBTOOLBAR");
@@ -195,13 +195,13 @@ private slots:
             shell->OPENVELLORAS8();
         QCOMPARE(editorsOf(*shell).size(), 1);
         QPointer<VELLORAS> e = editorsOf(*shell).first();
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Alpha"));
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Alpha"));
         const size_t pickersBefore = pickers.seen.size();
         if (changed) {
             // The user's typing is what marks the layout changed.
             press(*shell, shell::IDT_EDITFORM);
             field(*e, 2)->textCursor().insertText(QStringLiteral("Amen "));
-            QVERIFY(e->LCHANGE);
+            QVERIFY(e->LCHANGE());
         }
 
         QCOMPARE(e->close(), closes);
@@ -214,12 +214,12 @@ private slots:
         QCOMPARE(content.contains(QStringLiteral("Amen")), stored);
         if (!closes) {
             // Everything as it was: the changes, the lock, the child list.
-            QVERIFY(e->LCHANGE);
+            QVERIFY(e->LCHANGE());
             QVERIFY(!testsupport::lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
             QCOMPARE(shell->childWindows(), QList<QObject *>{e.data()});
             QVERIFY(shell->TOOLBAR()->isVisible());
             QCOMPARE(pickers.seen.size(), pickersBefore);
-            e->LCHANGE = false;
+            e->document().saved();
             return;
         }
         QVERIFY(testsupport::lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
@@ -262,7 +262,7 @@ private slots:
         for (int round = 1; round <= 2; ++round) {
             QCOMPARE(editorsOf(*shell).size(), 1);
             QPointer<VELLORAS> e = editorsOf(*shell).first();
-            QCOMPARE(e->CFORMAT, format);
+            QCOMPARE(e->CFORMAT(), format);
             QCOMPARE(shell->childWindows(), QList<QObject *>{e.data()});
             shell->L8X10 = l8x10Meanwhile;
             QVERIFY(e->close());
@@ -333,8 +333,9 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         auto job = std::make_unique<QObject>();
-        e->OPRNTR = job.get();
-        e->LCHANGE = true;
+        e->printJobStarted(*job);
+        e->ADDRTEXTFIELD();
+        QVERIFY(e->LCHANGE());
         QVERIFY(!e->close());
         shell->FILEEXIT();
         settle();
@@ -379,8 +380,8 @@ private slots:
         QCOMPARE(editors.size(), 2);
         QPointer<VELLORAS> viewOnly = editors[0];
         QPointer<VELLORAS> alpha = editors[1];
-        QVERIFY(viewOnly->LVIEWONLY);
-        QCOMPARE(alpha->CLAYOUT, QStringLiteral("Alpha"));
+        QVERIFY(viewOnly->LVIEWONLY());
+        QCOMPARE(alpha->CLAYOUT(), QStringLiteral("Alpha"));
         QCOMPARE(shell->childWindows(), (QList<QObject *>{viewOnly.data(), alpha.data()}));
 
         // Save follows the active editor, both ways.
@@ -437,7 +438,7 @@ private slots:
         QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 2);
         QPointer<VELLORAS> alpha = editors[0];
-        QCOMPARE(alpha->CLAYOUT, QStringLiteral("Alpha"));
+        QCOMPARE(alpha->CLAYOUT(), QStringLiteral("Alpha"));
         QCOMPARE(shell->OACTIVE.data(), editors[1]);
 
         shell->dispatchCommand(again);
@@ -447,7 +448,7 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), alpha.data());
         QCOMPARE(shell->childWindows(), (QList<QObject *>{editors[0], editors[1]}));
         QCOMPARE(boxes.count(kLock), 0);
-        QVERIFY(!alpha->LVIEWONLY);
+        QVERIFY(!alpha->LVIEWONLY());
         QVERIFY(alpha->lockedRecord() != 0);
         QVERIFY(!testsupport::lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         // The window that did not open offers no picker either: one picker for each
@@ -479,7 +480,7 @@ private slots:
         shell->menu()->item(13003)->trigger();
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(editorsOf(*shell).size(), 1);
-        QVERIFY(editorsOf(*shell).first()->LVIEWONLY);
+        QVERIFY(editorsOf(*shell).first()->LVIEWONLY());
 
         other.write("quit\n");
         QVERIFY(other.waitForFinished());
@@ -511,7 +512,7 @@ private slots:
         QVERIFY(e);
         if (button)
             press(*shell, button);
-        objects::ObjectControl *before = e->ALAYOUT[1].control();
+        objects::ObjectControl *before = e->ALAYOUT()[1].control();
         e->OSELEDIT = before;
         // The field is shown for the focus event to count; only text mode shows it
         // enabled and lets the user give it the focus.
@@ -525,7 +526,7 @@ private slots:
             QApplication::sendEvent(second, &in);
         }
         QCOMPARE(e->OSELEDIT.widget(), selects ? static_cast<QWidget *>(second) : before->widget());
-        e->LCHANGE = false;
+        e->document().saved();
     }
 
     // A rich-text field without a background colour lets the card show through while
@@ -571,7 +572,7 @@ private slots:
         other->setFocus(Qt::TabFocusReason);
         QCOMPARE(transparentStyle(), !coloured);
         QCOMPARE(seeThrough(), !coloured);
-        QVERIFY(!e->LCHANGE); // how a field looks is no change of the card
+        QVERIFY(!e->LCHANGE()); // how a field looks is no change of the card
     }
 
     // Every change of a field's text marks the layout changed; loading and selecting
@@ -596,7 +597,7 @@ private slots:
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
         press(*shell, shell::IDT_EDITFORM);
         objects::MULTIRICH *f = field(*e, 2);
         QCOMPARE(shell->focusWidget(), f);
@@ -611,8 +612,8 @@ private slots:
         } else {
             QTest::keyClick(f, Qt::Key_End);
         }
-        QCOMPARE(e->LCHANGE, changed);
-        e->LCHANGE = false;
+        QCOMPARE(e->LCHANGE(), changed);
+        e->document().saved();
     }
 
     // "&Select All" and "&Delete" of the field's context menu act on the selected field,
@@ -658,8 +659,8 @@ private slots:
         action->trigger();
         QCOMPARE(f->toPlainText(), text);
         QCOMPARE(f->textCursor().selectedText(), selection);
-        QCOMPARE(e->LCHANGE, changed);
-        e->LCHANGE = false;
+        QCOMPARE(e->LCHANGE(), changed);
+        e->document().saved();
     }
 
     // The toolbar's Quick Help button shows the topic of the active editor's mode; a
@@ -694,12 +695,12 @@ private slots:
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
-        QCOMPARE(e->LVIEWONLY, viewOnly);
+        QCOMPARE(e->LVIEWONLY(), viewOnly);
         if (button)
             press(*shell, button);
         press(*shell, shell::IDT_OPENQUICKHELP);
         QCOMPARE(shown, QStringList{topic});
-        e->LCHANGE = false;
+        e->document().saved();
     }
 
     // Ctrl+S, Ctrl+P and F1 reach the window the user works in as the toolbar's Save,
@@ -739,9 +740,9 @@ private slots:
         pickers.script.saveNames = {QStringLiteral("Omega")};
         QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_S)));
         QCOMPARE(pickers.script.shown.last(), QStringLiteral("Save this Prayer Card layout"));
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Omega"));
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Omega"));
         QVERIFY(testsupport::readLayout(QStringLiteral("PC01"), QStringLiteral("Omega")).found);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
     }
 
     // Until the help window exists, Quick Help shows nothing at all.
@@ -793,7 +794,7 @@ private slots:
         } else {
             pickers.script.saveNames = {QStringLiteral("Alpha")};
             press(*shell, shell::IDT_SAVE);
-            QVERIFY(!e->LCHANGE);
+            QVERIFY(!e->LCHANGE());
         }
         QVERIFY(shell->TOOLBAR() != before);
         QVERIFY(shell->TOOLBAR()->isVisible());
@@ -804,7 +805,7 @@ private slots:
         QVERIFY(shell->TOOLBAR()->ISPRESSED(shell::IDT_FONTBOLD, kFormatBand));
         QCOMPARE(shell->O_FACECB->currentText().trimmed(), QStringLiteral("Arial"));
         QVERIFY(shell->O_FACECB->isEnabled());
-        e->LCHANGE = false;
+        e->document().saved();
     }
 };
 

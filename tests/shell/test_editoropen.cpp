@@ -252,10 +252,10 @@ private slots:
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         QPointer<VELLORAS> e = editors.first();
-        QCOMPARE(e->CFORMAT, format);
-        QCOMPARE(e->CLAYOUT, layout);
-        QCOMPARE(e->NKEY, 0);
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of ") + layout);
+        QCOMPARE(e->CFORMAT(), format);
+        QCOMPARE(e->CLAYOUT(), layout);
+        QCOMPARE(e->NKEY(), 0);
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of ") + layout);
         QVERIFY(e->isVisible());
         QCOMPARE(shell->L8X10, l8x10);
 
@@ -326,10 +326,10 @@ private slots:
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         QPointer<VELLORAS> e = editors.first();
-        QCOMPARE(e->CFORMAT, QStringLiteral("PC03"));
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Beta"));
-        QCOMPARE(e->NKEY, 2);
-        QCOMPARE(e->ALAYOUT[1].content, QStringLiteral("text of Beta"));
+        QCOMPARE(e->CFORMAT(), QStringLiteral("PC03"));
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
+        QCOMPARE(e->NKEY(), 2);
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
         QCOMPARE(e->NMODE, editor::EditorMode::Preview);
         QVERIFY(e->isVisible());
         QVERIFY(!lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta")));
@@ -343,12 +343,13 @@ private slots:
 
         // "Save Changes" on the toolbar runs the active editor's save.
         dialogs.saveNames = {QStringLiteral("Beta two")};
-        e->LCHANGE = true;
+        e->document().setBox(1, e->ALAYOUT()[1].descriptor.box()); // dropped where it was
+        QVERIFY(e->LCHANGE());
         QAction *save = shell->TOOLBAR()->item(shell::IDT_SAVE);
         QVERIFY(save);
         save->trigger();
-        QVERIFY(!e->LCHANGE);
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Beta two"));
+        QVERIFY(!e->LCHANGE());
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta two"));
         QCOMPARE(shell->menu()->item(13001)->text(), QStringLiteral("Prayer Card - Beta two"));
         QCOMPARE(shell::upkeep::recentSelections()[0].lode.trimmed(), QStringLiteral("Beta two"));
         QCOMPARE(shell->recentSelection(1).name.trimmed(), QStringLiteral("Beta two"));
@@ -383,21 +384,20 @@ private slots:
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *second = editors[0];
-        QVERIFY(second->LVIEWONLY);
+        QVERIFY(second->LVIEWONLY());
         QCOMPARE(boxes.count(kLock), 1);
-        QCOMPARE(second->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
+        QCOMPARE(second->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
         // The view-only copy shows in preview with nothing to switch or save.
         QCOMPARE(shell->activeChild(), second);
         for (int id : {shell::IDT_SAVE, shell::IDT_EDITLAYOUT, shell::IDT_EDITFORM, shell::IDT_EDITBACK, shell::IDT_FORMVIEW})
             QVERIFY(!shell->TOOLBAR()->isItemEnabled(id));
 
-        second->ALAYOUT[1].content = QStringLiteral("copy");
-        second->LCHANGE = true;
+        second->document().setContent(1, QStringLiteral("copy"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
         QVERIFY(!second->SAVE());
-        QVERIFY(second->LCHANGE);
-        second->LCHANGE = false;
+        QVERIFY(second->LCHANGE());
+        second->document().saved();
         data::LAYOUTS check(Value(), Value(true), Value(true));
         QVERIFY(check.locateLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QCOMPARE(check.FIELDGET(QStringLiteral("OT1")).toText(), QStringLiteral("text of Alpha"));
@@ -418,7 +418,8 @@ private slots:
         shell->OPENVELLORAS8();
         QCOMPARE(editorsOf(*shell).size(), 1);
         QPointer<VELLORAS> e = editorsOf(*shell).first();
-        e->LCHANGE = true;
+        e->ADDRTEXTFIELD();
+        QVERIFY(e->LCHANGE());
 
         shell->FILEEXIT();
         settle();
@@ -491,7 +492,7 @@ private slots:
             // Beta's record is whole.
             shell->menu()->item(13002)->trigger();
             QCOMPARE(editorsOf(*shell).size(), 1);
-            QCOMPARE(editorsOf(*shell).first()->ALAYOUT[1].content, QStringLiteral("text of Beta"));
+            QCOMPARE(editorsOf(*shell).first()->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
         }
     }
 
@@ -574,10 +575,10 @@ private slots:
         QCOMPARE(shell->O_SIZECB->isEnabled(), boxes);
         QCOMPARE(shell->STATUSBAR()->permanentText(), status);
         if (mode == 2 && rich)
-            QCOMPARE(shell->focusWidget(), e->ALAYOUT[2].control()->widget());
+            QCOMPARE(shell->focusWidget(), e->ALAYOUT()[2].control()->widget());
         // Only background mode asks: the card has no background picture, and Yes adds one.
         QCOMPARE(boxes_.boxes.size(), size_t(mode == 3 ? 1 : 0));
-        e->LCHANGE = false;
+        e->document().saved();
     }
 
     // Tried with a view-only copy among other editors: Save follows the active editor,
@@ -601,7 +602,7 @@ private slots:
         VELLORAS *first = editors[0];
         VELLORAS *viewOnly = editors[1];
         VELLORAS *delta = editors[2];
-        QVERIFY(viewOnly->LVIEWONLY);
+        QVERIFY(viewOnly->LVIEWONLY());
         QCOMPARE(shell->OACTIVE.data(), delta);
         QVERIFY(shell->isToolbarItemEnabled(shell::IDT_SAVE));
 
@@ -651,7 +652,7 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), delta);
         QCOMPARE(delta->NMODE, editor::EditorMode::Text);
         QCOMPARE(toolbarState(*shell), QStringLiteral("10111111111111"));
-        QCOMPARE(shell->focusWidget(), delta->ALAYOUT[2].control()->widget());
+        QCOMPARE(shell->focusWidget(), delta->ALAYOUT()[2].control()->widget());
         QCOMPARE(shell->fontState().NPTS, 10);
         QVERIFY(!shell->fontState().LBOLD);
     }
@@ -728,11 +729,11 @@ private slots:
             QCOMPARE(boxes.texts(question), QStringList{QStringLiteral("Add a background image?")});
         QCOMPARE(e->NMODE, entered ? editor::EditorMode::Background : editor::EditorMode::Preview);
         QCOMPARE(e->__ISBACKGROUND(), entered);
-        QCOMPARE(e->LCHANGE, entered);
+        QCOMPARE(e->LCHANGE(), entered);
         QCOMPARE(toolbarState(*shell), QString::fromLatin1(entered ? "11011000000000" : "11101000000000"));
         QCOMPARE(shell->STATUSBAR()->permanentText(),
                  entered ? QStringLiteral("BACKGROUND MODE - Click '?' for options") : kPreviewLine);
-        e->LCHANGE = false;
+        e->document().saved();
     }
 
     // A face or size chosen on the toolbar, and the state the font commands set, reach
@@ -757,11 +758,11 @@ private slots:
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *e = editors.first();
-        QCOMPARE(e->CLAYOUT, QStringLiteral("Delta"));
-        auto *field = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT[2].control()->widget());
+        QCOMPARE(e->CLAYOUT(), QStringLiteral("Delta"));
+        auto *field = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT()[2].control()->widget());
         QVERIFY(field);
         shell->OACTIVE = e; // as its activation makes it
-        e->OSELEDIT = e->ALAYOUT[2].control();
+        e->OSELEDIT = e->ALAYOUT()[2].control();
 
         // "Requiem" selected, and struck out for the test's sake.
         QTextCursor c(field->document());
@@ -808,17 +809,17 @@ private slots:
         QCOMPARE(formatAt(12).fontPointSize(), untouched.fontPointSize());
         QVERIFY(formatAt(12).fontWeight() != int(QFont::Bold));
         // What saving stores is the field's text as it now is.
-        QVERIFY(e->ALAYOUT[2].control()->content().contains(chosenFace));
+        QVERIFY(e->ALAYOUT()[2].control()->content().contains(chosenFace));
 
         // A rotatable text selected: the toolbar's state changes, no field does.
-        e->OSELEDIT = e->ALAYOUT[1].control();
-        const QString before = e->ALAYOUT[2].control()->content();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
+        const QString before = e->ALAYOUT()[2].control()->content();
         size->setCurrentIndex(size->findText(QStringLiteral("36")));
         emit size->activated(size->currentIndex());
         QCOMPARE(shell->fontState().NPTS, 36);
-        QCOMPARE(e->ALAYOUT[2].control()->content(), before);
-        QCOMPARE(qobject_cast<objects::DECONTROL *>(e->ALAYOUT[1].control()->widget())->CTEXT, QStringLiteral("text of Delta"));
-        e->LCHANGE = false;
+        QCOMPARE(e->ALAYOUT()[2].control()->content(), before);
+        QCOMPARE(qobject_cast<objects::DECONTROL *>(e->ALAYOUT()[1].control()->widget())->CTEXT, QStringLiteral("text of Delta"));
+        e->document().saved();
     }
 };
 

@@ -58,7 +58,7 @@ struct Folder : testsupport::EditorFolder
 
 objects::MULTIRICH *field(VELLORAS &e)
 {
-    return e.ALAYOUT[1].control() ? qobject_cast<objects::MULTIRICH *>(e.ALAYOUT[1].control()->widget()) : nullptr;
+    return e.ALAYOUT()[1].control() ? qobject_cast<objects::MULTIRICH *>(e.ALAYOUT()[1].control()->widget()) : nullptr;
 }
 
 // The character format of the text from..to of the field (the same all along).
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(e.shell->OACTIVE.data(), e.editor);
         QCOMPARE(e.shell->fontState().SFACE, kFace);
         QCOMPARE(e.shell->fontState().NPTS, 10);
-        QVERIFY(!e.editor->LCHANGE);
+        QVERIFY(!e.editor->LCHANGE());
 
         objects::FontState &font = e.shell->fontState();
         font.SFACE = QStringLiteral("DejaVu Sans");
@@ -175,8 +175,8 @@ private slots:
         QCOMPARE(faceOf(first), kFace);
         QCOMPARE(first.fontPointSize(), 10.0);
         QCOMPARE(first.fontWeight(), int(QFont::Normal));
-        QVERIFY(e.editor->LCHANGE);
-        e.editor->LCHANGE = false;
+        QVERIFY(e.editor->LCHANGE());
+        e.editor->document().saved();
     }
 
     // The formatting buttons run the active editor's command of their name; its toggles
@@ -211,8 +211,8 @@ private slots:
             QCOMPARE(on(), pressed);
             QCOMPARE(formatAt(*e.field, 1).fontWeight(), int(QFont::Normal));
         }
-        QVERIFY(e.editor->LCHANGE);
-        e.editor->LCHANGE = false;
+        QVERIFY(e.editor->LCHANGE());
+        e.editor->document().saved();
     }
 
     // Browsing the open face list previews each highlighted face; Escape closes it with
@@ -247,14 +247,14 @@ private slots:
         QCOMPARE(e.shell->fontState().SFACE, kFace);
         QCOMPARE(face->currentText(), shown);
         QCOMPARE(faceOf(formatAt(*e.field, 9)), kFace);
-        QVERIFY(!e.editor->LCHANGE);
+        QVERIFY(!e.editor->LCHANGE());
 
         // A name typed and given up with Escape: the box shows the face in force again.
         face->lineEdit()->setText(QStringLiteral("DejaVu"));
         QTest::keyClick(face->lineEdit(), Qt::Key_Escape);
         QCOMPARE(face->currentText(), shown);
         QCOMPARE(e.shell->fontState().SFACE, kFace);
-        QVERIFY(!e.editor->LCHANGE);
+        QVERIFY(!e.editor->LCHANGE());
     }
 
     // A face confirmed in the list: the face alone reaches the text, the font state takes
@@ -290,8 +290,8 @@ private slots:
         QCOMPARE(e.shell->O_SIZECB->currentText(), QStringLiteral("24"));
         QCOMPARE(QApplication::focusWidget(), e.field);
         QCOMPARE(e.field->textCursor().selectedText(), QStringLiteral("aeternam"));
-        QVERIFY(e.editor->LCHANGE);
-        e.editor->LCHANGE = false;
+        QVERIFY(e.editor->LCHANGE());
+        e.editor->document().saved();
     }
 
     // Typed into a box and confirmed with Enter: a valid face or size is taken as a
@@ -339,7 +339,7 @@ private slots:
                 QCOMPARE(box->currentText(), taken.leftJustified(objects::kFontNameWidth));
             }
             QCOMPARE(QApplication::focusWidget(), e.field);
-            QVERIFY(e.editor->LCHANGE);
+            QVERIFY(e.editor->LCHANGE());
         } else {
             QCOMPARE(boxes.boxes.size(), size_t(1));
             QVERIFY(boxes.boxes[0].warning);
@@ -350,9 +350,9 @@ private slots:
             QCOMPARE(e.shell->fontState().SFACE, kFace);
             QCOMPARE(word.fontPointSize(), 10.0);
             QCOMPARE(faceOf(word), kFace);
-            QVERIFY(!e.editor->LCHANGE);
+            QVERIFY(!e.editor->LCHANGE());
         }
-        e.editor->LCHANGE = false;
+        e.editor->document().saved();
     }
 
     // The field's format at the caret shows on the buttons: the styles pressed or not,
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(shell->TOOLBAR() != old);
         QCOMPARE(snapshot(), before);
         if (editor)
-            editor->LCHANGE = false;
+            editor->document().saved();
     }
 
     // The boxes and buttons show the font of the window in front: a card's text in text
@@ -479,15 +479,15 @@ private slots:
         // The recent items, newest first: Gamma, Beta, Alpha.
         shell->OPENITEM3();
         VELLORAS *alpha = shelltest::editorsOf(*shell).value(0);
-        QVERIFY(alpha && alpha->CLAYOUT.trimmed() == QLatin1String("Alpha"));
+        QVERIFY(alpha && alpha->CLAYOUT().trimmed() == QLatin1String("Alpha"));
         shelltest::press(*shell, shell::IDT_EDITFORM);
         shell->OPENITEM2();
         VELLORAS *beta = shelltest::editorsOf(*shell).value(1);
-        QVERIFY(beta && beta->CLAYOUT.trimmed() == QLatin1String("Beta"));
+        QVERIFY(beta && beta->CLAYOUT().trimmed() == QLatin1String("Beta"));
         QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold")); // a new card shows its own at once
         shell->OPENITEM1();
         VELLORAS *gamma = shelltest::editorsOf(*shell).value(2);
-        QVERIFY(gamma && gamma->CLAYOUT.trimmed() == QLatin1String("Gamma"));
+        QVERIFY(gamma && gamma->CLAYOUT().trimmed() == QLatin1String("Gamma"));
         shell->OPENPRAYERSEDIT();
         QWidget *manager = shell->activeChild();
         QVERIFY(manager && manager->inherits("prayers::PRAYERSELECTION"));
@@ -516,7 +516,7 @@ private slots:
         QCOMPARE(shell->OACTIVE.data(), beta);
         QCOMPARE(shown(), QStringLiteral("DejaVu Sans 18 bold"));
         for (VELLORAS *e : {alpha, beta, gamma})
-            e->LCHANGE = false;
+            e->document().saved();
     }
 
     // The bands in their order with their ids; a band's control at its least size.

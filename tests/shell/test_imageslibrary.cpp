@@ -135,7 +135,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Drops"), OpenMode::Select);
         editor::VELLORAS *e = opened.e;
         QVERIFY(e);
-        QVERIFY(!e->LCHANGE);
+        QVERIFY(!e->LCHANGE());
 
         // The desktop carries the drag to the card: over the picture, then dropped there.
         const QPoint onPicture = e->cardGeometry().toWidget(QPoint(60, 60));
@@ -161,9 +161,9 @@ private slots:
         QTest::mouseMove(library.windowHandle(), at + QPoint(40, 10));
         QTest::mouseRelease(library.windowHandle(), Qt::LeftButton, {}, at + QPoint(40, 10));
         QCOMPARE(done, Qt::CopyAction);
-        QCOMPARE(QFileInfo(e->ALAYOUT[1].control()->content()).canonicalFilePath(), QFileInfo(lily).canonicalFilePath());
-        QVERIFY(dynamic_cast<objects::ACONTROL *>(e->ALAYOUT[1].control())->ISVALID());
-        QVERIFY(e->LCHANGE);
+        QCOMPARE(QFileInfo(e->ALAYOUT()[1].control()->content()).canonicalFilePath(), QFileInfo(lily).canonicalFilePath());
+        QVERIFY(dynamic_cast<objects::ACONTROL *>(e->ALAYOUT()[1].control())->ISVALID());
+        QVERIFY(e->LCHANGE());
         QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
     }
 };

@@ -100,7 +100,7 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
 
         bool heldDuring = false;
         SaveDialog dialog;
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(dialog.asked, 1);
         QVERIFY(heldDuring);
         QVERIFY(e);
-        QVERIFY(e->LCHANGE);
+        QVERIFY(e->LCHANGE());
         QVERIFY(!shell->hasEnded());
 
         QVERIFY(QTest::qWaitFor([&] { return boxes.count(kQuestion) > 0; }, 2000));
@@ -156,7 +156,7 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT[1].control();
+        e->OSELEDIT = e->ALAYOUT()[1].control();
 
         bool closed = true;
         SaveDialog dialog;

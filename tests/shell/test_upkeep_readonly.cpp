@@ -172,8 +172,8 @@ private slots:
                 const QList<editor::VELLORAS *> editors = editorsOf(shell);
                 QCOMPARE(editors.size(), 1);
                 QVERIFY(editors[0]->tableReadOnly());
-                QVERIFY(editors[0]->LVIEWONLY);
-                QCOMPARE(editors[0]->ALAYOUT[1].content, QStringLiteral("text of Alpha"));
+                QVERIFY(editors[0]->LVIEWONLY());
+                QCOMPARE(editors[0]->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
                 QCOMPARE(boxes.boxes.size(), size_t(1));
                 QVERIFY(handler.untouched());
             }

@@ -97,7 +97,7 @@ OpenEditors::~OpenEditors()
 {
     for (auto &e : list) {
         if (e)
-            e->LCHANGE = false;
+            e->document().saved();
         delete e.data();
     }
 }

@@ -1,0 +1,146 @@
+// The card on the screen against the renderer's own picture of the same document: every
+// shipped sample in every mode, grabbed from the canvas, compared with the card drawn
+// from the editor's card alone (no control, no window).
+//
+// What the screen shows on purpose and the printed card does not is left out of the
+// comparison: in select and text mode every object but the background picture is a
+// control in its edit-mode placement (pictures inset, a tint behind rotatable text, the
+// edit frame of rich text, borders), and in background mode only the background picture
+// shows, with the selection at its edges; so in those modes the card is compared where
+// no other object lies, less a band of kBand pixels at the edges of every object's box.
+// The folded card's guide is the screen's alone. Preview is compared whole. Within what is compared, a pixel counts as different when a channel
+// differs by more than kChannel (the screen's pictures are scaled by the controls'
+// own painters, which may round a picture's edge a pixel otherwise), and at most
+// kShare of the compared pixels may.
+#include "editor/CardPainter.h"
+#include "editor/Velloras.h"
+#include "support_card.h"
+#include "support_opened.h"
+#include "support_shipped.h"
+
+#include <QPainter>
+#include <QtTest>
+
+#include <functional>
+
+#include <cstdlib>
+
+using namespace testsupport;
+using card::ObjectDescriptor;
+using editor::EditorMode;
+using editor::VELLORAS;
+
+namespace {
+
+constexpr int kBand = 4;
+constexpr int kChannel = 48;
+constexpr double kShare = 0.02;
+
+struct Difference
+{
+    qsizetype compared = 0;
+    qsizetype different = 0;
+};
+
+Difference compare(const QImage &shown, const QImage &drawn, const QImage &mask)
+{
+    Difference d;
+    for (int y = 0; y < shown.height() && y < drawn.height(); ++y) {
+        for (int x = 0; x < shown.width() && x < drawn.width(); ++x) {
+            if (qGray(mask.pixel(x, y)) < 128)
+                continue;
+            ++d.compared;
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > kChannel || std::abs(qGreen(a) - qGreen(b)) > kChannel
+                || std::abs(qBlue(a) - qBlue(b)) > kChannel)
+                ++d.different;
+        }
+    }
+    return d;
+}
+
+// White where the screen and the renderer are compared in that mode.
+QImage maskFor(const VELLORAS &e, EditorMode mode)
+{
+    QImage mask(e.cardSize(), QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter p(&mask);
+    const card::Card c = e.card();
+    for (const bool others : {false, true})
+    for (int n = 1; n <= card::Card::kSlots; ++n) {
+        const ObjectDescriptor &d = c[n].descriptor;
+        if (d.isBlank())
+            continue;
+        const QRect box = c.placeOf(n);
+        const ObjectDescriptor::Kind kind = d.kind();
+        const bool background = kind == ObjectDescriptor::Kind::Image && d.layerLetter() == QLatin1Char('B');
+        // The background picture (first pass) is compared within its edges, where the
+        // selection of background mode lies; every other object (second pass) is a
+        // control in its edit-mode placement, or hidden in background mode.
+        if (mode == EditorMode::Preview || background == others)
+            continue;
+        p.fillRect(box.adjusted(-kBand, -kBand, kBand, kBand), Qt::black);
+        if (background)
+            p.fillRect(box.adjusted(kBand, kBand, -kBand, -kBand), Qt::white);
+    }
+    // The folded card's guide: the screen's own.
+    if (c.format == QLatin1String("PC03")) {
+        const editor::FoldGuide fold = editor::foldGuide(c.size.width(), e.APRINTS()[card::PrintSettings::kCardWidth].toNumber());
+        p.fillRect(QRect(fold.x - fold.bandWidth / 2 - kBand, 0, fold.bandWidth + 2 * kBand, c.size.height()), Qt::black);
+    }
+    return mask;
+}
+
+} // namespace
+
+class TestCardScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing())); }
+
+    void everyMode_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        for (const auto &[format, name] : {std::pair{"PC01", "Sky and Dove"}, {"PC01", "Gold Oval"}, {"PC03", "Folded Dawn"},
+                                           {"PC03", "Folded Garden"}, {"PC04", "Meadow Sunset"}, {"PC04", "Evening Psalm"}})
+            QTest::newRow((QByteArray(format) + ' ' + name).constData()) << QString::fromLatin1(format) << QString::fromLatin1(name);
+    }
+    void everyMode()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        ShippedFolder folder;
+        OpenedEditor opened(format, name);
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        const QImage drawn = drawnCard(e->card(), 96).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(drawn.size(), e->cardSize());
+        const std::pair<EditorMode, std::function<bool()>> modes[] = {
+            {EditorMode::Preview, [e] { e->FORMVIEW(); return true; }},
+            {EditorMode::Select, [e] { e->EDITLAYOUT(); return true; }},
+            {EditorMode::Text, [e] { e->EDITFORM(); return true; }},
+            {EditorMode::Background, [e] { return e->ALAYOUT().hasBackground() && e->EDITBACK(); }},
+        };
+        for (const auto &[mode, enter] : modes) {
+            if (!enter())
+                continue;
+            QCOMPARE(e->NMODE, mode);
+            const QImage shown = shownCard(*e);
+            const Difference d = compare(shown, drawn, maskFor(*e, mode));
+            // A card covered by its objects shows nothing of its own in the edit modes.
+            QVERIFY(d.compared > 0 || mode != EditorMode::Preview);
+            const double share = d.compared ? double(d.different) / double(d.compared) : 0.0;
+            QVERIFY2(share <= kShare, qPrintable(QStringLiteral("mode %1: %2 of %3 compared pixels differ")
+                                                     .arg(int(mode))
+                                                     .arg(d.different)
+                                                     .arg(d.compared)));
+        }
+        e->document().saved();
+    }
+};
+
+QTEST_MAIN(TestCardScreen)
+#include "test_cardscreen.moc"
