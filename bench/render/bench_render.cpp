@@ -154,7 +154,7 @@ void BM_OpenCardFirstPaint(benchmark::State &state)
         benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
         state.PauseTiming();
         added = std::max(added, double(statusKiB("VmHWM:") - before) * 1024.0 / decoded);
-        e->LCHANGE = false;
+        e->document().saved();
         e.reset();
         state.ResumeTiming();
     }

@@ -2,10 +2,12 @@
 // The data folder a new installation has, for the tests of the shipped sample cards.
 // Built with VELLORA_SHIPPED_DIR naming the build's shipped data.
 #include "platform/db/DbCommands.h"
+#include "platform/db/WorkArea.h"
 #include "platform/runtime/Settings.h"
 
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -23,6 +25,20 @@ inline QString shippedTablesMissing()
         if (!QFile::exists(kShippedDir + QLatin1Char('/') + QLatin1String(f)))
             missing << QLatin1String(f);
     return missing.join(QStringLiteral(", "));
+}
+
+// The sample layouts, as the shipped table lists them: format and name.
+inline QList<std::pair<QString, QString>> sampleLayouts()
+{
+    QList<std::pair<QString, QString>> list;
+    platform::db::WorkArea a;
+    a.open(kShippedDir + QStringLiteral("/_layout.dbf"), true, true);
+    for (uint32_t r = 1; r <= a.recCount(); ++r) {
+        a.goTo(r);
+        list.append({a.fieldGet(u"FOID").toText().trimmed(), a.fieldGet(u"LODE").toText().trimmed()});
+    }
+    a.close();
+    return list;
 }
 
 // A data folder as a new installation has it: the shipped format and layout tables

@@ -33,20 +33,6 @@ using objects::ObjectControl;
 
 namespace {
 
-// The sample layouts, as the shipped table lists them.
-QList<std::pair<QString, QString>> sampleLayouts()
-{
-    QList<std::pair<QString, QString>> list;
-    platform::db::WorkArea a;
-    a.open(kShippedDir + QStringLiteral("/_layout.dbf"), true, true);
-    for (uint32_t r = 1; r <= a.recCount(); ++r) {
-        a.goTo(r);
-        list.append({a.fieldGet(u"FOID").toText().trimmed(), a.fieldGet(u"LODE").toText().trimmed()});
-    }
-    a.close();
-    return list;
-}
-
 QString shotName(const QString &format, const QString &name, const char *what)
 {
     QString n = format + QLatin1Char('-') + name + QLatin1Char('-') + QLatin1String(what);

@@ -104,9 +104,8 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("name");
-        for (const auto &[format, name] : {std::pair{"PC01", "Sky and Dove"}, {"PC01", "Gold Oval"}, {"PC03", "Folded Dawn"},
-                                           {"PC03", "Folded Garden"}, {"PC04", "Meadow Sunset"}, {"PC04", "Evening Psalm"}})
-            QTest::newRow((QByteArray(format) + ' ' + name).constData()) << QString::fromLatin1(format) << QString::fromLatin1(name);
+        for (const auto &[format, name] : sampleLayouts())
+            QTest::newRow(qPrintable(format + QStringLiteral(" ") + name)) << format << name;
     }
     void everyMode()
     {
