@@ -103,7 +103,33 @@ QImage TCONTROL::composeCard(const card::Card &c)
     return card;
 }
 
-QImage TCONTROL::__DRAW(const QImage &card)
+QImage TCONTROL::composePiece(const card::Card &c, const QRect &piece)
+{
+    const QRect area = piece.intersected(QRect(QPoint(0, 0), canvasOf(c)));
+    if (area.isEmpty())
+        return QImage();
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    // Whole pixels only, so every picture and glyph lands where it lands on the whole card.
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    render::CardRenderer renderer(c, *cache_);
+    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath});
+    renderer.drawTexts(painter);
+    return image;
+}
+
+QRect TCONTROL::clientPiece() const
+{
+    // The card's height is NTOPY: the canvas counts from the card's top-left corner.
+    const int nW = contentsRect().width(), nH = contentsRect().height();
+    return QRect(originX() + 2, geometry().y() + geometry().height() - 2 - nH, nW, nH);
+}
+
+QImage TCONTROL::__DRAW(const QImage &card, QPoint cardOrigin)
 {
     const int nW = contentsRect().width(), nH = contentsRect().height();
     QImage client(std::max(nW, 1), std::max(nH, 1), QImage::Format_RGB32);
@@ -112,10 +138,9 @@ QImage TCONTROL::__DRAW(const QImage &card)
     client.fill(Qt::white);
     QPainter painter(&client);
     if (!card.isNull()) {
-        // The piece of the card beneath the client area (the card's height is NTOPY).
-        const int sx = originX() + 2;
-        const int sy = geometry().y() + geometry().height() - 2 - nH;
-        painter.drawImage(QPoint(0, 0), card, QRect(sx, sy, nW, nH));
+        // The piece of the card beneath the client area.
+        const QRect piece = clientPiece();
+        painter.drawImage(QPoint(0, 0), card, piece.translated(-cardOrigin));
     }
     if (!picture_.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -162,7 +187,14 @@ void TCONTROL::paintEvent(QPaintEvent *)
 {
     // The card beneath is composed again only when something it is drawn from changed.
     const card::Card card = card_ ? card_() : card::Card();
-    const QImage client = composed_.get(clientKey(card), [&] { return __DRAW(card_ ? composeCard(card) : QImage()); });
+    // Only the piece beneath the client area is composed: a frame shows no more of the
+    // card, and composing all of it for every frame after each change made repaints slow.
+    const QImage client = composed_.get(clientKey(card), [&] {
+        if (!card_)
+            return __DRAW(QImage());
+        const QRect piece = clientPiece().intersected(QRect(QPoint(0, 0), canvasOf(card)));
+        return __DRAW(composePiece(card, piece), piece.topLeft());
+    });
     QPainter painter(this);
     painter.drawImage(contentsRect().topLeft(), client);
     if (thinBorder_) {

@@ -74,7 +74,9 @@ public:
     QImage composeCard();
     // The client area as painted: the piece of the composed card under the client area
     // with the frame picture over it. A card that is null leaves the piece white.
-    QImage __DRAW(const QImage &card);
+    // cardOrigin: where the image's top-left corner lies on the card, for an image that
+    // holds only a piece of it.
+    QImage __DRAW(const QImage &card, QPoint cardOrigin = QPoint());
     // Fills the client area with the button face colour (the control's own painting
     // does not use it).
     void __DRAWBACKGROUNDDC(QPainter &painter);
@@ -100,6 +102,11 @@ private:
     // A key to everything the client area is painted from (CardRenderer::drawingKey).
     QByteArray clientKey(const card::Card &card) const;
     QImage composeCard(const card::Card &card);
+    // The card beneath composed over that piece of the canvas alone (its top-left corner is
+    // the image's), clipped to the canvas; null when the piece lies off it.
+    QImage composePiece(const card::Card &card, const QRect &piece);
+    // The piece of the canvas under the client area.
+    QRect clientPiece() const;
 
     int id_ = 0;
     bool thinBorder_ = true;
