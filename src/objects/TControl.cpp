@@ -87,21 +87,7 @@ QImage TCONTROL::composeCard()
     return composeCard(card_());
 }
 
-QImage TCONTROL::composeCard(const card::Card &c)
-{
-    const QSize canvas = canvasOf(c);
-    if (canvas.width() <= 0 || canvas.height() <= 0)
-        return QImage();
-    QImage card(canvas, QImage::Format_RGB32);
-    if (card.isNull())
-        return card;
-    card.fill(Qt::white);
-    QPainter painter(&card);
-    render::CardRenderer renderer(c, *cache_);
-    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath});
-    renderer.drawTexts(painter);
-    return card;
-}
+QImage TCONTROL::composeCard(const card::Card &c) { return composePiece(c, QRect(QPoint(0, 0), canvasOf(c))); }
 
 QImage TCONTROL::composePiece(const card::Card &c, const QRect &piece)
 {
