@@ -264,7 +264,7 @@ void applyModeToControls(VELLORAS &e)
             continue;
         QWidget *w = c->widget();
         const Kind kind = c->controlKind();
-        switch (e.NMODE) {
+        switch (e.NMODE()) {
         case EditorMode::Select: // the window paints the background pictures
             place(w, !(c->isImage() && isBackground(s)), false);
             break;
@@ -287,7 +287,7 @@ void applyModeToControls(VELLORAS &e)
         if (c && c->isImage())
             c->widget()->raise();
     }
-    if (e.NMODE == EditorMode::Text) {
+    if (e.NMODE() == EditorMode::Text) {
         for (int n = 1; n <= LayoutSlots::kCount; ++n) {
             ObjectControl *c = e.ALAYOUT()[n].control();
             if (c && c->controlKind() == Kind::RichText)

@@ -186,11 +186,11 @@ void VELLORAS::EXPOSE(QPainter &painter)
     // the pictures are placed inside the boxes, as each frame places them beneath
     // itself, and none peeps out beside its control.
     std::optional<render::CardLayers> pictures;
-    if (NMODE == EditorMode::Preview)
+    if (mode_ == EditorMode::Preview)
         pictures = render::CardLayers{};
     else if (!LEDLAY())
         pictures = render::CardLayers{.placement = render::PicturePlacement::Beneath};
-    else if (NMODE == EditorMode::Select)
+    else if (mode_ == EditorMode::Select)
         pictures = render::CardLayers{.pictures = QStringLiteral("B"), .frames = false};
     if (pictures) {
         // Composed again only when something the layers are drawn from has changed: a
@@ -210,7 +210,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
 
     // In preview the window draws the texts too, as the printed card has them: recorded
     // and played as the card picture does, so they come out where the printer puts them.
-    if (NMODE == EditorMode::Preview) {
+    if (mode_ == EditorMode::Preview) {
         QPicture texts;
         {
             QPainter recorder(&texts);

@@ -161,7 +161,7 @@ void VELLORAS::rightPress(const QPoint &point)
         const bool inSelection = selection_ && selection_->ORECT.contains(point);
         const QPoint at = cardGeometry().toWidget(point);
         const bool onFrameOnly = __POINTINIMAGE() && !ALAYOUT().controlAt(at, Kind::Image) && !inSelection;
-        if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && NMODE == EditorMode::Select) {
+        if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && mode_ == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
                 if (OUTOFOBJECTS)

@@ -449,7 +449,7 @@ bool VELLORAS::SAVE()
         // The copy now has a record of its own, locked by this editor.
         viewOnly_ = false;
         host_.setToolbarItemEnabled(IDT_SAVE, true);
-        if (NMODE == EditorMode::Preview)
+        if (mode_ == EditorMode::Preview)
             FORMVIEW();
     }
     host_.GETLAST5();
@@ -604,8 +604,8 @@ constexpr int kTextTools[] = {IDT_SELECTPRAYER, IDT_SELECTFONT, IDT_TEXTLEFT,  I
 void VELLORAS::showToolbarState()
 {
     // A view-only copy shown as printed has no mode to switch to and nothing to save.
-    const bool viewOnly = viewOnly_ && NMODE == EditorMode::Preview;
-    const int current = shown(NMODE).button;
+    const bool viewOnly = viewOnly_ && mode_ == EditorMode::Preview;
+    const int current = shown(mode_).button;
     for (const ModeShown &m : kModes)
         host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
     // Set in every mode: the toolbar is shared, and another editor's view-only copy
@@ -613,7 +613,7 @@ void VELLORAS::showToolbarState()
     host_.setToolbarItemEnabled(IDT_SAVE, !viewOnly);
     // Every mode prints; another child window (the prayer manager) may have turned it off.
     host_.setToolbarItemEnabled(IDT_PRINTIT, true);
-    const bool text = NMODE == EditorMode::Text;
+    const bool text = mode_ == EditorMode::Text;
     for (int id : kTextTools)
         host_.setToolbarItemEnabled(id, text);
     // A card without a rich-text field leaves the font boxes as they were in text mode.
@@ -648,13 +648,13 @@ void VELLORAS::showMode()
 
 void VELLORAS::EDITLAYOUT()
 {
-    NMODE = EditorMode::Select;
+    mode_ = EditorMode::Select;
     showMode();
 }
 
 void VELLORAS::EDITFORM()
 {
-    NMODE = EditorMode::Text;
+    mode_ = EditorMode::Text;
     showMode();
     ObjectControl *first = __GETFIRSTTEXTOBJECT();
     if (!first)
@@ -681,7 +681,7 @@ bool VELLORAS::EDITBACK()
         // next attempt gives the warning.
         ADDBACKGROUND();
     }
-    NMODE = EditorMode::Background;
+    mode_ = EditorMode::Background;
     showMode();
     selectBackground();
     return true;
@@ -689,7 +689,7 @@ bool VELLORAS::EDITBACK()
 
 void VELLORAS::FORMVIEW()
 {
-    NMODE = EditorMode::Preview;
+    mode_ = EditorMode::Preview;
     showMode();
 }
 
@@ -697,7 +697,7 @@ void VELLORAS::ACTIVATE()
 {
     // Showing the window in a mode entry activates it: that entry sets the mode itself.
     if (!isHidden() && !enteringMode_) {
-        switch (NMODE) {
+        switch (mode_) {
         case EditorMode::Select: EDITLAYOUT(); break;
         case EditorMode::Text: EDITFORM(); break;
         case EditorMode::Background: EDITBACK(); break;
@@ -707,7 +707,7 @@ void VELLORAS::ACTIVATE()
     host_.setActiveEditor(this);
 }
 
-QString VELLORAS::WINSTATUS() const { return QString::fromLatin1(shown(NMODE).status); }
+QString VELLORAS::WINSTATUS() const { return QString::fromLatin1(shown(mode_).status); }
 
 int SAVER(QWidget *owner, const QString &caption)
 {
@@ -897,7 +897,7 @@ void VELLORAS::CLEAR()
 
 QString VELLORAS::quickHelpTopic() const
 {
-    switch (NMODE) {
+    switch (mode_) {
     case EditorMode::Select: return QStringLiteral("Select Mode");
     case EditorMode::Text: return QStringLiteral("Text Mode");
     case EditorMode::Background: return QStringLiteral("Background Mode");

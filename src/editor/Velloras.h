@@ -118,11 +118,11 @@ public:
     // The mode, kept here alone: what the window does with the mouse, what it paints,
     // the toolbar's mode buttons and the status line all follow from it. The mode
     // entries (EDITLAYOUT, EDITFORM, EDITBACK, FORMVIEW) set it and show it.
-    EditorMode NMODE = EditorMode::Select;
+    EditorMode NMODE() const { return mode_; }
     // The window itself takes the mouse on the card: select and background mode.
-    bool LEDLAY() const { return NMODE == EditorMode::Select || NMODE == EditorMode::Background; }
+    bool LEDLAY() const { return mode_ == EditorMode::Select || mode_ == EditorMode::Background; }
     // The text fields are edited in place: text mode.
-    bool LTEDIT() const { return NMODE == EditorMode::Text; }
+    bool LTEDIT() const { return mode_ == EditorMode::Text; }
     // last mouse press, canvas (bottom-up) coordinates
     const std::optional<QPoint> &OMDPOINT() const { return pressPoint_; }
     std::optional<QPoint> OADPOINT;      // where new objects are placed
@@ -465,6 +465,7 @@ private:
 
     // The window's state by the names above (their accessors).
     bool viewOnly_ = false;
+    EditorMode mode_ = EditorMode::Select;
     int openKeyDigit_ = 0;
     std::optional<QPoint> pressPoint_;
     int cardsToPrint_ = 0;

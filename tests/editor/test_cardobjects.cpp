@@ -147,7 +147,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Four"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
 
         auto *rotatable = controlOf<objects::DECONTROL>(*e, 1);
         QVERIFY(rotatable);
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(controlOf<objects::DECONTROL>(*e, 4)->CTEXT, QStringLiteral("Name"));
         QCOMPARE(e->canvas()->objectControls().size(), 4);
         QVERIFY(e->LCHANGE());
-        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT()[1].control()->widget()->isVisibleTo(e->canvas()));
         QVERIFY(!e->ALAYOUT()[2].control()->widget()->isVisibleTo(e->canvas())); // the background: the window paints it
         QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card 8 up, 2 1/2 x 4 1/4 prayer cards  -  Mixed"));
@@ -264,8 +264,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Pair"), OpenMode::AsLoaded, QSize(600, 600));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->NMODE = editor::EditorMode::Text; // the fields take the mouse
-        editor::applyModeToControls(*e);
+        e->EDITFORM(); // the fields take the mouse
         QVERIFY(QTest::qWaitForWindowExposed(opened.area.get()));
         auto *field = controlOf<objects::MULTIRICH>(*e, 2);
         QWidget *image = e->ALAYOUT()[1].control()->widget();
@@ -525,8 +524,8 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("All"));
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->NMODE = editor::EditorMode(mode);
-        editor::applyModeToControls(*e);
+        enterMode(*e, editor::EditorMode(mode));
+        QCOMPARE(e->NMODE(), editor::EditorMode(mode));
         for (int n = 1; n <= 6; ++n) {
             const QWidget *w = e->ALAYOUT()[n].control()->widget();
             QCOMPARE(w->isVisibleTo(e->canvas()), shown.at(n - 1) == u'1');

@@ -151,7 +151,7 @@ private slots:
         const QImage printed = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(meanDifference(painted(*e), printed, printed.rect()), 0.0);
 
-        e->NMODE = editor::EditorMode::Text; // the pictures, the texts are the controls'
+        e->EDITFORM(); // the pictures, the texts are the controls'
         QImage img = painted(*e);
         QCOMPARE(rgb(img, at(160, 330)), kGreen);
         QCOMPARE(rgb(img, at(60, 140)), kMagenta);
@@ -189,12 +189,14 @@ private slots:
         QCOMPARE(handles[0].topLeft(), QPoint(frame.left() + frame.width() / 2, frame.top() - 2));
         QCOMPARE(handles[4].topLeft(), QPoint(frame.right() - 1, frame.top() - 2));
 
-        e->NMODE = editor::EditorMode::Background; // nothing
+        QVERIFY(e->EDITBACK()); // nothing; the background picture is the one selected
+        QCOMPARE(e->OSELEDIT.get(), e->ALAYOUT()[2].control());
         img = painted(*e);
         for (const QPoint p : {at(200, 250), at(160, 330), at(60, 140), at(220, 105)})
             QCOMPARE(rgb(img, p), kWhite);
         img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(count(img, handles[0], [](QRgb c) { return c == 0xFF000000; }), 16); // still selected
+        const QRect bottomHandle = e->ORECT()->ORECTB.toWidget(geometry);
+        QCOMPARE(count(img, bottomHandle, [](QRgb c) { return c == 0xFF000000; }), 16); // the selection shows
     }
 
     // Where a picture lands in its box (X 40, top 168, 60 x 40 on a card of PC01): on the
@@ -244,7 +246,7 @@ private slots:
         auto *composing = dynamic_cast<objects::TCONTROL *>(e->ALAYOUT()[1].control());
         QVERIFY(composing);
         QCOMPARE(extentOf(composing->composeCard(), kRed), beneath);
-        e->NMODE = editor::EditorMode::Text;
+        e->EDITFORM();
         QCOMPARE(extentOf(painted(*e), kRed), beneath);
         QVERIFY(opened.boxes.boxes.empty());
     }
@@ -310,15 +312,19 @@ private slots:
         QCOMPARE(fold.bandWidth, 2 * int(std::floor(card.width() / e->APRINTS()[::card::PrintSettings::kCardWidth].toNumber() / 4 + 0.5)));
         const QRect line(fold.x, 0, 1, card.height());
         const QRect band(fold.x - fold.bandWidth / 2, 0, fold.bandWidth / 2 - 1, card.height());
-        for (int mode = 1; mode <= 4; ++mode) {
-            e->NMODE = editor::EditorMode(mode);
+        const QImage printed = playedCard(e->METAGET(96), card, 96);
+        QCOMPARE(count(printed, printed.rect(), [](QRgb c) { return c != kWhite; }), 0);
+        // The plain card has no background: background mode, entered last, adds an empty one.
+        opened.boxes.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
+        for (const editor::EditorMode mode : {editor::EditorMode::Select, editor::EditorMode::Text, editor::EditorMode::Preview,
+                                              editor::EditorMode::Background}) {
+            enterMode(*e, mode);
+            QCOMPARE(e->NMODE(), mode);
             const QImage img = painted(*e);
             const int dashes = count(img, line, [](QRgb c) { return c == 0xFF000000; });
             QCOMPARE(dashes > card.height() / 4 && dashes < card.height(), folded);
             QCOMPARE(count(img, band, [](QRgb c) { return c == qRgb(230, 230, 230); }) == band.width() * band.height(), folded);
         }
-        const QImage printed = playedCard(e->METAGET(96), card, 96);
-        QCOMPARE(count(printed, printed.rect(), [](QRgb c) { return c != kWhite; }), 0);
     }
 
     // The card picture's frame is the card, also in an editor that shows a scroll bar
@@ -519,7 +525,7 @@ private slots:
         const QImage first = playedCard(e->METAGET(96), e->cardSize(), 96);
         const QImage second = playedCard(e->METAGET(96), e->cardSize(), 96);
         QCOMPARE(first, second);
-        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QVERIFY(!e->LCHANGE());
         for (int n = 1; n <= 11; ++n) {
             QCOMPARE(e->ALAYOUT()[n].descriptor.text(), descriptors[n - 1]);

@@ -74,7 +74,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         QVERIFY(!e->LVIEWONLY());
-        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
         QVERIFY2(opened.boxes.boxes.empty(), opened.boxes.boxes.empty() ? "" : qPrintable(opened.boxes.boxes.front().text));
 
         // Every object is up as its live control, its picture found in the library.

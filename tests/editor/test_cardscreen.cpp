@@ -126,7 +126,7 @@ private slots:
         for (const auto &[mode, enter] : modes) {
             if (!enter())
                 continue;
-            QCOMPARE(e->NMODE, mode);
+            QCOMPARE(e->NMODE(), mode);
             const QImage shown = shownCard(*e);
             const Difference d = compare(shown, drawn, maskFor(*e, mode));
             // A card covered by its objects shows nothing of its own in the edit modes.

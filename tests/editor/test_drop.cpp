@@ -73,16 +73,6 @@ QString fileOf(const Card &c, const QString &key)
     return c.gone;
 }
 
-void enterMode(VELLORAS &e, EditorMode mode)
-{
-    switch (mode) {
-    case EditorMode::Select: e.EDITLAYOUT(); break;
-    case EditorMode::Text: e.EDITFORM(); break;
-    case EditorMode::Background: e.EDITBACK(); break;
-    case EditorMode::Preview: e.FORMVIEW(); break;
-    }
-}
-
 QMimeData *filesMime(const QStringList &files)
 {
     auto *mime = new QMimeData;
@@ -177,7 +167,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         enterMode(*e, EditorMode(mode));
-        QCOMPARE(e->NMODE, EditorMode(mode));
+        QCOMPARE(e->NMODE(), EditorMode(mode));
         QVERIFY(!anyImageEnabled(*e));
         QVERIFY(e->canvas()->acceptDrops());
         QStringList before;
@@ -211,7 +201,7 @@ private slots:
                 QCOMPARE(e->ALAYOUT()[n].descriptor.text(), before[n - 1]);
             }
         }
-        QCOMPARE(e->NMODE, EditorMode(mode)); // the drop leaves the mode and the selection alone
+        QCOMPARE(e->NMODE(), EditorMode(mode)); // the drop leaves the mode and the selection alone
     }
 
     // A drag that passes over two pictures and leaves without a drop leaves both disabled;

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(e->LVIEWONLY());
         QCOMPARE(e->lockedRecord(), 0u);
         QCOMPARE(boxes.count(kLock), 0);
-        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
         QVERIFY(!host.isToolbarItemEnabled(editor::IDT_SAVE));
         QVERIFY(boxes.boxes.empty());

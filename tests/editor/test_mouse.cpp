@@ -789,7 +789,7 @@ private slots:
         };
         QCOMPARE(objectsInSlots(o.e->ALAYOUT()), order + QList<int>{0});
         QVERIFY(o.e->LCHANGE());
-        QCOMPARE(o.e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(o.e->NMODE(), editor::EditorMode::Select);
         QVERIFY(!o.e->ORECT());
         for (int n = 1; n <= 5; ++n) {
             QVERIFY(o.e->ALAYOUT()[n].control());
@@ -1033,7 +1033,7 @@ private slots:
             QVERIFY(!o->e->OUTOFOBJECTS);
             QVERIFY(!o->e->ORECT());
             QVERIFY(!o->e->OSELEDIT);
-            QCOMPARE(o->e->NMODE, editor::EditorMode::Select);
+            QCOMPARE(o->e->NMODE(), editor::EditorMode::Select);
         }
     }
 

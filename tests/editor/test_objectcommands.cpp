@@ -180,7 +180,7 @@ private slots:
         }
         QVERIFY(!e->OUTOFOBJECTS);
         QVERIFY(e->LCHANGE());
-        QCOMPARE(e->NMODE, EditorMode::Select);
+        QCOMPARE(e->NMODE(), EditorMode::Select);
         QCOMPARE(e->canvas()->objectControls().size(), 4);
         // Each control carries the id of its new slot; the texts came along.
         for (int n = 1; n <= 4; ++n) {
@@ -221,7 +221,7 @@ private slots:
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(e->ALAYOUT()[n].control()->widget(), controls[n - 1].data());
         QVERIFY(!e->LCHANGE());
-        QCOMPARE(e->NMODE, EditorMode::Preview);
+        QCOMPARE(e->NMODE(), EditorMode::Preview);
     }
 
     // A left click on a web address in a rich-text field opens that address, and only

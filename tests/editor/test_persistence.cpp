@@ -133,11 +133,11 @@ private slots:
         QVERIFY(boxes.boxes.empty());
         QVERIFY(!e->isHidden());
         if (layout.isEmpty()) {
-            QCOMPARE(e->NMODE, editor::EditorMode::Select);
+            QCOMPARE(e->NMODE(), editor::EditorMode::Select);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  "));
             QCOMPARE(host.statusTexts.last(), QStringLiteral("SELECT MODE - Click '?' for options"));
         } else {
-            QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+            QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  ") + layout);
             QCOMPARE(host.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
         }
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(pickers, 2);
         QCOMPARE(boxes.count(QStringLiteral("Layout not found")), 1);
         QVERIFY(e->CLAYOUT().isEmpty());
-        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT()[1].isEmpty());
         QVERIFY(editor::lastOpenedLayout().isEmpty());
     }

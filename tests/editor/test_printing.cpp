@@ -286,7 +286,7 @@ private slots:
         e->PRINTIT();
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QCOMPARE(e->OPRNTR(), nullptr);
-        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
         QCOMPARE(e->NCARDS(), QString(count).remove(QRegularExpression(QStringLiteral("\\D"))).toInt());
 
         const Format f = shippedFormat(format);

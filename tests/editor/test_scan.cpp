@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(qBlue(shown.pixel(60, 40)), bits == 8 ? qGray(kBlue) : 255);
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(picture));
-        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Select);
     }
 
     // "Scan new image" through the scanner: every picture of the scan is named, written
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(e->isEnabled());
         QVERIFY(e->isVisible());
         QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(pictureOf(*e)));
-        QCOMPARE(e->NMODE, editor::EditorMode::Select);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
     }
 

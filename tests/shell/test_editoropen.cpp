@@ -330,7 +330,7 @@ private slots:
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
         QCOMPARE(e->NKEY(), 2);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
-        QCOMPARE(e->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
         QVERIFY(e->isVisible());
         QVERIFY(!lockableElsewhere(QStringLiteral("PC03"), QStringLiteral("Beta")));
         QCOMPARE(editor::lastOpenedLayout(), QStringLiteral("Beta"));
@@ -569,7 +569,7 @@ private slots:
             press(*shell, shell::IDT_EDITLAYOUT);
         shell->setFontBoxesEnabled(boxesBefore);
         press(*shell, button);
-        QCOMPARE(int(e->NMODE), mode);
+        QCOMPARE(int(e->NMODE()), mode);
         QCOMPARE(toolbarState(*shell), items);
         QCOMPARE(shell->O_FACECB->isEnabled(), boxes);
         QCOMPARE(shell->O_SIZECB->isEnabled(), boxes);
@@ -612,13 +612,13 @@ private slots:
         QCOMPARE(shell->STATUSBAR()->permanentText(), kPreviewLine);
 
         press(*shell, shell::IDT_EDITFORM); // disabled: nothing happens
-        QCOMPARE(viewOnly->NMODE, editor::EditorMode::Preview);
+        QCOMPARE(viewOnly->NMODE(), editor::EditorMode::Preview);
 
         shell->mdiArea()->setActiveSubWindow(first);
         QCOMPARE(shell->OACTIVE.data(), first);
         QCOMPARE(toolbarState(*shell), QStringLiteral("11101000000000"));
         press(*shell, shell::IDT_EDITLAYOUT);
-        QCOMPARE(first->NMODE, editor::EditorMode::Select);
+        QCOMPARE(first->NMODE(), editor::EditorMode::Select);
 
         // Back to Delta, still in preview, and to the first editor, still in select mode.
         shell->mdiArea()->setActiveSubWindow(delta);
@@ -650,7 +650,7 @@ private slots:
 
         shell->mdiArea()->setActiveSubWindow(delta);
         QCOMPARE(shell->OACTIVE.data(), delta);
-        QCOMPARE(delta->NMODE, editor::EditorMode::Text);
+        QCOMPARE(delta->NMODE(), editor::EditorMode::Text);
         QCOMPARE(toolbarState(*shell), QStringLiteral("10111111111111"));
         QCOMPARE(shell->focusWidget(), delta->ALAYOUT()[2].control()->widget());
         QCOMPARE(shell->fontState().NPTS, 10);
@@ -727,7 +727,7 @@ private slots:
             QCOMPARE(boxes.texts(warning), QStringList{QStringLiteral("No image objects available.")});
         else
             QCOMPARE(boxes.texts(question), QStringList{QStringLiteral("Add a background image?")});
-        QCOMPARE(e->NMODE, entered ? editor::EditorMode::Background : editor::EditorMode::Preview);
+        QCOMPARE(e->NMODE(), entered ? editor::EditorMode::Background : editor::EditorMode::Preview);
         QCOMPARE(e->__ISBACKGROUND(), entered);
         QCOMPARE(e->LCHANGE(), entered);
         QCOMPARE(toolbarState(*shell), QString::fromLatin1(entered ? "11011000000000" : "11101000000000"));

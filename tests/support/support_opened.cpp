@@ -29,4 +29,14 @@ OpenedEditor::OpenedEditor(const QString &format, const QString &name, OpenMode 
     }
 }
 
+void enterMode(editor::VELLORAS &e, editor::EditorMode mode)
+{
+    switch (mode) {
+    case editor::EditorMode::Select: e.EDITLAYOUT(); break;
+    case editor::EditorMode::Text: e.EDITFORM(); break;
+    case editor::EditorMode::Background: e.EDITBACK(); break;
+    case editor::EditorMode::Preview: e.FORMVIEW(); break;
+    }
+}
+
 } // namespace testsupport

@@ -16,6 +16,7 @@
 
 namespace editor {
 class VELLORAS;
+enum class EditorMode;
 }
 
 namespace testsupport {
@@ -47,5 +48,9 @@ public:
     OpenEditors editors;
     editor::VELLORAS *e = nullptr;
 };
+
+// Puts the editor in a mode by the command the toolbar runs for it (background mode:
+// EDITBACK, which asks to add a background when the card has none).
+void enterMode(editor::VELLORAS &e, editor::EditorMode mode);
 
 } // namespace testsupport
