@@ -354,7 +354,7 @@ QPoint richTextPlacement(const std::optional<QPoint> &point, int endX, int topY,
 
 bool VELLORAS::ADDIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
+    const QPoint at = imagePlacement(addPoint_, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
@@ -381,7 +381,7 @@ ObjectControl *VELLORAS::ADDBACKGROUND()
 
 void VELLORAS::ADDRTEXTFIELD()
 {
-    const QPoint at = richTextPlacement(OADPOINT, endX_, topY_, cardGeometry().allowance());
+    const QPoint at = richTextPlacement(addPoint_, endX_, topY_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // Nothing added is nothing changed: the layout stays as saved.
     if (!slot)
@@ -399,7 +399,7 @@ namespace {
 
 void setLayer(VELLORAS &e, QChar layer)
 {
-    const int slot = e.__GETLAYOUTBYOBJECT(e.OSELIMAGE);
+    const int slot = e.__GETLAYOUTBYOBJECT(e.OSELIMAGE());
     if (!slot)
         return;
     if (e.document().slot(slot).descriptor.kindLetter() != QLatin1Char('I'))
@@ -418,15 +418,15 @@ void VELLORAS::SETUNDER() { setLayer(*this, QLatin1Char('U')); }
 
 void VELLORAS::SELECTIMAGE()
 {
-    auto *plain = dynamic_cast<objects::ACONTROL *>(OSELIMAGE.get());
-    auto *frame = dynamic_cast<objects::TCONTROL *>(OSELIMAGE.get());
+    auto *plain = dynamic_cast<objects::ACONTROL *>(selectedImage_.get());
+    auto *frame = dynamic_cast<objects::TCONTROL *>(selectedImage_.get());
     if (!plain && !frame)
         return;
     // A selection that is not among the visible slots has nothing to replace.
-    const int slot = __GETLAYOUTBYOBJECT(OSELIMAGE);
+    const int slot = __GETLAYOUTBYOBJECT(selectedImage_);
     if (!slot)
         return;
-    const QString current = OSELIMAGE->content().trimmed();
+    const QString current = selectedImage_->content().trimmed();
 
     objects::OpenFileRequest request;
     request.owner = this;
@@ -441,7 +441,7 @@ void VELLORAS::SELECTIMAGE()
                            {QStringLiteral("All files"), QStringLiteral("*.*")}};
     const QString chosen = objects::OPENFILE(request).trimmed();
     // The image may have gone while the dialog was open.
-    if (const int now = __GETLAYOUTBYOBJECT(OSELIMAGE))
+    if (const int now = __GETLAYOUTBYOBJECT(selectedImage_))
         takePicture(now, chosen);
 }
 

@@ -46,7 +46,7 @@ void VELLORAS::SETRECT(ObjectControl *control)
     if (!control || !control->widget()->isVisibleTo(canvas()))
         return;
     selection_ = Selection::around(boxOf(*control, cardGeometry()));
-    OSELEDIT = control;
+    selected_ = control;
     const CanvasBox &r = selection_->ORECT;
     repaintBox({r.x, r.y, r.width + 2, r.height + 2});
 }
@@ -88,7 +88,7 @@ void VELLORAS::dropSelection()
 
 void VELLORAS::showPosition()
 {
-    if (OSELEDIT && selection_)
+    if (selected_ && selection_)
         host_.setMessageText(positionText(selection_->ORECT));
 }
 
@@ -119,7 +119,7 @@ void VELLORAS::grabSelection()
 void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
 {
     pressPoint_ = point;
-    OADPOINT = QPoint(0, topY_ - 100);
+    addPoint_ = QPoint(0, topY_ - 100);
     grabbed_ = kGrabNothing;
 
     if (button == Qt::LeftButton && LEDLAY()) {
@@ -130,7 +130,7 @@ void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
                 // A frame comes to the front when it is picked, so that what lies in it
                 // can be reached through it afterwards. One already in front stays: the
                 // card has not changed.
-                OSELEDIT = hit;
+                selected_ = hit;
                 if (__GETLAYOUTBYOBJECT(hit) != 1) {
                     MOVETOFRONT();
                     hit = __GETOBJECTBYPOINT(point);
@@ -152,7 +152,7 @@ void VELLORAS::MOUSEBUTTONDOWN(const QPoint &point, Qt::MouseButton button)
 void VELLORAS::rightPress(const QPoint &point)
 {
     if (LEDLAY()) {
-        OADPOINT = pressPoint_;
+        addPoint_ = pressPoint_;
         setContextMenu(nullptr);
         platform::gui::MENU *menu = nullptr;
         // The add menu opens over empty card, and over a frame picture that is not
@@ -164,18 +164,18 @@ void VELLORAS::rightPress(const QPoint &point)
         if ((!__POINTINIMAGE() || onFrameOnly) && !__POINTINTEXT() && mode_ == EditorMode::Select) {
             menu = new tools::DMENU;
             for (int id : kAddItems) {
-                if (OUTOFOBJECTS)
+                if (outOfObjects_)
                     menu->DISABLEITEM(id);
                 else
                     menu->ENABLEITEM(id);
             }
-        } else if (inSelection && OSELEDIT) {
-            switch (OSELEDIT->controlKind()) {
+        } else if (inSelection && selected_) {
+            switch (selected_->controlKind()) {
             case Kind::Image:
             case Kind::FrameImage: {
-                OSELIMAGE = OSELEDIT;
+                selectedImage_ = selected_;
                 menu = new tools::IDMENU;
-                const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+                const int n = __GETLAYOUTBYOBJECT(selected_);
                 if (n) {
                     const card::ObjectDescriptor &d = ALAYOUT()[n].descriptor;
                     if (d.fits())
@@ -200,7 +200,7 @@ void VELLORAS::rightPress(const QPoint &point)
                 }
                 // A frame takes no scanned picture; nor does any image while the editor
                 // cannot scan.
-                if (OSELEDIT->controlKind() == Kind::FrameImage || !platform::hasCommand(this, QStringLiteral("SCANNEW")))
+                if (selected_->controlKind() == Kind::FrameImage || !platform::hasCommand(this, QStringLiteral("SCANNEW")))
                     menu->DISABLEITEM(kImageScanNew);
                 break;
             }
@@ -216,7 +216,7 @@ void VELLORAS::rightPress(const QPoint &point)
         // the rotatable field under the press.
         ObjectControl *hit = ALAYOUT().controlAt(cardGeometry().toWidget(point), Kind::RotatableText);
         if (hit) {
-            OSELEDIT = hit;
+            selected_ = hit;
             showContextMenu(new tools::DEMENU, point);
         }
     } else {
@@ -242,7 +242,7 @@ void VELLORAS::dragSelection(const DragStart &start, const QPoint &pointer)
     if (const std::optional<CanvasBox> moved = dragStep(start, selection_->ORECT, pointer, limits)) {
         // Every step the pointer may take counts as a change, also one that the
         // limits hold where it began: the object stays where it is until the release.
-        if (const int n = __GETLAYOUTBYOBJECT(OSELEDIT))
+        if (const int n = __GETLAYOUTBYOBJECT(selected_))
             document_.setBox(n, document_.slot(n).descriptor.box());
         const CanvasBox oldArea = selection_->area();
         selection_ = Selection::ofRectangle(*moved);
@@ -277,8 +277,8 @@ void VELLORAS::MOUSEBUTTONUP(const QPoint &, Qt::MouseButton button)
 
 void VELLORAS::releaseSelection(bool left)
 {
-    if (LEDLAY() && selection_ && grabbed_ != kGrabNothing && left && OSELEDIT) {
-        ObjectControl *control = OSELEDIT;
+    if (LEDLAY() && selection_ && grabbed_ != kGrabNothing && left && selected_) {
+        ObjectControl *control = selected_;
         const card::CardGeometry geometry = cardGeometry();
         const QRect oldBox = control->widget()->geometry();
         CanvasBox box = boxOf(*control, geometry);
@@ -320,7 +320,7 @@ bool VELLORAS::cardKey(int key, Qt::KeyboardModifiers modifiers)
 {
     // Where the mouse could act on the selection and nothing else: select and background
     // mode, an object selected and no drag under way.
-    if (!LEDLAY() || !selection_ || !OSELEDIT || grabbed_ != kGrabNothing)
+    if (!LEDLAY() || !selection_ || !selected_ || grabbed_ != kGrabNothing)
         return false;
     modifiers &= ~Qt::KeypadModifier;
     if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
@@ -408,7 +408,7 @@ void VELLORAS::offerAddMenu()
 
 void VELLORAS::moveSelectedTo(bool front)
 {
-    const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+    const int n = __GETLAYOUTBYOBJECT(selected_);
     if (!n)
         return;
     document_.moveSlot(n, front ? 1 : LayoutSlots::kCount);

@@ -48,7 +48,7 @@ struct SelectedField
 };
 SelectedField selectedField(const VELLORAS &e)
 {
-    auto *field = dynamic_cast<objects::DECONTROL *>(e.OSELEDIT.get());
+    auto *field = dynamic_cast<objects::DECONTROL *>(e.OSELEDIT().get());
     const int slot = field ? e.__GETLAYOUTBYOBJECT(field) : 0;
     return slot ? SelectedField{field, slot} : SelectedField{};
 }
@@ -62,7 +62,7 @@ struct SelectedImage
 };
 SelectedImage selectedImage(const VELLORAS &e)
 {
-    ObjectControl *c = e.OSELEDIT.get();
+    ObjectControl *c = e.OSELEDIT().get();
     SelectedImage s{dynamic_cast<objects::ACONTROL *>(c), dynamic_cast<objects::TCONTROL *>(c), 0};
     if (s.plain || s.frame)
         s.slot = e.__GETLAYOUTBYOBJECT(c);
@@ -117,15 +117,15 @@ void VELLORAS::DELETEOBJECT()
 {
     // Nothing selected, or a selection that is not on the card: nothing to delete, and
     // the layout is left exactly as it was.
-    const int n = __GETLAYOUTBYOBJECT(OSELEDIT);
+    const int n = __GETLAYOUTBYOBJECT(selected_);
     if (!n)
         return;
     QWidget *gone = ALAYOUT()[n].control()->widget();
     const QRect box = gone->geometry();
     slots_.setControl(n, nullptr);
-    OSELEDIT = nullptr;
+    selected_ = nullptr;
     delete gone;
-    OUTOFOBJECTS = false;
+    outOfObjects_ = false;
     // The objects behind it move up a slot; every control is made again with the id of
     // its new slot.
     document_.remove(n);
@@ -152,7 +152,7 @@ void VELLORAS::ADDDESC90() { ADDDESCFIELD(QStringLiteral("CLD")); }
 
 void VELLORAS::ADDDESCFIELD(const QString &typeCode)
 {
-    const QPoint at = rotatablePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
+    const QPoint at = rotatablePlacement(addPoint_, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     // No slot free: nothing added, nothing changed.
     if (!slot)
@@ -248,7 +248,7 @@ void VELLORAS::NUMBERCENTER() { align(*this, QLatin1Char('C')); }
 
 bool VELLORAS::ADDTIMAGE()
 {
-    const QPoint at = imagePlacement(OADPOINT, endX_, topY_, margin_, cardGeometry().allowance());
+    const QPoint at = imagePlacement(addPoint_, endX_, topY_, margin_, cardGeometry().allowance());
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;

@@ -27,7 +27,7 @@ MULTIRICH *VELLORAS::selectedRichText() const
 {
     if (!LTEDIT())
         return nullptr;
-    auto *field = qobject_cast<MULTIRICH *>(OSELEDIT.widget());
+    auto *field = qobject_cast<MULTIRICH *>(selected_.widget());
     return field && __GETLAYOUTBYOBJECT(field) ? field : nullptr;
 }
 

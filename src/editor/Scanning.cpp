@@ -92,7 +92,7 @@ struct ScanSpan
 void VELLORAS::SCANNEW()
 {
     int slot = 0;
-    objects::ACONTROL *target = scanTargetOf(*this, OSELEDIT, slot);
+    objects::ACONTROL *target = scanTargetOf(*this, selected_, slot);
     if (!target || !scanner_)
         return;
     // One scan at a time in the whole program: a second one would run its modal loop
@@ -139,7 +139,7 @@ void VELLORAS::SCANSAVE(quintptr hDib)
     // The object the scan began with, while it is still on the card: the picture stays
     // in the image folder in any case.
     int slot = 0;
-    if (scanTargetOf(*this, scanning_ ? scanTarget_.get() : OSELEDIT.get(), slot))
+    if (scanTargetOf(*this, scanning_ ? scanTarget_.get() : selected_.get(), slot))
         takePicture(slot, target);
 }
 

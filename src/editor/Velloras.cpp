@@ -549,7 +549,7 @@ int VELLORAS::__GETOPENLAYOUTNO()
 {
     const int n = slots_.firstFree();
     if (!n)
-        OUTOFOBJECTS = true;
+        outOfObjects_ = true;
     return n;
 }
 
@@ -667,7 +667,7 @@ void VELLORAS::EDITFORM()
 bool VELLORAS::EDITBACK()
 {
     if (!__ISBACKGROUND()) {
-        if (OUTOFOBJECTS) {
+        if (outOfObjects_) {
             warn(this, QStringLiteral("Background can not be selected."), QStringLiteral("No image objects available."));
             return false;
         }
@@ -852,7 +852,7 @@ void VELLORAS::EDITFOCUSCHANGE(QWidget *control, bool gained)
         return;
     if (gained && control->isVisible() && LTEDIT()) {
         if (auto *object = dynamic_cast<ObjectControl *>(control))
-            OSELEDIT = object;
+            selected_ = object;
     }
     if (auto *field = qobject_cast<objects::MULTIRICH *>(control)) {
         // Being edited it is opaque, so the text typed is seen against white.
@@ -885,13 +885,13 @@ void VELLORAS::takeFieldContent(const ObjectControl *control)
 
 void VELLORAS::ALLSELECT()
 {
-    if (auto *field = qobject_cast<QTextEdit *>(OSELEDIT.widget()))
+    if (auto *field = qobject_cast<QTextEdit *>(selected_.widget()))
         field->selectAll();
 }
 
 void VELLORAS::CLEAR()
 {
-    if (auto *field = qobject_cast<QTextEdit *>(OSELEDIT.widget()))
+    if (auto *field = qobject_cast<QTextEdit *>(selected_.widget()))
         field->textCursor().removeSelectedText();
 }
 

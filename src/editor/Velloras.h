@@ -111,8 +111,13 @@ public:
     const CardDocument &document() const { return document_; }
     const QString &CFORMAT() const { return document_.format(); }
     const QString &CLAYOUT() const { return document_.layoutName(); }
-    objects::ControlPointer OSELEDIT;    // the selected object's control; empties when it goes
-    objects::ControlPointer OSELIMAGE;   // the image whose commands run; empties when it goes
+    // The selected object's control; empties when it goes. Selecting (SETRECT, a press
+    // on the card, a text field taking the focus in text mode) sets it, deleting the
+    // object clears it.
+    const objects::ControlPointer &OSELEDIT() const { return selected_; }
+    // The image whose commands run: the selected image or frame its menu was opened on
+    // by a right press; empties when it goes.
+    const objects::ControlPointer &OSELIMAGE() const { return selectedImage_; }
     // the open key's digit: -1 none, 0 picker, 1-5 recent entry
     int NKEY() const { return openKeyDigit_; }
     // The mode, kept here alone: what the window does with the mouse, what it paints,
@@ -125,7 +130,9 @@ public:
     bool LTEDIT() const { return mode_ == EditorMode::Text; }
     // last mouse press, canvas (bottom-up) coordinates
     const std::optional<QPoint> &OMDPOINT() const { return pressPoint_; }
-    std::optional<QPoint> OADPOINT;      // where new objects are placed
+    // Where new objects are placed: the right press that opened the add menu in select
+    // and background mode; every other press puts it back above the card's top.
+    const std::optional<QPoint> &OADPOINT() const { return addPoint_; }
     bool LCHANGE() const { return document_.changed(); }
     // The document's slots, each with the control that shows it.
     const LayoutSlots &ALAYOUT() const { return slots_; }
@@ -140,10 +147,12 @@ public:
     // canvas x of the card's right edge
     int NENDX() const { return endX_; }
     int NMARGIN() const { return margin_; }
-    bool OUTOFOBJECTS = false;           // every slot was found taken
+    // Every slot was found taken when an object was to be added; deleting an object
+    // clears it.
+    bool OUTOFOBJECTS() const { return outOfObjects_; }
 
     EditorHost &host() const { return host_; }
-    QObject *selectedObject() const { return OSELEDIT.widget(); }
+    QObject *selectedObject() const { return selected_.widget(); }
     // The rich-text field selected in text mode, or nullptr. A field no longer among the
     // card's objects is nothing the card keeps, so it counts as none.
     objects::MULTIRICH *selectedRichText() const;
@@ -464,6 +473,10 @@ private:
     void takeFieldContent(const objects::ObjectControl *control);
 
     // The window's state by the names above (their accessors).
+    objects::ControlPointer selected_;      // OSELEDIT
+    objects::ControlPointer selectedImage_; // OSELIMAGE
+    std::optional<QPoint> addPoint_;        // OADPOINT
+    bool outOfObjects_ = false;             // OUTOFOBJECTS
     bool viewOnly_ = false;
     EditorMode mode_ = EditorMode::Select;
     int openKeyDigit_ = 0;

@@ -231,15 +231,15 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Pair"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELIMAGE = e->ALAYOUT()[1].control();
-        e->OSELEDIT = e->ALAYOUT()[2].control();
-        QVERIFY(e->OSELIMAGE && e->OSELEDIT);
+        QVERIFY(chooseImage(*e, e->ALAYOUT()[1].control()));
+        QVERIFY(selectObject(*e, e->ALAYOUT()[2].control()));
+        QVERIFY(e->OSELIMAGE() && e->OSELEDIT());
         QCOMPARE(e->selectedObject(), e->ALAYOUT()[2].control()->widget());
         const QString descriptor = e->ALAYOUT()[1].descriptor.text();
 
         e->__RELOAD();
-        QVERIFY(!e->OSELIMAGE);
-        QVERIFY(!e->OSELEDIT);
+        QVERIFY(!e->OSELIMAGE());
+        QVERIFY(!e->OSELEDIT());
         QVERIFY(!e->selectedObject());
         e->SETOVER();
         e->SELECTIMAGE();
@@ -249,10 +249,10 @@ private slots:
         QCOMPARE(shown.size(), e->cardSize());
 
         // A control deleted by other means (the window closing) is let go of the same way.
-        e->OSELEDIT = e->ALAYOUT()[2].control();
-        QVERIFY(e->OSELEDIT);
+        QVERIFY(selectObject(*e, e->ALAYOUT()[2].control()));
+        QVERIFY(e->OSELEDIT());
         delete e->ALAYOUT()[2].control()->widget();
-        QVERIFY(!e->OSELEDIT);
+        QVERIFY(!e->OSELEDIT());
     }
 
     // A press on a rich-text field repaints every object of the card (a frame shows the
@@ -336,7 +336,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Empty"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OADPOINT = QPoint(30, 40);
+        rightPress(*e, QPoint(30, 40));
 
         QVERIFY(e->ADDIMAGE());
         QCOMPARE(e->ALAYOUT()[1].descriptor, ObjectDescriptor::newImage(30, 40));
@@ -370,7 +370,7 @@ private slots:
         }
         e->document().saved();
         QVERIFY(e->ADDIMAGE());
-        QVERIFY(e->OUTOFOBJECTS);
+        QVERIFY(e->OUTOFOBJECTS());
         QVERIFY(!e->LCHANGE());
         e->ADDRTEXTFIELD();
         QVERIFY(!e->LCHANGE()); // nothing added, nothing to save
@@ -394,21 +394,21 @@ private slots:
         QVERIFY(e);
         const QString before3 = e->ALAYOUT()[3].descriptor.text();
 
-        e->OSELIMAGE = e->ALAYOUT()[1].control();
+        QVERIFY(chooseImage(*e, e->ALAYOUT()[1].control()));
         e->SETUNDER();
         QCOMPARE(e->ALAYOUT()[1].descriptor.layerLetter(), QChar(u'U'));
         QVERIFY(e->LCHANGE());
-        e->OSELIMAGE = e->ALAYOUT()[2].control();
+        QVERIFY(chooseImage(*e, e->ALAYOUT()[2].control()));
         e->SETUNDER();
         e->SETOVER();
         QCOMPARE(e->ALAYOUT()[2].descriptor.layerLetter(), QChar(u'O'));
         QCOMPARE(e->ALAYOUT()[2].descriptor.text().left(71), imageDescriptor(70, 0, 60, 60, QLatin1Char('O')).left(71));
 
-        e->OSELIMAGE = e->ALAYOUT()[3].control();
-        e->SETUNDER();
+        // A text field opens no image menu: the picture chosen before stays the one.
+        QVERIFY(!chooseImage(*e, e->ALAYOUT()[3].control()));
+        QCOMPARE(e->OSELIMAGE().get(), e->ALAYOUT()[2].control());
         QCOMPARE(e->ALAYOUT()[3].descriptor.text(), before3);
         e->ALAYOUT()[2].control()->widget()->hide();
-        e->OSELIMAGE = e->ALAYOUT()[2].control();
         e->document().saved();
         e->SETUNDER();
         QCOMPARE(e->ALAYOUT()[2].descriptor.layerLetter(), QChar(u'O'));
@@ -442,8 +442,8 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turned"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELIMAGE = e->ALAYOUT()[1].control();
-        auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE.get());
+        QVERIFY(chooseImage(*e, e->ALAYOUT()[1].control()));
+        auto *t = dynamic_cast<objects::TCONTROL *>(e->OSELIMAGE().get());
         QCOMPARE(t != nullptr, frame);
 
         // Cancelled.
@@ -466,7 +466,7 @@ private slots:
         e->SELECTIMAGE();
         QCOMPARE(opened.boxes.count(kInvalid), 1);
         QCOMPARE(e->ALAYOUT()[1].descriptor.rotation(), 180);
-        QCOMPARE(e->OSELIMAGE->content(), old);
+        QCOMPARE(e->OSELIMAGE()->content(), old);
         if (t)
             QCOMPARE(t->ROTATION(), 180);
         QVERIFY(!e->LCHANGE());
@@ -474,7 +474,7 @@ private slots:
         // A picture: taken, turned back to none.
         files.choice = fresh;
         e->SELECTIMAGE();
-        QCOMPARE(e->OSELIMAGE->content(), fresh);
+        QCOMPARE(e->OSELIMAGE()->content(), fresh);
         QCOMPARE(e->ALAYOUT()[1].descriptor.column(ObjectDescriptor::kRotation), QStringLiteral("000"));
         if (t)
             QCOMPARE(t->ROTATION(), 0);

@@ -173,7 +173,7 @@ private slots:
         e->SETRECT(e->ALAYOUT()[3].control());
         QVERIFY(e->ORECT());
         img = e->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect box = e->OSELEDIT->widget()->geometry();
+        const QRect box = e->OSELEDIT()->widget()->geometry();
         const card::CardGeometry geometry = e->cardGeometry();
         const QRect frame = e->ORECT()->ORECT.toWidget(geometry);
         QCOMPARE(frame, box.adjusted(-2, -2, 2, 2));
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(handles[4].topLeft(), QPoint(frame.right() - 1, frame.top() - 2));
 
         QVERIFY(e->EDITBACK()); // nothing; the background picture is the one selected
-        QCOMPARE(e->OSELEDIT.get(), e->ALAYOUT()[2].control());
+        QCOMPARE(e->OSELEDIT().get(), e->ALAYOUT()[2].control());
         img = painted(*e);
         for (const QPoint p : {at(200, 250), at(160, 330), at(60, 140), at(220, 105)})
             QCOMPARE(rgb(img, p), kWhite);

@@ -208,7 +208,7 @@ private slots:
             controls += e->ALAYOUT()[n].control() != nullptr;
         QCOMPARE(controls, 42);
         QVERIFY(e->ADDIMAGE());
-        QVERIFY(e->OUTOFOBJECTS);
+        QVERIFY(e->OUTOFOBJECTS());
         QCOMPARE(e->canvas()->objectControls().size(), 42);
 
         const QImage preview = shownCard(*e);

@@ -101,7 +101,7 @@ struct Opened
     {
         return CanvasBox::fromWidget(e->ALAYOUT()[slot].control()->widget()->geometry(), e->cardGeometry());
     }
-    int selectedSlot() const { return e->OSELEDIT ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT) : 0; }
+    int selectedSlot() const { return e->OSELEDIT() ? e->__GETLAYOUTBYOBJECT(e->OSELEDIT()) : 0; }
 };
 
 // Answers the file chooser with a fixed choice (empty: Cancel) and keeps what it was
@@ -281,7 +281,7 @@ private slots:
             }
             QCOMPARE(o.e->NRECTNUM(), grabbed);
             QCOMPARE(o.e->OMDPOINT(), std::optional<QPoint>(o.up(presses.last())));
-            QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(QPoint(0, o.e->NTOPY() - 100)));
+            QCOMPARE(o.e->OADPOINT(), std::optional<QPoint>(QPoint(0, o.e->NTOPY() - 100)));
             if (slot) {
                 QVERIFY(o.e->ORECT());
                 QCOMPARE(o.selectedSlot(), slot);
@@ -570,7 +570,8 @@ private slots:
         case 4: o.e->FORMVIEW(); break;
         default: break;
         }
-        o.e->OUTOFOBJECTS = full;
+        if (full)
+            runOutOfObjects(*o.e);
         if (select != QPoint(-1, -1)) {
             o.press(select);
             o.release(select);
@@ -601,11 +602,11 @@ private slots:
             QVERIFY(!m.item(id));
         const bool image = menu == QLatin1String("IDMenu");
         if (image)
-            QCOMPARE(o.e->OSELIMAGE.get(), o.e->OSELEDIT.get());
+            QCOMPARE(o.e->OSELIMAGE().get(), o.e->OSELEDIT().get());
         if (menu == QLatin1String("DEMenu"))
             QCOMPARE(o.selectedSlot(), 5);
         // Where new objects go: the right-press point in select and background mode.
-        QCOMPARE(o.e->OADPOINT, std::optional<QPoint>(mode == 1 || mode == 3 ? at : QPoint(0, o.e->NTOPY() - 100)));
+        QCOMPARE(o.e->OADPOINT(), std::optional<QPoint>(mode == 1 || mode == 3 ? at : QPoint(0, o.e->NTOPY() - 100)));
     }
 
     // A chosen item runs its command in the editor once the popup has closed.
@@ -712,7 +713,7 @@ private slots:
                           o.e->canvas()->mapTo(o.e->canvas()->window(), inField));
         QCoreApplication::processEvents();
         QVERIFY(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(o.e->OSELEDIT.widget(), field);
+        QCOMPARE(o.e->OSELEDIT().widget(), field);
 
         // What is being edited shows: the field lies over the frame in text mode.
         o.e->ALLSELECT();
@@ -744,7 +745,7 @@ private slots:
         QCOMPARE(o.host.messages.last(), QString());
         o.press({110, 210}, Qt::RightButton);
         QCOMPARE(o.popups.templateName(), QStringLiteral("DEMenu"));
-        QCOMPARE(o.e->OSELEDIT.widget(), o.e->ALAYOUT()[2].control()->widget());
+        QCOMPARE(o.e->OSELEDIT().widget(), o.e->ALAYOUT()[2].control()->widget());
         o.release({110, 210}, Qt::RightButton);
     }
 
@@ -1003,7 +1004,8 @@ private slots:
         QVERIFY(k.e && m.e);
         QPoint inside = select;
         for (Opened *o : {&k, &m}) {
-            o->e->OUTOFOBJECTS = true;
+            runOutOfObjects(*o->e);
+            QVERIFY(o->e->OUTOFOBJECTS());
             if (mode == 3) {
                 QVERIFY(o->e->EDITBACK());
                 inside = QPoint(180, 50);
@@ -1030,9 +1032,9 @@ private slots:
         QCOMPARE(k.e->canvas()->objectControls().size(), 3);
         for (Opened *o : {&k, &m}) {
             QVERIFY(o->e->LCHANGE());
-            QVERIFY(!o->e->OUTOFOBJECTS);
+            QVERIFY(!o->e->OUTOFOBJECTS());
             QVERIFY(!o->e->ORECT());
-            QVERIFY(!o->e->OSELEDIT);
+            QVERIFY(!o->e->OSELEDIT());
             QCOMPARE(o->e->NMODE(), editor::EditorMode::Select);
         }
     }
@@ -1062,7 +1064,7 @@ private slots:
         // The selection let go by a press beside it: OSELEDIT stays, but nothing is selected.
         o.press({200, 20});
         o.release({200, 20});
-        QVERIFY(o.e->OSELEDIT && !o.e->ORECT());
+        QVERIFY(o.e->OSELEDIT() && !o.e->ORECT());
         QVERIFY(!o.e->cardKey(Qt::Key_Delete, Qt::NoModifier));
         unchanged();
         // Selected, but with Ctrl or Alt, or another key.

@@ -165,20 +165,21 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Five"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OUTOFOBJECTS = true;
+        runOutOfObjects(*e);
+        QVERIFY(e->OUTOFOBJECTS());
         QPointer<QWidget> gone = e->ALAYOUT()[slot].control()->widget();
-        e->OSELEDIT = e->ALAYOUT()[slot].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[slot].control()));
 
         e->DELETEOBJECT();
         QVERIFY(!gone);
-        QVERIFY(!e->OSELEDIT);
+        QVERIFY(!e->OSELEDIT());
         QCOMPARE(order(*e), after);
         for (int n = 5; n <= editor::LayoutSlots::kCount; ++n) {
             QVERIFY(e->ALAYOUT()[n].descriptor.isBlank());
             QVERIFY(e->ALAYOUT()[n].content.isEmpty());
             QVERIFY(!e->ALAYOUT()[n].control());
         }
-        QVERIFY(!e->OUTOFOBJECTS);
+        QVERIFY(!e->OUTOFOBJECTS());
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->NMODE(), EditorMode::Select);
         QCOMPARE(e->canvas()->objectControls().size(), 4);
@@ -215,7 +216,8 @@ private slots:
             controls << e->ALAYOUT()[n].control()->widget();
 
         e->DELETEOBJECT();
-        e->OSELEDIT = e->ALAYOUT()[2].control(); // hidden in preview: not on the card
+        // Selected in select mode, then hidden by preview: not on the card.
+        QVERIFY(selectObject(*e, e->ALAYOUT()[2].control()));
         e->DELETEOBJECT();
         QCOMPARE(order(*e), before);
         for (int n = 1; n <= 5; ++n)
@@ -327,7 +329,7 @@ private slots:
         QVERIFY(e);
         QCOMPARE(e->LBSBAR(), scrollBar);
         QCOMPARE(e->document().add(ObjectDescriptor::newImage(0, 0)), 1); // slot 2 is the first free one
-        e->OADPOINT = QPoint(60, 200);
+        rightPress(*e, QPoint(60, 200));
         if (right)
             e->ADDDESC270();
         else
@@ -359,7 +361,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         fillAllSlots(*e);
-        e->OADPOINT = QPoint(10, 10);
+        rightPress(*e, QPoint(10, 10));
         QStringList before;
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
             before << e->ALAYOUT()[n].descriptor.text();
@@ -368,7 +370,7 @@ private slots:
         QVERIFY(e->ADDTIMAGE());
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
             QCOMPARE(e->ALAYOUT()[n].descriptor.text(), before[n - 1]);
-        QVERIFY(e->OUTOFOBJECTS);
+        QVERIFY(e->OUTOFOBJECTS());
         QVERIFY(!e->LCHANGE());
         QVERIFY(e->canvas()->objectControls().isEmpty());
     }
@@ -406,7 +408,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString descriptor = e->ALAYOUT()[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
 
         e->DESCEDIT();
         QCOMPARE(e->ALAYOUT()[1].content, stored);
@@ -448,7 +450,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString before = e->ALAYOUT()[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
 
         e->NUMFONT();
         QCOMPARE(fonts.asked, 1);
@@ -476,7 +478,7 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         const QString before = e->ALAYOUT()[4].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT()[4].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[4].control()));
         e->NUMBERLEFT();
         const QString once = e->ALAYOUT()[4].descriptor.text();
         e->NUMBERLEFT();
@@ -492,7 +494,7 @@ private slots:
 
         e->document().saved();
         const QString picture = e->ALAYOUT()[1].descriptor.text();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         e->NUMBERLEFT();
         e->DESCEDIT();
         e->NUMFONT();
@@ -527,7 +529,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Turn"), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         for (const QString &angle : sequence) {
             e->IMAGEROTATE();
             QCOMPARE(e->ALAYOUT()[1].descriptor.column(ObjectDescriptor::kRotation), angle);
@@ -570,13 +572,13 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
         // A text field selected: neither command does anything.
-        e->OSELEDIT = e->ALAYOUT()[2].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[2].control()));
         e->IMAGESTRETCH();
         e->IMAGEROTATE();
         QCOMPARE(e->ALAYOUT()[1].descriptor.text(), d);
         QVERIFY(!e->LCHANGE());
 
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         for (const QChar letter : sequence) {
             e->IMAGESTRETCH();
             QCOMPARE(e->ALAYOUT()[1].descriptor.letter(ObjectDescriptor::kLetter73), letter);
@@ -608,7 +610,7 @@ private slots:
         OpenedEditor opened(QStringLiteral("PC01"), emptyLayout(), OpenMode::Select);
         VELLORAS *e = opened.e;
         QVERIFY(e);
-        e->OADPOINT = point;
+        rightPress(*e, point);
         QVERIFY(e->ADDTIMAGE());
         const QString expected = blanks(51) + QString::number(placed.x()).rightJustified(5, u'0')
                                  + QString::number(placed.y()).rightJustified(5, u'0') + "0005000050" + "OST" + blanks(5) + "I";
@@ -637,20 +639,20 @@ private slots:
         VELLORAS *e = opened.e;
         QVERIFY(e);
 
-        e->OADPOINT = QPoint(20, 300);
+        rightPress(*e, QPoint(20, 300));
         QVERIFY(e->ADDTIMAGE());
-        e->OADPOINT = QPoint(100, 200);
+        rightPress(*e, QPoint(100, 200));
         e->ADDDESC90();
-        e->OSELEDIT = e->ALAYOUT()[2].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[2].control()));
         e->DESCEDIT();
         e->NUMBERRIGHT();
-        e->OADPOINT = QPoint(150, 20);
+        rightPress(*e, QPoint(150, 20));
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->takePicture(3, picture));
-        e->OSELEDIT = e->ALAYOUT()[3].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[3].control()));
         e->IMAGEROTATE();
         e->IMAGESTRETCH();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         e->IMAGEROTATE();
         QVERIFY(e->SAVE());
         QVERIFY(!e->LCHANGE());

@@ -4,6 +4,7 @@
 // real tables, with the field's RTF saved and read back from the layout record.
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "card/ObjectDescriptor.h"
 #include "editor/DialogDriver.h"
@@ -158,7 +159,9 @@ struct VersesCard
     VELLORAS *e = nullptr;
     MULTIRICH *field = nullptr;
 
-    bool open(const QString &fill = blanks(9), const QString &content = kVerses)
+    // Opened in text mode with the field taking the keyboard (focused), or with the focus
+    // gone elsewhere, so that no field is selected.
+    bool open(const QString &fill = blanks(9), const QString &content = kVerses, bool focused = true)
     {
         const QString picture = writePicture(folder.path(QStringLiteral("p.bmp")), solidPicture(8, 8, qRgb(0, 120, 0)));
         addLayout(QStringLiteral("PC01"), QStringLiteral("Verses"), QStringLiteral("2024010110:00:00"),
@@ -173,7 +176,8 @@ struct VersesCard
         field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control());
         if (!field)
             return false;
-        e->OSELEDIT = field;
+        if (focused)
+            e->EDITFOCUSCHANGE(field, true);
         e->document().saved();
         return true;
     }
@@ -325,15 +329,15 @@ private slots:
         ColourScript colours(card.host);
         colours.answer = QColor(0, 128, 0);
         FontDialogScript fonts;
-        QVERIFY(card.open(QStringLiteral("200200200")));
+        QVERIFY(card.open(QStringLiteral("200200200"), kVerses, selected != QLatin1String("none")));
         card.select(0, 16);
         if (selected == QLatin1String("image")) {
-            card.e->OSELEDIT = card.e->ALAYOUT()[2].control();
+            QVERIFY(selectObject(*card.e, card.e->ALAYOUT()[2].control()));
         } else if (selected == QLatin1String("none")) {
-            card.e->OSELEDIT = nullptr;
+            QVERIFY(!card.e->OSELEDIT());
         } else {
             card.e->EDITLAYOUT();
-            card.e->OSELEDIT = card.field;
+            QVERIFY(selectObject(*card.e, card.field));
         }
         card.host.font.NALIGN = 3;
         const QString content = card.field->content();
@@ -612,12 +616,12 @@ private slots:
         MULTIRICH *field = card.field;
         if (how == QLatin1String("added")) {
             card.e->EDITLAYOUT();
-            card.e->OADPOINT = QPoint(60, 300);
+            rightPress(*card.e, QPoint(60, 300));
             card.e->ADDRTEXTFIELD();
             field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT()[3].control());
         } else if (how == QLatin1String("reloaded")) {
             card.e->EDITLAYOUT();
-            card.e->OSELEDIT = card.e->ALAYOUT()[1].control();
+            QVERIFY(selectObject(*card.e, card.e->ALAYOUT()[1].control()));
             card.e->MOVETOFRONT(); // the controls are made again from the slots
             field = dynamic_cast<MULTIRICH *>(card.e->ALAYOUT()[1].control());
         }
@@ -629,7 +633,7 @@ private slots:
         QVERIFY(field->content().isEmpty());
         QVERIFY(QTest::qWaitForWindowExposed(&card.area));
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        card.e->OSELEDIT = field;
+        QCOMPARE(card.e->OSELEDIT().widget(), field); // the click gave it the focus
         card.e->ALLSELECT(); // the menu's "&Select All" in an empty field moves no caret
         QTest::keyClicks(field, QStringLiteral("Ave"));
         QCOMPARE(field->toPlainText(), QStringLiteral("Ave"));

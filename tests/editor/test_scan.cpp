@@ -144,7 +144,7 @@ struct OpenedScans : OpenedEditor
     OpenedScans() : OpenedEditor(QStringLiteral("PC01"), QStringLiteral("Scans"), OpenMode::Select)
     {
         if (e)
-            e->OSELEDIT = pictureOf(*e);
+            selectObject(*e, pictureOf(*e));
     }
 };
 
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(qRed(shown.pixel(5, 5)), bits == 8 ? qGray(kRed) : 255);
         QCOMPARE(qBlue(shown.pixel(60, 40)), bits == 8 ? qGray(kBlue) : 255);
         QVERIFY(e->LCHANGE());
-        QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(picture));
+        QCOMPARE(e->OSELEDIT().get(), static_cast<objects::ObjectControl *>(picture));
         QCOMPARE(e->NMODE(), editor::EditorMode::Select);
     }
 
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(!e->scanning());
         QVERIFY(e->isEnabled());
         QVERIFY(e->isVisible());
-        QCOMPARE(e->OSELEDIT.get(), static_cast<objects::ObjectControl *>(pictureOf(*e)));
+        QCOMPARE(e->OSELEDIT().get(), static_cast<objects::ObjectControl *>(pictureOf(*e)));
         QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
     }
@@ -327,7 +327,12 @@ private slots:
         twain.queueImages(1);
         Opened o;
         QVERIFY(o.e);
-        o.e->OSELEDIT = slot ? o.e->ALAYOUT()[slot].control() : nullptr;
+        if (slot) {
+            QVERIFY(selectObject(*o.e, o.e->ALAYOUT()[slot].control()));
+        } else {
+            o.e->__RELOAD(); // the controls made again: the selected one is gone
+            QVERIFY(!o.e->OSELEDIT());
+        }
         SaveAs save;
         save.paths = {o.c.folder.path(QStringLiteral("assets/new.bmp"))};
         o.e->SCANNEW();
@@ -371,7 +376,7 @@ private slots:
         if (!preview)
             e->EDITLAYOUT();
         if (slot)
-            e->OSELEDIT = e->ALAYOUT()[slot].control();
+            QVERIFY(selectObject(*e, e->ALAYOUT()[slot].control()));
         SaveAs save;
         save.paths = {c.folder.path(QStringLiteral("assets/new.bmp"))};
         e->SCANNEW();
@@ -399,7 +404,8 @@ private slots:
         BoxScript &boxes = o.boxes;
         VELLORAS *e = o.e;
         auto *stray = new objects::ACONTROL(e->canvas(), 4199, QRect(0, 0, 20, 20));
-        e->OSELEDIT = stray;
+        stray->show();
+        QVERIFY(selectObject(*e, stray));
         SaveAs save;
         e->SCANNEW();
         QCOMPARE(save.asked, 0);
@@ -616,7 +622,7 @@ private slots:
         QPointer<VELLORAS> e = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Blank")));
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         {
             SaveAs save;
             save.paths = {folder.dir.filePath(QStringLiteral("assets/Scanned.bmp"))};

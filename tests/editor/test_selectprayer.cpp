@@ -4,6 +4,7 @@
 #include "../prayers/support_prayers.h"
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "editor/DialogDriver.h"
 #include "objects/MultiRich.h"
@@ -73,11 +74,13 @@ struct PrayerCard
         boxes.boxes.clear();
         return field != nullptr;
     }
-    // Text mode with the field being edited, the caret inside its text.
-    void editText()
+    // Text mode with the field being edited, the caret inside its text; unfocused, the
+    // keyboard is elsewhere and no field is selected.
+    void editText(bool focused = true)
     {
         e->EDITFORM();
-        e->OSELEDIT = field;
+        if (focused)
+            e->EDITFOCUSCHANGE(field, true);
         QTextCursor caret(field->document());
         caret.setPosition(3);
         field->setTextCursor(caret);
@@ -189,12 +192,12 @@ private slots:
         QFETCH(QStringList, asked);
         PrayerCard card;
         QVERIFY(card.open(emptyTable));
-        card.editText();
+        card.editText(state != QLatin1String("none"));
         if (state == QLatin1String("none"))
-            card.e->OSELEDIT = nullptr;
+            QVERIFY(!card.e->OSELEDIT());
         if (state == QLatin1String("select")) {
             card.e->EDITLAYOUT();
-            card.e->OSELEDIT = card.field;
+            QVERIFY(selectObject(*card.e, card.field));
             card.e->document().saved();
         }
         // "not saved" answers No, "saved" Yes.

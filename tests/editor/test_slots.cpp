@@ -94,11 +94,11 @@ private slots:
             ++added;
         QCOMPARE(added, LayoutSlots::kCount);
         QCOMPARE(e.__GETOPENLAYOUTNO(), 0);
-        QVERIFY(e.OUTOFOBJECTS);
+        QVERIFY(e.OUTOFOBJECTS());
         e.document().remove(7);
         QCOMPARE(e.__GETOPENLAYOUTNO(), 42);
         QCOMPARE(e.ALAYOUT()[7].descriptor, tagged(QLatin1Char('A' + 7)));
-        QVERIFY(e.OUTOFOBJECTS); // only the delete command clears it
+        QVERIFY(e.OUTOFOBJECTS()); // only the delete command clears it
 
         // A slot whose control is gone but whose descriptor is kept is still taken.
         editor::CardDocument document;

@@ -17,6 +17,7 @@
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_shell.h"
 
 #include <QAction>
@@ -512,8 +513,12 @@ private slots:
         QVERIFY(e);
         if (button)
             press(*shell, button);
-        objects::ObjectControl *before = e->ALAYOUT()[1].control();
-        e->OSELEDIT = before;
+        // Background mode selected its picture on entering; elsewhere the first object is
+        // selected as the mode lets the user.
+        if (e->NMODE() != editor::EditorMode::Background)
+            QVERIFY(testsupport::selectObject(*e, e->ALAYOUT()[1].control()));
+        objects::ObjectControl *before = e->OSELEDIT();
+        QVERIFY(before);
         // The field is shown for the focus event to count; only text mode shows it
         // enabled and lets the user give it the focus.
         objects::MULTIRICH *second = field(*e, 3);
@@ -525,7 +530,7 @@ private slots:
             QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
             QApplication::sendEvent(second, &in);
         }
-        QCOMPARE(e->OSELEDIT.widget(), selects ? static_cast<QWidget *>(second) : before->widget());
+        QCOMPARE(e->OSELEDIT().widget(), selects ? static_cast<QWidget *>(second) : before->widget());
         e->document().saved();
     }
 
@@ -559,7 +564,7 @@ private slots:
         QCOMPARE(seeThrough(), !coloured);
 
         f->setFocus(Qt::TabFocusReason);
-        QCOMPARE(e->OSELEDIT.widget(), f);
+        QCOMPARE(e->OSELEDIT().widget(), f);
         QVERIFY(!transparentStyle());
         QVERIFY(!seeThrough());
         QCOMPARE(f->palette().color(QPalette::Base), coloured ? QColor(255, 255, 0) : QColor(Qt::white));
@@ -644,6 +649,14 @@ private slots:
         shell->menu()->item(13003)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
+        // With the user in another window text mode gives no field the keyboard, and so
+        // selects none.
+        QWidget elsewhere;
+        if (!selected) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        }
         press(*shell, shell::IDT_EDITFORM);
         objects::MULTIRICH *f = field(*e, 2);
         QTextCursor c(f->document());
@@ -651,9 +664,9 @@ private slots:
         c.setPosition(16, QTextCursor::KeepAnchor);
         f->setTextCursor(c);
         if (!selected)
-            e->OSELEDIT = nullptr;
+            QVERIFY(!e->OSELEDIT());
         else
-            QCOMPARE(e->OSELEDIT.widget(), f);
+            QCOMPARE(e->OSELEDIT().widget(), f);
         QAction *action = f->CONTEXTMENU()->item(item);
         QVERIFY(action);
         action->trigger();

@@ -23,6 +23,7 @@
 #include "shell/App.h"
 #include "shell/ShellWindow.h"
 #include "shell/upkeep/RecentSelections.h"
+#include "support_opened.h"
 #include "support_program.h"
 #include "support_seams.h"
 #include "support_shell.h"
@@ -719,7 +720,8 @@ private slots:
         shell->menu()->item(13001)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
-        e->OUTOFOBJECTS = full;
+        if (full)
+            testsupport::runOutOfObjects(*e);
         QCOMPARE(e->EDITBACK(), entered);
         QCOMPARE(boxes.count(question), full ? 0 : 1);
         QCOMPARE(boxes.count(warning), full ? 1 : 0);
@@ -762,7 +764,7 @@ private slots:
         auto *field = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT()[2].control()->widget());
         QVERIFY(field);
         shell->OACTIVE = e; // as its activation makes it
-        e->OSELEDIT = e->ALAYOUT()[2].control();
+        QVERIFY(testsupport::selectObject(*e, e->ALAYOUT()[2].control()));
 
         // "Requiem" selected, and struck out for the test's sake.
         QTextCursor c(field->document());
@@ -812,7 +814,7 @@ private slots:
         QVERIFY(e->ALAYOUT()[2].control()->content().contains(chosenFace));
 
         // A rotatable text selected: the toolbar's state changes, no field does.
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(testsupport::selectObject(*e, e->ALAYOUT()[1].control()));
         const QString before = e->ALAYOUT()[2].control()->content();
         size->setCurrentIndex(size->findText(QStringLiteral("36")));
         emit size->activated(size->currentIndex());

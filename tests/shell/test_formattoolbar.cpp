@@ -150,7 +150,7 @@ private slots:
         testsupport::DialogScript dialogs;
         Editing e = openInTextMode();
         QVERIFY(e.field);
-        QCOMPARE(e.editor->OSELEDIT.widget(), e.field);
+        QCOMPARE(e.editor->OSELEDIT().widget(), e.field);
         QCOMPARE(e.shell->OACTIVE.data(), e.editor);
         QCOMPARE(e.shell->fontState().SFACE, kFace);
         QCOMPARE(e.shell->fontState().NPTS, 10);

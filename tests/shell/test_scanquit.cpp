@@ -12,6 +12,7 @@
 #include "shell/ShellWindow.h"
 #include "support_card.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_shell.h"
 #include "support_twain.h"
 
@@ -100,7 +101,7 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(testsupport::selectObject(*e, e->ALAYOUT()[1].control()));
 
         bool heldDuring = false;
         SaveDialog dialog;
@@ -156,7 +157,7 @@ private slots:
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         e->EDITLAYOUT();
-        e->OSELEDIT = e->ALAYOUT()[1].control();
+        QVERIFY(testsupport::selectObject(*e, e->ALAYOUT()[1].control()));
 
         bool closed = true;
         SaveDialog dialog;

@@ -14,9 +14,14 @@
 
 #include <memory>
 
+class QPoint;
+
 namespace editor {
 class VELLORAS;
 enum class EditorMode;
+}
+namespace objects {
+class ObjectControl;
 }
 
 namespace testsupport {
@@ -52,5 +57,27 @@ public:
 // Puts the editor in a mode by the command the toolbar runs for it (background mode:
 // EDITBACK, which asks to add a background when the card has none).
 void enterMode(editor::VELLORAS &e, editor::EditorMode mode);
+
+// Selects the control as the user does in the editor's mode: in select and background
+// mode by the rectangle around it (SETRECT, what a press on it does), in text mode by
+// the field taking the keyboard focus. Preview shows no objects to select: there the
+// object is selected in select mode first and preview entered again. False when the
+// control ended up not selected (a hidden one, none).
+bool selectObject(editor::VELLORAS &e, objects::ObjectControl *control);
+
+// The right press on the card at a canvas point (bottom-up) and its release: where new
+// objects go in select and background mode (OADPOINT), and, on a selected picture, the
+// image its menu runs for (OSELIMAGE). The menu the press opens is closed unseen.
+void rightPress(editor::VELLORAS &e, const QPoint &point);
+
+// The picture whose image commands run (OSELIMAGE), as the user chooses it: selected,
+// then its menu opened by a right press on it (select and background mode). False when
+// it did not become the one.
+bool chooseImage(editor::VELLORAS &e, objects::ObjectControl *control);
+
+// Fills every free slot through the document, lets the add command find the card full
+// (OUTOFOBJECTS) and takes the filling out again: the card and its changed state are as
+// they were, and the editor still remembers running out of objects.
+void runOutOfObjects(editor::VELLORAS &e);
 
 } // namespace testsupport
