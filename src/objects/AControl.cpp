@@ -3,6 +3,7 @@
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "render/ObjectPainters.h"
 
 #include <QMouseEvent>
 
@@ -45,6 +46,27 @@ void ACONTROL::setContent(const QString &content)
     imageFile_ = path;
     IMAGE()->CREATEFROMFILE(path);
     IMAGE()->USEGDI(true);
+}
+
+void ACONTROL::__DRAWCONTROL(QPainter &painter)
+{
+    if (contentsRect() != rect().adjusted(1, 1, -1, -1)) {
+        KIVPAINTLIBCTRL::__DRAWCONTROL(painter);
+        return;
+    }
+    __DRAWBACKGROUNDDC(painter);
+    if (!ISVALID())
+        return;
+    const KIVPAINTLIB &image = *IMAGE();
+    const platform::imaging::Image &shown = image.PDIBOBJECT();
+    render::PictureSource source;
+    source.shown = shown;
+    source.fitFrom = shown.size();
+    source.fits = IMAGEFIT();
+    source.opaque = !image.ISTRANSPARENT() && shown.hasAlpha();
+    // The painter counts from the client area's corner, inside the border.
+    render::drawPicture(painter, render::PictureKind::Plain, render::PicturePlacement::EditMode,
+                        QRect(QPoint(-1, -1), size()), source);
 }
 
 void ACONTROL::mousePressEvent(QMouseEvent *event)

@@ -43,6 +43,11 @@ public:
     QString content() const override { return FILENAME(); }
     void setContent(const QString &content) override;
 
+    // A card's picture (the control with its thin border) is drawn by the picture
+    // painter in its edit-mode placement; the image library's (without) as every image
+    // view control draws.
+    void __DRAWCONTROL(QPainter &painter) override;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 

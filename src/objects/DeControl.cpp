@@ -45,27 +45,11 @@ void DECONTROL::DRAW(QPainter &painter)
 {
     const QRect client = rect();
     painter.fillRect(client, kBoxColour);
-    const bool right = CROT == QLatin1String("R");
-    if (!right && CROT != QLatin1String("L"))
-        return;
-    const render::RotatedFont font = render::ROTFONT(CFNT, right ? 2700 : 900);
-    const double alignOffset = CALIGN == QLatin1String("L") ? 0 : CALIGN == QLatin1String("R") ? 1 : 0.5;
-    const int h = client.height();
-    const int bottom = client.height();
-    double x = right ? client.width() - 2 : 2;
-    int y;
-    if (right)
-        y = CALIGN == QLatin1String("L") ? 2 : CALIGN == QLatin1String("R") ? bottom - 2 : bottom - h / 2;
-    else
-        y = CALIGN == QLatin1String("L") ? bottom - 2 : CALIGN == QLatin1String("R") ? 2 : bottom - h / 2;
-    painter.save();
-    painter.setPen(card::fontspec::colour(CFNT));
-    for (const QString &line : render::rotatableLines(CTEXT)) {
-        render::drawTurnedLine(painter, font, QPointF(x, y), line, alignOffset);
-        const int height = render::GETTXHGT(font.font, line);
-        x += right ? -height : height;
-    }
-    painter.restore();
+    // Only the single letters mean a side or an alignment; anything else is no side
+    // (nothing drawn) and the centre.
+    const QChar side = CROT.size() == 1 ? CROT.front() : QChar();
+    const QChar align = CALIGN.size() == 1 ? CALIGN.front() : QChar(u'C');
+    render::drawRotatableText(painter, client, CFNT, align, side, CTEXT, render::PicturePlacement::EditMode);
 }
 
 void DECONTROL::setContent(const QString &content)

@@ -4,6 +4,7 @@
 #include "objects/TControl.h"
 #include "platform/runtime/Error.h"
 #include "render/ImageDrawing.h"
+#include "render/ObjectPainters.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -47,17 +48,7 @@ int GETZOOMHEIGHT(const ObjectControl *control)
 
 QSize DIBFITTOWINDOWSIZE(const QSize &picture, const QSize &clientArea)
 {
-    if (picture.width() <= 0 || picture.height() <= 0)
-        return QSize(0, 0);
-    const double boxWidth = clientArea.width() + 1;
-    const double boxHeight = clientArea.height() + 1;
-    double scale = 1.0;
-    if (picture.width() > boxWidth || picture.height() > boxHeight) {
-        if (boxWidth <= 0 || boxHeight <= 0)
-            return QSize(0, 0);
-        scale = 1.0 / std::max(picture.width() / boxWidth, picture.height() / boxHeight);
-    }
-    return QSize(int(scale * picture.width()), int(scale * picture.height()));
+    return render::windowFitSize(picture, clientArea);
 }
 
 void DIBSHOWFITTOWINDOWINDC(const Image &picture, const QWidget *window, QPainter &painter)

@@ -130,19 +130,17 @@ QImage TCONTROL::__DRAW(const QImage &card, QPoint cardOrigin)
     }
     if (!picture_.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (fit_) {
-            // Scaled down to fit by the smaller ratio, never enlarged; the unturned size
-            // decides, and the turned picture is fitted into that rectangle.
-            const int iw = IMAGEWIDTH(), ih = IMAGEHEIGHT();
-            if (iw > 0 && ih > 0) {
-                const double rv = ih > nH ? double(nH) / ih : 1.0;
-                const double rh = iw > nW ? double(nW) / iw : 1.0;
-                const double r = std::min(rv, rh);
-                render::detail::stretchKeyed(painter, 0, 0, int(iw * r), int(ih * r), *cache_, frameFile_, rotation_);
-            }
-        } else {
-            render::detail::stretchKeyed(painter, 0, 0, nW, nH, *cache_, frameFile_, rotation_);
-        }
+        // The fit is worked out from the unturned picture; the turned one is drawn into
+        // that rectangle.
+        render::PictureSource source;
+        source.cache = cache_;
+        source.file = frameFile_;
+        source.rotation = rotation_;
+        source.fitFrom = QSize(IMAGEWIDTH(), IMAGEHEIGHT());
+        source.fits = fit_;
+        // The painter counts from the client area's corner, inside a one-pixel border.
+        render::drawPicture(painter, render::PictureKind::Frame, render::PicturePlacement::EditMode,
+                            QRect(QPoint(-1, -1), QSize(nW + 2, nH + 2)), source);
     }
     return client;
 }

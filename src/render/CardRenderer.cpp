@@ -1,6 +1,7 @@
 #include "render/CardRenderer.h"
 
 #include "render/ImageDrawing.h"
+#include "render/ObjectPainters.h"
 #include "render/PictureFiles.h"
 #include "render/TextDrawing.h"
 #include "platform/rtf/RichText.h"
@@ -111,49 +112,30 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
                 continue;
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 
-            const QRect box = card_.placeOf(row);
-            const int X = box.x(), top = box.y(), W = box.width(), H = box.height();
-            const bool fits = descriptor.fits();
             const int rotation = descriptor.rotation();
-            // A plain picture is drawn as its image object holds it, already turned.
-            Image shown;
-            if (plain && pass != QLatin1Char('B'))
-                shown = shownPicture(cache_, file, rotation);
-            // The size a fitted picture is worked out from: a plain picture as shown, a
-            // frame's picture unturned. A fitted picture of no size draws nothing at all.
-            QSize fitted;
-            if (fits) {
-                const QSize picture = plain ? (pass == QLatin1Char('B') ? shownPicture(cache_, file, rotation).size() : shown.size())
-                                            : cache_.turned(file, 0).size();
-                fitted = fittedSize(box.size(), picture);
-            }
-            const int zW = fitted.width(), zH = fitted.height();
-            if (fits && (zW <= 0 || zH <= 0))
+            PictureKind kind = PictureKind::Plain;
+            if (pass == QLatin1Char('B'))
+                kind = PictureKind::Background;
+            else if (descriptor.isFrame())
+                kind = PictureKind::Frame;
+            // Another frame shows as its keyed picture; this one never draws itself.
+            if (kind == PictureKind::Frame && row == layers.exceptSlot)
                 continue;
-
-            const bool printed = layers.placement == PicturePlacement::Printed;
-            if (pass == QLatin1Char('B')) {
-                if (fits)
-                    detail::stretchAnded(painter, X + 1, top + 1, zW, zH + 1, cache_, file, rotation);
-                else
-                    detail::stretchAnded(painter, X + 1, top + 1, W, H + 1, cache_, file, rotation);
-            } else if (descriptor.isFrame()) {
-                // Another frame shows as its keyed picture; this one never draws itself.
-                if (row == layers.exceptSlot)
-                    continue;
-                const int w = fits ? zW : W, h = fits ? zH : H;
-                if (printed)
-                    detail::stretchKeyed(painter, X + 1, top - 1, w, h, cache_, file, rotation);
-                else
-                    detail::stretchKeyed(painter, X + 1, top - 2, w, h + 1, cache_, file, rotation);
-            } else if (plain && !shown.isNull()) {
-                if (printed)
-                    detail::stretchPlain(painter, X + 1, top - 2, fits ? zW : W, fits ? zH : H, cache_, file, rotation, shown);
-                else if (fits)
-                    detail::stretchPlain(painter, X + 2, top, zW, zH, cache_, file, rotation, shown);
-                else
-                    detail::stretchPlain(painter, X + 2, top, W - 2, H - 2, cache_, file, rotation, shown);
-            }
+            PictureSource source;
+            source.cache = &cache_;
+            source.file = file;
+            source.rotation = rotation;
+            source.fits = descriptor.fits();
+            // A plain picture is drawn as its image object holds it, already turned.
+            if (kind == PictureKind::Plain)
+                source.shown = shownPicture(cache_, file, rotation);
+            // The size a fitted picture is worked out from: a plain picture as shown, a
+            // frame's picture unturned.
+            if (source.fits)
+                source.fitFrom = plain ? (kind == PictureKind::Background ? shownPicture(cache_, file, rotation).size()
+                                                                          : source.shown.size())
+                                       : cache_.turned(file, 0).size();
+            drawPicture(painter, kind, layers.placement, card_.placeOf(row), source);
         }
     }
 }

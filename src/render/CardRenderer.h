@@ -14,21 +14,12 @@
 //
 // The printed card (and the preview, which shows what prints) places the pictures one
 // way; a frame composing the card beneath itself has always placed them another way,
-// and its view keeps that placement (CardLayers::placement):
-//
-//   pass, object          drawn from          printed                      beneath a frame
-//   "B", fitted           the file ANDed in   X+1, top+1, zW x (zH+1)      the same
-//   "B"                   the file ANDed in   X+1, top+1, W x (H+1)        the same
-//   other, frame, fitted  the file keyed      X+1, top-1, zW x zH          X+1, top-2, zW x (zH+1)
-//   other, frame          the file keyed      X+1, top-1, W x H            X+1, top-2, W x (H+1)
-//   other, fitted         the picture shown   X+1, top-2, zW x zH          X+2, top, zW x zH
-//   other                 the picture shown   X+1, top-2, W x H            X+2, top, (W-2) x (H-2)
-//
-// X, top, W, H: the box; zW x zH: the fitted size; "the picture shown" is a plain
-// picture as its image object shows it (decoded, turned by the descriptor's rotation);
-// a file is turned by the descriptor's rotation.
+// and its view keeps that placement (CardLayers::placement). Each slot is drawn by the
+// painter of its kind, which knows both (render/ObjectPainters.h, where the table of
+// placements is).
 #include "card/Card.h"
 #include "card/ObjectDescriptor.h"
+#include "render/ObjectPainters.h"
 #include "render/PictureCache.h"
 
 #include <QByteArray>
@@ -40,12 +31,6 @@
 class QPainter;
 
 namespace render {
-
-// Where the pictures go in their boxes (see the table above).
-enum class PicturePlacement {
-    Printed, // the printed card and the preview
-    Beneath, // the card composed beneath a frame, in the frame's own view
-};
 
 // Which layers to draw. Pictures in the passes asked for ("U" beneath the background,
 // "B" the background, ANDed onto what lies beneath, "O" on top of it, " " the rest),

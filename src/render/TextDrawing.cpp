@@ -119,7 +119,7 @@ void drawTurnedLine(QPainter &painter, const RotatedFont &font, QPointF referenc
 }
 
 QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar alignment, QChar side,
-                                   const QString &text)
+                                   const QString &text, PicturePlacement placement)
 {
     QList<RotatedLine> lines;
     if (side != u'R' && side != u'L')
@@ -130,6 +130,7 @@ QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar 
     const int h = box.height();
     const int top = box.y();
     const int bottom = box.y() + h; // the row below the box, where the card's y of the box lies
+    const bool control = placement == PicturePlacement::EditMode;
     int offset = 0;
     for (const QString &line : rotatableLines(text)) {
         RotatedLine placed;
@@ -137,7 +138,23 @@ QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar 
         placed.length = GETTXLEN(font.font, line);
         placed.height = GETTXHGT(font.font, line);
         const int e = placed.length;
-        if (side == u'R') {
+        if (control) {
+            // The control places each line by its own end or middle, 2 pixels inside.
+            placed.alignOffset = alignment == u'L' ? 0 : alignment == u'R' ? 1 : 0.5;
+            int row;
+            if (side == u'R')
+                row = alignment == u'L' ? top + 2 : alignment == u'R' ? bottom - 2 : bottom - h / 2;
+            else
+                row = alignment == u'L' ? bottom - 2 : alignment == u'R' ? top + 2 : bottom - h / 2;
+            const int along = int(e * placed.alignOffset);
+            if (side == u'R') {
+                placed.start = QPoint(x + w - 2 - offset, row);
+                placed.cell = QRect(placed.start.x() - placed.height, row - along, placed.height, e);
+            } else {
+                placed.start = QPoint(x + 2 + offset, row);
+                placed.cell = QRect(placed.start.x(), row + along - e, placed.height, e);
+            }
+        } else if (side == u'R') {
             // Reads downward: the start is the line's top end, the cell lies to its left.
             const int row = alignment == u'L' ? top : alignment == u'R' ? bottom - e : bottom - (h / 2 + e / 2);
             placed.start = QPoint(x + w - 3 - offset, row);
@@ -155,16 +172,16 @@ QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar 
 }
 
 void drawRotatableText(QPainter &painter, const QRect &box, const QString &spec, QChar alignment, QChar side,
-                       const QString &text)
+                       const QString &text, PicturePlacement placement)
 {
-    const QList<RotatedLine> lines = rotatableLayout(box, spec, alignment, side, text);
+    const QList<RotatedLine> lines = rotatableLayout(box, spec, alignment, side, text, placement);
     if (lines.isEmpty())
         return;
     const RotatedFont font = ROTFONT(spec, side == u'R' ? 2700 : 900);
     painter.save();
     painter.setPen(card::fontspec::colour(spec));
     for (const RotatedLine &line : lines)
-        drawTurnedLine(painter, font, line.start, line.text);
+        drawTurnedLine(painter, font, line.start, line.text, line.alignOffset);
     painter.restore();
 }
 

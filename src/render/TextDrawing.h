@@ -7,6 +7,7 @@
 // is laid out and measured against one reference device of the card's own resolution,
 // never the target.
 #include "card/ObjectDescriptor.h"
+#include "render/ObjectPainters.h"
 
 #include <QColor>
 #include <QFont>
@@ -62,26 +63,36 @@ struct RotatedLine
     int length = 0; // GETTXLEN: along the reading direction
     int height = 0; // GETTXHGT: across it
     QRect cell;     // the rectangle the line's character cells cover
+    // Where along the line the reference point lies: 0 its start, 0.5 its middle, 1 its end.
+    double alignOffset = 0;
 };
 
-// The lines of a rotatable text field as drawRotatableText places them, in card pixels
-// with the origin at the card's top left. Side "R" (reads downward): every line's start
-// is 3 pixels in from the box's right edge, each further line one line height to the
-// left; alignment "L" starts at the box's top edge, "R" ends at its bottom edge,
-// anything else centres on trunc(H / 2) above the bottom edge. Side "L" (reads upward)
-// mirrors this from the left edge, alignment "L" starting at the bottom edge. Empty for
-// any other side letter.
+// The lines of a rotatable text field as drawRotatableText places them at the
+// placement, in the painter's pixels (card pixels, the origin at the card's top left).
+//
+// Printed (and beneath a frame): side "R" (reads downward): every line's start is 3
+// pixels in from the box's right edge, each further line one line height to the left;
+// alignment "L" starts at the box's top edge, "R" ends at its bottom edge, anything
+// else centres on trunc(H / 2) above the bottom edge, by the line's whole-pixel length.
+// Side "L" (reads upward) mirrors this from the left edge, alignment "L" starting at
+// the bottom edge.
+//
+// Edit mode (the field's own control, the box its rectangle): the lines lie 2 pixels in
+// from the side's edge; alignment "L" starts 2 pixels in from the reading start, "R"
+// ends 2 pixels in from the far end, anything else centres on trunc(H / 2) above the
+// bottom edge, each by the line's exact length (alignOffset).
+//
+// Empty for any other side letter.
 QList<RotatedLine> rotatableLayout(const QRect &box, const QString &spec, QChar alignment, QChar side,
-                                   const QString &text);
+                                   const QString &text, PicturePlacement placement = PicturePlacement::Printed);
 
-// A rotatable text field on the card (preview, card picture, frame composition): box
-// in card pixels, side "R" reads downward from the right edge, "L" upward from the left
-// edge, lines 3 pixels inside; alignment "L" starts each line at the reading start, "R"
-// ends it at the far edge, anything else centres it. No background is painted, whatever
-// the painter (the card shows through, on screen and on paper). Side letters other than
-// "R" and "L" draw nothing.
+// The rotatable text painter: a field laid out by rotatableLayout at the placement (the
+// printed one for the preview, the card picture and the frame composition; edit mode
+// for the field's own control), in its specification's colour. No background is
+// painted, whatever the painter (the card, or the control's face, shows through). Side
+// letters other than "R" and "L" draw nothing.
 void drawRotatableText(QPainter &painter, const QRect &box, const QString &spec, QChar alignment, QChar side,
-                       const QString &text);
+                       const QString &text, PicturePlacement placement = PicturePlacement::Printed);
 // The same, the look read from the field's Object descriptor: its Font specification,
 // alignment letter and side letter.
 void drawRotatableField(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor, const QString &text);
