@@ -27,6 +27,7 @@ QString ACONTROL::FILENAME(const QString &fileName)
         return QString();
     }
     imageFile_ = path;
+    rotation_ = 0;
     IMAGE()->createFromDecodedFile(std::move(decoded));
     IMAGE()->USEGDI(true);
     return path;
@@ -34,6 +35,7 @@ QString ACONTROL::FILENAME(const QString &fileName)
 
 void ACONTROL::setContent(const QString &content)
 {
+    rotation_ = 0;
     const QString path = acceptedImagePath(content);
     if (path.isEmpty()) {
         // The picture is nowhere to be found on this machine: the object stays blank,
@@ -45,6 +47,16 @@ void ACONTROL::setContent(const QString &content)
     imageFile_ = path;
     IMAGE()->CREATEFROMFILE(path);
     IMAGE()->USEGDI(true);
+}
+
+void ACONTROL::ROTATION(int degrees)
+{
+    // Quarter turns are exact, so turning by the difference shows what turning the
+    // unturned picture would.
+    const int turn = ((degrees - rotation_) % 360 + 360) % 360;
+    rotation_ = ((degrees % 360) + 360) % 360;
+    if (turn)
+        IMAGE()->ROTATEDEG(turn, 0);
 }
 
 void ACONTROL::mousePressEvent(QMouseEvent *event)
