@@ -44,6 +44,18 @@ void LayoutSlots::reorder(const QList<int> &from)
 
 namespace {
 
+} // namespace
+
+void namePicture(ObjectControl &control)
+{
+    if (control.controlKind() == ObjectControl::Kind::Image)
+        control.widget()->setToolTip(QStringLiteral("Image - ") + control.content());
+    else if (control.controlKind() == ObjectControl::Kind::FrameImage)
+        control.widget()->setToolTip(QStringLiteral("Image - ") + control.content() + QStringLiteral(" (Frame)"));
+}
+
+namespace {
+
 bool sameColour(const std::optional<QColor> &a, const std::optional<QColor> &b)
 {
     return a.has_value() == b.has_value() && (!a || a->rgba() == b->rgba());
@@ -90,10 +102,7 @@ bool LayoutSlots::refresh(int n, const card::CardGeometry &geometry)
         // coming back, and what it makes of it is what it shows.
         entry.shown = s.content;
         c->setContent(s.content);
-        if (plain)
-            plain->setToolTip(QStringLiteral("Image - ") + c->content());
-        else if (frame)
-            frame->setToolTip(QStringLiteral("Image - ") + c->content() + QStringLiteral(" (Frame)"));
+        namePicture(*c);
         changed = true;
     }
 

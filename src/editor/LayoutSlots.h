@@ -42,6 +42,10 @@ private:
     objects::ObjectControl *control_;
 };
 
+// An image control's tooltip names the picture it shows ("Image - " and the file, a
+// frame's with " (Frame)" after it). Other controls keep theirs.
+void namePicture(objects::ObjectControl &control);
+
 class LayoutSlots
 {
 public:

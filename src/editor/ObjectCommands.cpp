@@ -101,10 +101,7 @@ bool VELLORAS::takePicture(int slot, const QString &fileName)
     // which belonged to the old picture, goes on the screen and in the descriptor alike.
     slots_.contentShown(slot, taken);
     document_.setPicture(slot, taken);
-    if (plain)
-        plain->setToolTip(QStringLiteral("Image - ") + taken);
-    else
-        frame->setToolTip(QStringLiteral("Image - ") + taken + QStringLiteral(" (Frame)"));
+    namePicture(*control);
     showAgain(*this, *control);
     return true;
 }
