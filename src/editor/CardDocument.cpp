@@ -66,8 +66,10 @@ int CardDocument::firstFree() const
 int CardDocument::add(const card::ObjectDescriptor &descriptor, const QString &content)
 {
     const int n = firstFree();
-    if (n)
+    if (n) {
         edit(n, [&](card::Slot &s) { s = {descriptor, content}; });
+        emit slotAdded(n);
+    }
     return n;
 }
 
@@ -78,6 +80,7 @@ void CardDocument::remove(int n)
     card_[n] = card::Slot();
     touch();
     emit slotChanged(n);
+    emit slotRemoved(n);
     compress();
 }
 

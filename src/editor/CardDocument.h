@@ -100,6 +100,11 @@ signals:
     void slotChanged(int n);
     // Slot n's box changed (slotChanged follows).
     void slotMoved(int n);
+    // A new object in slot n (slotChanged came first): its view is made now.
+    void slotAdded(int n);
+    // Slot n's object is gone (slotChanged came first); the slots behind it move up
+    // (slotsReordered follows).
+    void slotRemoved(int n);
     // The slots were put in a new order: new slot n holds what was in from[n - 1]
     // (0: an empty slot).
     void slotsReordered(const QList<int> &from);

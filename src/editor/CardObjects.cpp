@@ -60,8 +60,10 @@ void install(VELLORAS &editor, int slot, ObjectControl *control)
     editor.slots_.setControl(slot, control);
     // A new field's content is what its control makes of nothing (an empty rich text's
     // RTF): the card holds what the control shows.
-    if (control->content() != editor.document_.slot(slot).content)
-        editor.document_.setContent(slot, control->content());
+    if (const QString shown = control->content(); shown != editor.document_.slot(slot).content) {
+        editor.slots_.contentShown(slot, shown);
+        editor.document_.setContent(slot, shown);
+    }
     control->widget()->show();
     disableForMouse(control->widget());
 }
@@ -182,8 +184,7 @@ void applyStoredRotation(ObjectControl &control, const card::ObjectDescriptor &d
 {
     const int rotation = descriptor.rotation();
     if (auto *plain = dynamic_cast<objects::ACONTROL *>(&control)) {
-        if (rotation > 0 && rotation < 360)
-            plain->IMAGE()->ROTATEDEG(rotation, 0);
+        plain->ROTATION(rotation);
     } else if (auto *frame = dynamic_cast<objects::TCONTROL *>(&control)) {
         frame->ROTATION(rotation);
     }
@@ -205,12 +206,42 @@ ObjectControl *VELLORAS::makeControl(int n, const ControlMaker &maker)
     return c;
 }
 
-void VELLORAS::placeControl(int n)
+void VELLORAS::refreshControl(int n)
 {
-    const card::ObjectDescriptor &d = document_.slot(n).descriptor;
     ObjectControl *c = slots_[n].control();
-    if (c && !d.isBlank())
-        c->widget()->setGeometry(cardGeometry().toWidget(d.box()));
+    if (!c)
+        return;
+    const QRect before = c->widget()->geometry();
+    if (!slots_.refresh(n, cardGeometry()))
+        return;
+    canvas()->repaintArea(before.united(c->widget()->geometry()));
+    __REDRAW(); // the frames show the card beneath them, which has changed
+}
+
+void VELLORAS::addControl(int n)
+{
+    const card::Slot &s = document_.slot(n);
+    // What the new field reports while it is made and takes its content is that content
+    // coming back.
+    makingControls_ = true;
+    ObjectControl *c = makeSlotControl(*this, s.descriptor, n);
+    if (c && !s.content.isEmpty())
+        c->setContent(s.content);
+    makingControls_ = false;
+    if (c)
+        install(*this, n, c);
+    canvas()->repaintArea();
+}
+
+void VELLORAS::dropControl(int n)
+{
+    if (ObjectControl *c = slots_[n].control()) {
+        QWidget *gone = c->widget();
+        const QRect box = gone->geometry();
+        slots_.setControl(n, nullptr);
+        delete gone;
+        canvas()->repaintArea(box);
+    }
 }
 
 void VELLORAS::__RELOAD()
@@ -358,9 +389,7 @@ bool VELLORAS::ADDIMAGE()
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
-    const int n = document_.add(card::ObjectDescriptor::newImage(at.x(), at.y()));
-    install(*this, n, IMAGELOAD(document_.slot(n).descriptor, n));
-    canvas()->repaintArea();
+    document_.add(card::ObjectDescriptor::newImage(at.x(), at.y()));
     return true;
 }
 
@@ -373,10 +402,7 @@ ObjectControl *VELLORAS::ADDBACKGROUND()
     if (!slot)
         return nullptr;
     const int n = document_.add(card::ObjectDescriptor::newBackground(width, height));
-    ObjectControl *c = IMAGELOAD(document_.slot(n).descriptor, n);
-    install(*this, n, c);
-    canvas()->repaintArea();
-    return c;
+    return n ? slots_[n].control() : nullptr;
 }
 
 void VELLORAS::ADDRTEXTFIELD()
@@ -386,13 +412,7 @@ void VELLORAS::ADDRTEXTFIELD()
     // Nothing added is nothing changed: the layout stays as saved.
     if (!slot)
         return;
-    const int n = document_.add(card::ObjectDescriptor::newRichText(at.x(), at.y()));
-    makingControls_ = true;
-    ObjectControl *c = BLOCKRICH(document_.slot(n).descriptor, n);
-    makingControls_ = false;
-    if (c)
-        install(*this, n, c);
-    canvas()->repaintArea();
+    document_.add(card::ObjectDescriptor::newRichText(at.x(), at.y()));
 }
 
 namespace {

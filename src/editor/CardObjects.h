@@ -26,9 +26,8 @@ class VELLORAS;
 // installs as its control maker.
 objects::ObjectControl *makeSlotControl(VELLORAS &editor, const card::ObjectDescriptor &descriptor, int slot);
 
-// Turns a freshly loaded image control as its descriptor's rotation says: a plain
-// picture is turned in its image object (only for 1 to 359 degrees), a frame gets the
-// rotation as its ROTATION (0 included). Other controls are left alone.
+// Turns a freshly loaded image control as its descriptor's rotation says (its
+// ROTATION, a plain picture's and a frame's alike). Other controls are left alone.
 void applyStoredRotation(objects::ObjectControl &control, const card::ObjectDescriptor &descriptor);
 
 // A picture of the card that cannot be shown: its name as the layout holds it, and

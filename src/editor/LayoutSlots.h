@@ -4,6 +4,7 @@
 // document holds the slots; the window holds the controls. Slot order is stacking
 // order, slot 1 the front-most object.
 #include "card/Card.h"
+#include "card/CardGeometry.h"
 #include "editor/CardDocument.h"
 #include "objects/ObjectControl.h"
 
@@ -41,6 +42,10 @@ private:
     objects::ObjectControl *control_;
 };
 
+// An image control's tooltip names the picture it shows ("Image - " and the file, a
+// frame's with " (Frame)" after it). Other controls keep theirs.
+void namePicture(objects::ObjectControl &control);
+
 class LayoutSlots
 {
 public:
@@ -49,13 +54,25 @@ public:
     explicit LayoutSlots(const CardDocument &document) : document_(document) {}
 
     // Slot n, 1 to 42. Throws std::out_of_range for any other number.
-    LayoutSlot operator[](int slot) const { return {document_.slot(slot), controls_.at(size_t(slot - 1)).get()}; }
+    LayoutSlot operator[](int slot) const { return {document_.slot(slot), entries_.at(size_t(slot - 1)).control.get()}; }
 
-    void setControl(int slot, objects::ObjectControl *control) { controls_.at(size_t(slot - 1)) = control; }
+    // The control of a slot, showing the slot's content as the document holds it now.
+    void setControl(int slot, objects::ObjectControl *control);
     // No slot has a control any more. Controls are not destroyed.
     void clearControls();
     // The controls follow their slots to a new order (CardDocument::slotsReordered).
     void reorder(const QList<int> &from);
+
+    // The control of the slot shows its slot as the document holds it now (a slot's
+    // signal): its box, its content, and what the descriptor says of its look (layer
+    // aside, which the window paints). Only what differs is set, so a control that shows
+    // its slot already is left untouched; answers whether anything was. The geometry
+    // places the descriptor's box on the canvas.
+    bool refresh(int slot, const card::CardGeometry &geometry);
+    // The control gave the document this content (typed, or what it made of a content
+    // it was given): it shows it already, and refresh leaves it alone, so a field being
+    // typed in keeps its caret, selection and undo history.
+    void contentShown(int slot, const QString &content) { entries_.at(size_t(slot - 1)).shown = content; }
 
     // The first free slot, searching 1 to 42; 0 when all are taken.
     int firstFree() const;
@@ -75,8 +92,15 @@ public:
     bool hasBackground() const;
 
 private:
+    // A slot's control, and the content it was last given or gave.
+    struct Entry
+    {
+        objects::ControlPointer control;
+        QString shown;
+    };
+
     const CardDocument &document_;
-    std::array<objects::ControlPointer, kCount> controls_;
+    std::array<Entry, kCount> entries_;
 };
 
 } // namespace editor

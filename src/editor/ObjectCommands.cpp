@@ -97,15 +97,11 @@ bool VELLORAS::takePicture(int slot, const QString &fileName)
     const QString taken = plain ? plain->FILENAME(name) : frame->FILENAME(name);
     if (taken.isEmpty())
         return false;
-    // The turn belonged to the old picture: the new one starts upright, on the screen
-    // and in the descriptor alike, so both print as shown.
-    if (frame)
-        frame->ROTATION(0);
-    document_.setPicture(slot, control->content());
-    if (plain)
-        plain->setToolTip(QStringLiteral("Image - ") + taken);
-    else
-        frame->setToolTip(QStringLiteral("Image - ") + taken + QStringLiteral(" (Frame)"));
+    // The control shows the new picture already; the document takes it, and the turn,
+    // which belonged to the old picture, goes on the screen and in the descriptor alike.
+    slots_.contentShown(slot, taken);
+    document_.setPicture(slot, taken);
+    namePicture(*control);
     showAgain(*this, *control);
     return true;
 }
@@ -120,14 +116,11 @@ void VELLORAS::DELETEOBJECT()
     const int n = __GETLAYOUTBYOBJECT(selected_);
     if (!n)
         return;
-    QWidget *gone = ALAYOUT()[n].control()->widget();
-    const QRect box = gone->geometry();
-    slots_.setControl(n, nullptr);
+    const QRect box = ALAYOUT()[n].control()->widget()->geometry();
     selected_ = nullptr;
-    delete gone;
     outOfObjects_ = false;
-    // The objects behind it move up a slot; every control is made again with the id of
-    // its new slot.
+    // Its control goes with it, and the objects behind it move up a slot; every control
+    // is made again with the id of its new slot.
     document_.remove(n);
     __RELOAD();
     canvas()->repaintArea(box);
@@ -158,15 +151,9 @@ void VELLORAS::ADDDESCFIELD(const QString &typeCode)
     if (!slot)
         return;
     const QString code = typeCode.leftJustified(2, QLatin1Char(' '));
-    const ObjectDescriptor descriptor = ObjectDescriptor::rotatableText({at.x(), at.y(), kNewBox, kNewBox},
-                                                                        card::fontspec::newRotatableText(), code.at(0), code.at(1));
-    ObjectControl *c = DESCLOAD(descriptor, slot);
-    if (!c)
-        return;
-    const int n = document_.add(descriptor, QStringLiteral("TEXT"));
-    c->setContent(document_.slot(n).content);
-    install(*this, n, c);
-    canvas()->repaintArea();
+    document_.add(ObjectDescriptor::rotatableText({at.x(), at.y(), kNewBox, kNewBox}, card::fontspec::newRotatableText(),
+                                                  code.at(0), code.at(1)),
+                  QStringLiteral("TEXT"));
 }
 
 void VELLORAS::DESCEDIT()
@@ -193,12 +180,8 @@ void VELLORAS::DESCEDIT()
         }
         retyped = dialog.CTEXT;
     }
-    const int slot = __GETLAYOUTBYOBJECT(field);
-    if (!slot)
-        return;
-    document_.setContent(slot, text);
-    field->setContent(text);
-    showAgain(*this, *field);
+    if (const int slot = __GETLAYOUTBYOBJECT(field))
+        document_.setContent(slot, text);
 }
 
 void VELLORAS::NUMFONT()
@@ -218,9 +201,6 @@ void VELLORAS::NUMFONT()
     if (changed == ALAYOUT()[slot].descriptor)
         return;
     document_.setFontSpecification(slot, chosen);
-    const ObjectDescriptor &d = document_.slot(slot).descriptor;
-    field->SETFONT(d.fontSpecification(), QString(d.sideLetter()));
-    showAgain(*this, *field);
 }
 
 namespace {
@@ -231,8 +211,6 @@ void align(VELLORAS &e, QChar letter)
     if (!selected.field)
         return;
     e.document().setAlignment(selected.slot, letter);
-    selected.field->CALIGN = QString(letter);
-    showAgain(e, *selected.field);
 }
 
 } // namespace
@@ -252,9 +230,7 @@ bool VELLORAS::ADDTIMAGE()
     const int slot = __GETOPENLAYOUTNO();
     if (!slot)
         return true;
-    const int n = document_.add(ObjectDescriptor::newFrameImage(at.x(), at.y()));
-    install(*this, n, IMAGELOAD(document_.slot(n).descriptor, n));
-    canvas()->repaintArea();
+    document_.add(ObjectDescriptor::newFrameImage(at.x(), at.y()));
     return true;
 }
 
@@ -263,13 +239,7 @@ void VELLORAS::IMAGESTRETCH()
     const SelectedImage selected = selectedImage(*this);
     if (!selected.slot)
         return;
-    const bool fit = !ALAYOUT()[selected.slot].descriptor.fits();
-    document_.setFit(selected.slot, fit);
-    if (selected.plain)
-        selected.plain->IMAGEFIT(fit);
-    else
-        selected.frame->IMAGEFIT(fit);
-    showAgain(*this, *ALAYOUT()[selected.slot].control());
+    document_.setFit(selected.slot, !ALAYOUT()[selected.slot].descriptor.fits());
 }
 
 void VELLORAS::IMAGEROTATE()
@@ -281,12 +251,7 @@ void VELLORAS::IMAGEROTATE()
     int angle = ALAYOUT()[selected.slot].descriptor.rotation() + 90;
     if (angle >= 360)
         angle = 0;
-    if (selected.frame)
-        selected.frame->ROTATION(angle);
     document_.setRotation(selected.slot, angle);
-    if (selected.plain)
-        selected.plain->IMAGE()->ROTATEDEG(90, 0);
-    showAgain(*this, *ALAYOUT()[selected.slot].control());
 }
 
 } // namespace editor

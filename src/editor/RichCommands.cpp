@@ -145,10 +145,8 @@ void VELLORAS::BGCOLOR()
     MULTIRICH *field = selectedRichText();
     if (!colour || !field)
         return;
-    const int slot = __GETLAYOUTBYOBJECT(field);
-    field->BACKGROUNDCOLOR(*colour);
-    field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, false);
-    document_.setBackgroundColour(slot, *colour);
+    // The field takes the colour from the card, opaque with it.
+    document_.setBackgroundColour(__GETLAYOUTBYOBJECT(field), *colour);
     canvas()->repaintArea();
 }
 
@@ -157,12 +155,9 @@ void VELLORAS::BGCOLORCLEAR()
     MULTIRICH *field = selectedRichText();
     if (!field)
         return;
-    const int slot = __GETLAYOUTBYOBJECT(field);
-    document_.setBackgroundColour(slot, std::nullopt);
-    // Our field can give its colour back, so it keeps its text, its undo history and
-    // its caret. Being edited it stays opaque; the card shows through once it is left.
-    field->BACKGROUNDCOLOR(std::nullopt);
-    field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, !field->hasFocus());
+    // The field gives its colour back and keeps its text, its undo history and its
+    // caret; being edited it stays opaque, and the card shows through once it is left.
+    document_.setBackgroundColour(__GETLAYOUTBYOBJECT(field), std::nullopt);
     field->setFocus(Qt::OtherFocusReason);
     canvas()->repaintArea();
 }

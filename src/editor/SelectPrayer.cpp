@@ -60,10 +60,12 @@ void VELLORAS::SELECTPRAYER()
         return;
     }
     // The picker is modal; yet the field must still be the card's.
-    if (!field || selectedRichText() != field)
+    const int slot = field && selectedRichText() == field ? __GETLAYOUTBYOBJECT(field) : 0;
+    if (!slot)
         return;
-    // The prayer's own formatting is in its text; the whole field takes it.
-    field->setContent(text);
+    // The prayer's own formatting is in its text; the whole field takes it, and the card
+    // keeps what the field made of it.
+    document_.setContent(slot, text);
     EDITCHANGE(field);
     field->setFocus(Qt::OtherFocusReason);
 }

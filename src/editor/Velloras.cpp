@@ -93,9 +93,12 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
         if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
             ACTIVATE();
     });
-    // The controls are views of the document's slots: a moved slot's control takes its
-    // box, and reordered slots take their controls along.
-    connect(&document_, &CardDocument::slotMoved, this, &VELLORAS::placeControl);
+    // The controls are views of the document's slots: a changed slot's control shows it
+    // again, added and removed objects get and lose theirs, and reordered slots take
+    // their controls along.
+    connect(&document_, &CardDocument::slotChanged, this, &VELLORAS::refreshControl);
+    connect(&document_, &CardDocument::slotAdded, this, &VELLORAS::addControl);
+    connect(&document_, &CardDocument::slotRemoved, this, &VELLORAS::dropControl);
     connect(&document_, &CardDocument::slotsReordered, this, [this](const QList<int> &from) { slots_.reorder(from); });
     // Hidden until loading shows it, also when the area is shown meanwhile.
     hide();
@@ -869,18 +872,19 @@ void VELLORAS::takeFieldContent(const ObjectControl *control)
 {
     if (makingControls_ || !control)
         return;
-    if (const int n = slots_.slotOf(control))
-        document_.setContent(n, control->content());
-    else {
-        // A field not among the card's visible objects (hidden in this mode) is still
-        // the card's: find it by its control alone.
-        for (int m = 1; m <= LayoutSlots::kCount; ++m) {
-            if (slots_[m].control() == control) {
-                document_.setContent(m, control->content());
-                return;
-            }
-        }
+    int n = slots_.slotOf(control);
+    // A field not among the card's visible objects (hidden in this mode) is still the
+    // card's: find it by its control alone.
+    for (int m = 1; !n && m <= LayoutSlots::kCount; ++m) {
+        if (slots_[m].control() == control)
+            n = m;
     }
+    if (!n)
+        return;
+    // The field shows what it hands over: the document's signal leaves it alone.
+    const QString content = control->content();
+    slots_.contentShown(n, content);
+    document_.setContent(n, content);
 }
 
 void VELLORAS::ALLSELECT()

@@ -464,8 +464,11 @@ private:
     friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
     friend void applyModeToControls(VELLORAS &editor);
 
-    // A slot's control takes the box its descriptor now holds.
-    void placeControl(int slot);
+    // The controls follow the document: a changed slot's control shows it again, an
+    // added object gets its control, a removed one's goes.
+    void refreshControl(int slot);
+    void addControl(int slot);
+    void dropControl(int slot);
     // Makes the control of slot n from the document, shown, or none.
     objects::ObjectControl *makeControl(int n, const ControlMaker &maker);
     // A text field's content went to the document: the card is current whatever the

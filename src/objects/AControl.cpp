@@ -28,6 +28,7 @@ QString ACONTROL::FILENAME(const QString &fileName)
         return QString();
     }
     imageFile_ = path;
+    rotation_ = 0;
     IMAGE()->createFromDecodedFile(std::move(decoded));
     IMAGE()->USEGDI(true);
     return path;
@@ -35,6 +36,7 @@ QString ACONTROL::FILENAME(const QString &fileName)
 
 void ACONTROL::setContent(const QString &content)
 {
+    rotation_ = 0;
     const QString path = acceptedImagePath(content);
     if (path.isEmpty()) {
         // The picture is nowhere to be found on this machine: the object stays blank,
@@ -67,6 +69,16 @@ void ACONTROL::__DRAWCONTROL(QPainter &painter)
     // The painter counts from the client area's corner, inside the border.
     render::drawPicture(painter, render::PictureKind::Plain, render::PicturePlacement::EditMode,
                         QRect(QPoint(-1, -1), size()), source);
+}
+
+void ACONTROL::ROTATION(int degrees)
+{
+    // Quarter turns are exact, so turning by the difference shows what turning the
+    // unturned picture would.
+    const int turn = ((degrees - rotation_) % 360 + 360) % 360;
+    rotation_ = ((degrees % 360) + 360) % 360;
+    if (turn)
+        IMAGE()->ROTATEDEG(turn, 0);
 }
 
 void ACONTROL::mousePressEvent(QMouseEvent *event)

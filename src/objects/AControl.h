@@ -48,11 +48,19 @@ public:
     // view control draws.
     void __DRAWCONTROL(QPainter &painter) override;
 
+    // The quarter turn the picture shows (0, 90, 180 or 270 degrees, clockwise), as the
+    // card editor's descriptor stores it. Setting it turns the picture from the turn it
+    // shows now, so a picture is never turned twice; a new picture (FILENAME,
+    // setContent) starts unturned.
+    int ROTATION() const { return rotation_; }
+    void ROTATION(int degrees);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     QString imageFile_; // CIMAGEFILE
+    int rotation_ = 0;
 };
 
 } // namespace objects

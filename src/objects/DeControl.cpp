@@ -21,12 +21,21 @@ DECONTROL *DECONTROL::fromDescriptor(QWidget *parent, const card::ObjectDescript
         return nullptr;
     auto *field = new DECONTROL(parent, 3300 + slot, geometry);
     field->hide();
-    field->SETFONT(descriptor.fontSpecification(), descriptor.sideLetter() == u'R' ? QStringLiteral("R") : QStringLiteral("L"));
-    const QChar align = descriptor.alignmentLetter();
-    field->CALIGN = align == u'R' || align == u'L' ? QString(align) : QStringLiteral("C");
+    field->showDescriptor(descriptor);
     field->setToolTip(QStringLiteral("Rotatable text"));
     field->setEnabled(false);
     return field;
+}
+
+bool DECONTROL::showDescriptor(const card::ObjectDescriptor &descriptor)
+{
+    const QString font = CFNT;
+    const QString side = CROT;
+    const QString align = CALIGN;
+    SETFONT(descriptor.fontSpecification(), descriptor.sideLetter() == u'R' ? QStringLiteral("R") : QStringLiteral("L"));
+    const QChar letter = descriptor.alignmentLetter();
+    CALIGN = letter == u'R' || letter == u'L' ? QString(letter) : QStringLiteral("C");
+    return CFNT != font || CROT != side || CALIGN != align;
 }
 
 void DECONTROL::METADESC(QPainter &painter, const QRect &box, const card::ObjectDescriptor &descriptor) const

@@ -31,6 +31,9 @@ public:
     // is that letter, else "C"; tooltip "Rotatable text"; disabled, not shown, empty text. Nothing for a
     // blank descriptor. The caller gives it the slot's text and shows it.
     static DECONTROL *fromDescriptor(QWidget *parent, const card::ObjectDescriptor &descriptor, int slot, const QRect &geometry);
+    // Font specification, side and alignment as fromDescriptor takes them from the
+    // descriptor; answers whether any of them changed. Does not repaint.
+    bool showDescriptor(const card::ObjectDescriptor &descriptor);
 
     int controlId() const { return id_; }
 

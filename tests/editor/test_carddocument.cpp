@@ -1,17 +1,25 @@
 // The card document: every edit marks the card changed and says which slot changed;
 // loading and saving clear the mark; deleting compacts the slots and reordering moves
-// them; and a rich-text field's typing reaches the document, and so the saved record.
+// them; a rich-text field's typing reaches the document, and so the saved record; and
+// the editor's object controls show what the document holds, whoever changed it.
 #include "editor/CardDocument.h"
 #include "editor/Velloras.h"
+#include "objects/AControl.h"
+#include "objects/DeControl.h"
+#include "objects/KivPaintLib.h"
 #include "objects/MultiRich.h"
+#include "objects/TControl.h"
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_opened.h"
+
+#include <QPointer>
 
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using card::ObjectDescriptor;
 using editor::CardDocument;
@@ -19,10 +27,79 @@ using testsupport::OpenedEditor;
 using testsupport::OpenMode;
 
 Q_DECLARE_METATYPE(std::function<void(CardDocument &)>)
+Q_DECLARE_METATYPE(std::function<void(CardDocument &, const testsupport::EditorFolder &)>)
+Q_DECLARE_METATYPE(std::function<void(editor::VELLORAS &, const testsupport::EditorFolder &)>)
 
 namespace {
 
 using Edit = std::function<void(CardDocument &)>;
+// An edit of an open editor's card made through its document alone, and what its
+// controls show afterwards; both know the data folder and its pictures.
+using ViewEdit = std::function<void(CardDocument &, const testsupport::EditorFolder &)>;
+using ViewCheck = std::function<void(editor::VELLORAS &, const testsupport::EditorFolder &)>;
+
+constexpr QRgb kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+const QString kSpec = QStringLiteral("14-1370000Arial");
+
+// A picture whose pixels all differ, so a turn or a mirror shows.
+QImage rampPicture(int width, int height)
+{
+    QImage img(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            img.setPixel(x, y, qRgb((x * 9) % 256, (y * 7) % 256, (x + 3 * y) % 256));
+    return img;
+}
+
+// Slot 1 a frame, 2 a picture (30 x 20), 3 a rotatable text field, 4 a rich-text field
+// with a yellow background, 5 a picture beneath the texts; "other.bmp" (12 x 40) is a
+// second picture for slot 2.
+void addViewLayout(const testsupport::EditorFolder &folder)
+{
+    using namespace testsupport;
+    const auto pic = [&](const char *name, const QImage &img) { return writePicture(folder.path(QLatin1String(name)), img); };
+    pic("other.bmp", rampPicture(12, 40));
+    addLayout(QStringLiteral("PC01"), QStringLiteral("Views"), QStringLiteral("2024010110:00:00"),
+              {{1, frameDescriptor(20, 200, 120, 120), pic("frame.bmp", framePicture(30, 30, 4, kYellow))},
+               {2, imageDescriptor(40, 240, 60, 50, QLatin1Char('O')), pic("picture.bmp", rampPicture(30, 20))},
+               {3, rotatableDescriptor(60, 230, 30, 20, QLatin1Char('R'), QLatin1Char('C'), kSpec), QStringLiteral("Ave")},
+               {4, richDescriptor(30, 205, 80, 30, QStringLiteral("255255  0")), richText(QStringLiteral("Maria"))},
+               {5, imageDescriptor(10, 10, 100, 100, QLatin1Char('U')), pic("red.bmp", solidPicture(4, 4, kRed))}});
+}
+
+// An editor open on that layout, in a mode, its window shown.
+struct ViewEditor
+{
+    explicit ViewEditor(OpenMode mode)
+    {
+        addViewLayout(folder);
+        opened = std::make_unique<OpenedEditor>(QStringLiteral("PC01"), QStringLiteral("Views"), mode, QSize(600, 600));
+        e = opened->e;
+    }
+    testsupport::EditorFolder folder;
+    testsupport::DialogScript dialogs;
+    std::unique_ptr<OpenedEditor> opened;
+    editor::VELLORAS *e = nullptr;
+};
+
+template <typename Control> Control *controlOf(editor::VELLORAS &e, int slot)
+{
+    return dynamic_cast<Control *>(e.ALAYOUT()[slot].control());
+}
+
+// The picture file as a picture object decodes it, turned by the degrees, and the
+// picture a control shows, both as plain pixels.
+QImage decoded(const QString &path, int degrees = 0)
+{
+    objects::KIVPAINTLIB image(path);
+    if (degrees)
+        image.ROTATEDEG(degrees);
+    return image.HANDLE().convertToFormat(QImage::Format_ARGB32);
+}
+QImage shown(const objects::ACONTROL *control)
+{
+    return control ? control->IMAGE()->HANDLE().convertToFormat(QImage::Format_ARGB32) : QImage();
+}
 
 // Slot 1 a picture, 2 a rich-text field, 3 a rotatable text field, 4 a frame image.
 card::Card sampleCard()
@@ -241,6 +318,182 @@ private slots:
         QVERIFY(e->SAVE());
         QVERIFY(!e->LCHANGE());
         QCOMPARE(testsupport::readLayout(QStringLiteral("PC01"), QStringLiteral("Typed")).contents[0], field->content());
+    }
+
+    // The controls are views of the slots: an edit made through the document alone, as
+    // no window command makes it, shows on the slot's control.
+    void controlsFollowTheDocument_data()
+    {
+        QTest::addColumn<ViewEdit>("edit");
+        QTest::addColumn<ViewCheck>("check");
+        using testsupport::EditorFolder;
+        using editor::VELLORAS;
+        QTest::newRow("picture moved") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setBox(2, {50, 250, 70, 40}); })
+                                       << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                              QCOMPARE(e.ALAYOUT()[2].control()->widget()->geometry(),
+                                                       e.cardGeometry().toWidget({50, 250, 70, 40}));
+                                          });
+        QTest::newRow("picture turned") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setRotation(2, 90); })
+                                        << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+                                               auto *c = controlOf<objects::ACONTROL>(e, 2);
+                                               QVERIFY(c);
+                                               QCOMPARE(shown(c), decoded(f.path(QStringLiteral("picture.bmp")), 90));
+                                           });
+        // Turned from the turn it shows, not once more from the picture's own.
+        QTest::newRow("picture turned on") << ViewEdit([](CardDocument &d, const EditorFolder &) {
+            d.setRotation(2, 90);
+            d.setRotation(2, 270);
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+            QCOMPARE(shown(controlOf<objects::ACONTROL>(e, 2)), decoded(f.path(QStringLiteral("picture.bmp")), 270));
+        });
+        QTest::newRow("picture turned back") << ViewEdit([](CardDocument &d, const EditorFolder &) {
+            d.setRotation(2, 180);
+            d.setRotation(2, 0);
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+            QCOMPARE(shown(controlOf<objects::ACONTROL>(e, 2)), decoded(f.path(QStringLiteral("picture.bmp"))));
+        });
+        QTest::newRow("picture fitted") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setFit(2, true); })
+                                        << ViewCheck([](VELLORAS &e, const EditorFolder &) { QVERIFY(controlOf<objects::ACONTROL>(e, 2)->IMAGEFIT()); });
+        QTest::newRow("new picture") << ViewEdit([](CardDocument &d, const EditorFolder &f) { d.setPicture(2, f.path(QStringLiteral("other.bmp"))); })
+                                     << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+                                            auto *c = controlOf<objects::ACONTROL>(e, 2);
+                                            QCOMPARE(c->content(), f.path(QStringLiteral("other.bmp")));
+                                            QCOMPARE(shown(c), decoded(f.path(QStringLiteral("other.bmp"))));
+                                            QCOMPARE(c->toolTip(), QStringLiteral("Image - ") + f.path(QStringLiteral("other.bmp")));
+                                        });
+        QTest::newRow("new picture after a turn") << ViewEdit([](CardDocument &d, const EditorFolder &f) {
+            d.setRotation(2, 90);
+            d.setPicture(2, f.path(QStringLiteral("other.bmp")));
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+            QCOMPARE(shown(controlOf<objects::ACONTROL>(e, 2)), decoded(f.path(QStringLiteral("other.bmp"))));
+        });
+        QTest::newRow("frame turned") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setRotation(1, 180); })
+                                      << ViewCheck([](VELLORAS &e, const EditorFolder &) { QCOMPARE(controlOf<objects::TCONTROL>(e, 1)->ROTATION(), 180); });
+        QTest::newRow("frame fitted") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setFit(1, true); })
+                                      << ViewCheck([](VELLORAS &e, const EditorFolder &) { QVERIFY(controlOf<objects::TCONTROL>(e, 1)->IMAGEFIT()); });
+        QTest::newRow("frame picture") << ViewEdit([](CardDocument &d, const EditorFolder &f) {
+            d.setRotation(1, 90);
+            d.setPicture(1, f.path(QStringLiteral("other.bmp")));
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+            auto *c = controlOf<objects::TCONTROL>(e, 1);
+            QCOMPARE(c->content(), f.path(QStringLiteral("other.bmp")));
+            QCOMPARE(QSize(c->IMAGEWIDTH(), c->IMAGEHEIGHT()), QSize(12, 40));
+            QCOMPARE(c->ROTATION(), 0);
+        });
+        QTest::newRow("rotatable text") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setContent(3, QStringLiteral("Gloria")); })
+                                        << ViewCheck([](VELLORAS &e, const EditorFolder &) { QCOMPARE(controlOf<objects::DECONTROL>(e, 3)->CTEXT, QStringLiteral("Gloria")); });
+        QTest::newRow("rotatable font") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setFontSpecification(3, QStringLiteral("20-1370000Times New Roman")); })
+                                        << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                               QVERIFY(controlOf<objects::DECONTROL>(e, 3)->CFNT.startsWith(QStringLiteral("20-1370000Times New Roman")));
+                                               QCOMPARE(controlOf<objects::DECONTROL>(e, 3)->CROT, QStringLiteral("R"));
+                                           });
+        QTest::newRow("rotatable alignment") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setAlignment(3, QLatin1Char('L')); })
+                                             << ViewCheck([](VELLORAS &e, const EditorFolder &) { QCOMPARE(controlOf<objects::DECONTROL>(e, 3)->CALIGN, QStringLiteral("L")); });
+        QTest::newRow("rich text") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setContent(4, testsupport::richText(QStringLiteral("Pax tecum"))); })
+                                   << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                          auto *c = controlOf<objects::MULTIRICH>(e, 4);
+                                          QCOMPARE(c->toPlainText(), QStringLiteral("Pax tecum"));
+                                          QCOMPARE(e.document().slot(4).content, c->content()); // saving writes what it shows
+                                      });
+        QTest::newRow("rich background") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setBackgroundColour(4, QColor(kBlue)); })
+                                         << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                                QCOMPARE(controlOf<objects::MULTIRICH>(e, 4)->BACKGROUNDCOLOR().value_or(QColor()).rgb(), kBlue);
+                                            });
+        QTest::newRow("rich background cleared") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.setBackgroundColour(4, std::nullopt); })
+                                                 << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                                        auto *c = controlOf<objects::MULTIRICH>(e, 4);
+                                                        QVERIFY(!c->BACKGROUNDCOLOR());
+                                                        QCOMPARE(c->toPlainText(), QStringLiteral("Maria"));
+                                                    });
+        QTest::newRow("picture added") << ViewEdit([](CardDocument &d, const EditorFolder &f) {
+            QCOMPARE(d.add(ObjectDescriptor::newImage(70, 90), f.path(QStringLiteral("other.bmp"))), 6);
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+            auto *c = controlOf<objects::ACONTROL>(e, 6);
+            QVERIFY(c);
+            QVERIFY(c->isVisible());
+            QCOMPARE(c->geometry(), e.cardGeometry().toWidget(ObjectDescriptor::newImage(70, 90).box()));
+            QCOMPARE(shown(c), decoded(f.path(QStringLiteral("other.bmp"))));
+        });
+        QTest::newRow("rotatable text added") << ViewEdit([](CardDocument &d, const EditorFolder &) {
+            d.add(ObjectDescriptor::newRotatableText(5, 6, QLatin1Char('L')), QStringLiteral("Amen"));
+        }) << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+            auto *c = controlOf<objects::DECONTROL>(e, 6);
+            QVERIFY(c);
+            QCOMPARE(c->CTEXT, QStringLiteral("Amen"));
+            QCOMPARE(c->CROT, QStringLiteral("L"));
+        });
+        QTest::newRow("removed") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.remove(2); })
+                                 << ViewCheck([](VELLORAS &e, const EditorFolder &) {
+                                        QCOMPARE(e.canvas()->objectControls().size(), 4);
+                                        QVERIFY(controlOf<objects::DECONTROL>(e, 2)); // slot 3 moved up
+                                        QVERIFY(!e.ALAYOUT()[5].control());
+                                    });
+        QTest::newRow("reordered") << ViewEdit([](CardDocument &d, const EditorFolder &) { d.moveSlot(5, 1); })
+                                   << ViewCheck([](VELLORAS &e, const EditorFolder &f) {
+                                          QCOMPARE(e.ALAYOUT()[1].control()->content(), f.path(QStringLiteral("red.bmp")));
+                                          QVERIFY(controlOf<objects::TCONTROL>(e, 2));
+                                      });
+    }
+    void controlsFollowTheDocument()
+    {
+        QFETCH(ViewEdit, edit);
+        QFETCH(ViewCheck, check);
+        ViewEditor view(OpenMode::Select);
+        editor::VELLORAS *e = view.e;
+        QVERIFY(e);
+        QCOMPARE(e->canvas()->objectControls().size(), 5);
+        edit(e->document(), view.folder);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(e->LCHANGE());
+        check(*e, view.folder);
+        if (QTest::currentTestFailed())
+            return;
+        // And every object of the card has its control, showing a content when it has one.
+        for (int n = 1; n <= CardDocument::kSlots; ++n) {
+            const objects::ObjectControl *c = e->ALAYOUT()[n].control();
+            QCOMPARE(!c, e->document().slot(n).descriptor.isBlank());
+            if (c && c->controlKind() != objects::ObjectControl::Kind::RichText)
+                QCOMPARE(c->content().isEmpty(), e->document().slot(n).content.isEmpty());
+        }
+    }
+
+    // A field being typed in keeps its caret, its selection and its undo history when
+    // the document takes its text, and when the document then gives it another
+    // background colour: what came from the field is not pushed back into it.
+    void typingKeepsTheCaret()
+    {
+        ViewEditor view(OpenMode::Text);
+        editor::VELLORAS *e = view.e;
+        QVERIFY(e);
+        QPointer<objects::MULTIRICH> field = controlOf<objects::MULTIRICH>(*e, 4);
+        QVERIFY(field);
+        field->setFocus();
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(2); // "Ma|ria"
+        field->setTextCursor(cursor);
+        QTest::keyClicks(field, QStringLiteral("xy"));
+        QCOMPARE(field->toPlainText(), QStringLiteral("Maxyria"));
+        QCOMPARE(e->document().slot(4).content, field->content());
+        QCOMPARE(field->textCursor().position(), 4);
+        QVERIFY(field->document()->isUndoAvailable());
+
+        // A selection made, then the background changed through the document.
+        cursor = field->textCursor();
+        cursor.setPosition(1);
+        cursor.setPosition(3, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        e->document().setBackgroundColour(4, QColor(kBlue));
+        QCOMPARE(field->BACKGROUNDCOLOR().value_or(QColor()).rgb(), kBlue);
+        QCOMPARE(field->textCursor().anchor(), 1);
+        QCOMPARE(field->textCursor().position(), 3);
+        QVERIFY(field->document()->isUndoAvailable());
+        QCOMPARE(field->toPlainText(), QStringLiteral("Maxyria"));
+
+        // Undo still takes back what was typed, and the document follows it.
+        field->undo();
+        QCOMPARE(field->toPlainText(), QStringLiteral("Maria"));
+        QCOMPARE(e->document().slot(4).content, field->content());
     }
 };
 

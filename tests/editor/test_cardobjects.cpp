@@ -365,9 +365,11 @@ private slots:
         QVERIFY(e->LCHANGE());
         QVERIFY(e->__ISBACKGROUND());
 
-        // Every slot taken.
+        // Every slot taken, each object with its control.
         while (e->document().add(ObjectDescriptor::newImage(0, 0))) {
         }
+        const qsizetype controls = e->canvas()->objectControls().size();
+        QCOMPARE(controls, qsizetype(editor::LayoutSlots::kCount));
         e->document().saved();
         QVERIFY(e->ADDIMAGE());
         QVERIFY(e->OUTOFOBJECTS());
@@ -376,7 +378,7 @@ private slots:
         QVERIFY(!e->LCHANGE()); // nothing added, nothing to save
         QVERIFY(!e->ADDBACKGROUND());
         QVERIFY(!e->LCHANGE());
-        QCOMPARE(e->canvas()->objectControls().size(), 3);
+        QCOMPARE(e->canvas()->objectControls().size(), controls); // nothing added, no control made
     }
 
     // The layer commands rewrite column 72 of the selected picture, frames as plain

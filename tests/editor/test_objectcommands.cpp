@@ -365,6 +365,7 @@ private slots:
         QStringList before;
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n)
             before << e->ALAYOUT()[n].descriptor.text();
+        const QList<QWidget *> controls = e->canvas()->objectControls();
         e->ADDDESC270();
         e->ADDDESC90();
         QVERIFY(e->ADDTIMAGE());
@@ -372,7 +373,7 @@ private slots:
             QCOMPARE(e->ALAYOUT()[n].descriptor.text(), before[n - 1]);
         QVERIFY(e->OUTOFOBJECTS());
         QVERIFY(!e->LCHANGE());
-        QVERIFY(e->canvas()->objectControls().isEmpty());
+        QCOMPARE(e->canvas()->objectControls(), controls); // no control made
     }
 
     // Editing a field's text: OK keeps the text without its outer blanks, lines by CR LF,
