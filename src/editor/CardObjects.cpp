@@ -11,6 +11,7 @@
 #include "objects/MultiRich.h"
 #include "objects/ObjectDialogs.h"
 #include "objects/TControl.h"
+#include "platform/gui/Desktop.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
 
@@ -135,7 +136,10 @@ ObjectControl *VELLORAS::BLOCKRICH(const card::ObjectDescriptor &descriptor, int
         field->hide();
         disableForMouse(field);
         field->startEmpty();
-        connect(field, &objects::RICHEDIT20::linkClicked, this, &VELLORAS::openLink);
+        // A left click on a web address opens that address alone, and only a web page or
+        // a mail address: a card's text must never start a program or open a file.
+        connect(field, &objects::RICHEDIT20::linkClicked, this,
+                [](const QString &address) { platform::gui::openWebAddress(address); });
         watchTextField(field);
     }
     return field;

@@ -162,14 +162,14 @@ card::Card VELLORAS::card() const
     return c;
 }
 
-QImage VELLORAS::composeCardPictures(const render::CardLayers &which, double scale, bool foldLine)
+QImage composeCardPictures(const card::Card &card, const render::CardLayers &which, double scale,
+                           const std::optional<FoldGuide> &fold)
 {
-    render::CardRenderer renderer(card(), render::pictureCache());
-    if (!foldLine)
+    render::CardRenderer renderer(card, render::pictureCache());
+    if (!fold)
         return renderer.pictureLayer(which, scale);
-    const FoldGuide fold = foldGuide(cardSize().width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber());
-    const int height = cardSize().height();
-    return renderer.pictureLayer(which, scale, [&](QPainter &painter) { drawFold(painter, fold, height); });
+    const int height = card.size.height();
+    return renderer.pictureLayer(which, scale, [&](QPainter &painter) { drawFold(painter, *fold, height); });
 }
 
 void VELLORAS::EXPOSE(QPainter &painter)
@@ -200,7 +200,9 @@ void VELLORAS::EXPOSE(QPainter &painter)
         const FoldGuide fold = folded ? foldGuide(card.width(), APRINTS()[card::PrintSettings::kCardWidth].toNumber()) : FoldGuide{};
         for (const int n : {int(folded), fold.x, fold.bandWidth})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);
-        const QImage layer = shownPictures_.get(key, [&] { return composeCardPictures(*pictures, scale, folded); });
+        const QImage layer = shownPictures_.get(key, [&] {
+            return composeCardPictures(this->card(), *pictures, scale, folded ? std::optional(fold) : std::nullopt);
+        });
         painter.drawImage(QRectF(card), layer);
     } else {
         painter.fillRect(card, Qt::white);

@@ -4,8 +4,14 @@
 // show in the current mode: the fold guide of a folded card, the pictures (through the
 // same layer walk as the printed card) and the texts in preview. A clear layer over the
 // controls shows the selection.
+#include "card/Card.h"
+#include "render/CardRenderer.h"
+
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 class QChildEvent;
 class QMouseEvent;
@@ -65,5 +71,10 @@ struct FoldGuide
     int bandWidth = 0; // the light band around it
 };
 FoldGuide foldGuide(int cardWidthPixels, double cardWidthInches);
+
+// The card's pictures composed at scale x card pixels on white, in the layers asked for;
+// with the fold guide beneath them when one is given.
+QImage composeCardPictures(const card::Card &card, const render::CardLayers &which, double scale,
+                           const std::optional<FoldGuide> &fold = std::nullopt);
 
 } // namespace editor

@@ -13,7 +13,6 @@
 #include "objects/FontSpec.h"
 #include "objects/KivPaintLib.h"
 #include "objects/TControl.h"
-#include "platform/gui/Desktop.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "tools/EditDesc1.h"
@@ -124,16 +123,6 @@ void VELLORAS::DELETEOBJECT()
     document_.remove(n);
     __RELOAD();
     canvas()->repaintArea(box);
-}
-
-// ---------------------------------------------------------------------------------------
-// Links.
-
-void VELLORAS::openLink(const QString &address)
-{
-    // Only the address under the click, and only a web page or a mail address: a card's
-    // text must never start a program or open a file.
-    platform::gui::openWebAddress(address);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,11 +9,15 @@
 #include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/EditorHost.h"
+#include "editor/EditorList.h"
 #include "editor/EditorOpenKey.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutDialogs.h"
+#include "editor/LayoutLoading.h"
 #include "editor/LayoutPicker.h"
 #include "editor/LayoutRecord.h"
+#include "editor/LayoutWriting.h"
+#include "editor/ModeHelp.h"
 #include "images/Kivtwain.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
@@ -46,22 +50,6 @@ void warn(QWidget *owner, const QString &caption, const QString &text)
     platform::WARNINGBOX box(owner, caption, text);
     box.SHOW();
     box.DESTROY();
-}
-
-// The error a failed table operation left, or one saying which operation failed.
-platform::ERROR failureOf(const data::LAYOUTS &server, const QString &operation)
-{
-    if (server.STATUS())
-        return *server.STATUS();
-    return platform::makeError(QStringLiteral("VELLORAS"), platform::EG_WRITE, operation,
-                               QStringLiteral("The layout table refused %1").arg(operation), server.fileName());
-}
-
-// Every editor alive, so that a layout open in one of them is not opened again.
-std::vector<VELLORAS *> &liveEditors()
-{
-    static std::vector<VELLORAS *> editors;
-    return editors;
 }
 
 } // namespace
@@ -102,12 +90,12 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
     connect(&document_, &CardDocument::slotsReordered, this, [this](const QList<int> &from) { slots_.reorder(from); });
     // Hidden until loading shows it, also when the area is shown meanwhile.
     hide();
-    liveEditors().push_back(this);
+    addOpenEditor(*this);
 }
 
 VELLORAS::~VELLORAS()
 {
-    std::erase(liveEditors(), this);
+    removeOpenEditor(*this);
     // The scanner steps down while its owner is still a whole window.
     scanner_.reset();
     // The fields go with the window's base, when this is an editor no more: they must not
@@ -129,7 +117,7 @@ void VELLORAS::openLayoutTable()
 {
     layouts_ = std::make_unique<data::LAYOUTS>();
     if (!layouts_->isOpen())
-        throw failureOf(*layouts_, QStringLiteral("OPEN"));
+        throw tableFailure(*layouts_, QStringLiteral("OPEN"));
 }
 
 bool VELLORAS::POSTINIT(const QString &openKey)
@@ -167,7 +155,11 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     // save: say so before anything is offered.
     bool formatFound = false;
     try {
-        formatFound = readCardSize();
+        if (const std::optional<QSize> size = readCardSize(CFORMAT())) {
+            cardWidth_ = size->width();
+            cardHeight_ = size->height();
+            formatFound = true;
+        }
     } catch (const platform::ERROR &e) {
         reportError(nullptr, e, QStringLiteral("Format table error"), cannotOpen);
         return false;
@@ -188,7 +180,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
             }
             // Open in another window of the program already: that window comes to the
             // front. Opened here too it would meet its own record lock.
-            if (VELLORAS *open = CLAYOUT().trimmed().isEmpty() ? nullptr : editorOfLayout(CFORMAT(), CLAYOUT())) {
+            if (VELLORAS *open = CLAYOUT().trimmed().isEmpty() ? nullptr : editorOfLayout(*this, CFORMAT(), CLAYOUT())) {
                 if (QMdiArea *area = open->area_)
                     area->setActiveSubWindow(open);
                 if (open->isMinimized())
@@ -206,7 +198,7 @@ bool VELLORAS::POSTINIT(const QString &openKey)
                      QStringLiteral("The sheet format is no longer in the format table."));
                 return false;
             }
-            if (status == LoadStatus::NewLayout && tableReadOnly())
+            if (status == LoadStatus::NewLayout && tableReadOnly(*this))
                 warn(this, QStringLiteral("New card not saved"),
                      data::readOnlyText(layouts_->fileName(), QStringLiteral("a new card cannot be saved")));
             if (status != LoadStatus::LayoutMissing)
@@ -235,39 +227,8 @@ bool VELLORAS::POSTINIT(const QString &openKey)
     if (CLAYOUT().trimmed().isEmpty())
         offerAddMenu();
     setLastOpened(CFORMAT(), CLAYOUT());
-    tellUnshownPictures();
+    tellUnshownPictures(*this);
     return true;
-}
-
-void VELLORAS::tellUnshownPictures()
-{
-    const std::vector<UnshownPicture> unshown = unshownPictures(*this);
-    if (unshown.empty())
-        return;
-    // Shown blank, the card would look and print like another card without a word.
-    QString list;
-    for (const UnshownPicture &p : unshown)
-        list += QStringLiteral("\n    %1  (%2)").arg(p.name, p.found ? QStringLiteral("cannot be read") : QStringLiteral("not found"));
-    warn(this, QStringLiteral("Pictures missing"),
-         QStringLiteral("The card \"%1\" uses pictures that cannot be shown, so it is shown without them and would "
-                        "print without them:\n%2\n\nPut the pictures back where they were, or into the folder "
-                        "\"assets\" in the data folder %3, and open the card again. The card keeps their names: "
-                        "saving it does not lose them.")
-             .arg(CLAYOUT().trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
-}
-
-bool VELLORAS::tableReadOnly() const { return layouts_ && layouts_->isOpen() && layouts_->area().table().isReadOnly(); }
-
-bool VELLORAS::readCardSize()
-{
-    data::FORMATS formats;
-    const bool found = formats.isOpen() && formats.locateFormat(CFORMAT());
-    if (found) {
-        cardHeight_ = int(formats.SHIG().toNumber());
-        cardWidth_ = int(formats.SWID().toNumber());
-    }
-    formats.CLOSE();
-    return found;
 }
 
 bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
@@ -366,7 +327,7 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
     const uint32_t recno = server.RECNO();
     e.viewOnly_ = false;
     // A table that may only be read is shown as a view-only copy, without asking.
-    if (!e.tableReadOnly() && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
+    if (!tableReadOnly(e) && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
         e.locked_ = recno;
     } else {
         e.viewOnly_ = true;
@@ -437,7 +398,7 @@ bool VELLORAS::SAVE()
     WriteOutcome outcome = WriteOutcome::Failed;
     try {
         data::TableFaultScope faults;
-        outcome = writeLayout(name);
+        outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this);
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
         return false;
@@ -458,94 +419,6 @@ bool VELLORAS::SAVE()
     host_.GETLAST5();
     host_.showToolbar();
     return true;
-}
-
-VELLORAS::WriteOutcome VELLORAS::writeLayout(const QString &name)
-{
-    data::LAYOUTS &server = *layouts_;
-    data::LayoutStore store(server);
-    store.requireFields();
-    platform::db::DbfTable &table = server.area().table();
-
-    // The record to write: the layout of that name, locked by this editor before
-    // anything is written, or a new one.
-    uint32_t target = 0;
-    bool appended = false;
-    const uint32_t loaded = locked_;
-    for (;;) {
-        if (!store.locate(CFORMAT(), name)) {
-            // Appending gives up the lock of the loaded record; a failed append takes it back.
-            auto relock = [&] {
-                if (locked_ && !server.RLOCK(locked_))
-                    locked_ = 0;
-            };
-            try {
-                appended = server.APPEND();
-            } catch (const platform::ERROR &) {
-                relock();
-                throw;
-            }
-            if (!appended) {
-                const platform::ERROR error = failureOf(server, QStringLiteral("APPEND"));
-                relock();
-                throw error;
-            }
-            target = server.RECNO();
-            locked_ = 0; // appending released it
-            break;
-        }
-        target = server.RECNO();
-        if (table.isRecordLocked(target))
-            break;
-        if (viewOnly_)
-            return WriteOutcome::Refused;
-        if (!lockWithRetry(server, target, QStringLiteral("Record can not be saved at this time."), this))
-            return WriteOutcome::Refused;
-        if (store.standsOn(CFORMAT(), name))
-            break;
-        // Renamed or deleted between the search and the lock: search again.
-        table.unlockRecord(target);
-    }
-
-    // The record changes in its buffer until the commit writes it whole. A failure on
-    // the way must drop the change: a half-made one would be written when the editor
-    // next moves or closes. A record appended for it goes again.
-    try {
-        if (appended)
-            store.setKey(CFORMAT(), name);
-        __COMPRESSLAYOUT();
-        card::Card saved;
-        saved.format = CFORMAT();
-        for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-            // A live object's box is stored as a moved one is, whether or not it moved.
-            if (slots_[n].control())
-                document_.restateBox(n);
-            saved[n] = document_.slot(n);
-        }
-        // Blank slots clear the fields of slots that no longer hold an object.
-        store.save(saved);
-    } catch (const platform::ERROR &) {
-        server.area().revert();
-        if (appended) {
-            try {
-                server.DELETE();
-                server.COMMIT();
-                table.unlockRecord(target);
-                // The editor goes on with its layout, held as before the save.
-                if (loaded && server.RLOCK(loaded))
-                    locked_ = loaded;
-            } catch (const platform::ERROR &) {
-                // A blank record belongs to no format: no list shows it.
-            }
-        }
-        throw;
-    }
-
-    // The editor goes on with the record it wrote, and holds no other.
-    if (locked_ && locked_ != target)
-        table.unlockRecord(locked_);
-    locked_ = target;
-    return WriteOutcome::Written;
 }
 
 int VELLORAS::__GETOPENLAYOUTNO()
@@ -749,6 +622,7 @@ void VELLORAS::DESTROY()
     if (destroyed_)
         return;
     destroyed_ = true;
+    removeOpenEditor(*this);
     if (layouts_) {
         try {
             layouts_->CLOSE();
@@ -765,6 +639,7 @@ void VELLORAS::endQuietly()
 {
     document_.setFormat(QString());
     destroyed_ = true;
+    removeOpenEditor(*this);
     layouts_.reset();
     locked_ = 0;
     hide();
@@ -785,49 +660,8 @@ void VELLORAS::closeEvent(QCloseEvent *event)
     DESTROY();
     QMdiSubWindow::closeEvent(event);
     if (reopen)
-        reopenPicker();
-}
-
-void VELLORAS::reopenPicker()
-{
-    // After this window is gone, not from inside its close: the new editor's picker
-    // runs a modal loop of its own.
-    // Through the sheet command that opened this editor, on its own format: the format
-    // of whichever editor opened last would offer the wrong sheet's layouts.
-    EditorHost *host = &host_;
-    const QString key = CFORMAT().trimmed();
-    SheetEntry entry = sheetEntry_;
-    if (entry == SheetEntry::None) {
-        if (key == QLatin1String("PC03"))
-            entry = SheetEntry::FourUp;
-        else if (key == QLatin1String("PC04"))
-            entry = SheetEntry::SixUp;
-        else if (key == QLatin1String("PC01"))
-            entry = SheetEntry::EightUp;
-    }
-    QObject *context = area_ ? static_cast<QObject *>(area_.data()) : QCoreApplication::instance();
-    QTimer::singleShot(0, context, [host, entry, key] {
-        switch (entry) {
-        case SheetEntry::FourUp: host->OPENVELLORAS4(key); break;
-        case SheetEntry::SixUp: host->OPENVELLORAS6(key); break;
-        case SheetEntry::EightUp: host->OPENVELLORAS8(key); break;
-        case SheetEntry::EightUpOnTen: host->OPENVELLORAS8A(key); break;
-        case SheetEntry::None: break;
-        }
-    });
-}
-
-VELLORAS *VELLORAS::editorOfLayout(const QString &format, const QString &layout) const
-{
-    // Compared as the layout table finds a layout: trimmed, the name cut to its field.
-    const QString foid = format.trimmed();
-    const QString name = data::LAYOUTS::layoutName(layout).trimmed();
-    for (VELLORAS *other : liveEditors()) {
-        if (other != this && &other->host_ == &host_ && !other->destroyed_ && other->CFORMAT().trimmed() == foid
-            && !other->CLAYOUT().trimmed().isEmpty() && data::LAYOUTS::layoutName(other->CLAYOUT()).trimmed() == name)
-            return other;
-    }
-    return nullptr;
+        reopenPicker(host_, area_ ? static_cast<QObject *>(area_.data()) : QCoreApplication::instance(), sheetEntry_,
+                     CFORMAT());
 }
 
 void VELLORAS::watchTextField(QWidget *field)
@@ -899,18 +733,7 @@ void VELLORAS::CLEAR()
         field->textCursor().removeSelectedText();
 }
 
-QString VELLORAS::quickHelpTopic() const
-{
-    switch (mode_) {
-    case EditorMode::Select: return QStringLiteral("Select Mode");
-    case EditorMode::Text: return QStringLiteral("Text Mode");
-    case EditorMode::Background: return QStringLiteral("Background Mode");
-    case EditorMode::Preview: break;
-    }
-    return QStringLiteral("Preview Mode");
-}
-
-void VELLORAS::QUICKHELP(QObject *) { host_.showHelpTopic(quickHelpTopic()); }
+void VELLORAS::QUICKHELP(QObject *) { host_.showHelpTopic(quickHelpTopic(mode_)); }
 
 VELLORAS *openCardEditor(EditorHost &host, QMdiArea *area, const QString &openKey)
 {

@@ -197,9 +197,6 @@ public:
     // The selection rectangle and its handles in select and background mode, drawn over
     // the object controls (the canvas's selection layer).
     void paintSelection(QPainter &painter);
-    // The card's pictures composed at scale x card pixels on white, in the layers asked
-    // for; with the fold guide of a folded card beneath them when foldLine is set.
-    QImage composeCardPictures(const render::CardLayers &which, double scale, bool foldLine);
     // A text field of a slot drawn into the painter (card pixels, origin top left), as
     // the printed card has it (METADESC, METARICH) and as the preview shows it
     // (DESCSHOW, RICHSHOW: the same drawing, so the screen shows what prints). The rich
@@ -263,9 +260,6 @@ public:
 
     // The record this editor holds locked (0: none).
     uint32_t lockedRecord() const { return locked_; }
-    // The layout table may only be read (a read-only data folder): layouts open as
-    // view-only copies and nothing can be saved.
-    bool tableReadOnly() const;
 
     // ---- Object commands: the print job and image menu the editor holds, dropped
     // picture files, deleting objects, links in rich-text fields, rotatable text
@@ -300,9 +294,6 @@ public:
     // Removes the selected object, compacts the slots and rebuilds the controls; with
     // nothing selected it does nothing.
     Q_INVOKABLE void DELETEOBJECT();
-    // A left click on a web address in a rich-text field: opens that address alone,
-    // when it is a web page or a mail address.
-    void openLink(const QString &address);
 
     // Rotatable text fields: added at OADPOINT turned right or left, their text edited,
     // their font and alignment changed (the selected field, OSELEDIT).
@@ -449,17 +440,11 @@ protected:
 private:
     friend LoadStatus _LOADFORM(VELLORAS &editor, QString &format, const QString &layout);
 
-    enum class WriteOutcome { Written, Refused, Failed };
-    WriteOutcome writeLayout(const QString &name);
-    bool readCardSize();
     // Shows the mode NMODE holds: the toolbar's buttons, the status line, the object
     // controls and the window.
     void showMode();
     // Takes the selection rectangle and its handles off the card.
     void dropSelection();
-    void reopenPicker();
-    // After loading: names the pictures of the card that show nothing, and why.
-    void tellUnshownPictures();
 
     friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
     friend void applyModeToControls(VELLORAS &editor);
@@ -549,15 +534,11 @@ public:
     // Shows the help topic of the mode (the shell's quick-help command sends it with
     // itself as argument).
     Q_INVOKABLE void QUICKHELP(QObject *shell = nullptr);
-    QString quickHelpTopic() const;
 
     // ---- Printing a card sheet (PrintIt.cpp): the print dialog, then the job with its
     // cancel dialog. Also the toolbar's Print and the preview menu's "&Print this item".
     // While the job runs (OPRNTR set) the editor takes no input and may not close.
     Q_INVOKABLE void PRINTIT();
-    // Another editor of the same shell that has this layout open, or nullptr: a layout
-    // is edited in one window of the program at a time.
-    VELLORAS *editorOfLayout(const QString &format, const QString &layout) const;
 
     // ---- Printer adjustments (PrintAdjust.cpp): the print dialogs send UPFORMAT after
     // writing new adjustments into APRINTS entries 28 to 30 to keep them with CFORMAT's

@@ -4,6 +4,7 @@
 #include "data/Layouts.h"
 #include "editor/CardMetafile.h"
 #include "editor/LastOpened.h"
+#include "editor/LayoutLoading.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
 #include "platform/runtime/Error.h"
@@ -225,7 +226,7 @@ private slots:
 
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
-        QVERIFY(e->tableReadOnly());
+        QVERIFY(editor::tableReadOnly(*e));
         QVERIFY(e->LVIEWONLY());
         QCOMPARE(e->lockedRecord(), 0u);
         QCOMPARE(boxes.count(kLock), 0);

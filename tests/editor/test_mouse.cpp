@@ -1185,7 +1185,7 @@ private slots:
         QTRY_COMPARE(chooser.requests.size(), 1);
         QCOMPARE(o.e->ALAYOUT()[3].control()->content(), sky);
 
-        const QImage card = o.e->composeCardPictures({}, 1.0, false);
+        const QImage card = editor::composeCardPictures(o.e->card(), {}, 1.0);
         const QRgb blue = qRgb(0, 0, 200);
         QCOMPARE(card.pixel(endX / 2, topY / 2), blue);
         QCOMPARE(card.pixel(41, topY - 41), blue);

@@ -6,6 +6,7 @@
 #include "card/ObjectDescriptor.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
+#include "editor/LayoutLoading.h"
 #include "editor/Velloras.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
@@ -171,7 +172,7 @@ private slots:
                 shell.menu()->item(kRecentItemBase + 1)->trigger();
                 const QList<editor::VELLORAS *> editors = editorsOf(shell);
                 QCOMPARE(editors.size(), 1);
-                QVERIFY(editors[0]->tableReadOnly());
+                QVERIFY(editor::tableReadOnly(*editors[0]));
                 QVERIFY(editors[0]->LVIEWONLY());
                 QCOMPARE(editors[0]->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
                 QCOMPARE(boxes.boxes.size(), size_t(1));

@@ -1,0 +1,41 @@
+#pragma once
+// Writing a card editor's layout into its layout table: the record of that name (locked
+// first) or a new one, the whole card at once, and the record lock the editor goes on
+// with.
+#include "platform/runtime/Error.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QWidget;
+
+namespace data {
+class LAYOUTS;
+}
+
+namespace editor {
+
+class CardDocument;
+class LayoutSlots;
+
+enum class WriteOutcome {
+    Written, // the record holds the card; the editor holds its lock
+    Refused, // the record stayed another's (a view-only copy, the lock not given)
+    Failed,
+};
+
+// Writes the document's card as the layout name of its format. locked is the record the
+// editor holds locked (0: none) and afterwards the one it goes on with; a view-only copy
+// may not write over a record another holds. The boxes of the slots with a live control
+// are stored as a moved object's are. owner is the window the lock's retry question
+// belongs to. A table failure is thrown, the record and the editor's lock left as they
+// were.
+WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document, const LayoutSlots &layoutSlots,
+                         bool viewOnly, const QString &name, QWidget *owner);
+
+// The error a failed operation of the layout table left, or one saying which operation
+// failed.
+platform::ERROR tableFailure(const data::LAYOUTS &server, const QString &operation);
+
+} // namespace editor
