@@ -1,5 +1,6 @@
 #include "editor/Velloras.h"
 
+#include "card/SheetFormat.h"
 #include "data/Formats.h"
 #include "data/LayoutStore.h"
 #include "data/Layouts.h"
@@ -795,12 +796,12 @@ void VELLORAS::reopenPicker()
     const QString key = CFORMAT().trimmed();
     SheetEntry entry = sheetEntry_;
     if (entry == SheetEntry::None) {
-        if (key == QLatin1String("PC03"))
-            entry = SheetEntry::FourUp;
-        else if (key == QLatin1String("PC04"))
-            entry = SheetEntry::SixUp;
-        else if (key == QLatin1String("PC01"))
-            entry = SheetEntry::EightUp;
+        switch (card::SheetFormat::of(key).sheet()) {
+        case card::Sheet::FourUp: entry = SheetEntry::FourUp; break;
+        case card::Sheet::SixUp: entry = SheetEntry::SixUp; break;
+        case card::Sheet::EightUp: entry = SheetEntry::EightUp; break;
+        case card::Sheet::None: break;
+        }
     }
     QObject *context = area_ ? static_cast<QObject *>(area_.data()) : QCoreApplication::instance();
     QTimer::singleShot(0, context, [host, entry, key] {
