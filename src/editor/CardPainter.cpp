@@ -2,6 +2,7 @@
 // the printed card.
 #include "editor/CardPainter.h"
 
+#include "card/SheetFormat.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
@@ -177,7 +178,7 @@ void VELLORAS::EXPOSE(QPainter &painter)
     const QRect card(QPoint(0, 0), cardSize());
     if (card.isEmpty())
         return;
-    const bool folded = CFORMAT().trimmed() == QLatin1String("PC03");
+    const bool folded = card::SheetFormat::of(CFORMAT()).folded();
 
     // The pictures the live controls do not show: all of them in text and preview mode,
     // the plain background pictures in select mode (their controls are hidden), none in

@@ -1,5 +1,7 @@
 #include "editor/EditorList.h"
 
+#include "card/SheetFormat.h"
+
 #include "data/Layouts.h"
 #include "editor/EditorHost.h"
 
@@ -46,12 +48,12 @@ void reopenPicker(EditorHost &host, QObject *context, VELLORAS::SheetEntry entry
     using SheetEntry = VELLORAS::SheetEntry;
     const QString key = format.trimmed();
     if (entry == SheetEntry::None) {
-        if (key == QLatin1String("PC03"))
-            entry = SheetEntry::FourUp;
-        else if (key == QLatin1String("PC04"))
-            entry = SheetEntry::SixUp;
-        else if (key == QLatin1String("PC01"))
-            entry = SheetEntry::EightUp;
+        switch (card::SheetFormat::of(key).sheet()) {
+        case card::Sheet::FourUp: entry = SheetEntry::FourUp; break;
+        case card::Sheet::SixUp: entry = SheetEntry::SixUp; break;
+        case card::Sheet::EightUp: entry = SheetEntry::EightUp; break;
+        case card::Sheet::None: break;
+        }
     }
     EditorHost *shell = &host;
     QTimer::singleShot(0, context, [shell, entry, key] {

@@ -1,6 +1,7 @@
 #include "editor/EditorOpenKey.h"
 
 #include "card/FixedText.h"
+#include "card/SheetFormat.h"
 
 namespace editor {
 
@@ -10,8 +11,8 @@ EditorOpenKey EditorOpenKey::parse(const QString &key)
     const QString four = key.left(4);
     if (!four.trimmed().isEmpty()) {
         k.format = four;
-        if (!four.startsWith(QLatin1String("PC")))
-            k.format = QStringLiteral("PC01");
+        if (!card::SheetFormat::inCardFamily(four))
+            k.format = card::SheetFormat::defaultId();
     }
     if (key.size() >= 5 && key.at(4) != QLatin1Char(' '))
         k.digit = card::readNumber(QStringView(key).mid(4, 1));

@@ -1,5 +1,6 @@
 #include "editor/PrintDialogs.h"
 
+#include "card/SheetFormat.h"
 #include "editor/Velloras.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -27,8 +28,7 @@ platform::Hook<PrintAdjustOpener> &printAdjustHook()
 
 bool offersTenInchSheet(const VELLORAS &editor)
 {
-    const QString format = editor.CFORMAT().trimmed();
-    if (format != QLatin1String("PC01") && format != QLatin1String("PC02"))
+    if (!card::SheetFormat::of(editor.CFORMAT()).offersTenInchSheet())
         return false;
     switch (editor.sheetEntry()) {
     case VELLORAS::SheetEntry::EightUpOnTen: return true;
@@ -94,7 +94,7 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     const bool tenInch = offersTenInchSheet(owner);
     RADIOBUTTON2->setChecked(tenInch);
     RADIOBUTTON1->setChecked(!tenInch);
-    if (owner.CFORMAT() == QLatin1String("PC04")) {
+    if (card::SheetFormat::of(owner.CFORMAT()).letterFrontOnly()) {
         RADIOBUTTON1->setChecked(true);
         RADIOBUTTON2->setEnabled(false);
         RADIOBUTTON3->setEnabled(false);

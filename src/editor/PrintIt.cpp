@@ -1,5 +1,6 @@
 // The card editor's print command: the print dialog, the sheet's placement, the job and
 // its cancel dialog.
+#include "card/SheetFormat.h"
 #include "cardprint/PrinterSettings.h"
 #include "editor/CardObjects.h"
 #include "editor/DialogDriver.h"
@@ -83,9 +84,8 @@ void VELLORAS::PRINTIT()
     device.setPageSize(QPageSize(QPageSize::Letter));
     if (const PrintingDeviceSetup &setup = printingDeviceHook().get())
         setup(device);
-    device.setPageOrientation(APRINTS()[card::PrintSettings::kOrientation].toText().trimmed() == QLatin1String("L")
-                                  ? QPageLayout::Landscape
-                                  : QPageLayout::Portrait);
+    device.setPageOrientation(card::SheetFormat::of(CFORMAT(), APRINTS()).landscape() ? QPageLayout::Landscape
+                                                                                      : QPageLayout::Portrait);
     cardsToPrint_ = cardsPerSheet(CFORMAT());
 
     PCPRINTDLG dialog(*this, device);

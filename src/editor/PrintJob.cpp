@@ -1,5 +1,6 @@
 #include "editor/PrintJob.h"
 
+#include "card/SheetFormat.h"
 #include "cardprint/PrinterSettings.h"
 #include "editor/CardMetafile.h"
 #include "editor/Velloras.h"
@@ -30,18 +31,9 @@ platform::Hook<LandscapeTurn> &landscapeTurnHook()
     return hook;
 }
 
-int cardsPerSheet(const QString &format)
-{
-    if (format == QLatin1String("PC04"))
-        return 6;
-    return format == QLatin1String("PC03") ? 4 : 8;
-}
+int cardsPerSheet(const QString &format) { return card::SheetFormat::of(format).cardsPerSheet(); }
 
-int sheetsFor(int cards, const QString &format)
-{
-    const int perSheet = cardsPerSheet(format);
-    return cards <= 0 ? 0 : (cards + perSheet - 1) / perSheet;
-}
+int sheetsFor(int cards, const QString &format) { return card::SheetFormat::of(format).sheetsFor(cards); }
 
 SheetPlacement placeSheet(const PrintRequest &request, const PrintSettings &settings, bool landscape,
                           const PrintPreferences &prefs)
@@ -177,16 +169,12 @@ bool PCPRINTER::Start()
 bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
 {
     const PrintSettings &settings = editor_.APRINTS();
-    int n = int(settings[PrintSettings::kCards].toNumber());
-    if (n < 1 || n > 10)
-        n = 1;
+    const card::SheetFormat format = card::SheetFormat::of(editor_.CFORMAT(), settings);
+    const int n = format.positions();
     const QRect area = device_.pageLayout().fullRectPixels(device_.resolution());
     const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
-    const QString format = editor_.CFORMAT();
-    const bool reverse = mode_ == 3 && format != QLatin1String("PC02");
-    // On the reverse side the sheet goes through the printer turned, and the cards of
-    // these formats lie one inch off their front positions.
-    const bool shifted = mode_ == 3 && (format == QLatin1String("PC01") || format == QLatin1String("PC03"));
+    const bool reverse = mode_ == 3 && format.turnedOnReverse();
+    const bool shifted = mode_ == 3 && format.shiftedOnReverse();
     for (int i = 1; i <= n; ++i) {
         QCoreApplication::processEvents();
         if (aborted_)

@@ -64,7 +64,7 @@ inline constexpr int kMaxAdjustSteps = 32;
 // The scale adjustment accepted, in percent either way.
 inline constexpr int kMaxScalePercent = 20;
 
-// Cards on one sheet of the format: 6 for PC04, 4 for PC03, else 8.
+// Cards on one sheet of the format (card::SheetFormat).
 int cardsPerSheet(const QString &format);
 // The sheets needed for that many cards: ceil(cards / cards per sheet).
 int sheetsFor(int cards, const QString &format);

@@ -1,5 +1,6 @@
 #include "editor/Velloras.h"
 
+#include "card/SheetFormat.h"
 #include "data/Formats.h"
 #include "data/LayoutStore.h"
 #include "data/Layouts.h"

@@ -1,5 +1,6 @@
 #include "shell/upkeep/RecentSelections.h"
 
+#include "card/SheetFormat.h"
 #include "data/DataServer.h"
 #include "data/Layouts.h"
 #include "platform/db/DbCommands.h"
@@ -113,7 +114,7 @@ void rebuildRecentSelections(ShellAccess &shell, const QString &folder)
 QString recentCaption(const RecentSlot &slot)
 {
     const QString name = slot.lode.trimmed();
-    return slot.foid.startsWith(QLatin1String("PC")) ? QStringLiteral("Prayer Card - ") + name : name;
+    return card::SheetFormat::inCardFamily(slot.foid) ? QStringLiteral("Prayer Card - ") + name : name;
 }
 
 QString recentCommand(int n) { return QStringLiteral("OPENITEM%1").arg(n); }
@@ -169,7 +170,7 @@ std::optional<EditorOpen> recentOpen(const RecentList &recent, int n)
     if (n < 1 || n > int(recent.size()))
         return std::nullopt;
     const RecentSlot &slot = recent[size_t(n - 1)];
-    if (!slot.foid.startsWith(QLatin1String("PC")))
+    if (!card::SheetFormat::inCardFamily(slot.foid))
         return std::nullopt;
     QString foid = slot.foid;
     while (foid.endsWith(QLatin1Char(' ')))
@@ -183,17 +184,17 @@ SheetOpen sheetOpen(SheetCommand command, const Value &argument)
     QString key;
     switch (command) {
     case SheetCommand::OpenVelloras4:
-        key = QStringLiteral("PC030");
+        key = card::SheetFormat::forSheet(card::Sheet::FourUp).openKey();
         break;
     case SheetCommand::OpenVelloras6:
-        key = QStringLiteral("PC040");
+        key = card::SheetFormat::forSheet(card::Sheet::SixUp).openKey();
         break;
     case SheetCommand::OpenVelloras8A:
-        key = QStringLiteral("PC010");
+        key = card::SheetFormat::forSheet(card::Sheet::EightUp).openKey();
         open.l8x10 = true;
         break;
     case SheetCommand::OpenVelloras8:
-        key = QStringLiteral("PC010");
+        key = card::SheetFormat::forSheet(card::Sheet::EightUp).openKey();
         open.l8x10 = false;
         break;
     }
