@@ -526,24 +526,24 @@ private slots:
         }
     }
 
-    // Two processes appending one record at a time to one shared table, side by side:
-    // no record overwrites another and the count holds them all.
+    // Two processes appending to one shared table side by side, each opening it anew for
+    // every record as a workstation does: every open succeeds while the other appends, no
+    // record overwrites another and the count holds them all.
     void appendsFromTwoProcesses()
     {
         const QString path = newTable();
-        constexpr int kEach = 150;
+        constexpr int kEach = 500;
         int go[2];
         QCOMPARE(::pipe(go), 0);
         auto appendAll = [&path](const QString &prefix) {
-            DbfTable t;
-            t.open(path, shared());
             for (int i = 0; i < kEach; ++i) {
+                DbfTable t;
+                t.open(path, shared());
                 QByteArray rec = t.blankRecord();
                 t.putField(rec, 0, prefix + QString::number(i));
                 t.putField(rec, 2, double(i));
                 t.appendRecord(rec);
             }
-            t.close();
         };
         const pid_t pid = fork();
         if (pid == 0) {

@@ -585,7 +585,11 @@ void DbfTable::Impl::readHeader()
     const uint8_t version = uint8_t(bytes[0]);
     if (memo && version != 0x03 && version != 0x83)
         corrupt(QStringLiteral("Memo fields of table version 0x%1 are not dBASE III memos").arg(version, 2, 16, QLatin1Char('0')), path);
-    if (size < int64_t(headerLen) + int64_t(count) * recordLen)
+    // Another open may have appended between the size taken above and the count read
+    // after it. Records reach the file before the count does, so a size taken now covers
+    // every record the count holds.
+    const int64_t needed = int64_t(headerLen) + int64_t(count) * recordLen;
+    if (size < needed && dbf.size() < needed)
         corrupt(QStringLiteral("File is shorter than its header says (%1 records)").arg(count), path);
 
     header = bytes;
