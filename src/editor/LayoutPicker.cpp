@@ -26,6 +26,28 @@ namespace editor {
 
 namespace {
 
+// The name as the list's sort compares it, letter case aside. Names are nearly always
+// plain ASCII, which folds by turning capitals into small letters; the general folding
+// is several times slower, and thousands of names are folded each time the list opens.
+QString sortKey(const QString &name)
+{
+    const auto *p = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype n = name.size();
+    bool capitals = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] >= 0x80)
+            return name.toCaseFolded();
+        capitals |= p[i] >= u'A' && p[i] <= u'Z';
+    }
+    if (!capitals)
+        return name;
+    QString folded(n, Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = p[i] >= u'A' && p[i] <= u'Z' ? char16_t(p[i] + (u'a' - u'A')) : p[i];
+    return folded;
+}
+
 // Only the layouts of one format are listed.
 void filterFormat(LAYOUTS &server, const QString &format)
 {
@@ -90,7 +112,7 @@ Listing listLayouts(LAYOUTS &server, const std::optional<QString> &format, const
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(size_t(out.names.size()));
     for (QString &name : out.names)
-        keyed.emplace_back(name.toCaseFolded(), std::move(name));
+        keyed.emplace_back(sortKey(name), std::move(name));
     std::sort(keyed.begin(), keyed.end());
     out.names.clear();
     for (auto &[folded, name] : keyed)

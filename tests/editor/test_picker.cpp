@@ -133,6 +133,23 @@ private slots:
         QVERIFY(!p->LRNMDEL);
     }
 
+    // The list is in the order a sorted list box keeps: letter case aside, then as typed,
+    // accented and other non-ASCII names included.
+    void listOrder()
+    {
+        EditorFolder folder;
+        const QStringList stored{QStringLiteral("Zo\u00eb"), QStringLiteral("zebra"), QStringLiteral("\u00c9mile"), QStringLiteral("apple"),
+                                 QStringLiteral("APPLE"), QStringLiteral("Apple"), QStringLiteral("\u00e9clair"), QStringLiteral("card 10"),
+                                 QStringLiteral("Card 9")};
+        for (const QString &name : stored)
+            addLayout(QStringLiteral("PC01"), name, QStringLiteral("2024010110:00:00"));
+        auto p = picker(QStringLiteral("PC01"), QString());
+        const QStringList expected{QStringLiteral("APPLE"), QStringLiteral("Apple"), QStringLiteral("apple"), QStringLiteral("card 10"),
+                                   QStringLiteral("Card 9"), QStringLiteral("zebra"), QStringLiteral("Zo\u00eb"), QStringLiteral("\u00e9clair"),
+                                   QStringLiteral("\u00c9mile")};
+        QCOMPARE(pickerItems(*p), expected);
+    }
+
     // Rename refuses an empty name and any name the format has (its own included), takes
     // one another format has, and changes the record at once.
     void rename()

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace platform;
 using namespace platform::db;
@@ -523,6 +524,115 @@ private slots:
             bulk.flush();
             QCOMPARE(seenElsewhere(), round * 10);
         }
+    }
+
+    // Two processes appending to one shared table side by side, each opening it anew for
+    // every record as a workstation does: every open succeeds while the other appends, no
+    // record overwrites another and the count holds them all.
+    void appendsFromTwoProcesses()
+    {
+        const QString path = newTable();
+        constexpr int kEach = 500;
+        int go[2];
+        QCOMPARE(::pipe(go), 0);
+        auto appendAll = [&path](const QString &prefix) {
+            for (int i = 0; i < kEach; ++i) {
+                DbfTable t;
+                t.open(path, shared());
+                QByteArray rec = t.blankRecord();
+                t.putField(rec, 0, prefix + QString::number(i));
+                t.putField(rec, 2, double(i));
+                t.appendRecord(rec);
+            }
+        };
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int code = 0;
+            char byte;
+            if (::read(go[0], &byte, 1) != 1)
+                _exit(103);
+            try {
+                appendAll(QStringLiteral("child "));
+            } catch (...) {
+                code = 102;
+            }
+            _exit(code);
+        }
+        ::close(go[0]);
+        QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+        ::close(go[1]);
+        appendAll(QStringLiteral("parent "));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        DbfTable t;
+        t.open(path, exclusive(true));
+        QCOMPARE(t.recordCount(), uint32_t(2 * kEach));
+        // Each process's records are all there, in the order it appended them.
+        std::map<QString, int> next{{QStringLiteral("child"), 0}, {QStringLiteral("parent"), 0}};
+        QByteArray rec;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            t.readRecord(r, rec);
+            const QStringList parts = t.getField(rec, 0).toText().trimmed().split(QLatin1Char(' '));
+            QCOMPARE(parts.size(), 2);
+            QVERIFY(next.count(parts[0]));
+            QCOMPARE(parts[1].toInt(), next[parts[0]]);
+            QCOMPARE(t.getField(rec, 2).toNumber(), double(next[parts[0]]));
+            ++next[parts[0]];
+        }
+        QCOMPARE(next[QStringLiteral("child")], kEach);
+        QCOMPARE(next[QStringLiteral("parent")], kEach);
+    }
+
+    // An open that keeps other writers out (a backup) can itself append and commit; it
+    // goes on keeping them out, other readers may still join it, and once it lets go
+    // another process appends.
+    void appendWhileHoldingWriters()
+    {
+        const QString path = newTable();
+        DbfTable t;
+        t.open(path, shared());
+        QVERIFY(t.holdWriters());
+        fill(t, {{QStringLiteral("mine"), 1, QStringLiteral("memo")}});
+        t.commit();
+        // In another process: 0 when it appends a record (append), or when it may hold the
+        // writers too, as a second backup, and reads what this open wrote (!append).
+        auto elsewhere = [&path](bool append) -> int {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                int code = 0;
+                try {
+                    DbfTable other;
+                    other.open(path, shared());
+                    if (append) {
+                        QByteArray rec = other.blankRecord();
+                        other.putField(rec, 0, QStringLiteral("theirs"));
+                        other.appendRecord(rec);
+                    } else {
+                        code = other.holdWriters() ? 0 : 104;
+                        QByteArray rec;
+                        other.readRecord(1, rec);
+                        if (other.getField(rec, 0).toText().trimmed() != QStringLiteral("mine"))
+                            code = 105;
+                    }
+                } catch (...) {
+                    code = 102;
+                }
+                _exit(code);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(elsewhere(false), 0);
+        t.releaseWriters();
+        QCOMPARE(elsewhere(true), 0);
+        QCOMPARE(t.recordCount(), 2u);
+        QByteArray rec;
+        t.readRecord(2, rec);
+        QCOMPARE(t.getField(rec, 0).toText().trimmed(), QStringLiteral("theirs"));
     }
 
     void readAheadFollowsWritesAndRefresh()

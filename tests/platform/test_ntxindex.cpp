@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -303,6 +304,50 @@ private slots:
 
     // Builds of every size around the points where the tree grows a level, for the
     // smallest key (90 items a page) and a long one (2 items a page).
+    // A tree of many megabytes: its pages fill the cache past its first, small slabs,
+    // and with a cache smaller than the tree they are thrown out and read again. Every
+    // key is found where it is, and a walk meets every entry in order.
+    void largeTreeInCache_data()
+    {
+        QTest::addColumn<int>("cachePages"); // 0: the default
+        QTest::newRow("whole tree in the cache") << 0;
+        QTest::newRow("cache of 3000 pages") << 3000;
+    }
+    void largeTreeInCache()
+    {
+        QFETCH(int, cachePages);
+        NtxIndex::setCachePagesForTests(size_t(cachePages));
+        const auto restore = qScopeGuard([] { NtxIndex::setCachePagesForTests(0); });
+        // Two 250-byte keys a page: 12,000 entries take over 6,000 pages (6 MB).
+        constexpr int kEntries = 12000;
+        auto keyOf = [](int i) { return padded(QByteArray::number(uint64_t(i) * 2654435761u % 1000003u).rightJustified(8, '0'), 250); };
+        std::vector<NtxIndex::Entry> entries;
+        for (int i = 0; i < kEntries; ++i)
+            entries.push_back({keyOf(i), uint32_t(i + 1)});
+        const QString path = file("large.ntx");
+        NtxIndex built;
+        built.create(path, QStringLiteral("NAME"), 250, 0, false, entries);
+        built.close();
+        NtxIndex ix;
+        ix.open(path, false, true);
+        std::mt19937 rng(31);
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < kEntries; ++n) {
+                const int i = int(rng() % kEntries);
+                const auto e = ix.seek(keyOf(i));
+                QVERIFY(e);
+                QCOMPARE(e->key, keyOf(i));
+                QCOMPARE(e->recno, uint32_t(i + 1));
+            }
+        }
+        std::vector<Pair> expected;
+        for (const NtxIndex::Entry &e : entries)
+            expected.emplace_back(e.key, e.recno);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(forward(ix), expected);
+        QCOMPARE(ix.verify(), uint64_t(kEntries));
+    }
+
     void buildShapes_data()
     {
         QTest::addColumn<int>("keyLength");

@@ -180,17 +180,25 @@ private:
 // Holds the write byte of a shared open's table for the span of one write. A reader
 // holding it keeps it only while it copies, so the wait is a short one; should it last,
 // the write fails as a sharing conflict rather than hang the program.
+//
+// An append (or a write of the record count) takes the append byte with it: the two
+// bytes lie side by side, so one lock call takes both and one lets them go, where
+// taking them one after the other costs two calls each way on every append.
 class WriteSpan
 {
 public:
-    // heldShared: this open holds the byte shared itself (holdWriters), and keeps it so
-    // once its own write is done.
-    WriteSpan(DbFile &dbf, bool shared, const QString &path, bool heldShared = false)
-        : file_(shared ? &dbf : nullptr), heldShared_(heldShared)
+    enum class Append { No, Yes };
+    // heldShared: this open holds the write byte shared itself (holdWriters), and keeps
+    // it so once its own write is done.
+    WriteSpan(DbFile &dbf, bool shared, const QString &path, bool heldShared = false, Append append = Append::No)
+        : file_(shared ? &dbf : nullptr), heldShared_(heldShared), append_(append == Append::Yes)
     {
+        static_assert(kAppendLock + 1 == kWriteLock, "the append and write bytes are taken in one call");
         if (!file_)
             return;
-        for (int waited = 0; !file_->tryLock(kWriteLock, 1, DbFile::LockKind::Exclusive); waited += 10) {
+        const int64_t from = append_ ? kAppendLock : kWriteLock;
+        const int64_t len = kWriteLock + 1 - from;
+        for (int waited = 0; !file_->tryLock(from, len, DbFile::LockKind::Exclusive); waited += 10) {
             if (waited >= kWriteWaitMs) {
                 file_ = nullptr;
                 throw inUse(path, EG_WRITE, QStringLiteral("WRITE"));
@@ -203,8 +211,13 @@ public:
         if (!file_)
             return;
         // Going back from exclusive to shared is one step: no other write slips in.
-        if (!heldShared_ || !file_->tryLock(kWriteLock, 1, DbFile::LockKind::Shared))
-            file_->unlock(kWriteLock, 1);
+        if (heldShared_ && file_->tryLock(kWriteLock, 1, DbFile::LockKind::Shared)) {
+            if (append_)
+                file_->unlock(kAppendLock, 1);
+            return;
+        }
+        const int64_t from = append_ ? kAppendLock : kWriteLock;
+        file_->unlock(from, kWriteLock + 1 - from);
     }
     WriteSpan(const WriteSpan &) = delete;
     WriteSpan &operator=(const WriteSpan &) = delete;
@@ -212,6 +225,7 @@ public:
 private:
     DbFile *file_;
     bool heldShared_;
+    bool append_;
 };
 
 bool validFieldLength(char type, int len, int dec)
@@ -364,7 +378,8 @@ struct DbfTable::Impl
     // The next two are called under a WriteSpan. Memo blocks go past the end of the
     // memo file; returns the first block.
     uint64_t appendMemoBlocks(const char *blocks, int64_t size);
-    // n records at the end of the table, then the count; returns the first number.
+    // n records at the end of the table, then the count; returns the first number. The
+    // WriteSpan must hold the append byte as well.
     uint32_t appendRecordsLocked(const char *records, uint32_t n);
     QByteArray appendBuffer; // records and end marker, written as one
 };
@@ -471,7 +486,6 @@ uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
 
 uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n)
 {
-    SpanLock lock(dbf, kAppendLock, options.shared);
     if (options.shared)
         count = diskCount();
     if (uint64_t(count) + n > kMaxRecno)
@@ -571,7 +585,11 @@ void DbfTable::Impl::readHeader()
     const uint8_t version = uint8_t(bytes[0]);
     if (memo && version != 0x03 && version != 0x83)
         corrupt(QStringLiteral("Memo fields of table version 0x%1 are not dBASE III memos").arg(version, 2, 16, QLatin1Char('0')), path);
-    if (size < int64_t(headerLen) + int64_t(count) * recordLen)
+    // Another open may have appended between the size taken above and the count read
+    // after it. Records reach the file before the count does, so a size taken now covers
+    // every record the count holds.
+    const int64_t needed = int64_t(headerLen) + int64_t(count) * recordLen;
+    if (size < needed && dbf.size() < needed)
         corrupt(QStringLiteral("File is shorter than its header says (%1 records)").arg(count), path);
 
     header = bytes;
@@ -859,7 +877,7 @@ uint32_t DbfTable::appendRecords(QByteArrayView records)
     const qsizetype n = records.size() / d->recordLen;
     if (n > qsizetype(kMaxRecno))
         fail(EG_LIMIT, op, QStringLiteral("Table is full"), d->path);
-    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld, WriteSpan::Append::Yes);
     return d->appendRecordsLocked(records.data(), uint32_t(n));
 }
 
@@ -950,7 +968,7 @@ void DbfTable::BulkAppend::flush()
     t.requireWritable(QStringLiteral("APPEND"));
     uint32_t first = 0;
     {
-        WriteSpan writing(t.dbf, t.options.shared, t.path, t.writersHeld);
+        WriteSpan writing(t.dbf, t.options.shared, t.path, t.writersHeld, WriteSpan::Append::Yes);
         // The text is on disk, and the memo file's pointer past it, before any record
         // points at it.
         uint64_t start = 0;
@@ -1181,8 +1199,7 @@ void DbfTable::commit()
     {
         // In shared mode the count on disk may be ahead of ours: write it back as read
         // under the append lock, never an older one.
-        WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
-        SpanLock lock(d->dbf, kAppendLock, d->options.shared);
+        WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld, WriteSpan::Append::Yes);
         if (d->options.shared)
             d->count = d->diskCount();
         char head[7];

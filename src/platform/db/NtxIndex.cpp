@@ -5,11 +5,16 @@
 
 #include <QScopeGuard>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -147,7 +152,30 @@ struct NtxIndex::Impl
     // order of use, a lookup writes one byte and touches no other page's bookkeeping,
     // which matters once the tree is larger than the processor's caches.
     static constexpr uint32_t kSlabPages = 64;
-    std::vector<std::unique_ptr<uint8_t[]>> slabs;
+    std::vector<uint8_t *> slabs;
+    // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCacheSlabs
+    // slabs it takes 2 MB blocks of fresh memory the system may back with huge pages,
+    // because a seek in a large tree visits pages far apart, and with small pages each
+    // visit would also miss the processor's table of address translations.
+    struct Block
+    {
+        void *p = nullptr;
+        size_t bytes = 0;
+        bool mapped = false;
+        Block(void *p, size_t bytes, bool mapped) : p(p), bytes(bytes), mapped(mapped) {}
+        Block(Block &&o) noexcept : p(std::exchange(o.p, nullptr)), bytes(o.bytes), mapped(o.mapped) {}
+        Block(const Block &) = delete;
+        ~Block()
+        {
+            if (p && mapped)
+                ::munmap(p, bytes);
+            else
+                std::free(p);
+        }
+    };
+    std::vector<Block> blocks;
+    static constexpr size_t kSmallCacheSlabs = 32; // 2 MB
+    static constexpr size_t kHugeBlock = size_t(2) << 20;
     std::vector<uint32_t> slotOfPage; // page number -> slot + 1 (0: not cached)
     std::vector<uint32_t> pageOfSlot;
     std::vector<uint8_t> usedSince;   // per slot: looked up since the hand last passed
@@ -205,7 +233,51 @@ struct NtxIndex::Impl
         }
     }
 
-    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages].get() + size_t(slot % kSlabPages) * kPageSize; }
+    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * kPageSize; }
+
+    void addSlabs()
+    {
+        constexpr size_t slabBytes = size_t(kSlabPages) * kPageSize;
+        uint8_t *p = nullptr;
+        size_t bytes = slabBytes;
+        if (slabs.size() >= kSmallCacheSlabs)
+            p = hugeBlock();
+        if (p) {
+            bytes = kHugeBlock;
+        } else {
+            blocks.reserve(blocks.size() + 1);
+            p = static_cast<uint8_t *>(std::malloc(slabBytes));
+            if (!p)
+                throw std::bad_alloc();
+            blocks.emplace_back(p, slabBytes, false);
+        }
+        for (size_t at = 0; at < bytes; at += slabBytes)
+            slabs.push_back(p + at);
+    }
+
+    // A block of kHugeBlock bytes at a multiple of its size, or nullptr (the cache then
+    // goes on with small slabs).
+    uint8_t *hugeBlock()
+    {
+        blocks.reserve(blocks.size() + 1);
+        void *raw = ::mmap(nullptr, 2 * kHugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        // The system aligns a mapping to a small page only: twice the size is asked for
+        // and the ends beyond the aligned block given back.
+        const auto start = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (start + kHugeBlock - 1) & ~uintptr_t(kHugeBlock - 1);
+        if (aligned > start)
+            ::munmap(raw, aligned - start);
+        if (const uintptr_t tail = start + 2 * kHugeBlock - (aligned + kHugeBlock))
+            ::munmap(reinterpret_cast<void *>(aligned + kHugeBlock), tail);
+        auto *p = reinterpret_cast<uint8_t *>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, kHugeBlock, MADV_HUGEPAGE); // a hint: the block serves as well without it
+#endif
+        blocks.emplace_back(p, kHugeBlock, true);
+        return p;
+    }
 
     uint8_t *cached(uint32_t off)
     {
@@ -384,7 +456,7 @@ struct NtxIndex::Impl
         } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit)) {
             slot = uint32_t(pageOfSlot.size());
             if (slot / kSlabPages >= slabs.size())
-                slabs.push_back(std::make_unique<uint8_t[]>(size_t(kSlabPages) * kPageSize));
+                addSlabs();
             pageOfSlot.push_back(0);
             usedSince.push_back(0);
         } else {
