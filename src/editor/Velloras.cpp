@@ -1,6 +1,5 @@
 #include "editor/Velloras.h"
 
-#include "card/SheetFormat.h"
 #include "data/Formats.h"
 #include "data/LayoutStore.h"
 #include "data/Layouts.h"
