@@ -117,10 +117,17 @@ Image loadTurned(const QString &fileName, int degrees, bool *opaque, std::option
 
 QByteArray fileVersion(const QString &fileName)
 {
-    if (!platform::File(fileName))
+    // Asked for every picture on every paint: the path is resolved and looked at once
+    // where the file is there; only a file not found by its own name takes the search.
+    if (fileName.isEmpty())
         return QByteArray();
     const QString path = platform::resolvePath(fileName);
-    const FileStamp stamp = fileStamp(path);
+    FileStamp stamp = fileStamp(path);
+    if (stamp.size < 0) {
+        if (!platform::File(fileName))
+            return QByteArray();
+        stamp = fileStamp(path);
+    }
     QByteArray version = path.toUtf8();
     version.append('\0');
     for (const qint64 n : {stamp.size, stamp.modifiedNs, stamp.changedNs, qint64(stamp.device), qint64(stamp.inode)})
