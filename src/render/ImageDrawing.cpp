@@ -10,12 +10,15 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 
 namespace render {
@@ -230,8 +233,12 @@ constexpr qint64 kMostScaledPixels = qint64(4) << 20;
 // transparent and laid over. False, drawing nothing, where a copy gains nothing (the
 // picture is no larger than its place) or cannot be blitted pixel for pixel (the painter
 // turns or shears); the caller then draws the picture itself.
+//
+// fill, when given, may make the copy's pixels itself (the copy, its transform and the
+// smoothing); where it answers false, draw draws them.
 bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray &what, QSize source, const QRect &target,
-                       bool onWhite, QPainter::CompositionMode blit, const std::function<void(QPainter &)> &draw)
+                       bool onWhite, QPainter::CompositionMode blit, const std::function<void(QPainter &)> &draw,
+                       const std::function<bool(QImage &, const QTransform &, bool)> &fill = {})
 {
     // Only an image is drawn pixel for pixel; a recording or a printer gets the picture.
     if (what.isEmpty() || !painter.isActive() || !painter.device() || painter.device()->devType() != QInternal::Image)
@@ -258,6 +265,8 @@ bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray 
             if (copy.isNull())
                 return copy;
             copy.fill(onWhite ? Qt::white : Qt::transparent);
+            if (fill && fill(copy, moved, smooth))
+                return copy;
             QPainter p(&copy);
             p.setTransform(moved);
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -274,6 +283,89 @@ bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray 
     painter.setCompositionMode(blit);
     painter.drawImage(device.topLeft(), scaled);
     painter.restore();
+    return true;
+}
+
+// The line of a picture (of size source, drawn unsmoothed stretched to target under
+// world) that lands on each row (rows) or column of a device of that size, as the
+// painter samples it; -1 where none does. Found by drawing, the same way, a strip of
+// the picture's full height (or width) whose pixels hold their own row (or column)
+// number: a stretched drawing picks its rows and its columns apart from each other and
+// from the pixels' values, so the strip lands its lines where the picture lands them.
+std::vector<int> sampledLines(const QSize &device, const QTransform &world, const QRect &target, const QSize &source,
+                              bool rows)
+{
+    std::vector<int> lines(size_t(rows ? device.height() : device.width()), -1);
+    const double sx = double(target.width()) / source.width(), sy = double(target.height()) / source.height();
+    const QTransform full = QTransform::fromScale(sx, sy) * QTransform::fromTranslate(target.x(), target.y()) * world;
+    const QRectF shown = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source))).intersected(QRectF(QPointF(0, 0), QSizeF(device)));
+    if (shown.isEmpty())
+        return lines;
+    // Wide enough across to cover a few device pixels, placed where the picture shows.
+    const int across = rows ? source.width() : source.height();
+    const double perLine = rows ? full.m11() : full.m22();
+    const int strip = std::min(across, int(std::ceil(3.0 / std::max(perLine, 1e-9))) + 1);
+    const QPointF centre = full.inverted().map(shown.center());
+    const int start = std::clamp(int(std::floor(rows ? centre.x() : centre.y())) - strip / 2, 0, across - strip);
+
+    QImage numbers(rows ? strip : source.width(), rows ? source.height() : strip, QImage::Format_RGB32);
+    QImage landed(device, QImage::Format_RGB32);
+    if (numbers.isNull() || landed.isNull())
+        return {};
+    for (int y = 0; y < numbers.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(numbers.scanLine(y));
+        for (int x = 0; x < numbers.width(); ++x)
+            line[x] = 0xFF000000u | uint(rows ? y : x);
+    }
+    constexpr QRgb kNone = 0xFFFFFFFFu; // no line number: a picture is far smaller
+    landed.fill(kNone);
+    {
+        QPainter p(&landed);
+        p.setTransform(world);
+        p.translate(target.x(), target.y());
+        p.scale(sx, sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(rows ? QPointF(start, 0) : QPointF(0, start), numbers);
+    }
+    for (int y = 0; y < landed.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(landed.constScanLine(y));
+        for (int x = 0; x < landed.width(); ++x) {
+            if (line[x] != kNone)
+                lines[size_t(rows ? y : x)] = int(line[x] & 0xFFFFFF);
+        }
+    }
+    return lines;
+}
+
+// An opaque 24-bit picture stretched unsmoothed to target under world (a scale and a
+// shift) onto a 32-bit image: the pixels drawing its 32-bit copy would give, taken from
+// the 24-bit pixels as they are. A page-sized scan then never needs its 32-bit copy
+// (a third larger than itself) beside it just to be drawn at a card's size. False,
+// drawing nothing, where it cannot be done this way.
+bool drawSampled24(QImage &device, const QTransform &world, const QImage &picture, const QRect &target)
+{
+    if (picture.format() != QImage::Format_BGR888 || device.format() != QImage::Format_RGB32 || target.width() <= 0
+        || target.height() <= 0 || world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0
+        || picture.width() >= 0xFFFFFF || picture.height() >= 0xFFFFFF)
+        return false;
+    const std::vector<int> rows = sampledLines(device.size(), world, target, picture.size(), true);
+    const std::vector<int> columns = sampledLines(device.size(), world, target, picture.size(), false);
+    if (rows.size() != size_t(device.height()) || columns.size() != size_t(device.width()))
+        return false;
+    for (int y = 0; y < device.height(); ++y) {
+        const int from = rows[size_t(y)];
+        if (from < 0 || from >= picture.height())
+            continue;
+        const uchar *source = picture.constScanLine(from);
+        auto *line = reinterpret_cast<QRgb *>(device.scanLine(y));
+        for (int x = 0; x < device.width(); ++x) {
+            const int column = columns[size_t(x)];
+            if (column < 0 || column >= picture.width())
+                continue;
+            const uchar *pixel = source + 3 * column; // blue, green, red
+            line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
     return true;
 }
 
@@ -305,6 +397,34 @@ void detail::stretchPlain(QPainter &painter, int x, int y, int width, int height
 bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
                           const QString &fileName, int degrees)
 {
+    QPaintEngine *engine = painter.paintEngine();
+    const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+    const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
+    if (degrees == 0 && width != 0 && height != 0 && (rasterOp || multiply)) {
+        // The usual background, a 24-bit scan, drawn at the card's size from its own
+        // pixels: the 32-bit copy is made only where that cannot be done.
+        const Image decoded = cache.decoded(fileName);
+        if (decoded.isNull())
+            return false;
+        const QImage pixels = decoded.toQImage();
+        if (pixels.format() == QImage::Format_BGR888) {
+            const QRect target(x, y, width, height);
+            const auto sampled = [&](QImage &copy, const QTransform &world, bool smooth) {
+                return !smooth && drawSampled24(copy, world, pixels, target);
+            };
+            const auto drawn = [&](QPainter &p) {
+                const QImage whole = cache.turned(fileName, 0).toQImage();
+                if (whole.format() == QImage::Format_ARGB32)
+                    platform::imaging::drawStretched(p, QImage(whole.constBits(), whole.width(), whole.height(),
+                                                               whole.bytesPerLine(), QImage::Format_RGB32),
+                                                     x, y, width, height, p.testRenderHint(QPainter::SmoothPixmapTransform));
+            };
+            if (drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'A'), pixels.size(), target, true,
+                                  rasterOp ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply,
+                                  drawn, sampled))
+                return true;
+        }
+    }
     bool opaque = true;
     // Shares the pixels kept; nothing here changes them.
     Image picture = cache.turned(fileName, degrees, &opaque);
@@ -314,9 +434,6 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
     // a page-sized scan on every paint would cost more than drawing it.
     const QImage decoded = picture.toQImage();
     picture = Image();
-    QPaintEngine *engine = painter.paintEngine();
-    const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
-    const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
     if (rasterOp || multiply) {
         // A copy ANDed in (or multiplied) over white leaves what lies beneath alike.
         const auto draw = [&](QPainter &p) {

@@ -211,6 +211,80 @@ private slots:
         QCOMPARE(again, first);
     }
 
+    // A 24-bit background far larger than the card (a scanned page) is drawn from its own
+    // pixels: every pixel is the one its 32-bit copy, ANDed in, gives, over the whole card
+    // at any scale and in a piece of it as a frame composes it; and no 32-bit copy of the
+    // page is made (the cache holds the decoded picture alone).
+    void scanDrawnWithoutItsCopy_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QRect>("piece"); // card pixels; none: the whole card
+        QTest::addColumn<bool>("fits");
+        for (const double scale : {1.0, 1.25, 2.0, 6.25 / 4}) {
+            QTest::addRow("whole card at %g", scale) << scale << QRect() << false;
+            QTest::addRow("whole card at %g, fitted", scale) << scale << QRect() << true;
+        }
+        QTest::newRow("piece at the top left") << 1.0 << QRect(0, 0, 41, 37) << false;
+        QTest::newRow("piece inside") << 1.0 << QRect(33, 21, 59, 48) << false;
+        QTest::newRow("piece across the right edge") << 1.0 << QRect(101, 60, 60, 60) << false;
+        QTest::newRow("piece inside, fitted") << 1.0 << QRect(17, 9, 70, 50) << true;
+    }
+
+    void scanDrawnWithoutItsCopy()
+    {
+        QFETCH(double, scale);
+        QFETCH(QRect, piece);
+        QFETCH(bool, fits);
+        // Every pixel unlike its neighbours, on odd sizes, so a row or column taken one off shows.
+        const QImage scan = allDifferent(1213, 1571).convertToFormat(QImage::Format_RGB888);
+        const QString file = bmp(QStringLiteral("scan.bmp"), scan);
+        const QString under = bmp(QStringLiteral("underscan.bmp"), solid(3, 3, qRgb(200, 40, 90)));
+        card::Card card;
+        card.size = QSize(131, 97);
+        card[1].descriptor = ObjectDescriptor::picture({3, 2, 123, 91}, QLatin1Char('B'), fits ? QLatin1Char('B') : QLatin1Char('S'), false, 0);
+        card[1].content = file;
+        card[2].descriptor = ObjectDescriptor::picture({20, 20, 60, 50}, QLatin1Char('U'), QLatin1Char('S'), false, 0);
+        card[2].content = under;
+
+        const QRect box = card.placeOf(1);
+        const QSize size = fits ? render::fittedSize(box.size(), scan.size()) : box.size();
+        const auto drawnOn = [&](QImage &image, const QTransform &world, PictureCache &cache, bool afresh) {
+            QPainter painter(&image);
+            painter.setTransform(world);
+            if (!piece.isNull())
+                painter.setClipRect(piece);
+            CardRenderer renderer(card, cache);
+            renderer.drawPictures(painter, {.pictures = QStringLiteral("U")});
+            if (!afresh) {
+                renderer.drawPictures(painter, {.pictures = QStringLiteral("B"), .area = piece});
+                return;
+            }
+            // The background's 32-bit copy stretched straight on, ANDed in.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            platform::imaging::drawStretched(painter, cache.turned(file, 0).toQImage().convertToFormat(QImage::Format_RGB32),
+                                             box.x() + 1, box.y() + 1, size.width(), size.height() + 1, false);
+        };
+        const QRect area = piece.isNull() ? QRect(QPoint(0, 0), card.size) : piece;
+        const QSize device(int(std::ceil(area.width() * scale - 1e-9)), int(std::ceil(area.height() * scale - 1e-9)));
+        const QTransform world = QTransform::fromTranslate(-area.x(), -area.y()) * QTransform::fromScale(scale, scale);
+        QImage want(device, QImage::Format_RGB32);
+        want.fill(Qt::white);
+        {
+            PictureCache cache;
+            drawnOn(want, world, cache, true);
+        }
+        PictureCache cache;
+        QImage got(device, QImage::Format_RGB32);
+        got.fill(Qt::white);
+        drawnOn(got, world, cache, false);
+        const QString diff = differences(got, want);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        const qint64 decodedBytes = cache.decoded(file).toQImage().sizeInBytes()
+                                    + cache.decoded(under).toQImage().sizeInBytes();
+        QCOMPARE(cache.heldBytes(), decodedBytes);
+    }
+
     // A frame composing the card beneath itself leaves itself out, and only itself.
     void exceptSlotLeavesOneFrameOut()
     {
