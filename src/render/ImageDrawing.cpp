@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
@@ -286,59 +288,90 @@ bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray 
     return true;
 }
 
+// A strip of width x height pixels each holding its own row number (rows) or column
+// number. The same strips serve every copy drawn of a picture at one scale (a repaint
+// draws one for the window and one for each frame): the last few are kept.
+QImage numberStrip(int width, int height, bool rows)
+{
+    struct Kept
+    {
+        int width, height;
+        bool rows;
+        QImage strip;
+    };
+    static std::mutex mutex;
+    static std::list<Kept> kept; // most recently used first
+    std::lock_guard lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->width == width && it->height == height && it->rows == rows) {
+            kept.splice(kept.begin(), kept, it);
+            return kept.front().strip;
+        }
+    }
+    QImage strip(width, height, QImage::Format_RGB32);
+    if (strip.isNull())
+        return strip;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(strip.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xFF000000u | uint(rows ? y : x);
+    }
+    kept.push_front({width, height, rows, strip});
+    if (kept.size() > 4)
+        kept.pop_back();
+    return strip;
+}
+
 // The line of a picture (of size source, drawn unsmoothed stretched to target under
-// world) that lands on each row (rows) or column of a device of that size, as the
-// painter samples it; -1 where none does. Found by drawing, the same way, a strip of
-// the picture's full height (or width) whose pixels hold their own row (or column)
-// number: a stretched drawing picks its rows and its columns apart from each other and
-// from the pixels' values, so the strip lands its lines where the picture lands them.
-std::vector<int> sampledLines(const QSize &device, const QTransform &world, const QRect &target, const QSize &source,
-                              bool rows)
+// world) that lands on each row (rows) or column of the device, as the painter samples
+// it; -1 where none does. Found by drawing, the same way onto the device itself (white,
+// which no line number is, and white again afterwards), a strip of the picture's full
+// height (or width) whose pixels hold their own row (or column) number: a stretched
+// drawing picks its rows and its columns apart from each other and from the pixels'
+// values, so the strip lands its lines where the picture lands them. Empty when memory
+// runs out.
+std::vector<int> sampledLines(QImage &device, const QTransform &world, const QRect &target, const QSize &source, bool rows)
 {
     std::vector<int> lines(size_t(rows ? device.height() : device.width()), -1);
     const double sx = double(target.width()) / source.width(), sy = double(target.height()) / source.height();
     const QTransform full = QTransform::fromScale(sx, sy) * QTransform::fromTranslate(target.x(), target.y()) * world;
-    const QRectF shown = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source))).intersected(QRectF(QPointF(0, 0), QSizeF(device)));
+    const QRectF shown = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source))).intersected(QRectF(device.rect()));
     if (shown.isEmpty())
         return lines;
     // Wide enough across to cover a few device pixels, placed where the picture shows.
     const int across = rows ? source.width() : source.height();
     const double perLine = rows ? full.m11() : full.m22();
-    const int strip = std::min(across, int(std::ceil(3.0 / std::max(perLine, 1e-9))) + 1);
+    const int width = std::min(across, int(std::ceil(3.0 / std::max(perLine, 1e-9))) + 1);
     const QPointF centre = full.inverted().map(shown.center());
-    const int start = std::clamp(int(std::floor(rows ? centre.x() : centre.y())) - strip / 2, 0, across - strip);
-
-    QImage numbers(rows ? strip : source.width(), rows ? source.height() : strip, QImage::Format_RGB32);
-    QImage landed(device, QImage::Format_RGB32);
-    if (numbers.isNull() || landed.isNull())
+    const int start = std::clamp(int(std::floor(rows ? centre.x() : centre.y())) - width / 2, 0, across - width);
+    const QImage numbers = numberStrip(rows ? width : source.width(), rows ? source.height() : width, rows);
+    if (numbers.isNull())
         return {};
-    for (int y = 0; y < numbers.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(numbers.scanLine(y));
-        for (int x = 0; x < numbers.width(); ++x)
-            line[x] = 0xFF000000u | uint(rows ? y : x);
-    }
-    constexpr QRgb kNone = 0xFFFFFFFFu; // no line number: a picture is far smaller
-    landed.fill(kNone);
+    const QPointF at = rows ? QPointF(start, 0) : QPointF(0, start);
     {
-        QPainter p(&landed);
+        QPainter p(&device);
         p.setTransform(world);
         p.translate(target.x(), target.y());
         p.scale(sx, sy);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(rows ? QPointF(start, 0) : QPointF(0, start), numbers);
+        p.drawImage(at, numbers);
     }
-    for (int y = 0; y < landed.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(landed.constScanLine(y));
-        for (int x = 0; x < landed.width(); ++x) {
-            if (line[x] != kNone)
+    // Only where the strip can have landed is read, and made white again.
+    const QRect landed = full.mapRect(QRectF(at, QSizeF(numbers.size()))).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(device.rect());
+    constexpr QRgb kWhite = 0xFFFFFFFFu; // no line number: a picture is far smaller
+    for (int y = landed.top(); y <= landed.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(device.scanLine(y));
+        for (int x = landed.left(); x <= landed.right(); ++x) {
+            if (line[x] != kWhite)
                 lines[size_t(rows ? y : x)] = int(line[x] & 0xFFFFFF);
+            line[x] = kWhite;
         }
     }
     return lines;
 }
 
 // An opaque 24-bit picture stretched unsmoothed to target under world (a scale and a
-// shift) onto a 32-bit image: the pixels drawing its 32-bit copy would give, taken from
+// shift) onto a white 32-bit image: the pixels drawing its 32-bit copy would give, taken from
 // the 24-bit pixels as they are. A page-sized scan then never needs its 32-bit copy
 // (a third larger than itself) beside it just to be drawn at a card's size. False,
 // drawing nothing, where it cannot be done this way.
@@ -348,8 +381,8 @@ bool drawSampled24(QImage &device, const QTransform &world, const QImage &pictur
         || target.height() <= 0 || world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0
         || picture.width() >= 0xFFFFFF || picture.height() >= 0xFFFFFF)
         return false;
-    const std::vector<int> rows = sampledLines(device.size(), world, target, picture.size(), true);
-    const std::vector<int> columns = sampledLines(device.size(), world, target, picture.size(), false);
+    const std::vector<int> rows = sampledLines(device, world, target, picture.size(), true);
+    const std::vector<int> columns = sampledLines(device, world, target, picture.size(), false);
     if (rows.size() != size_t(device.height()) || columns.size() != size_t(device.width()))
         return false;
     for (int y = 0; y < device.height(); ++y) {
@@ -400,7 +433,10 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
     QPaintEngine *engine = painter.paintEngine();
     const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
     const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
-    if (degrees == 0 && width != 0 && height != 0 && (rasterOp || multiply)) {
+    // Once made (a card printed at full resolution needs it), the 32-bit copy serves:
+    // asking for the decoded picture beside it would only decode the file again where
+    // the cache has no room for both.
+    if (degrees == 0 && width != 0 && height != 0 && (rasterOp || multiply) && !cache.holdsTurned(fileName, 0)) {
         // The usual background, a 24-bit scan, drawn at the card's size from its own
         // pixels: the 32-bit copy is made only where that cannot be done.
         const Image decoded = cache.decoded(fileName);

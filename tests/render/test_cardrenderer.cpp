@@ -285,6 +285,31 @@ private slots:
         QCOMPARE(cache.heldBytes(), decodedBytes);
     }
 
+    // A card printed at full resolution draws its background from the 32-bit copy; where
+    // the cache has room for that copy or the decoded picture but not both, the card
+    // shown again afterwards is drawn from the copy kept, not from the file decoded
+    // anew, and looks as it did.
+    void screenAfterPrintDecodesNothingAgain()
+    {
+        const QImage scan = allDifferent(300, 200).convertToFormat(QImage::Format_RGB888);
+        const QString file = bmp(QStringLiteral("printed.bmp"), scan);
+        card::Card card;
+        card.size = QSize(100, 60);
+        card[1].descriptor = ObjectDescriptor::picture({0, 0, 100, 60}, QLatin1Char('B'), QLatin1Char('S'), false, 0);
+        card[1].content = file;
+        const QImage shown = [&] {
+            PictureCache fresh;
+            return CardRenderer(card, fresh).pictureLayer({}, 1.0);
+        }();
+        PictureCache cache(qint64(scan.width()) * scan.height() * 4 + 1024);
+        CardRenderer renderer(card, cache);
+        QVERIFY(!renderer.pictureLayer({}, 30.0).isNull()); // 3000 x 1800: drawn straight, no scaled copy
+        QCOMPARE(cache.decodes(), 1);
+        QCOMPARE(renderer.pictureLayer({}, 1.0), shown);
+        QCOMPARE(renderer.pictureLayer({}, 1.0), shown);
+        QCOMPARE(cache.decodes(), 1);
+    }
+
     // A frame composing the card beneath itself leaves itself out, and only itself.
     void exceptSlotLeavesOneFrameOut()
     {
