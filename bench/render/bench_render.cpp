@@ -4,7 +4,8 @@
 // in an editor (every control made, every picture loaded), painting the canvas in
 // preview and in select mode (where every frame composes the card beneath it), in select
 // mode right after an object moved, one drag step in select mode (the old and the new
-// place of a moved object repainted), the card picture at 96 and 600 dpi, and printing
+// place of a moved object repainted), in select mode right after the background under
+// every frame moved, the card picture at 96 and 600 dpi, and printing
 // one card position at 600 dpi; and the card picture of the same layout record drawn
 // with no editor open, at 96 and 600 dpi.
 //
@@ -190,10 +191,10 @@ void BM_PaintSelectMode(benchmark::State &state) { paint(state, false); }
 BENCHMARK(BM_PaintSelectMode)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A full repaint in select mode right after an object was moved, as the release of a
-// drag moves it (its descriptor's box and its control's place): what the window and the
-// frames kept no longer holds, and everything is composed afresh. The moved object is
-// the first plain picture (slot 27), moved by 4 pixels one way and back.
-void BM_PaintSelectModeAfterMove(benchmark::State &state)
+// drag moves it (its descriptor's box and its control's place), by 4 pixels one way and
+// back: everything kept that the object reaches is composed afresh, the rest shown as
+// kept.
+void paintAfterMove(benchmark::State &state, int moved)
 {
     BenchHost host;
     auto e = openCard(host);
@@ -202,23 +203,28 @@ void BM_PaintSelectModeAfterMove(benchmark::State &state)
         return;
     }
     e->EDITLAYOUT();
-    constexpr int kMoved = 27;
-    const card::DescriptorBox home = e->ALAYOUT()[kMoved].descriptor.box();
+    const card::DescriptorBox home = e->ALAYOUT()[moved].descriptor.box();
     benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     bool away = true;
     resetPeak();
     for (auto _ : state) {
         card::DescriptorBox box = home;
         box.x += away ? 4 : 0;
-        e->document().setBox(kMoved, box);
+        e->document().setBox(moved, box);
         away = !away;
         benchmark::DoNotOptimize(e->canvas()->grab().toImage().pixel(10, 10));
     }
     reportMemory(state);
-    e->document().setBox(kMoved, home);
+    e->document().setBox(moved, home);
     e->document().saved();
 }
+// The first plain picture (slot 27), which no frame lies over.
+void BM_PaintSelectModeAfterMove(benchmark::State &state) { paintAfterMove(state, 27); }
 BENCHMARK(BM_PaintSelectModeAfterMove)->Unit(benchmark::kMillisecond)->Iterations(4);
+// The background (slot 42), which every frame lies over: the window's background and
+// every frame are composed afresh.
+void BM_PaintSelectModeAfterBackgroundMove(benchmark::State &state) { paintAfterMove(state, 42); }
+BENCHMARK(BM_PaintSelectModeAfterBackgroundMove)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // One step of a drag in select mode: the canvas repaints the area the moved object left
 // and the area it moved to, 60 x 60 each, over the first frame and the background (the

@@ -103,8 +103,9 @@ QImage TCONTROL::composePiece(const card::Card &c, const QRect &piece)
     painter.translate(-area.topLeft());
     painter.setClipRect(area);
     render::CardRenderer renderer(c, *cache_);
-    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath});
-    renderer.drawTexts(painter);
+    // What lies elsewhere on the card would be clipped away: it is not drawn at all.
+    renderer.drawPictures(painter, {.exceptSlot = slot(), .placement = render::PicturePlacement::Beneath, .area = area});
+    renderer.drawTexts(painter, area);
     return image;
 }
 
@@ -154,7 +155,10 @@ QByteArray TCONTROL::clientKey(const card::Card &card) const
 {
     QByteArray key;
     if (card_) {
-        key = render::CardRenderer(card, *cache_).drawingKey({.exceptSlot = slot()}, 1.0, true);
+        // Only what reaches the piece beneath the client area: an object moved elsewhere
+        // on the card leaves this frame as it was painted.
+        const QRect piece = clientPiece().intersected(QRect(QPoint(0, 0), canvasOf(card)));
+        key = render::CardRenderer(card, *cache_).drawingKey({.exceptSlot = slot(), .area = piece}, 1.0, true);
         const QSize canvas = canvasOf(card);
         for (const int n : {canvas.width(), canvas.height()})
             key.append(reinterpret_cast<const char *>(&n), sizeof n);

@@ -56,6 +56,23 @@ QString CardRenderer::pictureFile(int slot) const
     return (found.isEmpty() ? s.content : found).trimmed();
 }
 
+bool CardRenderer::reaches(int slot, const QRect &area) const
+{
+    if (area.isNull())
+        return true;
+    // A picture lands at most 2 pixels off its box (the placements above) and a rich
+    // text field stays inside it; 3 leaves room for rounding to device pixels.
+    constexpr int kReach = 3;
+    return card_.placeOf(slot).adjusted(-kReach, -kReach, kReach, kReach).intersects(area);
+}
+
+bool CardRenderer::drawnIn(int slot, const CardLayers &layers) const
+{
+    const ObjectDescriptor &d = card_[slot].descriptor;
+    const bool drawn = d.kind() == ObjectDescriptor::Kind::Image || (layers.frames && d.kind() == ObjectDescriptor::Kind::FrameImage);
+    return drawn && layers.pictures.contains(d.layerLetter()) && reaches(slot, layers.area);
+}
+
 bool CardRenderer::hasPictures() const
 {
     for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
@@ -105,7 +122,7 @@ void CardRenderer::drawPictures(QPainter &painter, const CardLayers &layers)
             const bool frame = descriptor.kind() == ObjectDescriptor::Kind::FrameImage;
             if (!plain && !(frame && layers.frames))
                 continue;
-            if (descriptor.layerLetter() != pass)
+            if (descriptor.layerLetter() != pass || !reaches(row, layers.area))
                 continue;
             const QString file = pictureFile(row);
             if (!platform::File(file))
@@ -178,12 +195,26 @@ QByteArray CardRenderer::drawingKey(const CardLayers &layers, double scale, bool
     key.number(layers.exceptSlot);
     key.number(qint64(layers.placement));
     key.number(texts);
+    const QRect area = layers.area;
+    key.number(area.isNull());
+    for (const int n : {area.x(), area.y(), area.width(), area.height()})
+        key.number(n);
     for (int slot = 1; slot <= card::Card::kSlots; ++slot) {
         const card::Slot &s = card_[slot];
+        const ObjectDescriptor::Kind kind = s.descriptor.kind();
+        // Only the slots that draw here: the pictures of these layers, and the texts
+        // (rotatable text is not held to its box, so it always counts).
+        const bool picture = drawnIn(slot, layers);
+        const bool text = texts
+                          && (kind == ObjectDescriptor::Kind::RotatableText
+                              || (kind == ObjectDescriptor::Kind::RichText && reaches(slot, area)));
+        if (!picture && !text)
+            continue;
+        key.number(slot);
         key.text(s.descriptor.text());
         key.text(s.content);
         // A picture read from its file: which file, and which version of it.
-        if (isPicture(s.descriptor))
+        if (picture)
             key.data(detail::fileVersion(pictureFile(slot)));
     }
     return key.bytes;
@@ -222,9 +253,11 @@ void CardRenderer::eachText(const std::function<void(int slot, ObjectDescriptor:
     }
 }
 
-void CardRenderer::drawTexts(QPainter &painter)
+void CardRenderer::drawTexts(QPainter &painter, const QRect &area)
 {
     eachText([&](int slot, ObjectDescriptor::Kind kind) {
+        if (kind == ObjectDescriptor::Kind::RichText && !reaches(slot, area))
+            return;
         painter.save();
         if (kind == ObjectDescriptor::Kind::RotatableText)
             drawRotatableText(painter, slot);

@@ -24,6 +24,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -36,13 +37,16 @@ namespace render {
 // "B" the background, ANDed onto what lies beneath, "O" on top of it, " " the rest),
 // each pass from slot 42 down to slot 1, so a lower slot lies in front within its
 // layer. frames false leaves the frame images out; exceptSlot is a frame that is not
-// drawn (the frame composing the card beneath itself), 0 for none.
+// drawn (the frame composing the card beneath itself), 0 for none. area, when set (card
+// pixels), is the only piece of the card wanted: what cannot reach into it is left out,
+// so a frame composing the few pixels beneath itself neither draws nor keys the rest.
 struct CardLayers
 {
     QString pictures = QStringLiteral("UBO ");
     bool frames = true;
     int exceptSlot = 0;
     PicturePlacement placement = PicturePlacement::Printed;
+    QRect area = QRect();
 };
 
 // One image composed by a painter of the card and kept between paints, with the key
@@ -89,14 +93,17 @@ public:
 
     // A key to everything drawing the pictures of those layers at that scale (and the
     // texts over them, when texts is set) is drawn from: the card's size and place on
-    // the canvas, each slot's descriptor and content and the version of each picture
-    // file. Two drawings with equal keys give the same pixels, so an image composed once
-    // can be shown again until the key changes.
+    // the canvas, the descriptor and content of each slot those layers draw (within
+    // their area) and the version of its picture file. Two drawings with equal keys give
+    // the same pixels, so an image composed once can be shown again until the key
+    // changes; an object moved elsewhere on the card changes no key of a piece it never
+    // reached, and asks nothing of the disk for it.
     QByteArray drawingKey(const CardLayers &layers, double scale, bool texts) const;
 
     // The text fields over the pictures: rotatable text from slot 42 down, then rich text
-    // from slot 1 up, each with the painter's state saved around it.
-    void drawTexts(QPainter &painter);
+    // from slot 1 up, each with the painter's state saved around it. area, when set,
+    // leaves out the rich-text fields that cannot reach into it (card pixels).
+    void drawTexts(QPainter &painter, const QRect &area = QRect());
     // The text fields in that order: draw gets each field's slot and kind.
     void eachText(const std::function<void(int slot, card::ObjectDescriptor::Kind kind)> &draw) const;
     // One text field: a rotatable text field in its font, colour, side and alignment,
@@ -112,6 +119,10 @@ public:
 
 private:
     bool hasPictures() const;
+    // Whether what slot draws can land in area (any slot, for no area).
+    bool reaches(int slot, const QRect &area) const;
+    // Whether the slot's picture is drawn in those layers.
+    bool drawnIn(int slot, const CardLayers &layers) const;
 
     card::Card card_;
     PictureCache &cache_;

@@ -10,12 +10,17 @@
 #include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <utility>
+#include <vector>
 
 
 namespace render {
@@ -117,10 +122,17 @@ Image loadTurned(const QString &fileName, int degrees, bool *opaque, std::option
 
 QByteArray fileVersion(const QString &fileName)
 {
-    if (!platform::File(fileName))
+    // Asked for every picture on every paint: the path is resolved and looked at once
+    // where the file is there; only a file not found by its own name takes the search.
+    if (fileName.isEmpty())
         return QByteArray();
     const QString path = platform::resolvePath(fileName);
-    const FileStamp stamp = fileStamp(path);
+    FileStamp stamp = fileStamp(path);
+    if (stamp.size < 0) {
+        if (!platform::File(fileName))
+            return QByteArray();
+        stamp = fileStamp(path);
+    }
     QByteArray version = path.toUtf8();
     version.append('\0');
     for (const qint64 n : {stamp.size, stamp.modifiedNs, stamp.changedNs, qint64(stamp.device), qint64(stamp.inode)})
@@ -223,8 +235,12 @@ constexpr qint64 kMostScaledPixels = qint64(4) << 20;
 // transparent and laid over. False, drawing nothing, where a copy gains nothing (the
 // picture is no larger than its place) or cannot be blitted pixel for pixel (the painter
 // turns or shears); the caller then draws the picture itself.
+//
+// fill, when given, may make the copy's pixels itself (the copy, its transform and the
+// smoothing); where it answers false, draw draws them.
 bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray &what, QSize source, const QRect &target,
-                       bool onWhite, QPainter::CompositionMode blit, const std::function<void(QPainter &)> &draw)
+                       bool onWhite, QPainter::CompositionMode blit, const std::function<void(QPainter &)> &draw,
+                       const std::function<bool(QImage &, const QTransform &, bool)> &fill = {})
 {
     // Only an image is drawn pixel for pixel; a recording or a printer gets the picture.
     if (what.isEmpty() || !painter.isActive() || !painter.device() || painter.device()->devType() != QInternal::Image)
@@ -251,6 +267,8 @@ bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray 
             if (copy.isNull())
                 return copy;
             copy.fill(onWhite ? Qt::white : Qt::transparent);
+            if (fill && fill(copy, moved, smooth))
+                return copy;
             QPainter p(&copy);
             p.setTransform(moved);
             p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -267,6 +285,120 @@ bool drawThroughScaled(QPainter &painter, PictureCache &cache, const QByteArray 
     painter.setCompositionMode(blit);
     painter.drawImage(device.topLeft(), scaled);
     painter.restore();
+    return true;
+}
+
+// A strip of width x height pixels each holding its own row number (rows) or column
+// number. The same strips serve every copy drawn of a picture at one scale (a repaint
+// draws one for the window and one for each frame): the last few are kept.
+QImage numberStrip(int width, int height, bool rows)
+{
+    struct Kept
+    {
+        int width, height;
+        bool rows;
+        QImage strip;
+    };
+    static std::mutex mutex;
+    static std::list<Kept> kept; // most recently used first
+    std::lock_guard lock(mutex);
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->width == width && it->height == height && it->rows == rows) {
+            kept.splice(kept.begin(), kept, it);
+            return kept.front().strip;
+        }
+    }
+    QImage strip(width, height, QImage::Format_RGB32);
+    if (strip.isNull())
+        return strip;
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(strip.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = 0xFF000000u | uint(rows ? y : x);
+    }
+    kept.push_front({width, height, rows, strip});
+    if (kept.size() > 4)
+        kept.pop_back();
+    return strip;
+}
+
+// The line of a picture (of size source, drawn unsmoothed stretched to target under
+// world) that lands on each row (rows) or column of the device, as the painter samples
+// it; -1 where none does. Found by drawing, the same way onto the device itself (white,
+// which no line number is, and white again afterwards), a strip of the picture's full
+// height (or width) whose pixels hold their own row (or column) number: a stretched
+// drawing picks its rows and its columns apart from each other and from the pixels'
+// values, so the strip lands its lines where the picture lands them. Empty when memory
+// runs out.
+std::vector<int> sampledLines(QImage &device, const QTransform &world, const QRect &target, const QSize &source, bool rows)
+{
+    std::vector<int> lines(size_t(rows ? device.height() : device.width()), -1);
+    const double sx = double(target.width()) / source.width(), sy = double(target.height()) / source.height();
+    const QTransform full = QTransform::fromScale(sx, sy) * QTransform::fromTranslate(target.x(), target.y()) * world;
+    const QRectF shown = full.mapRect(QRectF(QPointF(0, 0), QSizeF(source))).intersected(QRectF(device.rect()));
+    if (shown.isEmpty())
+        return lines;
+    // Wide enough across to cover a few device pixels, placed where the picture shows.
+    const int across = rows ? source.width() : source.height();
+    const double perLine = rows ? full.m11() : full.m22();
+    const int width = std::min(across, int(std::ceil(3.0 / std::max(perLine, 1e-9))) + 1);
+    const QPointF centre = full.inverted().map(shown.center());
+    const int start = std::clamp(int(std::floor(rows ? centre.x() : centre.y())) - width / 2, 0, across - width);
+    const QImage numbers = numberStrip(rows ? width : source.width(), rows ? source.height() : width, rows);
+    if (numbers.isNull())
+        return {};
+    const QPointF at = rows ? QPointF(start, 0) : QPointF(0, start);
+    {
+        QPainter p(&device);
+        p.setTransform(world);
+        p.translate(target.x(), target.y());
+        p.scale(sx, sy);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(at, numbers);
+    }
+    // Only where the strip can have landed is read, and made white again.
+    const QRect landed = full.mapRect(QRectF(at, QSizeF(numbers.size()))).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(device.rect());
+    constexpr QRgb kWhite = 0xFFFFFFFFu; // no line number: a picture is far smaller
+    for (int y = landed.top(); y <= landed.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(device.scanLine(y));
+        for (int x = landed.left(); x <= landed.right(); ++x) {
+            if (line[x] != kWhite)
+                lines[size_t(rows ? y : x)] = int(line[x] & 0xFFFFFF);
+            line[x] = kWhite;
+        }
+    }
+    return lines;
+}
+
+// An opaque 24-bit picture stretched unsmoothed to target under world (a scale and a
+// shift) onto a white 32-bit image: the pixels drawing its 32-bit copy would give, taken from
+// the 24-bit pixels as they are. A page-sized scan then never needs its 32-bit copy
+// (a third larger than itself) beside it just to be drawn at a card's size. False,
+// drawing nothing, where it cannot be done this way.
+bool drawSampled24(QImage &device, const QTransform &world, const QImage &picture, const QRect &target)
+{
+    if (picture.format() != QImage::Format_BGR888 || device.format() != QImage::Format_RGB32 || target.width() <= 0
+        || target.height() <= 0 || world.type() > QTransform::TxScale || world.m11() <= 0 || world.m22() <= 0
+        || picture.width() >= 0xFFFFFF || picture.height() >= 0xFFFFFF)
+        return false;
+    const std::vector<int> rows = sampledLines(device, world, target, picture.size(), true);
+    const std::vector<int> columns = sampledLines(device, world, target, picture.size(), false);
+    if (rows.size() != size_t(device.height()) || columns.size() != size_t(device.width()))
+        return false;
+    for (int y = 0; y < device.height(); ++y) {
+        const int from = rows[size_t(y)];
+        if (from < 0 || from >= picture.height())
+            continue;
+        const uchar *source = picture.constScanLine(from);
+        auto *line = reinterpret_cast<QRgb *>(device.scanLine(y));
+        for (int x = 0; x < device.width(); ++x) {
+            const int column = columns[size_t(x)];
+            if (column < 0 || column >= picture.width())
+                continue;
+            const uchar *pixel = source + 3 * column; // blue, green, red
+            line[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+        }
+    }
     return true;
 }
 
@@ -298,6 +430,37 @@ void detail::stretchPlain(QPainter &painter, int x, int y, int width, int height
 bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height, PictureCache &cache,
                           const QString &fileName, int degrees)
 {
+    QPaintEngine *engine = painter.paintEngine();
+    const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
+    const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
+    // Once made (a card printed at full resolution needs it), the 32-bit copy serves:
+    // asking for the decoded picture beside it would only decode the file again where
+    // the cache has no room for both.
+    if (degrees == 0 && width != 0 && height != 0 && (rasterOp || multiply) && !cache.holdsTurned(fileName, 0)) {
+        // The usual background, a 24-bit scan, drawn at the card's size from its own
+        // pixels: the 32-bit copy is made only where that cannot be done.
+        const Image decoded = cache.decoded(fileName);
+        if (decoded.isNull())
+            return false;
+        const QImage pixels = decoded.toQImage();
+        if (pixels.format() == QImage::Format_BGR888) {
+            const QRect target(x, y, width, height);
+            const auto sampled = [&](QImage &copy, const QTransform &world, bool smooth) {
+                return !smooth && drawSampled24(copy, world, pixels, target);
+            };
+            const auto drawn = [&](QPainter &p) {
+                const QImage whole = cache.turned(fileName, 0).toQImage();
+                if (whole.format() == QImage::Format_ARGB32)
+                    platform::imaging::drawStretched(p, QImage(whole.constBits(), whole.width(), whole.height(),
+                                                               whole.bytesPerLine(), QImage::Format_RGB32),
+                                                     x, y, width, height, p.testRenderHint(QPainter::SmoothPixmapTransform));
+            };
+            if (drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'A'), pixels.size(), target, true,
+                                  rasterOp ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply,
+                                  drawn, sampled))
+                return true;
+        }
+    }
     bool opaque = true;
     // Shares the pixels kept; nothing here changes them.
     Image picture = cache.turned(fileName, degrees, &opaque);
@@ -307,9 +470,6 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
     // a page-sized scan on every paint would cost more than drawing it.
     const QImage decoded = picture.toQImage();
     picture = Image();
-    QPaintEngine *engine = painter.paintEngine();
-    const bool rasterOp = engine && engine->hasFeature(QPaintEngine::RasterOpModes);
-    const bool multiply = !rasterOp && engine && engine->hasFeature(QPaintEngine::BlendModes);
     if (rasterOp || multiply) {
         // A copy ANDed in (or multiplied) over white leaves what lies beneath alike.
         const auto draw = [&](QPainter &p) {

@@ -155,6 +155,14 @@ Image PictureCache::turned(const QString &fileName, int degrees, bool *opaque, s
     }
 }
 
+bool PictureCache::holdsTurned(const QString &fileName, int degrees)
+{
+    const QString path = platform::resolvePath(fileName);
+    const FileStamp stamp = fileStamp(path);
+    std::lock_guard lock(mutex_);
+    return findLocked(path, Form::Turned, degrees, stamp) != nullptr;
+}
+
 KeyedFrame PictureCache::keyed(const QString &fileName, int degrees)
 {
     if (!platform::File(fileName))

@@ -82,6 +82,9 @@ public:
     platform::imaging::Image turned(const QString &fileName, int degrees, bool *opaque = nullptr,
                                     std::optional<platform::ERROR> *failure = nullptr);
 
+    // Whether the picture turned by degrees is kept now: asking decodes nothing.
+    bool holdsTurned(const QString &fileName, int degrees);
+
     // The file's picture turned by degrees and keyed for drawing as a frame; null when
     // the file is not there, cannot be decoded or is not a whole 32-bit picture.
     KeyedFrame keyed(const QString &fileName, int degrees);

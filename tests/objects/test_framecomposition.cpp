@@ -104,6 +104,15 @@ QImage ramps(int width, int height)
     return img;
 }
 
+// A 12 x 12 frame picture of the key colour with a green band 3 rows high from row top.
+QImage bandedFrame(int top)
+{
+    QImage img(12, 12, QImage::Format_RGB888);
+    img.fill(QColor::fromRgb(kKey));
+    QPainter(&img).fillRect(QRect(0, top, 12, 3), QColor(0, 120, 0));
+    return img;
+}
+
 bool in(int x, int y, int left, int top, int right, int bottom) { return x >= left && x < right && y >= top && y < bottom; }
 
 } // namespace
@@ -301,9 +310,7 @@ private slots:
         rotatable->setContent(QStringLiteral("Ave"));
         auto *rich = new MULTIRICH(&card, 4001, QRect(25, 60, 60, 20));
         rich->setContent(QStringLiteral("Maria"));
-        QImage framePicture(12, 12, QImage::Format_RGB888);
-        framePicture.fill(QColor::fromRgb(kKey));
-        QPainter(&framePicture).fillRect(QRect(0, 0, 12, 3), QColor(0, 120, 0));
+        const QImage framePicture = bandedFrame(0);
         auto *frame = new TCONTROL(card, &card, 4704, QRect(20, 20, 80, 70));
         frame->setContent(picture(QStringLiteral("frame12.bmp"), framePicture));
         card.put(1, rich, QLatin1Char('L'), QLatin1Char(' '), QLatin1Char('0'), 0, QLatin1Char('R'));
@@ -359,6 +366,45 @@ private slots:
         }
         const QImage after = painted();
         QVERIFY2(after != before, "the change shows nowhere in the frame");
+        const QString diff = differences(after, frame->__DRAW(frame->composeCard()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A change elsewhere on the card leaves a frame's painting as it was; a change whose
+    // pixels reach the piece beneath the client area shows, though the object's box
+    // stays outside it (a background is drawn two rows below its box). Either way the
+    // frame paints what a fresh composition gives.
+    void changeBesideTheFrame_data()
+    {
+        QTest::addColumn<QRect>("movedTo");
+        QTest::addColumn<bool>("shows");
+        // The piece beneath the client area: x 22 to 79, y 20 to 67.
+        QTest::newRow("moved, still clear of the frame") << QRect(30, 75, 40, 10) << false;
+        QTest::newRow("moved to end a row above the piece") << QRect(30, 8, 40, 11) << true;
+        QTest::newRow("moved to end left of the piece") << QRect(0, 30, 22, 10) << true;
+    }
+
+    void changeBesideTheFrame()
+    {
+        QFETCH(QRect, movedTo);
+        QFETCH(bool, shows);
+        CardEditor card(120, 100);
+        auto *background = new ACONTROL(&card, 4104, QRect(30, 0, 40, 10));
+        background->setContent(picture(QStringLiteral("beside.bmp"), ramps(20, 16)));
+        const QImage framePicture = bandedFrame(9);
+        auto *frame = new TCONTROL(card, &card, 4703, QRect(20, 20, 60, 50));
+        frame->setContent(picture(QStringLiteral("besideframe.bmp"), framePicture));
+        card.put(3, frame, QLatin1Char('O'), QLatin1Char('S'), QLatin1Char('T'), 0, QLatin1Char('I'));
+        card.put(4, background, QLatin1Char('B'), QLatin1Char('S'), QLatin1Char(' '), 0, QLatin1Char('I'));
+
+        const auto painted = [&] { return frame->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(frame->contentsRect()); };
+        const QImage before = painted();
+        background->setGeometry(movedTo);
+        card.model[4].descriptor.setBox(card.model.geometry().fromWidget(movedTo),
+                                        ::card::ObjectDescriptor::NumberStyle::LeadingBlanks);
+        QVERIFY(!card.model.placeOf(4).intersects(QRect(22, 20, 58, 48)));
+        const QImage after = painted();
+        QCOMPARE(after != before, shows);
         const QString diff = differences(after, frame->__DRAW(frame->composeCard()));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }

@@ -591,6 +591,53 @@ private slots:
         QCOMPARE(errorOf([&] { ImageDocument::open(name).page(0); }).GENCODE, code);
     }
 
+    // A plain 24-bit bitmap read from its file (the picture then made in the file's own
+    // bytes) is the picture the reference decoder reads: every width's row padding,
+    // bottom-up and top-down rows, rows starting past a gap after the header, the
+    // resolution kept. The same bytes handed over in memory by a caller that keeps them
+    // decode alike and stay as they were.
+    void plainBitmapFromItsFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        for (int width = 1; width <= 5; ++width) {
+            const QByteArray bmp = encodedByQt(pattern(width, 3, 24), "BMP");
+            QTest::addRow("%d wide", width) << bmp;
+            QTest::addRow("%d wide, top-down", width) << topDown(bmp);
+        }
+        QByteArray gap = encodedByQt(pattern(7, 5, 24), "BMP");
+        gap.insert(54, QByteArray(6, '\x5A'));
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(gap.constData() + 10) + 6, gap.data() + 10);
+        qToLittleEndian<quint32>(quint32(gap.size()), gap.data() + 2);
+        QTest::newRow("rows after a gap") << gap;
+        QTest::newRow("300 dpi") << bmpWithResolution(11811, 11811);
+        QTest::newRow("a photo") << encodedByQt(photo().convertToFormat(QImage::Format_RGB888), "BMP");
+    }
+    void plainBitmapFromItsFile()
+    {
+        QFETCH(QByteArray, file);
+        const QString name = path(QStringLiteral("plain%1.bmp").arg(QTest::currentDataTag()).remove(QLatin1Char(' ')));
+        QFile out(name);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        const QByteArray kept = file;
+        const Image reference = ImageCodec::decodeWithGraphicsMagick(file, QString(), 0);
+        for (const Image &got : {Image::fromFile(name), Image::fromData(file)}) {
+            QCOMPARE(got.bitsPerPixel(), 24);
+            QCOMPARE(got.size(), reference.size());
+            QCOMPARE(got.toQImage().format(), reference.toQImage().format());
+            comparePixels(got.toQImage(), reference.toQImage(), 0, true);
+            QCOMPARE(got.toQImage().dotsPerMeterX(), reference.toQImage().dotsPerMeterX());
+            QCOMPARE(got.toQImage().dotsPerMeterY(), reference.toQImage().dotsPerMeterY());
+            QVERIFY(got.packedDib() == reference.packedDib());
+            // A picture made over the file's bytes is a picture like any other: changed
+            // in a copy, the original stays.
+            QImage changed = got.toQImage();
+            changed.setPixel(0, 0, qRgb(1, 2, 3));
+            QVERIFY(got.packedDib() == reference.packedDib());
+        }
+        QCOMPARE(file, kept);
+    }
+
     void missingFile()
     {
         const ERROR e = errorOf([&] { Image::fromFile(path(QStringLiteral("nothing.bmp"))); });

@@ -71,6 +71,13 @@ struct Plan
     double xDotsPerMetre = 0;
     double yDotsPerMetre = 0;
     QByteArray exif;
+    // A plain 24-bit bitmap: its rows, from rowsAt, are the picture's lines as a
+    // 24-bit QImage holds them (blue, green, red, each line padded to 4 bytes), bottom
+    // line first when height is positive.
+    bool plainRows = false;
+    qint64 rowsAt = 0;
+    qint32 width = 0;
+    qint32 height = 0;
 };
 
 std::optional<Plan> planBmp(const QByteArray &file)
@@ -139,7 +146,39 @@ std::optional<Plan> planBmp(const QByteArray &file)
     // a huge one, and each on its own (Qt keeps the default for a 0).
     plan.xDotsPerMetre = double(b.u32(38)) / 100.0 * 100.0;
     plan.yDotsPerMetre = double(b.u32(42)) / 100.0 * 100.0;
+    plan.plainRows = bits == 24;
+    plan.rowsAt = rowsAt;
+    plan.width = width;
+    plan.height = height;
     return plan;
+}
+
+// The picture of a plain 24-bit bitmap made in the file's own bytes: the rows moved to
+// the start of the buffer and put top line first, the buffer then held by the picture.
+// A page-sized scan is then never held as file bytes and as pixels at once (let alone
+// as Qt's 32-bit reading of it). The bytes must be held by no one else.
+QImage plainRowsInPlace(QByteArray &encoded, const Plan &plan)
+{
+    Q_ASSERT(plan.plainRows && encoded.isDetached());
+    const qint64 stride = ((qint64(plan.width) * 24 + 31) / 32) * 4;
+    const qint64 rows = std::llabs(qint64(plan.height));
+    char *bytes = encoded.data();
+    std::memmove(bytes, bytes + plan.rowsAt, size_t(stride * rows));
+    if (plan.height > 0) {
+        QByteArray line(qsizetype(stride), Qt::Uninitialized);
+        for (qint64 top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+            char *a = bytes + top * stride, *b = bytes + bottom * stride;
+            std::memcpy(line.data(), a, size_t(stride));
+            std::memcpy(a, b, size_t(stride));
+            std::memcpy(b, line.constData(), size_t(stride));
+        }
+    }
+    auto *held = new QByteArray(std::move(encoded));
+    QImage image(reinterpret_cast<uchar *>(held->data()), plan.width, int(rows), qsizetype(stride), QImage::Format_BGR888,
+                 [](void *bytes) { delete static_cast<QByteArray *>(bytes); }, held);
+    if (image.isNull())
+        delete held;
+    return image;
 }
 
 std::optional<Plan> planJpeg(const QByteArray &file)
@@ -615,6 +654,8 @@ std::optional<DecodedPixels> decodeWithQt(QByteArray &encoded, const char *forma
     else if (page == 0 && std::strcmp(qtFormat, "png") == 0)
         plan = planPng(encoded);
 
+    // Bytes no one else holds may become the picture's own.
+    const bool inPlace = plan && plan->plainRows && encoded.isDetached();
     QImage image;
     {
         const TiffSession session(tiff);
@@ -625,9 +666,18 @@ std::optional<DecodedPixels> decodeWithQt(QByteArray &encoded, const char *forma
         QImageReader reader(&buffer, qtFormat);
         // Whichever decoder reads it, a picture too large is refused from its header,
         // in the same words.
-        if (!openChecked(reader, page, QStringLiteral("LOAD"), fileName) || !plan || !reader.read(&image)
-            || session.errorReported() || warnings.seen())
+        if (!openChecked(reader, page, QStringLiteral("LOAD"), fileName) || !plan
+            || (!inPlace && !reader.read(&image)) || session.errorReported() || warnings.seen())
             return std::nullopt;
+    }
+    if (inPlace) {
+        image = plainRowsInPlace(encoded, *plan);
+        if (image.isNull()) // the bytes were rearranged: no other decoder can read them now
+            throw makeError(kSubsystem, EG_LIMIT, QStringLiteral("LOAD"), QStringLiteral("Not enough memory for the picture"),
+                            fileName);
+        setResolution(image, plan->xDotsPerMetre, plan->yDotsPerMetre);
+        image.setColorSpace(QColorSpace());
+        return DecodedPixels{std::move(image), 24, plan->exif};
     }
     if (image.isNull() || !usable(image))
         return std::nullopt;
