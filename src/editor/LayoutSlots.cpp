@@ -42,10 +42,6 @@ void LayoutSlots::reorder(const QList<int> &from)
     }
 }
 
-namespace {
-
-} // namespace
-
 void namePicture(ObjectControl &control)
 {
     if (control.controlKind() == ObjectControl::Kind::Image)

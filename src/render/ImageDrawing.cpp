@@ -95,6 +95,13 @@ namespace {
 // The picture laid over white, opaque. White is what ANDs in as nothing: a
 // transparent pixel of a background then leaves what lies beneath it as it was, and a
 // half-transparent one lets it through by as much. Null when memory runs out.
+// An opaque 32-bit picture read in place as RGB32: copying a page-sized scan on every
+// paint would cost more than drawing it.
+QImage opaqueView(const QImage &picture)
+{
+    return QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), QImage::Format_RGB32);
+}
+
 QImage onWhite(const QImage &picture)
 {
     try {
@@ -451,9 +458,8 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
             const auto drawn = [&](QPainter &p) {
                 const QImage whole = cache.turned(fileName, 0).toQImage();
                 if (whole.format() == QImage::Format_ARGB32)
-                    platform::imaging::drawStretched(p, QImage(whole.constBits(), whole.width(), whole.height(),
-                                                               whole.bytesPerLine(), QImage::Format_RGB32),
-                                                     x, y, width, height, p.testRenderHint(QPainter::SmoothPixmapTransform));
+                    platform::imaging::drawStretched(p, opaqueView(whole), x, y, width, height,
+                                                     p.testRenderHint(QPainter::SmoothPixmapTransform));
             };
             if (drawThroughScaled(painter, cache, pictureKey(fileName, degrees, 'A'), pixels.size(), target, true,
                                   rasterOp ? QPainter::RasterOp_SourceAndDestination : QPainter::CompositionMode_Multiply,
@@ -466,19 +472,21 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
     Image picture = cache.turned(fileName, degrees, &opaque);
     if (picture.bitsPerPixel() != 32 || width == 0 || height == 0)
         return false;
-    // A fully opaque picture (the usual background) is read in place as RGB32; copying
-    // a page-sized scan on every paint would cost more than drawing it.
     const QImage decoded = picture.toQImage();
     picture = Image();
+    // A fully opaque picture (the usual background) is read in place; a transparent
+    // pixel ANDed in must leave what lies beneath, so such a picture goes over white
+    // first; drawn over, its transparent parts simply stay undrawn. Made only where it
+    // is drawn: a kept copy needs none of it.
+    const auto drawable = [&] {
+        if (opaque && decoded.format() == QImage::Format_ARGB32)
+            return opaqueView(decoded);
+        return rasterOp || multiply ? onWhite(decoded) : decoded;
+    };
     if (rasterOp || multiply) {
         // A copy ANDed in (or multiplied) over white leaves what lies beneath alike.
         const auto draw = [&](QPainter &p) {
-            QImage pixels;
-            if (opaque && decoded.format() == QImage::Format_ARGB32)
-                pixels = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
-                                QImage::Format_RGB32);
-            else
-                pixels = onWhite(decoded);
+            const QImage pixels = drawable();
             if (!pixels.isNull())
                 platform::imaging::drawStretched(p, pixels, x, y, width, height,
                                                  p.testRenderHint(QPainter::SmoothPixmapTransform));
@@ -489,14 +497,7 @@ bool detail::stretchAnded(QPainter &painter, int x, int y, int width, int height
                               draw))
             return true;
     }
-    QImage pixels;
-    if (opaque && decoded.format() == QImage::Format_ARGB32)
-        pixels = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
-                        QImage::Format_RGB32);
-    else if (rasterOp || multiply)
-        pixels = onWhite(decoded); // a transparent pixel must leave what lies beneath
-    else
-        pixels = decoded; // drawn over: its transparent parts simply stay undrawn
+    const QImage pixels = drawable();
     if (pixels.isNull())
         return false;
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <utility>
 
@@ -27,18 +28,20 @@ inline QString shippedTablesMissing()
     return missing.join(QStringLiteral(", "));
 }
 
-// The sample layouts, as the shipped table lists them: format and name.
-inline QList<std::pair<QString, QString>> sampleLayouts()
+// The sample layouts, as the shipped table lists them: a test's rows of format and name.
+inline void addSampleLayoutRows()
 {
-    QList<std::pair<QString, QString>> list;
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("name");
     platform::db::WorkArea a;
     a.open(kShippedDir + QStringLiteral("/_layout.dbf"), true, true);
     for (uint32_t r = 1; r <= a.recCount(); ++r) {
         a.goTo(r);
-        list.append({a.fieldGet(u"FOID").toText().trimmed(), a.fieldGet(u"LODE").toText().trimmed()});
+        const QString format = a.fieldGet(u"FOID").toText().trimmed();
+        const QString name = a.fieldGet(u"LODE").toText().trimmed();
+        QTest::newRow(qPrintable(format + QStringLiteral(" ") + name)) << format << name;
     }
     a.close();
-    return list;
 }
 
 // A data folder as a new installation has it: the shipped format and layout tables

@@ -59,12 +59,7 @@ private slots:
     }
 
     void sampleShowsAndPrintsAlike_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("name");
-        for (const auto &[format, name] : sampleLayouts())
-            QTest::newRow(qPrintable(format + QStringLiteral(" ") + name)) << format << name;
-    }
+    { addSampleLayoutRows(); }
     void sampleShowsAndPrintsAlike()
     {
         QFETCH(QString, format);

@@ -101,12 +101,7 @@ private slots:
     void initTestCase() { QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing())); }
 
     void everyMode_data()
-    {
-        QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("name");
-        for (const auto &[format, name] : sampleLayouts())
-            QTest::newRow(qPrintable(format + QStringLiteral(" ") + name)) << format << name;
-    }
+    { addSampleLayoutRows(); }
     void everyMode()
     {
         QFETCH(QString, format);

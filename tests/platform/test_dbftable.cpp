@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -37,6 +38,24 @@ std::vector<FieldDef> allTypes()
 }
 
 DbfTable::OpenOptions shared(bool readOnly = false) { return {true, readOnly}; }
+
+// Runs work in a forked process (another workstation) and returns the code it ends
+// with: work's answer, 102 when it threw, -1 when the process did not end normally.
+int inAnotherProcess(const std::function<int()> &work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 102;
+        try {
+            code = work();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 DbfTable::OpenOptions exclusive(bool readOnly = false) { return {false, readOnly}; }
 
 // Runs f and hands back the ERROR it raised (GENCODE 0 when it raised none).
@@ -490,28 +509,18 @@ private slots:
         t.open(path, shared());
         // The child reports how many records it finds and whether the last is whole.
         auto seenElsewhere = [&path]() -> int {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                int code = 100;
-                try {
-                    DbfTable reader;
-                    reader.open(path, {true, true});
-                    const uint32_t n = reader.recordCount();
-                    QByteArray rec;
-                    if (n > 0) {
-                        reader.readRecord(n, rec);
-                        if (reader.getField(rec, 5).toText() != memoText(900, char(n)))
-                            _exit(101);
-                    }
-                    code = int(n);
-                } catch (...) {
-                    code = 102;
+            return inAnotherProcess([&path] {
+                DbfTable reader;
+                reader.open(path, {true, true});
+                const uint32_t n = reader.recordCount();
+                QByteArray rec;
+                if (n > 0) {
+                    reader.readRecord(n, rec);
+                    if (reader.getField(rec, 5).toText() != memoText(900, char(n)))
+                        return 101;
                 }
-                _exit(code);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return int(n);
+            });
         };
         DbfTable::BulkAppend bulk(t);
         for (int round = 1; round <= 3; ++round) {
@@ -600,31 +609,22 @@ private slots:
         // In another process: 0 when it appends a record (append), or when it may hold the
         // writers too, as a second backup, and reads what this open wrote (!append).
         auto elsewhere = [&path](bool append) -> int {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                int code = 0;
-                try {
-                    DbfTable other;
-                    other.open(path, shared());
-                    if (append) {
-                        QByteArray rec = other.blankRecord();
-                        other.putField(rec, 0, QStringLiteral("theirs"));
-                        other.appendRecord(rec);
-                    } else {
-                        code = other.holdWriters() ? 0 : 104;
-                        QByteArray rec;
-                        other.readRecord(1, rec);
-                        if (other.getField(rec, 0).toText().trimmed() != QStringLiteral("mine"))
-                            code = 105;
-                    }
-                } catch (...) {
-                    code = 102;
+            return inAnotherProcess([&path, append] {
+                DbfTable other;
+                other.open(path, shared());
+                if (append) {
+                    QByteArray rec = other.blankRecord();
+                    other.putField(rec, 0, QStringLiteral("theirs"));
+                    other.appendRecord(rec);
+                    return 0;
                 }
-                _exit(code);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                int code = other.holdWriters() ? 0 : 104;
+                QByteArray rec;
+                other.readRecord(1, rec);
+                if (other.getField(rec, 0).toText().trimmed() != QStringLiteral("mine"))
+                    code = 105;
+                return code;
+            });
         };
         QCOMPARE(elsewhere(false), 0);
         t.releaseWriters();
