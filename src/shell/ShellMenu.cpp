@@ -23,9 +23,9 @@ STANDARDSHELLMENU_ACCELERATOR::STANDARDSHELLMENU_ACCELERATOR()
 
 EMPTYSHELLMENU_ACCELERATOR::EMPTYSHELLMENU_ACCELERATOR()
 {
-    addKey(QKeySequence(Qt::CTRL | Qt::Key_O), 32001);
-    addKey(QKeySequence(Qt::ALT | Qt::Key_F4), 16700);
-    addKey(QKeySequence(Qt::Key_F1), 16702);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_O), IDM_EMPTY_FILEOPEN);
+    addKey(QKeySequence(Qt::ALT | Qt::Key_F4), IDM_EMPTY_FILEEXIT);
+    addKey(QKeySequence(Qt::Key_F1), IDM_EMPTY_HELPINDEX);
 }
 
 STANDARDSHELLMENU::STANDARDSHELLMENU(QWidget *owner) : MENU(owner)
@@ -119,36 +119,36 @@ EMPTYSHELLMENU::EMPTYSHELLMENU(QWidget *owner) : MENU(owner)
     PREINIT();
 
     // The menu resource "EmptyShellMenu".
-    QMenu *file = addSubmenu(nullptr, 16693, QStringLiteral("&File"));
-    addItem(file, 32001, QStringLiteral("&Open...\tCtrl+O"));
+    QMenu *file = addSubmenu(nullptr, IDM_EMPTY_FILE, QStringLiteral("&File"));
+    addItem(file, IDM_EMPTY_FILEOPEN, QStringLiteral("&Open...\tCtrl+O"));
     addSeparator(file);
-    addItem(file, 16696, QStringLiteral("P&rint Setup..."));
+    addItem(file, IDM_EMPTY_FILEPRINTERSETUP, QStringLiteral("P&rint Setup..."));
     addSeparator(file);
-    addItem(file, 16698, QStringLiteral("&Send..."));
+    addItem(file, IDM_EMPTY_MAILDLG, QStringLiteral("&Send..."));
     addSeparator(file);
-    addItem(file, 16700, QStringLiteral("E&xit\tAlt+F4"));
-    QMenu *help = addSubmenu(nullptr, 16701, QStringLiteral("&Help"));
-    addItem(help, 16702, QStringLiteral("&Index\tF1"));
-    addItem(help, 16703, QStringLiteral("&Using Help"));
+    addItem(file, IDM_EMPTY_FILEEXIT, QStringLiteral("E&xit\tAlt+F4"));
+    QMenu *help = addSubmenu(nullptr, IDM_EMPTY_HELP, QStringLiteral("&Help"));
+    addItem(help, IDM_EMPTY_HELPINDEX, QStringLiteral("&Index\tF1"));
+    addItem(help, IDM_EMPTY_HELPUSINGHELP, QStringLiteral("&Using Help"));
     addSeparator(help);
-    addItem(help, 32031, QStringLiteral("&About..."));
+    addItem(help, IDM_EMPTY_HELPABOUT, QStringLiteral("&About..."));
 
     const auto label = [this](int id, const char *name, const QString &description = QString(),
                               const QString &helpContext = QString()) {
         const QAction *action = item(id);
         return HYPERLABEL(QString::fromLatin1(name), action ? action->text() : QString(), description, helpContext);
     };
-    REGISTERITEM(16693, label(16693, "FILE", QString(), QStringLiteral("File")), nullptr, 0);
-    REGISTERITEM(32001, label(32001, "FILEOPEN", QStringLiteral("Open a file"), QStringLiteral("File_Open")));
-    REGISTERITEM(16696, label(16696, "FILEPRINTERSETUP", QStringLiteral("Setup printer options"),
+    REGISTERITEM(IDM_EMPTY_FILE, label(IDM_EMPTY_FILE, "FILE", QString(), QStringLiteral("File")), nullptr, 0);
+    REGISTERITEM(IDM_EMPTY_FILEOPEN, label(IDM_EMPTY_FILEOPEN, "FILEOPEN", QStringLiteral("Open a file"), QStringLiteral("File_Open")));
+    REGISTERITEM(IDM_EMPTY_FILEPRINTERSETUP, label(IDM_EMPTY_FILEPRINTERSETUP, "FILEPRINTERSETUP", QStringLiteral("Setup printer options"),
                               QStringLiteral("File_Printer_Setup")));
-    REGISTERITEM(16698, label(16698, "MAILDLG", QStringLiteral("Send Mail via MS Exchange")));
-    REGISTERITEM(16700, label(16700, "FILEEXIT", QStringLiteral("End of application"), QStringLiteral("File_Exit")));
-    REGISTERITEM(16701, label(16701, "HELP"), nullptr, 1);
-    REGISTERITEM(16702, label(16702, "HELPINDEX", QStringLiteral("Index of help"), QStringLiteral("Help_Index")));
-    REGISTERITEM(16703, label(16703, "HELPUSINGHELP", QStringLiteral("How to use help"),
+    REGISTERITEM(IDM_EMPTY_MAILDLG, label(IDM_EMPTY_MAILDLG, "MAILDLG", QStringLiteral("Send Mail via MS Exchange")));
+    REGISTERITEM(IDM_EMPTY_FILEEXIT, label(IDM_EMPTY_FILEEXIT, "FILEEXIT", QStringLiteral("End of application"), QStringLiteral("File_Exit")));
+    REGISTERITEM(IDM_EMPTY_HELP, label(IDM_EMPTY_HELP, "HELP"), nullptr, 1);
+    REGISTERITEM(IDM_EMPTY_HELPINDEX, label(IDM_EMPTY_HELPINDEX, "HELPINDEX", QStringLiteral("Index of help"), QStringLiteral("Help_Index")));
+    REGISTERITEM(IDM_EMPTY_HELPUSINGHELP, label(IDM_EMPTY_HELPUSINGHELP, "HELPUSINGHELP", QStringLiteral("How to use help"),
                               QStringLiteral("Help_UsingHelp")));
-    REGISTERITEM(32031, label(32031, "HELPABOUT", QStringLiteral("About application")));
+    REGISTERITEM(IDM_EMPTY_HELPABOUT, label(IDM_EMPTY_HELPABOUT, "HELPABOUT", QStringLiteral("About application")));
 
     // Its toolbar: pictures only, flat.
     auto bar = std::make_unique<QToolBar>();
@@ -158,8 +158,8 @@ EMPTYSHELLMENU::EMPTYSHELLMENU(QWidget *owner) : MENU(owner)
         action->setToolTip(tip);
         connect(action, &QAction::triggered, this, [this, id] { emit commandChosen(id); });
     };
-    button(2, 32001, QStringLiteral("Open File"));
-    button(120, 32031, QStringLiteral("Help"));
+    button(2, IDM_EMPTY_FILEOPEN, QStringLiteral("Open File"));
+    button(120, IDM_EMPTY_HELPABOUT, QStringLiteral("Help"));
     setToolBar(std::move(bar));
 
     setAccelerator(std::make_unique<EMPTYSHELLMENU_ACCELERATOR>());

@@ -56,6 +56,19 @@ enum ShellMenuId : int {
     IDM_QUICKHELPKEY = 28956, // F1: a key of the accelerator table, no menu item
 };
 
+// Menu ids of the second menu, which no window builds.
+enum EmptyShellMenuId : int {
+    IDM_EMPTY_FILE = 16693,
+    IDM_EMPTY_FILEOPEN = 32001,
+    IDM_EMPTY_FILEPRINTERSETUP = 16696,
+    IDM_EMPTY_MAILDLG = 16698,
+    IDM_EMPTY_FILEEXIT = 16700,
+    IDM_EMPTY_HELP = 16701,
+    IDM_EMPTY_HELPINDEX = 16702,
+    IDM_EMPTY_HELPUSINGHELP = 16703,
+    IDM_EMPTY_HELPABOUT = 32031,
+};
+
 // The menu bar of the shell window.
 class STANDARDSHELLMENU : public MENU
 {
