@@ -2,7 +2,9 @@
 // The popup menus of the card editor and of the rich-text boxes. Every menu is built from
 // its template: one top-level popup whose items are what the user sees, each item bound to
 // a hyperlabel naming the command that choosing it runs in the owner window. The menus set
-// no item state; the code that opens a menu enables, checks or deletes items by id.
+// no item state; the code that opens a menu enables, checks or deletes items by id. Each
+// menu class names its ids: IDM_ and the command an item runs, or the name of the popup
+// or submenu (a submenu's name ends in _MENU).
 #include "platform/gui/Menu.h"
 
 #include <QString>
@@ -65,7 +67,7 @@ class DMENU : public ContextMenu
 {
     Q_OBJECT
 public:
-    // The menu's ids: its popup, then its items in template order.
+    // The popup, then the items in template order.
     enum Id : int {
         IDM_SELECT = 24425,
         IDM_ADDIMAGE = 24426,
