@@ -445,12 +445,15 @@ private slots:
         QTest::addColumn<int>("alignment");     // the text's afterwards
         for (bool viewOnly : {false, true}) {
             const QByteArray how = viewOnly ? "view-only, " : "editable, ";
-            QTest::newRow((how + "as opened").constData()) << viewOnly << "" << false << 1;
-            QTest::newRow((how + "bold").constData()) << viewOnly << "FONTBOLD" << !viewOnly << 1;
-            QTest::newRow((how + "italic, right").constData()) << viewOnly << "FONTITALIC TEXTRIGHT" << false << (viewOnly ? 1 : 2);
-            QTest::newRow((how + "right, then the text reports").constData()) << viewOnly << "TEXTRIGHT REPORT" << false << (viewOnly ? 1 : 2);
-            QTest::newRow((how + "centre, justify").constData()) << viewOnly << "TEXTCENTER TEXTJUSTIFY" << false << (viewOnly ? 1 : 4);
-            QTest::newRow((how + "colour").constData()) << viewOnly << "FONTCOLOR" << false << 1;
+            const auto row = [&how](const char *name) -> QTestData & { return QTest::newRow((how + name).constData()); };
+            // A view-only text keeps its left alignment whatever is asked.
+            const auto aligned = [viewOnly](int alignment) { return viewOnly ? 1 : alignment; };
+            row("as opened") << viewOnly << "" << false << 1;
+            row("bold") << viewOnly << "FONTBOLD" << !viewOnly << 1;
+            row("italic, right") << viewOnly << "FONTITALIC TEXTRIGHT" << false << aligned(2);
+            row("right, then the text reports") << viewOnly << "TEXTRIGHT REPORT" << false << aligned(2);
+            row("centre, justify") << viewOnly << "TEXTCENTER TEXTJUSTIFY" << false << aligned(4);
+            row("colour") << viewOnly << "FONTCOLOR" << false << 1;
         }
     }
     void tableShowsTheToolbar()
