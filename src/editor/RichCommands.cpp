@@ -6,11 +6,11 @@
 // buttons by NALIGN (SETALIGNMENT). So the commands keep the state and the buttons in
 // step by setting the state and asking the shell to show it.
 #include "editor/CardPainter.h"
-#include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/ModalDialog.h"
 #include "tools/NewGetFont.h"
 
 #include <QPointer>
@@ -122,7 +122,7 @@ void VELLORAS::RTFSELECTFONT(QObject *control)
     tools::NEWGETFONT dialog(this);
     dialog.fillFrom(field->selectionFormat());
     dialog.SETVALUES();
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return;
 
     // The toolbar shows everything the dialog shows.

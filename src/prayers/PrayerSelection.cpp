@@ -3,9 +3,9 @@
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "objects/ToolbarIds.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Settings.h"
-#include "prayers/PrayerDialogs.h"
 #include "tools/NewGetFont.h"
 #include "tools/QuickHelp.h"
 
@@ -224,7 +224,7 @@ void PRAYERSELECTION::SELECTFONT()
     tools::NEWGETFONT dialog(host_->shellWindow());
     dialog.fillFrom(RICHEDIT1->selectionFormat());
     dialog.SETVALUES();
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return;
     dialog.writeTo(host_->fontState());
     host_->SETFONTINFO();

@@ -8,6 +8,7 @@
 #include "objects/FontList.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/ModalDialog.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerSelection.h"
 #include "shell/App.h"
@@ -167,7 +168,7 @@ private slots:
 
         int shown = 0;
         QWidget *owner = nullptr;
-        const platform::ScopedHook driver(prayers::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *font = qobject_cast<tools::NEWGETFONT *>(&d);
             if (!font)
                 return;
@@ -390,7 +391,7 @@ private slots:
         for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132})
             shown.push_back(pressed(*m.shell, id));
         int dialogs = 0;
-        const platform::ScopedHook driver(prayers::dialogDriverHook(), [&](QDialog &) { ++dialogs; });
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &) { ++dialogs; });
         const platform::ScopedHook colours(objects::colourDialogHook(),
                                            [&](const QColor &, QWidget *) -> std::optional<QColor> {
                                                ++dialogs;
