@@ -2,11 +2,11 @@
 
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
-#include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutRecord.h"
 #include "platform/db/WorkArea.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -253,7 +253,7 @@ void SELECTLAYOUT::rename()
     const QString f = CFOR;
     const QString old = LISTBOX1->item(i - 1)->text();
     RENAMELAYOUT dialog(this, old);
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return;
     const QString cannot = QStringLiteral("the layout cannot be renamed");
     try {

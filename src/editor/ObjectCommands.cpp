@@ -6,13 +6,13 @@
 #include "data/TableFaults.h"
 #include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
-#include "editor/DialogDriver.h"
 #include "editor/Velloras.h"
 #include "objects/AControl.h"
 #include "objects/DeControl.h"
 #include "objects/FontSpec.h"
 #include "objects/KivPaintLib.h"
 #include "objects/TControl.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "tools/EditDesc1.h"
@@ -159,7 +159,7 @@ void VELLORAS::DESCEDIT()
         if (!retyped.isEmpty())
             dialog.MULTILINEEDIT1->setPlainText(editForm(retyped));
         // Cancelled: the field keeps its text and the layout is as it was.
-        if (runDialog(dialog) != 1 || !field)
+        if (platform::gui::runModal(dialog) != 1 || !field)
             return;
         // The layout table holds Windows-1252 text: a character beyond it would come
         // back as "?" after saving. The user decides what to write instead.

@@ -2,10 +2,10 @@
 
 #include "data/Formats.h"
 #include "data/TableFaults.h"
-#include "editor/DialogDriver.h"
 #include "editor/LayoutRecord.h"
 #include "editor/PrintDialogs.h"
 #include "editor/Velloras.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
@@ -361,7 +361,7 @@ std::optional<PrintAdjustment> openPrintAdjust(QWidget *owner, int h, int v, int
             break;
         }
     PRINTADJUST dialog(owner, h, v, s, description);
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return std::nullopt;
     return PrintAdjustment{dialog.NADJH, dialog.NADJV, dialog.NADJS, dialog.LUPDT};
 }

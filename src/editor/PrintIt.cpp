@@ -3,10 +3,10 @@
 #include "card/SheetFormat.h"
 #include "cardprint/PrinterSettings.h"
 #include "editor/CardObjects.h"
-#include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"
 #include "editor/Velloras.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QApplication>
@@ -89,7 +89,7 @@ void VELLORAS::PRINTIT()
     cardsToPrint_ = cardsPerSheet(CFORMAT());
 
     PCPRINTDLG dialog(*this, device);
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return;
 
     // The set-up may have turned the page; the driver knows which edge leaves first.

@@ -2,12 +2,12 @@
 // editor shares with the prayer manager (tools/RichTextCommands.h) bound to the field
 // selected in text mode, and the field's background colour, which is the card's alone.
 #include "editor/CardPainter.h"
-#include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "tools/RichTextCommands.h"
+#include "platform/gui/ModalDialog.h"
 
 #include <QPointer>
 
@@ -45,7 +45,6 @@ public:
     // The card's alignment is the toolbar's: every alignment command sets it.
     bool alignmentIntoFontState() const override { return true; }
     QWidget *dialogOwner() override { return &e_; }
-    int runDialog(QDialog &dialog) override { return editor::runDialog(dialog); }
 
 private:
     VELLORAS &e_;

@@ -2,10 +2,10 @@
 // into the rich-text field being edited.
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
-#include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/Velloras.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "prayers/PrayerPages.h"
@@ -28,7 +28,7 @@ void VELLORAS::SELECTPRAYER()
     QString title;
     {
         prayers::DLGPRAYERSELECTION picker(this);
-        if (runDialog(picker) != 1 || !picker.LSELECT)
+        if (platform::gui::runModal(picker) != 1 || !picker.LSELECT)
             return;
         title = picker.CPNAME;
     }

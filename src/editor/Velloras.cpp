@@ -6,7 +6,6 @@
 #include "data/TableFaults.h"
 #include "editor/CardObjects.h"
 #include "editor/CardPainter.h"
-#include "editor/DialogDriver.h"
 #include "editor/EditorErrors.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorList.h"
@@ -20,6 +19,7 @@
 #include "editor/ModeHelp.h"
 #include "images/Kivtwain.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -240,7 +240,7 @@ bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
     if (skip)
         return true;
     editor::SELECTLAYOUT picker(this, CFORMAT(), QStringLiteral("Select a prayer card"), CFORMAT().left(3), lastOpenedLayout());
-    const int result = runDialog(picker);
+    const int result = platform::gui::runModal(picker);
     if (picker.LRNMDEL)
         host_.GETLAST5();
     if (result != 1)
@@ -396,7 +396,7 @@ bool VELLORAS::SAVE()
     if (!data::storableText(this, texts, QStringLiteral("this card")))
         return false;
     editor::SAVELAYOUT dialog(this, QStringLiteral("Save this Prayer Card layout"), CLAYOUT(), CFORMAT());
-    if (runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return false;
     const QString name = dialog.CLAY;
     WriteOutcome outcome = WriteOutcome::Failed;

@@ -35,18 +35,10 @@ using platform::dialogUnits;
 
 namespace images {
 
-platform::Hook<DialogDriver> &dialogDriverHook()
-{
-    static platform::Hook<DialogDriver> hook;
-    return hook;
-}
-
-int runDialog(QDialog &dialog) { return platform::gui::runModalDialog(dialog, dialogDriverHook().get()); }
-
 int runLibrary(DLGIMAGES &dialog)
 {
-    if (dialogDriverHook().get())
-        return runDialog(dialog);
+    if (platform::gui::dialogDriverHook())
+        return platform::gui::runModal(dialog);
     dialog.setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
@@ -324,7 +316,7 @@ void DLGIMAGES::renameSelected()
     }
     DLGRENAME rename(this, platform::FILESPEC(folderPath() + name));
     int select = row;
-    if (runDialog(rename) == 1) {
+    if (platform::gui::runModal(rename) == 1) {
         GETFILES();
         select = -1;
         for (int i = 0; i < LISTBOX1->count() && select < 0; ++i) {

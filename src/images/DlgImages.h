@@ -34,14 +34,6 @@ namespace images {
 
 class KIVTWAIN;
 
-// Every modal dialog of the image library runs through runDialog(): the library itself
-// (opened by the shell) and its rename dialog. A test installs a driver that works the
-// dialog as the user would while nothing waits; a dialog it leaves open counts as
-// cancelled.
-using DialogDriver = std::function<void(QDialog &dialog)>;
-platform::Hook<DialogDriver> &dialogDriverHook();
-int runDialog(QDialog &dialog);
-
 // Carries out the drag of a picture file out of the library and answers what the
 // target did with it. Without one the desktop's drag and drop runs it; a test delivers
 // the drag to a window of its choice.
@@ -50,9 +42,10 @@ platform::Hook<FileDragRunner> &fileDragHook();
 
 class DLGIMAGES;
 // Shows the image library until the user closes it and answers its result; with a
-// driver installed, the driver works it instead. The caller waits as for a modal dialog,
-// but the library does not block the program's other windows: its pictures are dragged
-// onto open cards, and the desktop takes no drop on a window a modal dialog blocks.
+// dialog driver installed (platform::gui::dialogDriverHook), the driver works it
+// instead. The caller waits as for a modal dialog, but the library does not block the
+// program's other windows: its pictures are dragged onto open cards, and the desktop
+// takes no drop on a window a modal dialog blocks.
 int runLibrary(DLGIMAGES &dialog);
 
 class DLGIMAGES : public QDialog

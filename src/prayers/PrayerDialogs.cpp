@@ -1,6 +1,5 @@
 #include "prayers/PrayerDialogs.h"
 
-#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 
 #include <QLabel>
@@ -12,19 +11,6 @@ namespace prayers {
 
 using platform::dialogButton;
 using platform::dialogUnits;
-
-platform::Hook<DialogDriver> &dialogDriverHook()
-{
-    static platform::Hook<DialogDriver> hook;
-    return hook;
-}
-
-int runDialog(QDialog &dialog)
-{
-    // A copy: the driver may install another driver for the dialogs this one opens.
-    const DialogDriver driver = dialogDriverHook().get();
-    return platform::gui::runModalDialog(dialog, driver);
-}
 
 DELPRAYER::DELPRAYER(QWidget *owner, const QString &title) : QDialog(owner)
 {

@@ -1,26 +1,15 @@
 #pragma once
-// The modal dialogs of the prayer windows: the delete confirmation DELPRAYER, and the
-// one way every one of them is run (runDialog), so a test can work them as a user would.
-#include "platform/runtime/Hook.h"
-
+// The prayer windows' own modal dialog, the delete confirmation DELPRAYER. Like every
+// modal dialog it runs through platform::gui::runModal, so a test can work it as a user
+// would.
 #include <QDialog>
 #include <QString>
-
-#include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace prayers {
-
-// Works a dialog in place of the user. Without a driver the user answers it; a dialog
-// the driver leaves open counts as cancelled.
-using DialogDriver = std::function<void(QDialog &dialog)>;
-platform::Hook<DialogDriver> &dialogDriverHook();
-
-// Shows the dialog modally and returns its result.
-int runDialog(QDialog &dialog);
 
 // "Delete a Prayer": shows the title of the prayer about to be deleted (without its
 // blanks; a title that is no text leaves the field empty) and ends with 1 for "&OK",

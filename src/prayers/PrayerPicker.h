@@ -7,7 +7,7 @@
 // How the card editor uses it:
 //
 //     DLGPRAYERSELECTION picker(editor);
-//     runDialog(picker);
+//     platform::gui::runModal(picker);
 //     if (picker.LSELECT && !picker.CPNAME.isEmpty()) look CPNAME up and insert its text
 //
 // Rules of its own:

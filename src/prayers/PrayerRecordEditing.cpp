@@ -5,6 +5,7 @@
 #include "objects/FontObjects.h"
 #include "objects/MultiRich.h"
 #include "objects/ObjectDialogs.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
 #include "prayers/PrayerDialogs.h"
@@ -442,7 +443,7 @@ bool PrayerRecordEditing::deletePrayer()
         return false;
     {
         DELPRAYER confirm(controls_.window, field(*server_, "PRNAME"));
-        if (runDialog(confirm) != 1)
+        if (platform::gui::runModal(confirm) != 1)
             return false;
     }
     const uint32_t doomed = server_->RECNO();

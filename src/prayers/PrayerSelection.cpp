@@ -3,6 +3,7 @@
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "objects/ToolbarIds.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Settings.h"
 #include "prayers/PrayerDialogs.h"
@@ -69,7 +70,6 @@ public:
     QWidget *dialogOwner() override { return &m_; }
     // The font dialog belongs to the shell, as the manager's other dialogs do.
     QWidget *fontDialogOwner() override { return m_.host_->shellWindow(); }
-    int runDialog(QDialog &dialog) override { return prayers::runDialog(dialog); }
 
 private:
     PRAYERSELECTION &m_;

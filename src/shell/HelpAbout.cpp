@@ -1,10 +1,10 @@
 #include "shell/HelpAbout.h"
 
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/DialogUnits.h"
 #include "shell/ClassRegistry.h"
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
-#include "shell/upkeep/UpkeepDialogs.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -72,7 +72,7 @@ void HELPABOUT::POSTINIT()
     FIXEDTEXT4->setText(QStringLiteral("(Version ") + READFILEVERSION(&programFile).PRODUCTVERSION + QStringLiteral(")"));
 }
 
-void HELPABOUT::SHOW() { upkeep::showModal(*this); }
+void HELPABOUT::SHOW() { platform::gui::runModal(*this); }
 
 void registerAboutBox()
 {

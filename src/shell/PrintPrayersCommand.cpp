@@ -1,7 +1,7 @@
 // "&Print Prayers": the print prayers dialog, modal, gone once it closes.
 #include "shell/ShellWindow.h"
 
-#include "editor/DialogDriver.h"
+#include "platform/gui/ModalDialog.h"
 #include "prayers/PrintPrayers.h"
 
 namespace shell {
@@ -9,7 +9,7 @@ namespace shell {
 void STANDARDSHELLWINDOW::OPENPRINTPRAYERS()
 {
     prayers::PRINTPRAYERSDLG dialog(this);
-    editor::runDialog(dialog);
+    platform::gui::runModal(dialog);
 }
 
 } // namespace shell

@@ -1,8 +1,8 @@
 // Commands of the shell whose windows and dialogs come with other parts of the program.
 #include "shell/ShellWindow.h"
 
-#include "editor/DialogDriver.h"
 #include "images/DlgImages.h"
+#include "platform/gui/ModalDialog.h"
 #include "tools/SysSet.h"
 
 #include <QMetaMethod>
@@ -12,7 +12,7 @@ namespace shell {
 void STANDARDSHELLWINDOW::SYSTEMSET()
 {
     tools::SYSSET dialog(this);
-    editor::runDialog(dialog);
+    platform::gui::runModal(dialog);
 }
 
 void STANDARDSHELLWINDOW::OPENIMAGES()

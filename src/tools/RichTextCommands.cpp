@@ -3,6 +3,7 @@
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "objects/ToolbarIds.h"
+#include "platform/gui/ModalDialog.h"
 #include "tools/NewGetFont.h"
 
 #include <QPointer>
@@ -190,7 +191,7 @@ void RichTextCommands::chooseFont(MULTIRICH &control)
     NEWGETFONT dialog(target_.fontDialogOwner());
     dialog.fillFrom(field->selectionFormat());
     dialog.SETVALUES();
-    if (target_.runDialog(dialog) != 1)
+    if (platform::gui::runModal(dialog) != 1)
         return;
 
     // The toolbar shows everything the dialog shows.

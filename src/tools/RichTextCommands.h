@@ -12,7 +12,6 @@
 #include "objects/FontStateHost.h"
 #include "platform/gui/CommandTable.h"
 
-class QDialog;
 class QWidget;
 
 namespace objects {
@@ -52,11 +51,9 @@ public:
     // changed by the text's next report of its format.
     virtual bool alignmentIntoFontState() const = 0;
 
-    // The dialogs: the colour dialog's owner, the font dialog's, and running the font
-    // dialog modally (1: confirmed).
+    // The dialogs' owners: the colour dialog's and the font dialog's.
     virtual QWidget *dialogOwner() = 0;
     virtual QWidget *fontDialogOwner() { return dialogOwner(); }
-    virtual int runDialog(QDialog &dialog) = 0;
 };
 
 // The alignment item the toolbar shows pressed for a font state: the one a command chose

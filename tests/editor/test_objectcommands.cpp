@@ -2,6 +2,7 @@
 // fields, rotatable text fields (adding, text, font, alignment) and the image commands
 // (a new frame image, fit, turn), each on a real editor over real tables; and a card
 // built by the commands, saved and opened again.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_opened.h"
@@ -9,7 +10,6 @@
 #include "card/FontSpec.h"
 #include "editor/CardPainter.h"
 #include "editor/CardObjects.h"
-#include "editor/DialogDriver.h"
 #include "objects/AControl.h"
 #include "objects/DeControl.h"
 #include "objects/FontSpec.h"
@@ -82,7 +82,8 @@ struct EditScript
     };
     std::deque<Step> steps;
     QStringList shown;
-    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) { drive(d); }};
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(),
+                                                           [this](QDialog &d) { drive(d); }};
 
     void drive(QDialog &d)
     {

@@ -1,10 +1,10 @@
 // The layout picker (preselection, rename, delete) and the two name dialogs, over real
 // layout tables.
 #include "data/Layouts.h"
-#include "editor/DialogDriver.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Settings.h"
 #include "support_editor.h"
 
@@ -125,10 +125,10 @@ private slots:
         QCOMPARE(pickerSelection(*p), QStringLiteral("Second"));
         DialogScript dialogs;
         dialogs.picker = pickOpen;
-        QCOMPARE(editor::runDialog(*p), 1);
+        QCOMPARE(platform::gui::runModal(*p), 1);
         QCOMPARE(p->LDE, data::LAYOUTS::layoutName(QStringLiteral("Second"))); // as the table holds it
         dialogs.picker = pickNew;
-        QCOMPARE(editor::runDialog(*p), 1);
+        QCOMPARE(platform::gui::runModal(*p), 1);
         QVERIFY(p->LDE.isEmpty());
         QVERIFY(!p->LRNMDEL);
     }
@@ -204,7 +204,7 @@ private slots:
         owner.openLayoutTable();
         editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
         dialogs.saveNames = {QString(41, QLatin1Char('y'))};
-        QCOMPARE(editor::runDialog(save), 1);
+        QCOMPARE(platform::gui::runModal(save), 1);
         QCOMPARE(save.CLAY, QString(40, QLatin1Char('y')));
     }
 
@@ -345,7 +345,7 @@ private slots:
                                   QStringLiteral("PC01"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Save this Prayer Card layout"));
         QCOMPARE(dialog.SINGLELINEEDIT1->text(), QStringLiteral("Proposed"));
-        QCOMPARE(editor::runDialog(dialog), result);
+        QCOMPARE(platform::gui::runModal(dialog), result);
         if (result == 1)
             QCOMPARE(dialog.CLAY, name);
         QCOMPARE(boxes.count(kExists), questions);

@@ -1,6 +1,7 @@
 // The "Print adjustments" dialog worked as a user works it, the adjustments kept with the
 // format in a real formats.dbf (also while a second process holds the record), and the
 // print dialog's "&Adjustments" button reaching the dialog.
+#include "platform/gui/ModalDialog.h"
 #include "support_editor.h"
 
 #include "data/Formats.h"
@@ -341,7 +342,7 @@ private slots:
         editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
         QVERIFY(e);
         QString shownFormat;
-        const platform::ScopedHook driver(editor::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *dlg = qobject_cast<PRINTADJUST *>(&d);
             if (!dlg)
                 return;

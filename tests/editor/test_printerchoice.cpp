@@ -2,6 +2,7 @@
 // the job uses, from one print to the next, and a print that would replace an existing
 // PDF file asks first. Real QPrinters writing PDF files, the system's print dialog worked
 // as a user would, and the CUPS test queue where there is one.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
@@ -40,7 +41,7 @@ class PrintDialogScript
 {
 public:
     explicit PrintDialogScript(std::function<void(editor::PCPRINTDLG &)> work)
-        : hook_(editor::dialogDriverHook(), [this, work](QDialog &d) {
+        : hook_(platform::gui::dialogDriverHook(), [this, work](QDialog &d) {
               auto *dialog = qobject_cast<editor::PCPRINTDLG *>(&d);
               if (!dialog)
                   return;
@@ -55,7 +56,7 @@ public:
     bool stayedOpen = false;
 
 private:
-    platform::ScopedHook<editor::DialogDriver> hook_;
+    platform::ScopedHook<platform::gui::DialogDriver> hook_;
 };
 
 void pressPrint(editor::PCPRINTDLG &d) { d.PUSHBUTTON1->click(); }

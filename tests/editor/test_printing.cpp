@@ -2,6 +2,7 @@
 // page size and count, and each card's place and size found from the pixels of the
 // page at 100 dpi. Each card is a grey field with a red mark in its top left corner,
 // so a card printed turned shows its mark at the bottom right.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
@@ -104,7 +105,7 @@ public:
     // Printing on the device that setup prepares.
     Printing(editor::PrintingDeviceSetup setup, PrintAnswers &answers)
         : device_(editor::printingDeviceHook(), std::move(setup)),
-          driver_(editor::dialogDriverHook(), [&answers](QDialog &d) {
+          driver_(platform::gui::dialogDriverHook(), [&answers](QDialog &d) {
               auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
               if (!dlg)
                   return;
@@ -127,7 +128,7 @@ public:
 
 private:
     platform::ScopedHook<editor::PrintingDeviceSetup> device_;
-    platform::ScopedHook<editor::DialogDriver> driver_;
+    platform::ScopedHook<platform::gui::DialogDriver> driver_;
 };
 
 QImage firstPage(const QString &pdf) { return pdfPage(pdf, 1, kRenderDpi); }

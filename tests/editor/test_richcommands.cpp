@@ -2,13 +2,14 @@
 // and colour from the toolbar and the field's menu, the font dialog, the field's
 // background colour and the format a new field starts with. Each on a real editor over
 // real tables, with the field's RTF saved and read back from the layout record.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_opened.h"
 
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
-#include "editor/DialogDriver.h"
+#include "platform/gui/ModalDialog.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "platform/gui/CommandTable.h"
@@ -118,7 +119,7 @@ struct FontDialogScript
     int shown = 0;
     int startSize = -1;      // NSIZE as the dialog opened
     QString startSizeBox;    // what its size box showed
-    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) {
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(), [this](QDialog &d) {
                                                         auto *font = qobject_cast<tools::NEWGETFONT *>(&d);
                                                         if (!font) {
                                                             if (hook.previous())

@@ -2,6 +2,7 @@
 // real tables, real picture blocks, the image folder on disk (a read-only or full disk,
 // a link in the picture's place), the save question when the card closes, and a card
 // with a scanned picture saved, opened again and printed to PDF.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_disk.h"
 #include "support_editor.h"
@@ -12,7 +13,6 @@
 #include "support_twain.h"
 
 #include "cardprint/PrinterSettings.h"
-#include "editor/DialogDriver.h"
 #include "editor/PrintDialogs.h"
 #include "editor/PrintJob.h"
 #include "images/Kivtwain.h"
@@ -649,7 +649,7 @@ private slots:
             p.setPageSize(QPageSize(QPageSize::Letter));
             p.setPageMargins(QMarginsF(0, 0, 0, 0));
         });
-        platform::ScopedHook<editor::DialogDriver> print(editor::dialogDriverHook(), [](QDialog &d) {
+        platform::ScopedHook<platform::gui::DialogDriver> print(platform::gui::dialogDriverHook(), [](QDialog &d) {
             if (auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d)) {
                 dlg->SINGLELINEEDIT1->setText(QStringLiteral("1"));
                 dlg->RADIOBUTTON1->setChecked(true);

@@ -2,11 +2,11 @@
 // the chosen prayer's text in the rich-text field being edited, saved with the card and
 // read back. A real editor over real layout, format and prayer tables.
 #include "../prayers/support_prayers.h"
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_opened.h"
 
-#include "editor/DialogDriver.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Commands.h"
 #include "prayers/PrayerDialogs.h"
@@ -96,7 +96,7 @@ struct PickerScript
     QString script;
     std::function<void()> after;
     int shown = 0;
-    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) {
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(), [this](QDialog &d) {
                                                         auto *picker = qobject_cast<prayers::DLGPRAYERSELECTION *>(&d);
                                                         if (!picker) {
                                                             if (hook.previous())

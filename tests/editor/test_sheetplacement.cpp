@@ -4,6 +4,7 @@
 // Each card's ink box is found in its cell of the sheet and compared with the place the
 // format record gives it, measured from the paper's edges, and with the same card on
 // the other device.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_cups.h"
 #include "support_editor.h"
@@ -149,7 +150,7 @@ bool printSheet(VELLORAS &editor, int form, editor::PrintingDeviceSetup setup)
     editor::printPreferences() = editor::PrintPreferences();
     bool asked = false;
     platform::ScopedHook<editor::PrintingDeviceSetup> device(editor::printingDeviceHook(), std::move(setup));
-    platform::ScopedHook<editor::DialogDriver> driver(editor::dialogDriverHook(), [&](QDialog &d) {
+    platform::ScopedHook<platform::gui::DialogDriver> driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
         auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
         if (!dlg)
             return;

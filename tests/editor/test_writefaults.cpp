@@ -5,11 +5,11 @@
 // program's own error handler watching that nothing reaches it.
 #include "data/Formats.h"
 #include "data/Layouts.h"
-#include "editor/DialogDriver.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
 #include "editor/PrintAdjust.h"
 #include "editor/Velloras.h"
+#include "platform/gui/ModalDialog.h"
 #include "support_editor.h"
 #include "support_disk.h"
 #include "support_program.h"
@@ -105,7 +105,7 @@ private slots:
             owner.openLayoutTable();
             editor::SAVELAYOUT save(&owner, QString(), QString(), QStringLiteral("PC01"));
             dialogs.saveNames = {typed, QStringLiteral("Fresh")};
-            QCOMPARE(editor::runDialog(save), 1);
+            QCOMPARE(platform::gui::runModal(save), 1);
             QCOMPARE(save.CLAY, QStringLiteral("Fresh"));
         }
         QCOMPARE(boxes.count(kUnstorable), 1);

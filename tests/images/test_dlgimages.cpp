@@ -2,6 +2,7 @@
 // letter case, plain files only), what it selects and previews, rename and delete as
 // the user works them, the picture dragged out of the preview, and scanned pictures
 // saved into the folder.
+#include "platform/gui/ModalDialog.h"
 #include "support_dialogs.h"
 #include "support_disk.h"
 #include "support_images.h"
@@ -108,7 +109,7 @@ struct RenameScript
     QString name;
     int shown = 0;
     QString offered; // the name the dialog showed
-    platform::ScopedHook<images::DialogDriver> hook{images::dialogDriverHook(), [this](QDialog &dialog) {
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(), [this](QDialog &dialog) {
         auto *rename = qobject_cast<images::DLGRENAME *>(&dialog);
         if (!rename)
             return;

@@ -1,5 +1,6 @@
 // The rename dialog of the image library: real files in a folder of the test's own,
 // the dialog worked as the user works it, and every name that must not get through.
+#include "platform/gui/ModalDialog.h"
 #include "support_dialogs.h"
 #include "support_images.h"
 #include "support_seams.h"
@@ -49,13 +50,13 @@ struct Pictures
 // Runs the dialog for the file, types the name and presses "&Rename"; the result.
 int renameTo(const QString &path, const QString &typed, QString *newName = nullptr)
 {
-    const platform::ScopedHook driver(images::dialogDriverHook(), [&](QDialog &d) {
+    const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
         auto &dialog = static_cast<DLGRENAME &>(d);
         dialog.SINGLELINEEDIT1->setText(typed);
         dialog.PUSHBUTTON1->click();
     });
     DLGRENAME dialog(nullptr, platform::FILESPEC(path));
-    const int result = images::runDialog(dialog);
+    const int result = platform::gui::runModal(dialog);
     if (newName)
         *newName = dialog.CNEWNAME;
     return result;
@@ -141,7 +142,7 @@ private slots:
         Pictures p;
         BoxScript boxes;
         int result = -2;
-        const platform::ScopedHook driver(images::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto &dialog = static_cast<DLGRENAME &>(d);
             dialog.SINGLELINEEDIT1->setText(QStringLiteral("Dove.bmp"));
             dialog.PUSHBUTTON1->click();
@@ -151,7 +152,7 @@ private slots:
             dialog.PUSHBUTTON1->click();
         });
         DLGRENAME dialog(nullptr, platform::FILESPEC(p.folder + QStringLiteral("Rose.bmp")));
-        result = images::runDialog(dialog);
+        result = platform::gui::runModal(dialog);
         QCOMPARE(result, 1);
         QCOMPARE(dialog.CNEWNAME, QStringLiteral("Wren.bmp"));
         QCOMPARE(boxes.count(kCaption), 1);
@@ -166,14 +167,14 @@ private slots:
         BoxScript boxes;
         QVERIFY(QFile::remove(p.folder + QStringLiteral("Rose.bmp")));
         QCOMPARE(renameTo(p.folder + QStringLiteral("Rose.bmp"), QStringLiteral("Briar.bmp")), 0);
-        const platform::ScopedHook driver(images::dialogDriverHook(), [](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [](QDialog &d) {
             auto &dialog = static_cast<DLGRENAME &>(d);
             QCOMPARE(dialog.SINGLELINEEDIT1->text(), QString());
             dialog.SINGLELINEEDIT1->setText(QStringLiteral("Briar.bmp"));
             dialog.PUSHBUTTON1->click();
         });
         DLGRENAME none(nullptr, std::nullopt);
-        QCOMPARE(images::runDialog(none), 0);
+        QCOMPARE(platform::gui::runModal(none), 0);
         QCOMPARE(boxes.texts(kCaption), (QStringList{kText, kText}));
         QCOMPARE(p.files(), (QStringList{"Dove.bmp", "Lily.JPG"}));
     }

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <memory>
 
+#include "platform/gui/ModalDialog.h"
 #include "support_sane.h"
 #include "images/DibFile.h"
 #include "images/twain/GlobalMemory.h"
@@ -736,7 +737,7 @@ private slots:
         Session s;
         QVERIFY(s.open());
         QStringList shown;
-        platform::ScopedHook driver(selectSourceDriverHook(), [&shown](QDialog &dialog) {
+        platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&shown](QDialog &dialog) {
             auto *list = dialog.findChild<QListWidget *>(QStringLiteral("sourceList"));
             for (int i = 0; i < list->count(); ++i)
                 shown << list->item(i)->text();
@@ -749,7 +750,7 @@ private slots:
         QCOMPARE(nameOf(chosen), QStringLiteral("test:1"));
         QCOMPARE(shown, (QStringList{QStringLiteral("Noname frontend-tester (test:0)"),
                                      QStringLiteral("Noname frontend-tester (test:1)")}));
-        platform::ScopedHook cancel(selectSourceDriverHook(), [](QDialog &dialog) { dialog.reject(); });
+        platform::ScopedHook cancel(platform::gui::dialogDriverHook(), [](QDialog &dialog) { dialog.reject(); });
         QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
     }
 

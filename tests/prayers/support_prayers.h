@@ -5,6 +5,7 @@
 #include "data/VlPrayers.h"
 #include "objects/MultiRich.h"
 #include "platform/db/WorkArea.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
 #include "prayers/PrayerDialogs.h"
@@ -46,7 +47,7 @@ class DeleteAnswer
 {
 public:
     explicit DeleteAnswer(int result = 1)
-        : hook_(prayers::dialogDriverHook(), [this, result](QDialog &d) {
+        : hook_(platform::gui::dialogDriverHook(), [this, result](QDialog &d) {
               auto *confirm = qobject_cast<prayers::DELPRAYER *>(&d);
               shown << (confirm ? confirm->THESINGLELINEEDIT1->text() : QStringLiteral("(other dialog)"));
               if (confirm)
@@ -57,7 +58,7 @@ public:
     QStringList shown;
 
 private:
-    platform::ScopedHook<prayers::DialogDriver> hook_;
+    platform::ScopedHook<platform::gui::DialogDriver> hook_;
 };
 
 inline QString padded(const QString &title) { return data::VLPRAYERS::prayerTitle(title); }

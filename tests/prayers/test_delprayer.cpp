@@ -1,4 +1,5 @@
 // The delete confirmation: what it shows and what each way out answers.
+#include "platform/gui/ModalDialog.h"
 #include "prayers/PrayerDialogs.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ private slots:
         QFETCH(int, result);
         QWidget owner;
         DELPRAYER dialog(&owner, QStringLiteral("Evening Prayer") + QString(16, u' '));
-        const platform::ScopedHook driver(prayers::dialogDriverHook(), [&how](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&how](QDialog &d) {
             auto &confirm = static_cast<DELPRAYER &>(d);
             confirm.show(); // as the user sees it: Enter presses the default button
             if (how == QLatin1String("ok"))
@@ -41,7 +42,7 @@ private slots:
             else if (how == QLatin1String("enter"))
                 QTest::keyClick(&confirm, Qt::Key_Return);
         });
-        QCOMPARE(prayers::runDialog(dialog), result);
+        QCOMPARE(platform::gui::runModal(dialog), result);
     }
 
     void showsTheTitle_data()

@@ -9,6 +9,7 @@
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
 #include "platform/gui/CommandTable.h"
+#include "platform/gui/ModalDialog.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerSelection.h"
 #include "shell/App.h"
@@ -187,7 +188,7 @@ private slots:
 
         int shown = 0;
         QWidget *owner = nullptr;
-        const platform::ScopedHook driver(prayers::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *font = qobject_cast<tools::NEWGETFONT *>(&d);
             if (!font)
                 return;
@@ -411,7 +412,7 @@ private slots:
                        shell::IDT_FONTBOLD, shell::IDT_FONTITALIC, shell::IDT_FONTUNDERLINE})
             shown.push_back(pressed(*m.shell, id));
         int dialogs = 0;
-        const platform::ScopedHook driver(prayers::dialogDriverHook(), [&](QDialog &) { ++dialogs; });
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &) { ++dialogs; });
         const platform::ScopedHook colours(objects::colourDialogHook(),
                                            [&](const QColor &, QWidget *) -> std::optional<QColor> {
                                                ++dialogs;

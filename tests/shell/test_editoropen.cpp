@@ -7,7 +7,6 @@
 #include "data/DataServer.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
-#include "editor/DialogDriver.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
@@ -17,6 +16,7 @@
 #include "objects/MultiRich.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/WorkArea.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -168,7 +168,8 @@ struct Dialogs
             r->PUSHBUTTON1->click();
         }
     }
-    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) { drive(d); }};
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(),
+                                                           [this](QDialog &d) { drive(d); }};
 };
 
 void pickOpen(editor::SELECTLAYOUT &p) { p.PUSHBUTTON1->click(); }

@@ -2,8 +2,8 @@
 // the pages' links lead to pages that exist, the Help menu's commands and the editors'
 // quick help reach the one help window, the web commands open exactly their addresses,
 // the About box, and each item of the main menu reaches what it names.
-#include "editor/DialogDriver.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/App.h"
@@ -15,6 +15,7 @@
 #include "shell/Version.h"
 #include "shell/WebPages.h"
 #include "shell/upkeep/UpkeepDialogs.h"
+#include "support_dialogs.h"
 #include "support_seams.h"
 #include "support_shell.h"
 
@@ -77,26 +78,34 @@ struct Opened
                                                         }};
 };
 
+// The upkeep's dialogs and the About box.
+bool upkeepDialog(const QDialog &d)
+{
+    return qobject_cast<const HELPABOUT *>(&d) || qobject_cast<const SETFILES *>(&d)
+           || qobject_cast<const DLGBACKUP *>(&d) || qobject_cast<const DLGNEWER *>(&d);
+}
+
 // The upkeep dialogs' driver: records each dialog's name and works it.
 struct Dialogs
 {
     QStringList shown;
     std::function<void(QDialog &)> work = [](QDialog &) {};
-    platform::ScopedHook<upkeep::DialogDriver> hook{upkeep::dialogDriverHook(), [this](QDialog &d) {
-                                                        shown << d.objectName();
-                                                        work(d);
-                                                    }};
+    platform::ScopedHook<platform::gui::DialogDriver> hook{platform::gui::dialogDriverHook(), [this](QDialog &d) {
+                                                               shown << d.objectName();
+                                                               work(d);
+                                                           }};
 };
 
-// The editor's dialog driver, which the shell's own modal dialogs (preferences, print
-// prayers) run through: records each dialog's name and closes it.
+// The driver of the shell's other modal dialogs (preferences, print prayers): records
+// each dialog's name and closes it. The upkeep's go on to the driver before it.
 struct ShellDialogs
 {
     QStringList shown;
-    platform::ScopedHook<editor::DialogDriver> hook{editor::dialogDriverHook(), [this](QDialog &d) {
-                                                         shown << d.objectName();
-                                                         d.reject();
-                                                     }};
+    testsupport::DialogDriverFor hook{[](const QDialog &d) { return !upkeepDialog(d); },
+                                      [this](QDialog &d) {
+                                          shown << d.objectName();
+                                          d.reject();
+                                      }};
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The image library from the shell: "&Graphics Manager" opens it modally and forgets it
 // once it is gone, and a picture dragged out of its preview lands on an image object of
 // an open card.
+#include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_opened.h"
@@ -41,7 +42,7 @@ private slots:
         QList<QPointer<DLGIMAGES>> seen;
         QStringList listed;
         int nested = 0;
-        const platform::ScopedHook driver(images::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *dialog = qobject_cast<DLGIMAGES *>(&d);
             QVERIFY(dialog);
             seen << dialog;
@@ -109,7 +110,7 @@ private slots:
         folder.sub(QStringLiteral("assets"));
         auto shell = shelltest::makeActiveShell();
         int shown = 0;
-        const platform::ScopedHook driver(images::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *dialog = qobject_cast<DLGIMAGES *>(&d);
             QVERIFY(dialog);
             ++shown;

@@ -1,8 +1,8 @@
 // The shell's "Pre&ferences" item opens the preferences dialog over the shell, and what
 // the user does there reaches the preferences in force and sysset.dbf.
-#include "editor/DialogDriver.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
+#include "platform/gui/ModalDialog.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
 #include "support_seams.h"
@@ -73,7 +73,7 @@ private slots:
         QWidget *owner = nullptr;
         bool shownAsInForce = false;
         int opened = 0;
-        const platform::ScopedHook driver(editor::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *dialog = qobject_cast<tools::SYSSET *>(&d);
             if (!dialog)
                 return;

@@ -1,11 +1,11 @@
 // "&Print Prayers" from the shell's menu: the print prayers dialog, modal, owned by the
 // shell, showing the prayers of the data folder, and gone once it has closed.
+#include "platform/gui/ModalDialog.h"
 #include "support_seams.h"
 #include "support_shell.h"
 
 #include "data/Layouts.h"
 #include "data/VlPrayers.h"
-#include "editor/DialogDriver.h"
 #include "platform/db/WorkArea.h"
 #include "prayers/PrintPrayers.h"
 #include "shell/ShellWindow.h"
@@ -42,7 +42,7 @@ private slots:
         QStringList names;
         bool modal = false;
         QWidget *owner = nullptr;
-        const platform::ScopedHook driver(editor::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             auto *dialog = qobject_cast<prayers::PRINTPRAYERSDLG *>(&d);
             if (!dialog)
                 return;

@@ -1,6 +1,7 @@
 // The quick-help pages in the data folder: the run command's set-up brings them in, and
 // the backup and restore question's Help shows its page in the viewer the start-up puts
 // in place.
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Settings.h"
 #include "shell/App.h"
@@ -137,7 +138,7 @@ private slots:
                              v.RICHEDIT1->isReadOnly()});
         });
         QStringList questions;
-        const platform::ScopedHook dialogs(upkeep::dialogDriverHook(), [&](QDialog &d) {
+        const platform::ScopedHook dialogs(platform::gui::dialogDriverHook(), [&](QDialog &d) {
             questions << d.objectName();
             d.findChild<QPushButton *>(QStringLiteral("PUSHBUTTON3"))->click();
             // Help leaves the question unanswered.

@@ -2,7 +2,7 @@
 // and size for each sheet item, one popup at a time, its removal on any other item, on
 // the menu's closing and on a sheet command, none while a child window shows the
 // toolbar, and an open menu that stays open while the popup comes and goes.
-#include "editor/DialogDriver.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Settings.h"
 #include "shell/App.h"
@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, how);
         auto shell = fixture_.window();
         // A picker the sheet command offers is cancelled.
-        const platform::ScopedHook driver(editor::dialogDriverHook(), [](QDialog &d) { d.reject(); });
+        const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [](QDialog &d) { d.reject(); });
         QMenu *selection = shell->menu()->submenu(IDM_SELECTION);
         selection->popup(shell->mapToGlobal(QPoint(10, 30)));
         QVERIFY(QTest::qWaitForWindowExposed(selection));

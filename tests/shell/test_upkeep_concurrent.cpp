@@ -4,6 +4,7 @@
 // APP::START with the default error handler, quitting once its window is shown). The
 // copies take turns at the upkeep: neither meets an error or a message, exactly one is
 // asked the old-version question, and every table and index ends up whole and in place.
+#include "platform/gui/ModalDialog.h"
 #include "shell/App.h"
 #include "shell/ErrorHandler.h"
 #include "shell/ShellWindow.h"
@@ -45,7 +46,7 @@ int runChild(int argc, char **argv)
         say(QStringLiteral("error: %1").arg(r.text.simplified()));
         return r.breakCode; // the program ends, as it would for the user
     });
-    shell::upkeep::dialogDriverHook().replace([&](QDialog &d) {
+    platform::gui::dialogDriverHook().replace([&](QDialog &d) {
         say(QStringLiteral("dialog: ") + d.objectName());
         if (auto *yes = d.findChild<QAbstractButton *>(QStringLiteral("PUSHBUTTON1")))
             yes->click();

@@ -7,7 +7,18 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <utility>
+
 namespace testsupport {
+
+DialogDriverFor::DialogDriverFor(std::function<bool(const QDialog &)> mine, platform::gui::DialogDriver driver)
+    : mine_(std::move(mine)), driver_(std::move(driver)), hook_(platform::gui::dialogDriverHook(), [this](QDialog &dialog) {
+          if (mine_(dialog))
+              driver_(dialog);
+          else if (hook_.previous())
+              hook_.previous()(dialog);
+      })
+{}
 
 int runModal(QDialog &dialog, const std::function<void()> &work)
 {

@@ -1,9 +1,9 @@
+#include "platform/gui/ModalDialog.h"
 #include "support_editor.h"
 
 #include "data/DataServer.h"
 #include "data/Formats.h"
 #include "data/Layouts.h"
-#include "editor/DialogDriver.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
 #include "platform/db/DbCommands.h"
@@ -173,7 +173,7 @@ void typeNames(QDialog &dialog, QLineEdit *edit, QPushButton *accept, QPushButto
 
 } // namespace
 
-DialogScript::DialogScript() : hook_(editor::dialogDriverHook(), [this](QDialog &d) { drive(d); }) {}
+DialogScript::DialogScript() : hook_(platform::gui::dialogDriverHook(), [this](QDialog &d) { drive(d); }) {}
 
 void DialogScript::drive(QDialog &d)
 {

@@ -2,11 +2,11 @@
 // Fixtures of the card editor tests: a data folder with real format and layout tables,
 // a shell stand-in that records what the editor asks of it, scripted answers for the
 // editor's dialogs, and a plain object control for the slots.
-#include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
 #include "card/ObjectDescriptor.h"
 #include "editor/Velloras.h"
 #include "objects/ObjectControl.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Hook.h"
 #include "support_seams.h"
 
@@ -122,7 +122,7 @@ public:
 
 private:
     void drive(QDialog &dialog);
-    platform::ScopedHook<editor::DialogDriver> hook_;
+    platform::ScopedHook<platform::gui::DialogDriver> hook_;
 };
 
 // Picker actions.

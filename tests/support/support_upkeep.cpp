@@ -1,3 +1,4 @@
+#include "platform/gui/ModalDialog.h"
 #include "support_upkeep.h"
 
 #include <QAbstractButton>
@@ -6,7 +7,7 @@
 
 namespace upkeeptest {
 
-DialogScript::DialogScript() : hook_(shell::upkeep::dialogDriverHook(), [this](QDialog &d) { drive(d); }) {}
+DialogScript::DialogScript() : hook_(platform::gui::dialogDriverHook(), [this](QDialog &d) { drive(d); }) {}
 
 void DialogScript::drive(QDialog &d)
 {

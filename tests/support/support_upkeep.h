@@ -11,6 +11,7 @@
 #include "platform/db/DbCommands.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
@@ -61,7 +62,7 @@ public:
 
 private:
     void drive(QDialog &dialog);
-    platform::ScopedHook<shell::upkeep::DialogDriver> hook_;
+    platform::ScopedHook<platform::gui::DialogDriver> hook_;
 };
 
 // The shell as the upkeep sees it.

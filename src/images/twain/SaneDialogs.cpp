@@ -1,5 +1,7 @@
 #include "images/twain/SaneDialogs.h"
 
+#include "platform/gui/ModalDialog.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -206,16 +208,10 @@ int selectSource(const QStringList &entries, int current)
     QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
     list->setFocus();
-    const int result = platform::gui::runModalDialog(dialog, selectSourceDriverHook().get());
+    const int result = platform::gui::runModal(dialog);
     if (result != QDialog::Accepted || entries.isEmpty() || list->currentRow() < 0)
         return -1;
     return list->currentRow();
-}
-
-platform::Hook<platform::gui::DialogDriver> &selectSourceDriverHook()
-{
-    static platform::Hook<platform::gui::DialogDriver> hook;
-    return hook;
 }
 
 } // namespace images::twain

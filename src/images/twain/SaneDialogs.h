@@ -7,9 +7,6 @@
 #include <QList>
 #include <QStringList>
 
-#include "platform/gui/ModalDialog.h"
-#include "platform/runtime/Hook.h"
-
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -69,7 +66,5 @@ private:
 // The list of scanners the user chooses from; the answer is the chosen row, -1 when
 // cancelled. `current` is the row chosen at first.
 int selectSource(const QStringList &entries, int current);
-// Works the "Select Source" dialog in the user's place (tests).
-platform::Hook<platform::gui::DialogDriver> &selectSourceDriverHook();
 
 } // namespace images::twain

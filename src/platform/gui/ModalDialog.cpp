@@ -4,6 +4,19 @@
 
 namespace platform::gui {
 
+platform::Hook<DialogDriver> &dialogDriverHook()
+{
+    static platform::Hook<DialogDriver> hook;
+    return hook;
+}
+
+int runModal(QDialog &dialog)
+{
+    // A copy: the driver may install another driver for the dialogs this one opens.
+    const DialogDriver driver = dialogDriverHook().get();
+    return runModalDialog(dialog, driver);
+}
+
 int runModalDialog(QDialog &dialog, const DialogDriver &driver)
 {
     if (!driver)

@@ -1,6 +1,7 @@
 #include "shell/upkeep/Backup.h"
 
 #include "platform/db/DbCommands.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
@@ -481,7 +482,7 @@ static std::optional<QString> pickSetFolder(QWidget *owner, int mode, const QStr
 {
     {
         DLGBACKUP confirm(owner, mode, defaultFolder);
-        if (showModal(confirm) != 1) {
+        if (platform::gui::runModal(confirm) != 1) {
             answer = false;
             return std::nullopt;
         }
@@ -606,7 +607,7 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     for (const QString &name : compared) {
         if (NEWERDATE(joinPath(defaultFolder, name), joinPath(picked, name))) {
             DLGNEWER newer(owner);
-            if (showModal(newer) != 1) {
+            if (platform::gui::runModal(newer) != 1) {
                 busy.reset();
                 return false;
             }

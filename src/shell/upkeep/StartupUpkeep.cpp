@@ -7,6 +7,7 @@
 #include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/DbFile.h"
+#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
@@ -626,7 +627,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
                 const bool prayersGo = planFor(Table::Prayers, folder, Answer::Discard) == Plan::Replace;
                 SETFILES dialog(owner, SETFILES::discardWarningText(layoutsGo || !prayersGo, prayersGo));
-                const int result = showModal(dialog);
+                const int result = platform::gui::runModal(dialog);
                 report.answer = result == SETFILES::Merge ? Answer::Merge : result == SETFILES::Discard ? Answer::Discard : Answer::Postpone;
             }
 

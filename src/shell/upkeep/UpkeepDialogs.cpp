@@ -1,6 +1,5 @@
 #include "shell/upkeep/UpkeepDialogs.h"
 
-#include "platform/gui/ModalDialog.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
@@ -11,19 +10,6 @@
 namespace shell {
 
 namespace upkeep {
-
-platform::Hook<DialogDriver> &dialogDriverHook()
-{
-    static platform::Hook<DialogDriver> hook;
-    return hook;
-}
-
-int showModal(QDialog &dialog)
-{
-    // A copy: the driver may install another one for the dialogs it opens.
-    const DialogDriver driver = dialogDriverHook().get();
-    return platform::gui::runModalDialog(dialog, driver);
-}
 
 platform::Hook<FolderDialog> &folderDialogHook()
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The modal dialogs of the data upkeep: the old-version question at start-up (SETFILES),
-// the backup and restore confirmation (DLGBACKUP) and the newer-files warning (DLGNEWER);
-// and the seams through which tests drive them, the folder dialog and the quick-help
-// viewer without a modal loop left waiting.
+// the backup and restore confirmation (DLGBACKUP) and the newer-files warning (DLGNEWER),
+// run through platform::gui::runModal; and the seams through which tests answer the
+// folder dialog and the quick-help viewer without a modal loop left waiting.
 #include "platform/runtime/Hook.h"
 
 #include <QDialog>
@@ -16,13 +16,6 @@ class QPushButton;
 namespace shell {
 
 namespace upkeep {
-
-// Runs a dialog modally and returns its result. With a driver installed the dialog is
-// handed to it instead (platform::gui::runModalDialog); the driver presses its buttons or
-// closes it, and a dialog it leaves open counts as cancelled (0).
-using DialogDriver = std::function<void(QDialog &dialog)>;
-platform::Hook<DialogDriver> &dialogDriverHook();
-int showModal(QDialog &dialog);
 
 // The folder dialog: owner, prompt, start folder; the chosen folder, empty when cancelled.
 using FolderDialog = std::function<QString(QWidget *owner, const QString &prompt, const QString &startFolder)>;
