@@ -113,6 +113,58 @@ struct PageView
     bool isLeaf() const { return child(0) == 0; }
 };
 
+// Beside each cached page lies a summary of it, made when the page is stored, for the
+// search of a seek. A binary search in the page itself waits at every step for a
+// line of the offset table and then for the line of the key it points at; in a tree
+// larger than the processor's caches each of those is a miss. The summary holds, in a
+// few contiguous lines, the item count, the bytes all the page's keys share (up to
+// kSummaryPrefix of them), the next eight bytes of every key as a big-endian number
+// (so numbers order as keys do), the record numbers and the children: a seek compares
+// numbers and reads the page's own keys only to settle a tie of those eight bytes.
+// With each child goes the cache slot it was last found in, so a seek steps from a
+// page to its child without looking the child up in the cache's table (another miss
+// a level); the slot is only a hint, trusted when the summary there names the child.
+//
+// Layout: count, prefix length, leaf flag, a spare byte; the page's offset (0 when the
+// slot holds no page); the prefix; from byte kSummaryHeads the heads, then record
+// numbers, children and the children's slots + 1 (0: not known).
+constexpr int kSummaryPrefix = 20;
+constexpr int kSummaryHeads = 32;
+
+int summaryBytesFor(int maxItem)
+{
+    const int bytes = kSummaryHeads + 8 * maxItem + 4 * maxItem + 2 * 4 * (maxItem + 1);
+    return (bytes + 63) / 64 * 64;
+}
+
+struct SummaryView
+{
+    uint8_t *s = nullptr;
+    int count() const { return s[0]; }
+    int prefixLength() const { return s[1]; }
+    bool isLeaf() const { return s[2] != 0; }
+    uint32_t pageOffset() const
+    {
+        uint32_t off;
+        memcpy(&off, s + 4, 4);
+        return off;
+    }
+    const uint8_t *prefix() const { return s + 8; }
+    uint64_t *heads() const { return reinterpret_cast<uint64_t *>(s + kSummaryHeads); }
+    uint32_t *recnos(int maxItem) const { return reinterpret_cast<uint32_t *>(s + kSummaryHeads + 8 * maxItem); }
+    uint32_t *children(int maxItem) const { return recnos(maxItem) + maxItem; }
+    uint32_t *childSlots(int maxItem) const { return children(maxItem) + maxItem + 1; }
+};
+
+// Up to eight bytes as the high bytes of a number, the rest zero.
+inline uint64_t headOf(const uint8_t *p, size_t n)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < n ? p[i] : 0);
+    return v;
+}
+
 struct Header
 {
     uint16_t version = 0;
@@ -153,6 +205,9 @@ struct NtxIndex::Impl
     // which matters once the tree is larger than the processor's caches.
     static constexpr uint32_t kSlabPages = 64;
     std::vector<uint8_t *> slabs;
+    // A slot holds a page and then its summary, summaryBytes of it.
+    size_t summaryBytes = 0;
+    size_t slotBytes = kPageSize;
     // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCacheSlabs
     // slabs it takes 2 MB blocks of fresh memory the system may back with huge pages,
     // because a seek in a large tree visits pages far apart, and with small pages each
@@ -233,11 +288,11 @@ struct NtxIndex::Impl
         }
     }
 
-    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * kPageSize; }
+    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * slotBytes; }
 
     void addSlabs()
     {
-        constexpr size_t slabBytes = size_t(kSlabPages) * kPageSize;
+        const size_t slabBytes = size_t(kSlabPages) * slotBytes;
         uint8_t *p = nullptr;
         size_t bytes = slabBytes;
         if (slabs.size() >= kSmallCacheSlabs)
@@ -251,7 +306,7 @@ struct NtxIndex::Impl
                 throw std::bad_alloc();
             blocks.emplace_back(p, slabBytes, false);
         }
-        for (size_t at = 0; at < bytes; at += slabBytes)
+        for (size_t at = 0; at + slabBytes <= bytes; at += slabBytes)
             slabs.push_back(p + at);
     }
 
@@ -302,6 +357,15 @@ struct NtxIndex::Impl
     {
         itemBase = 2 + 2 * (h.maxItem + 1);
         minFill = std::max(1, h.maxItem / 2);
+        // The slots are cut to the size of the summary, so slabs cut for another
+        // size go (the file was replaced by one of another key length).
+        if (const size_t bytes = size_t(summaryBytesFor(h.maxItem)); bytes != summaryBytes) {
+            clearCache();
+            slabs.clear();
+            blocks.clear();
+            summaryBytes = bytes;
+            slotBytes = kPageSize + bytes;
+        }
     }
 
     void parseHeader(const QByteArray &raw, int64_t fileSize)
@@ -447,6 +511,7 @@ struct NtxIndex::Impl
     {
         if (uint8_t *p = cached(off)) {
             memcpy(p, image, kPageSize);
+            summarize(off, p);
             return p;
         }
         uint32_t slot;
@@ -476,7 +541,46 @@ struct NtxIndex::Impl
         usedSince[slot] = 1;
         uint8_t *p = slotData(slot);
         memcpy(p, image, kPageSize);
+        summarize(off, p);
         return p;
+    }
+
+    // Makes the summary of the validated page image at p, beside it.
+    void summarize(uint32_t off, uint8_t *p) const
+    {
+        const PageView pv{p};
+        const SummaryView sv{p + kPageSize};
+        uint8_t *s = sv.s;
+        const int n = pv.count();
+        const auto ks = size_t(h.keySize);
+        size_t common = n > 0 ? std::min<size_t>(ks, kSummaryPrefix) : 0;
+        for (int i = 1; i < n && common > 0; ++i) {
+            const uint8_t *first = pv.key(0);
+            const uint8_t *k = pv.key(i);
+            size_t j = 0;
+            while (j < common && first[j] == k[j])
+                ++j;
+            common = j;
+        }
+        s[0] = uint8_t(n);
+        s[1] = uint8_t(common);
+        s[2] = pv.isLeaf() ? 1 : 0;
+        s[3] = 0;
+        memcpy(s + 4, &off, 4);
+        if (common > 0)
+            memcpy(s + 8, pv.key(0), common);
+        uint64_t *heads = sv.heads();
+        uint32_t *recnos = sv.recnos(h.maxItem);
+        for (int i = 0; i < n; ++i) {
+            heads[i] = headOf(pv.key(i) + common, std::min<size_t>(8, ks - common));
+            recnos[i] = pv.recno(i);
+        }
+        uint32_t *children = sv.children(h.maxItem);
+        uint32_t *hints = sv.childSlots(h.maxItem);
+        for (int i = 0; i <= n; ++i) {
+            children[i] = pv.child(i);
+            hints[i] = 0;
+        }
     }
 
     void forget(uint32_t off)
@@ -484,9 +588,49 @@ struct NtxIndex::Impl
         const size_t n = off / kPageSize;
         if (n >= slotOfPage.size() || slotOfPage[n] == 0)
             return;
-        freeSlots.push_back(slotOfPage[n] - 1);
-        usedSince[slotOfPage[n] - 1] = 0;
+        const uint32_t slot = slotOfPage[n] - 1;
+        freeSlots.push_back(slot);
+        usedSince[slot] = 0;
         slotOfPage[n] = 0;
+        const uint32_t none = 0; // no hint may lead here any more
+        memcpy(slotData(slot) + kPageSize + 4, &none, 4);
+    }
+
+    // The summary beside a cached page (the cache's own memory, which the page's view
+    // only reads).
+    static SummaryView summaryOf(const PageView &pv) { return SummaryView{const_cast<uint8_t *>(pv.p) + kPageSize}; }
+
+    // Asks for the lines a seek reads in a page: its summary and the page's first line
+    // (its item count and the start of its offset table).
+    PageView touch(const PageView &pv) const
+    {
+        const uint8_t *s = pv.p + kPageSize;
+        for (size_t line = 0; line < summaryBytes; line += 64)
+            __builtin_prefetch(s + line);
+        __builtin_prefetch(pv.p);
+        return pv;
+    }
+
+    // Child i of the page whose summary is given, through the slot the summary
+    // remembers for it when that slot still holds it; else looked up (and read) as
+    // always, and the slot noted.
+    PageView childPage(const SummaryView &parent, int i)
+    {
+        const uint32_t parentOff = parent.pageOffset();
+        const uint32_t off = parent.children(h.maxItem)[i];
+        const uint32_t hint = parent.childSlots(h.maxItem)[i];
+        if (hint != 0 && hint - 1 < pageOfSlot.size()) {
+            const PageView pv = touch(PageView{slotData(hint - 1)});
+            if (summaryOf(pv).pageOffset() == off) {
+                usedSince[hint - 1] = 1;
+                return pv;
+            }
+        }
+        const PageView pv = touch(page(off));
+        // Reading the child may have put another page in the parent's slot.
+        if (parent.pageOffset() == parentOff)
+            parent.childSlots(h.maxItem)[i] = slotOfPage[off / kPageSize];
+        return pv;
     }
 
     // ---- page images ---------------------------------------------------------
@@ -615,6 +759,95 @@ struct NtxIndex::Impl
             off = pv.child(i);
         }
         cursor.resize(size_t(bestDepth + 1));
+        return best;
+    }
+
+    // The slot a seek takes in a page: the first whose key's first len bytes are not
+    // below those of key. Found in the page's summary; the page's keys are read only
+    // when their eight summary bytes tie with the key's and more bytes follow.
+    int seekSlot(const PageView &pv, const uint8_t *key, size_t len) const
+    {
+        const SummaryView sv = summaryOf(pv);
+        const int n = sv.count();
+        const auto common = size_t(sv.prefixLength());
+        if (const int c = memcmp(sv.prefix(), key, std::min(common, len)); c != 0)
+            return c > 0 ? 0 : n;
+        if (common >= len)
+            return 0;
+        const size_t m = std::min<size_t>(8, len - common);
+        const uint64_t mask = m == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * m));
+        const uint64_t want = headOf(key + common, m);
+        const uint64_t *heads = sv.heads();
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if ((heads[mid] & mask) >= want)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (len - common <= 8)
+            return lo;
+        // The keys whose eight bytes equal the key's: their remaining bytes decide.
+        int end = lo;
+        hi = n;
+        while (end < hi) {
+            const int mid = (end + hi) / 2;
+            if (heads[mid] > want)
+                hi = mid;
+            else
+                end = mid + 1;
+        }
+        const size_t rest = len - common - 8;
+        const uint8_t *tail = key + common + 8;
+        while (lo < end) {
+            const int mid = (lo + end) / 2;
+            if (memcmp(pv.key(mid) + common + 8, tail, rest) >= 0)
+                end = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+
+    // The first entry whose key's first len bytes are not below those of key (a
+    // seek's entry); the cursor stands on it. Searches the pages' summaries, and
+    // asks for the lines a step will need as soon as it knows them: the next page's
+    // summary, the line of the entry taken. willRead hears the entry's record number
+    // before the entry is made, so the caller can ask for the record meanwhile.
+    Found descendSeek(const uint8_t *key, size_t len, const std::function<void(uint32_t)> &willRead)
+    {
+        cursor.clear();
+        uint32_t bestOff = 0;
+        int bestSlot = 0;
+        int bestDepth = -1;
+        uint32_t bestRecno = 0;
+        PageView pv = touch(page(h.root));
+        for (int depth = 0;; ++depth) {
+            if (depth > kMaxDepth)
+                tooDeep();
+            const SummaryView sv = summaryOf(pv);
+            const uint32_t off = sv.pageOffset();
+            const int i = seekSlot(pv, key, len);
+            cursor.push_back(Step{off, i});
+            if (i < sv.count()) {
+                __builtin_prefetch(pv.item(i));
+                bestOff = off;
+                bestSlot = i;
+                bestDepth = depth;
+                bestRecno = sv.recnos(h.maxItem)[i];
+            }
+            if (sv.isLeaf())
+                break;
+            pv = childPage(sv, i);
+        }
+        if (bestDepth >= 0 && willRead)
+            willRead(bestRecno);
+        cursor.resize(size_t(bestDepth + 1));
+        Found best;
+        // The page is looked up again: reading the pages below may have taken its slot.
+        if (bestDepth >= 0)
+            best.take(page(bestOff), bestSlot, h.keySize);
         return best;
     }
 
@@ -1662,11 +1895,11 @@ std::optional<NtxIndex::Entry> NtxIndex::last()
     return d->toEntry(d->descendLastNot([](const uint8_t *, uint32_t) { return false; }));
 }
 
-std::optional<NtxIndex::Entry> NtxIndex::seek(const QByteArray &key)
+std::optional<NtxIndex::Entry> NtxIndex::seek(const QByteArray &key, const std::function<void(uint32_t)> &willRead)
 {
     Impl::Call scope(d, "SEEK", false);
     const size_t len = size_t(std::min<qsizetype>(key.size(), d->h.keySize)); // a longer key is cut
-    return d->toEntry(d->descendFirst([&](const uint8_t *itemKey, uint32_t) { return memcmp(itemKey, key.constData(), len) >= 0; }));
+    return d->toEntry(d->descendSeek(reinterpret_cast<const uint8_t *>(key.constData()), len, willRead));
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::next(const Entry &after)
