@@ -33,13 +33,13 @@ constexpr int kMaxItems = (kPageSize - 2) / (1 + 8 + 2) - 1;
 // Every page but the root holds an item, so a branch has two children at least and a
 // tree of 2^32 records is no deeper than 33 levels: anything deeper is a cycle.
 constexpr int kMaxDepth = 48;
-// Up to 256 MB of pages, taken only as pages are read: the indexes of the program's
-// own tables fit many times over, and an index of a million keys stays in memory
-// whole even when inserts have left its pages two thirds full (85 MB), so seek cost
-// grows with the depth of the tree and not with the file reads of a cache that
-// throws pages out.
-constexpr size_t kCachePages = 262144;
-size_t cachePagesLimit = kCachePages;
+// Up to 256 MB of pages and their summaries, taken only as pages are read: the
+// indexes of the program's own tables fit many times over, and an index of a million
+// keys stays in memory whole even when inserts have left its pages two thirds full
+// (85 MB of file, 133 MB with summaries), so seek cost grows with the depth of the
+// tree and not with the file reads of a cache that throws pages out.
+constexpr size_t kCacheBytes = size_t(256) << 20;
+size_t cachePagesLimit = 0; // 0: as many as kCacheBytes hold
 constexpr size_t kBuildChunkPages = 256; // a build writes 256 KB at a time
 
 // Byte-range locks, placed where the table layer places its own: the open mode
@@ -208,8 +208,8 @@ struct NtxIndex::Impl
     // A slot holds a page and then its summary, summaryBytes of it.
     size_t summaryBytes = 0;
     size_t slotBytes = kPageSize;
-    // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCacheSlabs
-    // slabs it takes 2 MB blocks of fresh memory the system may back with huge pages,
+    // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCache
+    // bytes it takes 2 MB blocks of fresh memory the system may back with huge pages,
     // because a seek in a large tree visits pages far apart, and with small pages each
     // visit would also miss the processor's table of address translations.
     struct Block
@@ -229,7 +229,7 @@ struct NtxIndex::Impl
         }
     };
     std::vector<Block> blocks;
-    static constexpr size_t kSmallCacheSlabs = 32; // 2 MB
+    static constexpr size_t kSmallCache = size_t(2) << 20;
     static constexpr size_t kHugeBlock = size_t(2) << 20;
     std::vector<uint32_t> slotOfPage; // page number -> slot + 1 (0: not cached)
     std::vector<uint32_t> pageOfSlot;
@@ -295,7 +295,7 @@ struct NtxIndex::Impl
         const size_t slabBytes = size_t(kSlabPages) * slotBytes;
         uint8_t *p = nullptr;
         size_t bytes = slabBytes;
-        if (slabs.size() >= kSmallCacheSlabs)
+        if (slabs.size() * slabBytes >= kSmallCache)
             p = hugeBlock();
         if (p) {
             bytes = kHugeBlock;
@@ -518,7 +518,7 @@ struct NtxIndex::Impl
         if (!freeSlots.empty()) {
             slot = freeSlots.back();
             freeSlots.pop_back();
-        } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit)) {
+        } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit ? cachePagesLimit : kCacheBytes / slotBytes)) {
             slot = uint32_t(pageOfSlot.size());
             if (slot / kSlabPages >= slabs.size())
                 addSlabs();
@@ -819,6 +819,7 @@ struct NtxIndex::Impl
     {
         cursor.clear();
         uint32_t bestOff = 0;
+        PageView bestPage;
         int bestSlot = 0;
         int bestDepth = -1;
         uint32_t bestRecno = 0;
@@ -833,6 +834,7 @@ struct NtxIndex::Impl
             if (i < sv.count()) {
                 __builtin_prefetch(pv.item(i));
                 bestOff = off;
+                bestPage = pv;
                 bestSlot = i;
                 bestDepth = depth;
                 bestRecno = sv.recnos(h.maxItem)[i];
@@ -845,9 +847,10 @@ struct NtxIndex::Impl
             willRead(bestRecno);
         cursor.resize(size_t(bestDepth + 1));
         Found best;
-        // The page is looked up again: reading the pages below may have taken its slot.
+        // Reading the pages below may have put another page in the entry's slot; then
+        // its page is looked up again.
         if (bestDepth >= 0)
-            best.take(page(bestOff), bestSlot, h.keySize);
+            best.take(summaryOf(bestPage).pageOffset() == bestOff ? bestPage : page(bestOff), bestSlot, h.keySize);
         return best;
     }
 
@@ -1920,7 +1923,7 @@ std::optional<NtxIndex::Entry> NtxIndex::readAhead(const Entry &from, int direct
     return d->walkFrom(from, direction >= 0, count, &recnos);
 }
 
-void NtxIndex::setCachePagesForTests(size_t pages) { cachePagesLimit = pages ? pages : kCachePages; }
+void NtxIndex::setCachePagesForTests(size_t pages) { cachePagesLimit = pages; }
 
 uint64_t NtxIndex::verify()
 {
