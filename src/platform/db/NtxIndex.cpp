@@ -127,13 +127,14 @@ struct PageView
 //
 // Layout: count, prefix length, leaf flag, a spare byte; the page's offset (0 when the
 // slot holds no page); the prefix; from byte kSummaryHeads the heads, then record
-// numbers, children and the children's slots + 1 (0: not known).
+// numbers, children, the children's slots + 1 (0: not known) and the items' offsets
+// in the page (so the entry found is read without the page's offset table).
 constexpr int kSummaryPrefix = 20;
 constexpr int kSummaryHeads = 32;
 
 int summaryBytesFor(int maxItem)
 {
-    const int bytes = kSummaryHeads + 8 * maxItem + 4 * maxItem + 2 * 4 * (maxItem + 1);
+    const int bytes = kSummaryHeads + 8 * maxItem + 4 * maxItem + 2 * 4 * (maxItem + 1) + 2 * maxItem;
     return (bytes + 63) / 64 * 64;
 }
 
@@ -154,6 +155,7 @@ struct SummaryView
     uint32_t *recnos(int maxItem) const { return reinterpret_cast<uint32_t *>(s + kSummaryHeads + 8 * maxItem); }
     uint32_t *children(int maxItem) const { return recnos(maxItem) + maxItem; }
     uint32_t *childSlots(int maxItem) const { return children(maxItem) + maxItem + 1; }
+    uint16_t *itemOffsets(int maxItem) const { return reinterpret_cast<uint16_t *>(childSlots(maxItem) + maxItem + 1); }
 };
 
 // Up to eight bytes as the high bytes of a number, the rest zero.
@@ -571,9 +573,11 @@ struct NtxIndex::Impl
             memcpy(s + 8, pv.key(0), common);
         uint64_t *heads = sv.heads();
         uint32_t *recnos = sv.recnos(h.maxItem);
+        uint16_t *offsets = sv.itemOffsets(h.maxItem);
         for (int i = 0; i < n; ++i) {
             heads[i] = headOf(pv.key(i) + common, std::min<size_t>(8, ks - common));
             recnos[i] = pv.recno(i);
+            offsets[i] = rd16(p + 2 + 2 * i);
         }
         uint32_t *children = sv.children(h.maxItem);
         uint32_t *hints = sv.childSlots(h.maxItem);
@@ -600,14 +604,12 @@ struct NtxIndex::Impl
     // only reads).
     static SummaryView summaryOf(const PageView &pv) { return SummaryView{const_cast<uint8_t *>(pv.p) + kPageSize}; }
 
-    // Asks for the lines a seek reads in a page: its summary and the page's first line
-    // (its item count and the start of its offset table).
+    // Asks for the lines a seek reads in a page: its summary's.
     PageView touch(const PageView &pv) const
     {
         const uint8_t *s = pv.p + kPageSize;
         for (size_t line = 0; line < summaryBytes; line += 64)
             __builtin_prefetch(s + line);
-        __builtin_prefetch(pv.p);
         return pv;
     }
 
@@ -832,7 +834,9 @@ struct NtxIndex::Impl
             const int i = seekSlot(pv, key, len);
             cursor.push_back(Step{off, i});
             if (i < sv.count()) {
-                __builtin_prefetch(pv.item(i));
+                // The entry's key is read only for the entry found: on a leaf, most likely.
+                if (sv.isLeaf())
+                    __builtin_prefetch(pv.p + sv.itemOffsets(h.maxItem)[i] + 8);
                 bestOff = off;
                 bestPage = pv;
                 bestSlot = i;
@@ -849,8 +853,13 @@ struct NtxIndex::Impl
         Found best;
         // Reading the pages below may have put another page in the entry's slot; then
         // its page is looked up again.
-        if (bestDepth >= 0)
-            best.take(summaryOf(bestPage).pageOffset() == bestOff ? bestPage : page(bestOff), bestSlot, h.keySize);
+        if (bestDepth >= 0 && summaryOf(bestPage).pageOffset() == bestOff) {
+            memcpy(best.key.data(), bestPage.p + summaryOf(bestPage).itemOffsets(h.maxItem)[bestSlot] + 8, size_t(h.keySize));
+            best.recno = bestRecno;
+            best.any = true;
+        } else if (bestDepth >= 0) {
+            best.take(page(bestOff), bestSlot, h.keySize);
+        }
         return best;
     }
 
