@@ -113,8 +113,8 @@ struct PageView
     bool isLeaf() const { return child(0) == 0; }
 };
 
-// Beside each cached page lies a summary of it, made when the page is stored, for the
-// search of a seek. A binary search in the page itself waits at every step for a
+// A cached page a seek comes to gets a summary, kept apart from the pages and made
+// then (a walk or an update that only reads pages pays for none), for its search. A binary search in the page itself waits at every step for a
 // line of the offset table and then for the line of the key it points at; in a tree
 // larger than the processor's caches each of those is a miss. The summary holds, in a
 // few contiguous lines, the item count, the bytes all the page's keys share (up to
@@ -125,8 +125,8 @@ struct PageView
 // page to its child without looking the child up in the cache's table (another miss
 // a level); the slot is only a hint, trusted when the summary there names the child.
 //
-// Layout: count, prefix length, leaf flag, a spare byte; the page's offset (0 when the
-// slot holds no page); the prefix; from byte kSummaryHeads the heads, then record
+// Layout: count, prefix length, leaf flag, whether the rest is made (storing a page
+// sets its offset and clears this); the page's offset (0 when the slot holds no page); the prefix; from byte kSummaryHeads the heads, then record
 // numbers, children, the children's slots + 1 (0: not known) and the items' offsets
 // in the page (so the entry found is read without the page's offset table).
 constexpr int kSummaryPrefix = 20;
@@ -144,6 +144,7 @@ struct SummaryView
     int count() const { return s[0]; }
     int prefixLength() const { return s[1]; }
     bool isLeaf() const { return s[2] != 0; }
+    bool isMade() const { return s[3] != 0; }
     uint32_t pageOffset() const
     {
         uint32_t off;
@@ -207,9 +208,14 @@ struct NtxIndex::Impl
     // which matters once the tree is larger than the processor's caches.
     static constexpr uint32_t kSlabPages = 64;
     std::vector<uint8_t *> slabs;
-    // A slot holds a page and then its summary, summaryBytes of it.
+    // The summaries of the slots, a slab of them for a slab of pages, taken only once a
+    // seek comes to a page of that slab: walks and updates take none.
+    std::vector<uint8_t *> summarySlabs;
     size_t summaryBytes = 0;
-    size_t slotBytes = kPageSize;
+    size_t summaryMemory = 0;       // taken so far
+    uint8_t *summaryBlockAt = nullptr; // the rest of the last 2 MB block taken for them
+    size_t summaryBlockLeft = 0;
+    size_t slotBytes = kPageSize; // what a slot may cost with its summary
     // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCache
     // bytes it takes 2 MB blocks of fresh memory the system may back with huge pages,
     // because a seek in a large tree visits pages far apart, and with small pages each
@@ -290,11 +296,57 @@ struct NtxIndex::Impl
         }
     }
 
-    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * slotBytes; }
+    uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * kPageSize; }
+
+    // The summary of a slot, nullptr while its slab has none.
+    uint8_t *summaryAt(uint32_t slot) const
+    {
+        const size_t k = slot / kSlabPages;
+        return k < summarySlabs.size() && summarySlabs[k] ? summarySlabs[k] + size_t(slot % kSlabPages) * summaryBytes : nullptr;
+    }
+
+    // The summary of a slot, its slab's summaries taken if there are none yet. Each
+    // names the page its slot holds, and none is made.
+    uint8_t *summaryFor(uint32_t slot)
+    {
+        if (uint8_t *s = summaryAt(slot))
+            return s;
+        const size_t bytes = size_t(kSlabPages) * summaryBytes;
+        uint8_t *p = nullptr;
+        if (summaryMemory >= kSmallCache) {
+            if (summaryBlockLeft < bytes) {
+                summaryBlockAt = hugeBlock();
+                summaryBlockLeft = summaryBlockAt ? kHugeBlock : 0;
+            }
+            if (summaryBlockLeft >= bytes) {
+                p = summaryBlockAt;
+                summaryBlockAt += bytes;
+                summaryBlockLeft -= bytes;
+            }
+        }
+        if (!p) {
+            blocks.reserve(blocks.size() + 1);
+            p = static_cast<uint8_t *>(std::malloc(bytes));
+            if (!p)
+                throw std::bad_alloc();
+            blocks.emplace_back(p, bytes, false);
+        }
+        summaryMemory += bytes;
+        const size_t k = slot / kSlabPages;
+        if (summarySlabs.size() <= k)
+            summarySlabs.resize(k + 1, nullptr);
+        summarySlabs[k] = p;
+        for (uint32_t i = 0; i < kSlabPages; ++i) {
+            const uint32_t at = uint32_t(k * kSlabPages) + i;
+            const bool holds = at < pageOfSlot.size() && pageOfSlot[at] < slotOfPage.size() && slotOfPage[pageOfSlot[at]] == at + 1;
+            unsummarize(at, holds ? pageOfSlot[at] * uint32_t(kPageSize) : 0);
+        }
+        return summaryAt(slot);
+    }
 
     void addSlabs()
     {
-        const size_t slabBytes = size_t(kSlabPages) * slotBytes;
+        const size_t slabBytes = size_t(kSlabPages) * kPageSize;
         uint8_t *p = nullptr;
         size_t bytes = slabBytes;
         if (slabs.size() * slabBytes >= kSmallCache)
@@ -359,11 +411,16 @@ struct NtxIndex::Impl
     {
         itemBase = 2 + 2 * (h.maxItem + 1);
         minFill = std::max(1, h.maxItem / 2);
-        // The slots are cut to the size of the summary, so slabs cut for another
-        // size go (the file was replaced by one of another key length).
+        // Summaries are cut to the page's items, so those cut for another size go
+        // (the file was replaced by one of another key length), and the pages with
+        // them, which share their memory.
         if (const size_t bytes = size_t(summaryBytesFor(h.maxItem)); bytes != summaryBytes) {
             clearCache();
             slabs.clear();
+            summarySlabs.clear();
+            summaryMemory = 0;
+            summaryBlockAt = nullptr;
+            summaryBlockLeft = 0;
             blocks.clear();
             summaryBytes = bytes;
             slotBytes = kPageSize + bytes;
@@ -513,7 +570,7 @@ struct NtxIndex::Impl
     {
         if (uint8_t *p = cached(off)) {
             memcpy(p, image, kPageSize);
-            summarize(off, p);
+            unsummarize(slotOfPage[off / kPageSize] - 1, off);
             return p;
         }
         uint32_t slot;
@@ -543,16 +600,24 @@ struct NtxIndex::Impl
         usedSince[slot] = 1;
         uint8_t *p = slotData(slot);
         memcpy(p, image, kPageSize);
-        summarize(off, p);
+        unsummarize(slot, off);
         return p;
     }
 
-    // Makes the summary of the validated page image at p, beside it.
-    void summarize(uint32_t off, uint8_t *p) const
+    // Names the page a slot now holds (0: none); its summary is made when a seek needs it.
+    void unsummarize(uint32_t slot, uint32_t off)
+    {
+        if (uint8_t *s = summaryAt(slot)) {
+            s[3] = 0;
+            memcpy(s + 4, &off, 4);
+        }
+    }
+
+    // Makes the summary s of the validated page image at p.
+    void summarize(const uint8_t *p, uint8_t *s) const
     {
         const PageView pv{p};
-        const SummaryView sv{p + kPageSize};
-        uint8_t *s = sv.s;
+        const SummaryView sv{s};
         const int n = pv.count();
         const auto ks = size_t(h.keySize);
         size_t common = n > 0 ? std::min<size_t>(ks, kSummaryPrefix) : 0;
@@ -567,8 +632,7 @@ struct NtxIndex::Impl
         s[0] = uint8_t(n);
         s[1] = uint8_t(common);
         s[2] = pv.isLeaf() ? 1 : 0;
-        s[3] = 0;
-        memcpy(s + 4, &off, 4);
+        s[3] = 1;
         if (common > 0)
             memcpy(s + 8, pv.key(0), common);
         uint64_t *heads = sv.heads();
@@ -596,43 +660,60 @@ struct NtxIndex::Impl
         freeSlots.push_back(slot);
         usedSince[slot] = 0;
         slotOfPage[n] = 0;
-        const uint32_t none = 0; // no hint may lead here any more
-        memcpy(slotData(slot) + kPageSize + 4, &none, 4);
+        unsummarize(slot, 0); // no remembered slot may lead here any more
     }
 
-    // The summary beside a cached page (the cache's own memory, which the page's view
-    // only reads).
-    static SummaryView summaryOf(const PageView &pv) { return SummaryView{const_cast<uint8_t *>(pv.p) + kPageSize}; }
-
-    // Asks for the lines a seek reads in a page: its summary's.
-    PageView touch(const PageView &pv) const
+    // A page a seek comes to and its summary.
+    struct SeekPage
     {
-        const uint8_t *s = pv.p + kPageSize;
+        PageView pv;
+        SummaryView sv;
+    };
+
+    // Asks for the lines a seek reads of a summary.
+    void touch(const uint8_t *s) const
+    {
         for (size_t line = 0; line < summaryBytes; line += 64)
             __builtin_prefetch(s + line);
-        return pv;
+    }
+
+    // The cached page at off (read if need be) with its summary, made if it is not yet.
+    SeekPage seekPage(uint32_t off)
+    {
+        const PageView pv = page(off);
+        const uint32_t slot = slotOfPage[off / kPageSize] - 1;
+        const SummaryView sv{summaryFor(slot)};
+        if (!sv.isMade())
+            summarize(pv.p, sv.s);
+        return SeekPage{pv, sv};
     }
 
     // Child i of the page whose summary is given, through the slot the summary
     // remembers for it when that slot still holds it; else looked up (and read) as
     // always, and the slot noted.
-    PageView childPage(const SummaryView &parent, int i)
+    SeekPage childPage(const SummaryView &parent, int i)
     {
         const uint32_t parentOff = parent.pageOffset();
         const uint32_t off = parent.children(h.maxItem)[i];
         const uint32_t hint = parent.childSlots(h.maxItem)[i];
         if (hint != 0 && hint - 1 < pageOfSlot.size()) {
-            const PageView pv = touch(PageView{slotData(hint - 1)});
-            if (summaryOf(pv).pageOffset() == off) {
-                usedSince[hint - 1] = 1;
-                return pv;
+            if (uint8_t *s = summaryAt(hint - 1)) {
+                touch(s);
+                const SummaryView sv{s};
+                if (sv.pageOffset() == off) {
+                    usedSince[hint - 1] = 1;
+                    const PageView pv{slotData(hint - 1)};
+                    if (!sv.isMade())
+                        summarize(pv.p, sv.s);
+                    return SeekPage{pv, sv};
+                }
             }
         }
-        const PageView pv = touch(page(off));
+        const SeekPage child = seekPage(off);
         // Reading the child may have put another page in the parent's slot.
         if (parent.pageOffset() == parentOff)
             parent.childSlots(h.maxItem)[i] = slotOfPage[off / kPageSize];
-        return pv;
+        return child;
     }
 
     // ---- page images ---------------------------------------------------------
@@ -767,9 +848,8 @@ struct NtxIndex::Impl
     // The slot a seek takes in a page: the first whose key's first len bytes are not
     // below those of key. Found in the page's summary; the page's keys are read only
     // when their eight summary bytes tie with the key's and more bytes follow.
-    int seekSlot(const PageView &pv, const uint8_t *key, size_t len) const
+    int seekSlot(const PageView &pv, const SummaryView &sv, const uint8_t *key, size_t len) const
     {
-        const SummaryView sv = summaryOf(pv);
         const int n = sv.count();
         const auto common = size_t(sv.prefixLength());
         if (const int c = memcmp(sv.prefix(), key, std::min(common, len)); c != 0)
@@ -821,31 +901,32 @@ struct NtxIndex::Impl
     {
         cursor.clear();
         uint32_t bestOff = 0;
-        PageView bestPage;
+        SeekPage bestPage;
         int bestSlot = 0;
         int bestDepth = -1;
         uint32_t bestRecno = 0;
-        PageView pv = touch(page(h.root));
+        SeekPage at = seekPage(h.root);
         for (int depth = 0;; ++depth) {
             if (depth > kMaxDepth)
                 tooDeep();
-            const SummaryView sv = summaryOf(pv);
+            const PageView &pv = at.pv;
+            const SummaryView &sv = at.sv;
             const uint32_t off = sv.pageOffset();
-            const int i = seekSlot(pv, key, len);
+            const int i = seekSlot(pv, sv, key, len);
             cursor.push_back(Step{off, i});
             if (i < sv.count()) {
                 // The entry's key is read only for the entry found: on a leaf, most likely.
                 if (sv.isLeaf())
                     __builtin_prefetch(pv.p + sv.itemOffsets(h.maxItem)[i] + 8);
                 bestOff = off;
-                bestPage = pv;
+                bestPage = at;
                 bestSlot = i;
                 bestDepth = depth;
                 bestRecno = sv.recnos(h.maxItem)[i];
             }
             if (sv.isLeaf())
                 break;
-            pv = childPage(sv, i);
+            at = childPage(sv, i);
         }
         if (bestDepth >= 0 && willRead)
             willRead(bestRecno);
@@ -853,8 +934,8 @@ struct NtxIndex::Impl
         Found best;
         // Reading the pages below may have put another page in the entry's slot; then
         // its page is looked up again.
-        if (bestDepth >= 0 && summaryOf(bestPage).pageOffset() == bestOff) {
-            memcpy(best.key.data(), bestPage.p + summaryOf(bestPage).itemOffsets(h.maxItem)[bestSlot] + 8, size_t(h.keySize));
+        if (bestDepth >= 0 && bestPage.sv.pageOffset() == bestOff) {
+            memcpy(best.key.data(), bestPage.pv.p + bestPage.sv.itemOffsets(h.maxItem)[bestSlot] + 8, size_t(h.keySize));
             best.recno = bestRecno;
             best.any = true;
         } else if (bestDepth >= 0) {
