@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -72,6 +76,32 @@ void writeAll(const QString &path, const QByteArray &data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(data), data.size());
+}
+
+// The entry a seek for key must give: the first whose key's first key.size() bytes
+// are not below key.
+std::optional<Pair> expectedSeek(const Model &model, const QByteArray &key, int keyLength)
+{
+    const auto it = model.lower_bound(Pair(key.left(keyLength), 0));
+    return it == model.end() ? std::nullopt : std::optional<Pair>(*it);
+}
+
+// Runs work in a forked process (another workstation) and returns the code it ends
+// with: work's answer, 102 when it threw, -1 when the process did not end normally.
+int inAnotherProcess(const std::function<int()> &work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 102;
+        try {
+            code = work();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs fn and returns the generic code of the ERROR it raised (0: none).
@@ -250,6 +280,160 @@ private slots:
         }
         QCOMPARE(asPair(ix.first()), std::optional<Pair>(Pair("BAKER ", 7)));
         QCOMPARE(asPair(ix.last()), std::optional<Pair>(Pair("\xC4RGER ", 9)));
+    }
+
+    // Seeks for whole keys, their beginnings and keys between them, while inserts split
+    // pages and removals merge them, in indexes whose keys differ where a page's search
+    // decides differently: in their first bytes, only after a run all keys share, or
+    // only far along (where the page's own keys settle what its summary cannot).
+    void seekMatchesModel_data()
+    {
+        QTest::addColumn<int>("keyLength");
+        QTest::addColumn<QByteArray>("shared"); // the bytes every key starts with
+        QTest::addColumn<int>("alphabet");
+        QTest::addColumn<int>("keyChars"); // bytes that vary, after the shared ones
+        QTest::addColumn<int>("cachePages");
+        QTest::newRow("keys differ at once") << 10 << QByteArray() << 26 << 6 << 0;
+        QTest::newRow("keys differ after 18 shared bytes") << 30 << QByteArray("IN LOVING MEMORY O") << 10 << 4 << 0;
+        QTest::newRow("keys differ after 30 shared bytes") << 40 << QByteArray("ETERNAL REST GRANT UNTO THEM O LORD ") << 4 << 4 << 0;
+        QTest::newRow("keys differ after 30 bytes, high bytes") << 40 << QByteArray(30, '\xE9') << 3 << 5 << 0;
+        QTest::newRow("1-byte keys") << 1 << QByteArray() << 40 << 1 << 0;
+        QTest::newRow("keys differ after 30 bytes, cache of 3 pages") << 40 << QByteArray(30, 'A') << 4 << 4 << 3;
+    }
+    void seekMatchesModel()
+    {
+        QFETCH(int, keyLength);
+        QFETCH(QByteArray, shared);
+        QFETCH(int, alphabet);
+        QFETCH(int, keyChars);
+        QFETCH(int, cachePages);
+        NtxIndex::setCachePagesForTests(size_t(cachePages));
+        const auto restore = qScopeGuard([] { NtxIndex::setCachePagesForTests(0); });
+        std::mt19937 rng(uint32_t(keyLength) * 131u + uint32_t(shared.size()));
+        auto randomKey = [&] {
+            QByteArray k = shared;
+            for (int i = 0; i < keyChars; ++i)
+                k.append(char(uint8_t(shared.startsWith('\xE9') ? 0xE0 : 'A') + rng() % uint32_t(alphabet)));
+            return padded(k, keyLength);
+        };
+        NtxIndex ix;
+        ix.create(file("seekmodel.ntx"), QStringLiteral("NAME"), keyLength, 0, false, {});
+        Model model;
+        auto checkSeeks = [&] {
+            for (const Pair &p : model) {
+                const QByteArray &k = p.first;
+                for (int len : {keyLength, keyLength - 1, int(shared.size()) + keyChars / 2, int(shared.size()), 0}) {
+                    const QByteArray probe = k.left(std::max(0, len));
+                    QCOMPARE(asPair(ix.seek(probe)), expectedSeek(model, probe, keyLength));
+                }
+                // Just after this key, and just before it.
+                QByteArray after = k;
+                after[keyLength - 1] = char(uint8_t(after[keyLength - 1]) + 1);
+                QCOMPARE(asPair(ix.seek(after)), expectedSeek(model, after, keyLength));
+                QByteArray before = k.left(int(shared.size()) + keyChars);
+                before[before.size() - 1] = char(uint8_t(before[before.size() - 1]) - 1);
+                QCOMPARE(asPair(ix.seek(before)), expectedSeek(model, before, keyLength));
+            }
+            for (int i = 0; i < 200; ++i) {
+                const QByteArray probe = randomKey();
+                QCOMPARE(asPair(ix.seek(probe)), expectedSeek(model, probe, keyLength));
+            }
+        };
+        for (int i = 0; i < 1500; ++i) {
+            const QByteArray k = randomKey();
+            const uint32_t r = 1 + rng() % 100;
+            ix.insert(k, r);
+            model.insert(Pair(k, r));
+            if (i % 500 == 0)
+                checkSeeks();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        checkSeeks();
+        if (QTest::currentTestFailed())
+            return;
+        while (model.size() > 100) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            QVERIFY(ix.remove(it->first, it->second));
+            model.erase(it);
+        }
+        checkSeeks();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(ix.verify(), uint64_t(model.size()));
+    }
+
+    // Another workstation (a real process) changes the index while this one has its
+    // pages cached: its inserts split the very pages a seek here last went through,
+    // its removals empty them, its rebuild gives the file another key length. Every
+    // seek here then answers from the file as it is.
+    void seekAfterAnotherProcessChanges()
+    {
+        const QString path = file("workstations.ntx");
+        auto keyOf = [](int i, int len) { return padded("CARD " + QByteArray::number(i * 7919 % 100003).rightJustified(6, '0'), len); };
+        NtxIndex here;
+        here.create(path, QStringLiteral("NAME"), 20, 0, false, {}, true);
+        Model model;
+        for (int i = 0; i < 400; ++i) {
+            here.insert(keyOf(i, 20), uint32_t(i + 1));
+            model.insert(Pair(keyOf(i, 20), uint32_t(i + 1)));
+        }
+        auto seeksAgree = [&](int keyLength) {
+            for (const Pair &p : model) {
+                if (asPair(here.seek(p.first)) != std::optional<Pair>(p))
+                    return false;
+                if (asPair(here.seek(p.first.left(9))) != expectedSeek(model, p.first.left(9), keyLength))
+                    return false;
+            }
+            return asPair(here.seek(QByteArray("\xFF"))) == std::nullopt;
+        };
+        QVERIFY(seeksAgree(20)); // every page is cached now
+
+        QCOMPARE(inAnotherProcess([&] {
+                     NtxIndex there;
+                     there.open(path, true, false);
+                     for (int i = 400; i < 3000; ++i)
+                         there.insert(keyOf(i, 20), uint32_t(i + 1));
+                     for (int i = 0; i < 400; i += 2)
+                         there.remove(keyOf(i, 20), uint32_t(i + 1));
+                     return 0;
+                 }),
+                 0);
+        for (int i = 400; i < 3000; ++i)
+            model.insert(Pair(keyOf(i, 20), uint32_t(i + 1)));
+        for (int i = 0; i < 400; i += 2)
+            model.erase(Pair(keyOf(i, 20), uint32_t(i + 1)));
+        QVERIFY(seeksAgree(20));
+
+        // This open's own change lands in its cached pages; the other's next.
+        here.insert(keyOf(5000, 20), 5001);
+        model.insert(Pair(keyOf(5000, 20), 5001));
+        QVERIFY(seeksAgree(20));
+        QCOMPARE(inAnotherProcess([&] {
+                     NtxIndex there;
+                     there.open(path, true, false);
+                     return there.remove(keyOf(5000, 20), 5001) ? 0 : 1;
+                 }),
+                 0);
+        model.erase(Pair(keyOf(5000, 20), 5001));
+        QVERIFY(seeksAgree(20));
+
+        QCOMPARE(inAnotherProcess([&] {
+                     std::vector<NtxIndex::Entry> entries;
+                     for (int i = 0; i < 2000; ++i)
+                         entries.push_back({keyOf(i, 12), uint32_t(i + 1)});
+                     NtxIndex there;
+                     there.create(path, QStringLiteral("LEFT(NAME,12)"), 12, 0, false, entries, true);
+                     return 0;
+                 }),
+                 0);
+        model.clear();
+        for (int i = 0; i < 2000; ++i)
+            model.insert(Pair(keyOf(i, 12), uint32_t(i + 1)));
+        QVERIFY(seeksAgree(12));
+        QCOMPARE(here.keyLength(), 12);
+        QCOMPARE(here.verify(), uint64_t(2000));
     }
 
     void emptyIndex()

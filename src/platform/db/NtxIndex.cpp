@@ -33,13 +33,13 @@ constexpr int kMaxItems = (kPageSize - 2) / (1 + 8 + 2) - 1;
 // Every page but the root holds an item, so a branch has two children at least and a
 // tree of 2^32 records is no deeper than 33 levels: anything deeper is a cycle.
 constexpr int kMaxDepth = 48;
-// Up to 256 MB of pages, taken only as pages are read: the indexes of the program's
-// own tables fit many times over, and an index of a million keys stays in memory
-// whole even when inserts have left its pages two thirds full (85 MB), so seek cost
-// grows with the depth of the tree and not with the file reads of a cache that
-// throws pages out.
-constexpr size_t kCachePages = 262144;
-size_t cachePagesLimit = kCachePages;
+// Up to 256 MB of pages and their summaries, taken only as pages are read: the
+// indexes of the program's own tables fit many times over, and an index of a million
+// keys stays in memory whole even when inserts have left its pages two thirds full
+// (85 MB of file, 133 MB with summaries), so seek cost grows with the depth of the
+// tree and not with the file reads of a cache that throws pages out.
+constexpr size_t kCacheBytes = size_t(256) << 20;
+size_t cachePagesLimit = 0; // 0: as many as kCacheBytes hold
 constexpr size_t kBuildChunkPages = 256; // a build writes 256 KB at a time
 
 // Byte-range locks, placed where the table layer places its own: the open mode
@@ -113,6 +113,61 @@ struct PageView
     bool isLeaf() const { return child(0) == 0; }
 };
 
+// A cached page a seek comes to gets a summary, kept apart from the pages and made
+// then (a walk or an update that only reads pages pays for none), for its search. A binary search in the page itself waits at every step for a
+// line of the offset table and then for the line of the key it points at; in a tree
+// larger than the processor's caches each of those is a miss. The summary holds, in a
+// few contiguous lines, the item count, the bytes all the page's keys share (up to
+// kSummaryPrefix of them), the next eight bytes of every key as a big-endian number
+// (so numbers order as keys do), the record numbers and the children: a seek compares
+// numbers and reads the page's own keys only to settle a tie of those eight bytes.
+// With each child goes the cache slot it was last found in, so a seek steps from a
+// page to its child without looking the child up in the cache's table (another miss
+// a level); the slot is only a hint, trusted when the summary there names the child.
+//
+// Layout: count, prefix length, leaf flag, whether the rest is made (storing a page
+// sets its offset and clears this); the page's offset (0 when the slot holds no page); the prefix; from byte kSummaryHeads the heads, then record
+// numbers, children, the children's slots + 1 (0: not known) and the items' offsets
+// in the page (so the entry found is read without the page's offset table).
+constexpr int kSummaryPrefix = 20;
+constexpr int kSummaryHeads = 32;
+
+int summaryBytesFor(int maxItem)
+{
+    const int bytes = kSummaryHeads + 8 * maxItem + 4 * maxItem + 2 * 4 * (maxItem + 1) + 2 * maxItem;
+    return (bytes + 63) / 64 * 64;
+}
+
+struct SummaryView
+{
+    uint8_t *s = nullptr;
+    int count() const { return s[0]; }
+    int prefixLength() const { return s[1]; }
+    bool isLeaf() const { return s[2] != 0; }
+    bool isMade() const { return s[3] != 0; }
+    uint32_t pageOffset() const
+    {
+        uint32_t off;
+        memcpy(&off, s + 4, 4);
+        return off;
+    }
+    const uint8_t *prefix() const { return s + 8; }
+    uint64_t *heads() const { return reinterpret_cast<uint64_t *>(s + kSummaryHeads); }
+    uint32_t *recnos(int maxItem) const { return reinterpret_cast<uint32_t *>(s + kSummaryHeads + 8 * maxItem); }
+    uint32_t *children(int maxItem) const { return recnos(maxItem) + maxItem; }
+    uint32_t *childSlots(int maxItem) const { return children(maxItem) + maxItem + 1; }
+    uint16_t *itemOffsets(int maxItem) const { return reinterpret_cast<uint16_t *>(childSlots(maxItem) + maxItem + 1); }
+};
+
+// Up to eight bytes as the high bytes of a number, the rest zero.
+inline uint64_t headOf(const uint8_t *p, size_t n)
+{
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < n ? p[i] : 0);
+    return v;
+}
+
 struct Header
 {
     uint16_t version = 0;
@@ -153,8 +208,16 @@ struct NtxIndex::Impl
     // which matters once the tree is larger than the processor's caches.
     static constexpr uint32_t kSlabPages = 64;
     std::vector<uint8_t *> slabs;
-    // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCacheSlabs
-    // slabs it takes 2 MB blocks of fresh memory the system may back with huge pages,
+    // The summaries of the slots, a slab of them for a slab of pages, taken only once a
+    // seek comes to a page of that slab: walks and updates take none.
+    std::vector<uint8_t *> summarySlabs;
+    size_t summaryBytes = 0;
+    size_t summaryMemory = 0;       // taken so far
+    uint8_t *summaryBlockAt = nullptr; // the rest of the last 2 MB block taken for them
+    size_t summaryBlockLeft = 0;
+    size_t slotBytes = kPageSize; // what a slot may cost with its summary
+    // The memory the slabs lie in. A small cache takes a slab at a time; past kSmallCache
+    // bytes it takes 2 MB blocks of fresh memory the system may back with huge pages,
     // because a seek in a large tree visits pages far apart, and with small pages each
     // visit would also miss the processor's table of address translations.
     struct Block
@@ -174,7 +237,7 @@ struct NtxIndex::Impl
         }
     };
     std::vector<Block> blocks;
-    static constexpr size_t kSmallCacheSlabs = 32; // 2 MB
+    static constexpr size_t kSmallCache = size_t(2) << 20;
     static constexpr size_t kHugeBlock = size_t(2) << 20;
     std::vector<uint32_t> slotOfPage; // page number -> slot + 1 (0: not cached)
     std::vector<uint32_t> pageOfSlot;
@@ -235,12 +298,58 @@ struct NtxIndex::Impl
 
     uint8_t *slotData(uint32_t slot) { return slabs[slot / kSlabPages] + size_t(slot % kSlabPages) * kPageSize; }
 
+    // The summary of a slot, nullptr while its slab has none.
+    uint8_t *summaryAt(uint32_t slot) const
+    {
+        const size_t k = slot / kSlabPages;
+        return k < summarySlabs.size() && summarySlabs[k] ? summarySlabs[k] + size_t(slot % kSlabPages) * summaryBytes : nullptr;
+    }
+
+    // The summary of a slot, its slab's summaries taken if there are none yet. Each
+    // names the page its slot holds, and none is made.
+    uint8_t *summaryFor(uint32_t slot)
+    {
+        if (uint8_t *s = summaryAt(slot))
+            return s;
+        const size_t bytes = size_t(kSlabPages) * summaryBytes;
+        uint8_t *p = nullptr;
+        if (summaryMemory >= kSmallCache) {
+            if (summaryBlockLeft < bytes) {
+                summaryBlockAt = hugeBlock();
+                summaryBlockLeft = summaryBlockAt ? kHugeBlock : 0;
+            }
+            if (summaryBlockLeft >= bytes) {
+                p = summaryBlockAt;
+                summaryBlockAt += bytes;
+                summaryBlockLeft -= bytes;
+            }
+        }
+        if (!p) {
+            blocks.reserve(blocks.size() + 1);
+            p = static_cast<uint8_t *>(std::malloc(bytes));
+            if (!p)
+                throw std::bad_alloc();
+            blocks.emplace_back(p, bytes, false);
+        }
+        summaryMemory += bytes;
+        const size_t k = slot / kSlabPages;
+        if (summarySlabs.size() <= k)
+            summarySlabs.resize(k + 1, nullptr);
+        summarySlabs[k] = p;
+        for (uint32_t i = 0; i < kSlabPages; ++i) {
+            const uint32_t at = uint32_t(k * kSlabPages) + i;
+            const bool holds = at < pageOfSlot.size() && pageOfSlot[at] < slotOfPage.size() && slotOfPage[pageOfSlot[at]] == at + 1;
+            unsummarize(at, holds ? pageOfSlot[at] * uint32_t(kPageSize) : 0);
+        }
+        return summaryAt(slot);
+    }
+
     void addSlabs()
     {
-        constexpr size_t slabBytes = size_t(kSlabPages) * kPageSize;
+        const size_t slabBytes = size_t(kSlabPages) * kPageSize;
         uint8_t *p = nullptr;
         size_t bytes = slabBytes;
-        if (slabs.size() >= kSmallCacheSlabs)
+        if (slabs.size() * slabBytes >= kSmallCache)
             p = hugeBlock();
         if (p) {
             bytes = kHugeBlock;
@@ -251,7 +360,7 @@ struct NtxIndex::Impl
                 throw std::bad_alloc();
             blocks.emplace_back(p, slabBytes, false);
         }
-        for (size_t at = 0; at < bytes; at += slabBytes)
+        for (size_t at = 0; at + slabBytes <= bytes; at += slabBytes)
             slabs.push_back(p + at);
     }
 
@@ -302,6 +411,20 @@ struct NtxIndex::Impl
     {
         itemBase = 2 + 2 * (h.maxItem + 1);
         minFill = std::max(1, h.maxItem / 2);
+        // Summaries are cut to the page's items, so those cut for another size go
+        // (the file was replaced by one of another key length), and the pages with
+        // them, which share their memory.
+        if (const size_t bytes = size_t(summaryBytesFor(h.maxItem)); bytes != summaryBytes) {
+            clearCache();
+            slabs.clear();
+            summarySlabs.clear();
+            summaryMemory = 0;
+            summaryBlockAt = nullptr;
+            summaryBlockLeft = 0;
+            blocks.clear();
+            summaryBytes = bytes;
+            slotBytes = kPageSize + bytes;
+        }
     }
 
     void parseHeader(const QByteArray &raw, int64_t fileSize)
@@ -447,13 +570,14 @@ struct NtxIndex::Impl
     {
         if (uint8_t *p = cached(off)) {
             memcpy(p, image, kPageSize);
+            unsummarize(slotOfPage[off / kPageSize] - 1, off);
             return p;
         }
         uint32_t slot;
         if (!freeSlots.empty()) {
             slot = freeSlots.back();
             freeSlots.pop_back();
-        } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit)) {
+        } else if (pageOfSlot.size() < std::max<size_t>(1, cachePagesLimit ? cachePagesLimit : kCacheBytes / slotBytes)) {
             slot = uint32_t(pageOfSlot.size());
             if (slot / kSlabPages >= slabs.size())
                 addSlabs();
@@ -476,7 +600,55 @@ struct NtxIndex::Impl
         usedSince[slot] = 1;
         uint8_t *p = slotData(slot);
         memcpy(p, image, kPageSize);
+        unsummarize(slot, off);
         return p;
+    }
+
+    // Names the page a slot now holds (0: none); its summary is made when a seek needs it.
+    void unsummarize(uint32_t slot, uint32_t off)
+    {
+        if (uint8_t *s = summaryAt(slot)) {
+            s[3] = 0;
+            memcpy(s + 4, &off, 4);
+        }
+    }
+
+    // Makes the summary s of the validated page image at p.
+    void summarize(const uint8_t *p, uint8_t *s) const
+    {
+        const PageView pv{p};
+        const SummaryView sv{s};
+        const int n = pv.count();
+        const auto ks = size_t(h.keySize);
+        size_t common = n > 0 ? std::min<size_t>(ks, kSummaryPrefix) : 0;
+        for (int i = 1; i < n && common > 0; ++i) {
+            const uint8_t *first = pv.key(0);
+            const uint8_t *k = pv.key(i);
+            size_t j = 0;
+            while (j < common && first[j] == k[j])
+                ++j;
+            common = j;
+        }
+        s[0] = uint8_t(n);
+        s[1] = uint8_t(common);
+        s[2] = pv.isLeaf() ? 1 : 0;
+        s[3] = 1;
+        if (common > 0)
+            memcpy(s + 8, pv.key(0), common);
+        uint64_t *heads = sv.heads();
+        uint32_t *recnos = sv.recnos(h.maxItem);
+        uint16_t *offsets = sv.itemOffsets(h.maxItem);
+        for (int i = 0; i < n; ++i) {
+            heads[i] = headOf(pv.key(i) + common, std::min<size_t>(8, ks - common));
+            recnos[i] = pv.recno(i);
+            offsets[i] = rd16(p + 2 + 2 * i);
+        }
+        uint32_t *children = sv.children(h.maxItem);
+        uint32_t *hints = sv.childSlots(h.maxItem);
+        for (int i = 0; i <= n; ++i) {
+            children[i] = pv.child(i);
+            hints[i] = 0;
+        }
     }
 
     void forget(uint32_t off)
@@ -484,9 +656,64 @@ struct NtxIndex::Impl
         const size_t n = off / kPageSize;
         if (n >= slotOfPage.size() || slotOfPage[n] == 0)
             return;
-        freeSlots.push_back(slotOfPage[n] - 1);
-        usedSince[slotOfPage[n] - 1] = 0;
+        const uint32_t slot = slotOfPage[n] - 1;
+        freeSlots.push_back(slot);
+        usedSince[slot] = 0;
         slotOfPage[n] = 0;
+        unsummarize(slot, 0); // no remembered slot may lead here any more
+    }
+
+    // A page a seek comes to and its summary.
+    struct SeekPage
+    {
+        PageView pv;
+        SummaryView sv;
+    };
+
+    // Asks for the lines a seek reads of a summary.
+    void touch(const uint8_t *s) const
+    {
+        for (size_t line = 0; line < summaryBytes; line += 64)
+            __builtin_prefetch(s + line);
+    }
+
+    // The cached page at off (read if need be) with its summary, made if it is not yet.
+    SeekPage seekPage(uint32_t off)
+    {
+        const PageView pv = page(off);
+        const uint32_t slot = slotOfPage[off / kPageSize] - 1;
+        const SummaryView sv{summaryFor(slot)};
+        if (!sv.isMade())
+            summarize(pv.p, sv.s);
+        return SeekPage{pv, sv};
+    }
+
+    // Child i of the page whose summary is given, through the slot the summary
+    // remembers for it when that slot still holds it; else looked up (and read) as
+    // always, and the slot noted.
+    SeekPage childPage(const SummaryView &parent, int i)
+    {
+        const uint32_t parentOff = parent.pageOffset();
+        const uint32_t off = parent.children(h.maxItem)[i];
+        const uint32_t hint = parent.childSlots(h.maxItem)[i];
+        if (hint != 0 && hint - 1 < pageOfSlot.size()) {
+            if (uint8_t *s = summaryAt(hint - 1)) {
+                touch(s);
+                const SummaryView sv{s};
+                if (sv.pageOffset() == off) {
+                    usedSince[hint - 1] = 1;
+                    const PageView pv{slotData(hint - 1)};
+                    if (!sv.isMade())
+                        summarize(pv.p, sv.s);
+                    return SeekPage{pv, sv};
+                }
+            }
+        }
+        const SeekPage child = seekPage(off);
+        // Reading the child may have put another page in the parent's slot.
+        if (parent.pageOffset() == parentOff)
+            parent.childSlots(h.maxItem)[i] = slotOfPage[off / kPageSize];
+        return child;
     }
 
     // ---- page images ---------------------------------------------------------
@@ -615,6 +842,105 @@ struct NtxIndex::Impl
             off = pv.child(i);
         }
         cursor.resize(size_t(bestDepth + 1));
+        return best;
+    }
+
+    // The slot a seek takes in a page: the first whose key's first len bytes are not
+    // below those of key. Found in the page's summary; the page's keys are read only
+    // when their eight summary bytes tie with the key's and more bytes follow.
+    int seekSlot(const PageView &pv, const SummaryView &sv, const uint8_t *key, size_t len) const
+    {
+        const int n = sv.count();
+        const auto common = size_t(sv.prefixLength());
+        if (const int c = memcmp(sv.prefix(), key, std::min(common, len)); c != 0)
+            return c > 0 ? 0 : n;
+        if (common >= len)
+            return 0;
+        const size_t m = std::min<size_t>(8, len - common);
+        const uint64_t mask = m == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * m));
+        const uint64_t want = headOf(key + common, m);
+        const uint64_t *heads = sv.heads();
+        int lo = 0, hi = n;
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if ((heads[mid] & mask) >= want)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        if (len - common <= 8)
+            return lo;
+        // The keys whose eight bytes equal the key's: their remaining bytes decide.
+        int end = lo;
+        hi = n;
+        while (end < hi) {
+            const int mid = (end + hi) / 2;
+            if (heads[mid] > want)
+                hi = mid;
+            else
+                end = mid + 1;
+        }
+        const size_t rest = len - common - 8;
+        const uint8_t *tail = key + common + 8;
+        while (lo < end) {
+            const int mid = (lo + end) / 2;
+            if (memcmp(pv.key(mid) + common + 8, tail, rest) >= 0)
+                end = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
+
+    // The first entry whose key's first len bytes are not below those of key (a
+    // seek's entry); the cursor stands on it. Searches the pages' summaries, and
+    // asks for the lines a step will need as soon as it knows them: the next page's
+    // summary, the line of the entry taken. willRead hears the entry's record number
+    // before the entry is made, so the caller can ask for the record meanwhile.
+    Found descendSeek(const uint8_t *key, size_t len, const std::function<void(uint32_t)> &willRead)
+    {
+        cursor.clear();
+        uint32_t bestOff = 0;
+        SeekPage bestPage;
+        int bestSlot = 0;
+        int bestDepth = -1;
+        uint32_t bestRecno = 0;
+        SeekPage at = seekPage(h.root);
+        for (int depth = 0;; ++depth) {
+            if (depth > kMaxDepth)
+                tooDeep();
+            const PageView &pv = at.pv;
+            const SummaryView &sv = at.sv;
+            const uint32_t off = sv.pageOffset();
+            const int i = seekSlot(pv, sv, key, len);
+            cursor.push_back(Step{off, i});
+            if (i < sv.count()) {
+                // The entry's key is read only for the entry found: on a leaf, most likely.
+                if (sv.isLeaf())
+                    __builtin_prefetch(pv.p + sv.itemOffsets(h.maxItem)[i] + 8);
+                bestOff = off;
+                bestPage = at;
+                bestSlot = i;
+                bestDepth = depth;
+                bestRecno = sv.recnos(h.maxItem)[i];
+            }
+            if (sv.isLeaf())
+                break;
+            at = childPage(sv, i);
+        }
+        if (bestDepth >= 0 && willRead)
+            willRead(bestRecno);
+        cursor.resize(size_t(bestDepth + 1));
+        Found best;
+        // Reading the pages below may have put another page in the entry's slot; then
+        // its page is looked up again.
+        if (bestDepth >= 0 && bestPage.sv.pageOffset() == bestOff) {
+            memcpy(best.key.data(), bestPage.pv.p + bestPage.sv.itemOffsets(h.maxItem)[bestSlot] + 8, size_t(h.keySize));
+            best.recno = bestRecno;
+            best.any = true;
+        } else if (bestDepth >= 0) {
+            best.take(page(bestOff), bestSlot, h.keySize);
+        }
         return best;
     }
 
@@ -1662,11 +1988,11 @@ std::optional<NtxIndex::Entry> NtxIndex::last()
     return d->toEntry(d->descendLastNot([](const uint8_t *, uint32_t) { return false; }));
 }
 
-std::optional<NtxIndex::Entry> NtxIndex::seek(const QByteArray &key)
+std::optional<NtxIndex::Entry> NtxIndex::seek(const QByteArray &key, const std::function<void(uint32_t)> &willRead)
 {
     Impl::Call scope(d, "SEEK", false);
     const size_t len = size_t(std::min<qsizetype>(key.size(), d->h.keySize)); // a longer key is cut
-    return d->toEntry(d->descendFirst([&](const uint8_t *itemKey, uint32_t) { return memcmp(itemKey, key.constData(), len) >= 0; }));
+    return d->toEntry(d->descendSeek(reinterpret_cast<const uint8_t *>(key.constData()), len, willRead));
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::next(const Entry &after)
@@ -1687,7 +2013,7 @@ std::optional<NtxIndex::Entry> NtxIndex::readAhead(const Entry &from, int direct
     return d->walkFrom(from, direction >= 0, count, &recnos);
 }
 
-void NtxIndex::setCachePagesForTests(size_t pages) { cachePagesLimit = pages ? pages : kCachePages; }
+void NtxIndex::setCachePagesForTests(size_t pages) { cachePagesLimit = pages; }
 
 uint64_t NtxIndex::verify()
 {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -66,8 +67,9 @@ public:
     std::optional<Entry> first();
     std::optional<Entry> last();
     // First entry whose key is >= key, comparing only the first key.size() bytes (a
-    // shorter key is a partial key).
-    std::optional<Entry> seek(const QByteArray &key);
+    // shorter key is a partial key). willRead, when given, hears the entry's record
+    // number as soon as it is known, before the entry is made (to ask for the record).
+    std::optional<Entry> seek(const QByteArray &key, const std::function<void(uint32_t recno)> &willRead = nullptr);
     // Entry after / before the given one in index order (the given entry need not
     // still be there).
     std::optional<Entry> next(const Entry &after);

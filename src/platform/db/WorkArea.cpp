@@ -316,7 +316,7 @@ bool WorkArea::seek(const Value &key, bool softSeek)
     const QByteArray wanted = expr.seekKey(key);
     bof_ = false;
     found_ = false;
-    walk(1, startAt(idx->seek(wanted), 1));
+    walk(1, startAt(idx->seek(wanted, [this](uint32_t recno) { table_.prefetch(recno); }), 1));
     if (eof_) {
         setEof();
         return false;
