@@ -768,7 +768,7 @@ QStringList removeTakenShippedFiles(const QString &folder)
 
 Preferences &currentPreferences()
 {
-    return card::printPreferences();
+    return printing::printPreferences();
 }
 
 } // namespace shell::upkeep

@@ -1,9 +1,10 @@
-#include "editor/PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include "card/SheetFormat.h"
-#include "cardprint/PrinterSettings.h"
-#include "editor/CardMetafile.h"
-#include "editor/Velloras.h"
+#include "printing/PrinterSettings.h"
+#include "printing/CardMetafile.h"
+#include "platform/units/Units.h"
+#include "render/CardRenderer.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>
@@ -15,7 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace editor {
+namespace printing {
 
 using card::PrintSettings;
 
@@ -107,15 +108,15 @@ QRect cardTarget(const PrintSettings &settings, int i, const SheetDevice &device
     return QRect(x, device.height - (y + h), w, h);
 }
 
-PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, VELLORAS &editor, double scale, int mode,
-                     double horizontal, double vertical)
-    : device_(device), editor_(editor), scale_(scale), mode_(mode >= 2 ? mode : 1), horizontal_(horizontal),
+PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, const card::Card &card, const PrintSettings &settings,
+                     const QString &format, double scale, int mode, double horizontal, double vertical)
+    : device_(device), card_(card), settings_(settings), format_(format), scale_(scale), mode_(mode >= 2 ? mode : 1), horizontal_(horizontal),
       vertical_(vertical)
 {
     device_.setDocName(name);
 }
 
-bool PCPRINTER::IsValid() const { return card::canPrint(device_); }
+bool PCPRINTER::IsValid() const { return printing::canPrint(device_); }
 
 void PCPRINTER::Abort()
 {
@@ -135,7 +136,9 @@ bool PCPRINTER::Start()
     const int pages = device_.supportsMultipleCopies() ? 1 : std::max(1, device_.copyCount());
     // The card is composed once for the job, at the printer's resolution, and played
     // into every position of every sheet.
-    const CardPicture card = editor_.METAGET(device_.resolution());
+    render::CardRenderer renderer(card_, render::pictureCache());
+    const int dpi = device_.resolution();
+    const CardPicture card = cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
     // The format places its cards from the paper's edges. A device's own page margins
     // (a PDF file's default ones, a driver's unprintable border) would move the whole
     // sheet by their width, differently on every printer: the painter counts from the
@@ -144,7 +147,7 @@ bool PCPRINTER::Start()
     QPainter painter;
     bool done = false;
     if (!painter.begin(&device_)) {
-        failure_ = card::cannotOpenText(device_);
+        failure_ = printing::cannotOpenText(device_);
     } else {
         done = true;
         for (int page = 0; page < pages && done; ++page) {
@@ -168,8 +171,8 @@ bool PCPRINTER::Start()
 
 bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
 {
-    const PrintSettings &settings = editor_.APRINTS();
-    const card::SheetFormat format = card::SheetFormat::of(editor_.CFORMAT(), settings);
+    const PrintSettings &settings = settings_;
+    const card::SheetFormat format = card::SheetFormat::of(format_, settings);
     const int n = format.positions();
     const QRect area = device_.pageLayout().fullRectPixels(device_.resolution());
     const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
@@ -195,4 +198,4 @@ bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
     return true;
 }
 
-} // namespace editor
+} // namespace printing
