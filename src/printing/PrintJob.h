@@ -16,12 +16,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QPrinter;
 
 namespace printing {
+
+class SheetRenderer;
 
 // The three printing preferences, one set for the whole run (the preferences dialog
 // changes them): manual feed edge justified (else centred), in landscape the right edge
@@ -108,6 +111,7 @@ public:
     // (1, 2 or 3; anything below 2 is 1).
     PCPRINTER(const QString &name, QPrinter &device, const card::Card &card, const card::PrintSettings &settings,
               const QString &format, double scale, int mode, double horizontal, double vertical);
+    ~PCPRINTER() override;
 
     // The device can print: a printer of the system, or a PDF file named.
     bool IsValid() const;
@@ -120,16 +124,10 @@ public:
     QString failure() const { return failure_; }
 
 private:
-    bool PRINTEREXPOSE(QPainter &painter, const CardPicture &card);
+    bool PRINTEREXPOSE(QPainter &painter);
 
     QPrinter &device_;
-    card::Card card_;
-    card::PrintSettings settings_;
-    QString format_;
-    double scale_;
-    int mode_;
-    double horizontal_;
-    double vertical_;
+    std::unique_ptr<SheetRenderer> sheet_;
     bool aborted_ = false;
     bool running_ = false;
     QString failure_;
