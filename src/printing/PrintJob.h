@@ -26,10 +26,6 @@ namespace printing {
 
 class SheetRenderer;
 
-// The three printing preferences, one set for the whole run (the preferences dialog
-// changes them): manual feed edge justified (else centred), in landscape the right edge
-// leaves the printer first (else the left), and set the printer's paper size instead of
-// shifting the output.
 // What the print dialog hands back on Print: cards asked for, the sheet form (1 8 1/2 x
 // 11, 2 8 1/2 x 10, 3 8 1/2 x 11 on its reverse side), the scale adjustment in percent
 // and the offsets in 1/32-inch steps (positive: right, up).
