@@ -1,5 +1,5 @@
 // A sheet of eight prayer cards printed to PDF at 600 dpi by the editor's print job
-// (editor::PCPRINTER): a card of 2 1/2 x 4 1/4 inches (240 x 408 on the canvas) with a
+// (printing::PCPRINTER): a card of 2 1/2 x 4 1/4 inches (240 x 408 on the canvas) with a
 // background scanned from a whole page (5100 x 6600, 24 bits), a frame around the card,
 // a prayer and a name, the card picture played into each of the eight positions the
 // format's Print settings give on a landscape letter sheet. Timed: one sheet and ten
@@ -15,7 +15,7 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
-#include "editor/PrintJob.h"
+#include "printing/PrintJob.h"
 #include "editor/Velloras.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/MessageBox.h"
@@ -125,7 +125,7 @@ bool printSheets(editor::VELLORAS &e, const QString &pdf, int sheets)
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
     printer.setCopyCount(sheets);
-    editor::PCPRINTER job(QStringLiteral("Prayer Cards"), printer, e, 1.0, 1, 0, 0);
+    printing::PCPRINTER job(QStringLiteral("Prayer Cards"), printer, e.card(), e.APRINTS(), e.CFORMAT(), 1.0, 1, 0, 0);
     return job.IsValid() && job.Start();
 }
 

@@ -18,7 +18,7 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/Velloras.h"
 #include "render/CardRenderer.h"
 #include "render/PictureCache.h"
@@ -292,7 +292,7 @@ void BM_PrintCard600(benchmark::State &state)
     for (auto _ : state) {
         page.fill(Qt::white);
         QPainter painter(&page);
-        editor::playCard(painter, e->METAGET(600), QRectF(page.rect()));
+        printing::playCard(painter, e->METAGET(600), QRectF(page.rect()));
     }
     reportMemory(state);
     e->document().saved();
@@ -316,7 +316,7 @@ void BM_CardPictureWithoutEditor(benchmark::State &state)
     resetPeak();
     for (auto _ : state) {
         render::CardRenderer renderer(card, render::pictureCache());
-        benchmark::DoNotOptimize(editor::cardPicture(renderer, dpi).pictures.size());
+        benchmark::DoNotOptimize(printing::cardPicture(renderer, dpi).pictures.size());
     }
     reportMemory(state);
 }

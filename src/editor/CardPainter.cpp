@@ -3,7 +3,7 @@
 #include "editor/CardPainter.h"
 
 #include "card/SheetFormat.h"
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/Velloras.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"

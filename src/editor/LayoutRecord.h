@@ -4,6 +4,7 @@
 // another editor or workstation holds it. Reading and writing the record are the layout
 // store's (data/LayoutStore.h).
 #include "data/LayoutStore.h"
+#include "data/RecordLock.h"
 #include "editor/LayoutSlots.h"
 
 #include <QString>
@@ -27,11 +28,6 @@ using data::requireLayoutFields;
 using data::SaveStamp;
 using data::standsOnLayout;
 
-// Locks record recno for the server, adding it to the locks the server holds. While
-// another server, of this or another workstation, holds it, asks in a box captioned
-// "Network lock unattainable" with the given text, Retry and Cancel: Retry tries again,
-// Cancel gives up (false). Throws platform::ERROR when the lock fails for another
-// reason than a lock held elsewhere.
-bool lockWithRetry(platform::db::DBSERVER &server, uint32_t recno, const QString &text, QWidget *owner = nullptr);
+using data::lockWithRetry;
 
 } // namespace editor

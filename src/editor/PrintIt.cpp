@@ -1,13 +1,15 @@
 // The card editor's print command: the print dialog, the sheet's placement, the job and
-// its cancel dialog.
+// its cancel dialog; and what the print dialogs ask of the editor.
 #include "card/SheetFormat.h"
-#include "cardprint/PrinterSettings.h"
 #include "editor/CardObjects.h"
-#include "editor/PrintDialogs.h"
-#include "editor/PrintJob.h"
 #include "editor/Velloras.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/MessageBox.h"
+#include "printing/PrintAdjust.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
+#include "printing/PrinterSettings.h"
+#include "render/CardRenderer.h"
 
 #include <QApplication>
 #include <QPageLayout>
@@ -15,6 +17,8 @@
 #include <QPrinter>
 
 namespace editor {
+
+using namespace printing;
 
 namespace {
 
@@ -61,6 +65,35 @@ bool printWithoutPictures(VELLORAS &editor)
 
 } // namespace
 
+printing::CardPicture VELLORAS::METAGET(int dpi)
+{
+    // The card, never the canvas around it: a card printed from an editor with a
+    // scroll bar is not squashed by the bar's strip.
+    render::CardRenderer renderer(card(), render::pictureCache());
+    return cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
+}
+
+void VELLORAS::UPFORMAT()
+{
+    _UPDATEADJ(this, APRINTS(), CFORMAT());
+}
+
+void VELLORAS::setPrintSettings(const card::PrintSettings &settings) { document().setPrintSettings(settings); }
+
+
+// An 8-up card opened from the 8 1/2 x 10 sheet selection; an 8-up card opened otherwise
+// (recent list, picker) when that was the 8-up sheet chosen last (the shell's L8X10).
+bool VELLORAS::offersTenInchSheet() const
+{
+    if (!card::SheetFormat::of(CFORMAT()).offersTenInchSheet())
+        return false;
+    switch (sheetEntry()) {
+    case SheetEntry::EightUpOnTen: return true;
+    case SheetEntry::None: return window() && window()->property("L8X10").toBool();
+    default: return false;
+    }
+}
+
 void VELLORAS::printJobStarted(QObject &job) { printJob_ = &job; }
 
 void VELLORAS::printJobEnded() { printJob_ = nullptr; }
@@ -78,7 +111,7 @@ void VELLORAS::PRINTIT()
     // The printer the user chose (the shell's printer set-up, an earlier print), on a
     // device of the job's own, so a paper size set for this sheet stays with this job.
     QPrinter device(QPrinter::HighResolution);
-    card::useSharedPrinter(device);
+    printing::useSharedPrinter(device);
     // Every sheet of the formats is laid out on 8 1/2 x 11 paper; a device that starts on
     // the locale's paper (A4) would cut off the outer cards.
     device.setPageSize(QPageSize(QPageSize::Letter));
@@ -108,9 +141,10 @@ void VELLORAS::PRINTIT()
         _SETPAPERSIZE(device, placement.paperSize->first, placement.paperSize->second);
     cardsToPrint_ = request.NCARDS;
 
-    PCPRINTER job(QStringLiteral("Prayer Cards"), device, *this, placement.scale, request.NFORM, placement.horizontal,
-                  placement.vertical);
+    // Leaving the edit modes puts what is being typed into the card the job prints.
     FORMVIEW();
+    PCPRINTER job(QStringLiteral("Prayer Cards"), device, card(), APRINTS(), CFORMAT(), placement.scale, request.NFORM,
+                  placement.horizontal, placement.vertical);
     if (!job.IsValid()) {
         platform::WARNINGBOX(this, kPrinting,
                              QStringLiteral("There is no printer to print on. Set up a printer for this computer "

@@ -8,7 +8,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
-#include "prayers/PrayerPages.h"
+#include "printing/PrayerPages.h"
 #include "prayers/PrayerPicker.h"
 
 #include <QPointer>
@@ -43,7 +43,7 @@ void VELLORAS::SELECTPRAYER()
         data::VLPRAYERS server(Value(), Value(true), Value(true));
         requireOpen(server);
         // By the title index, or through the table when the index is missing.
-        found = prayers::findPrayer(server, title);
+        found = printing::findPrayer(server, title);
         if (found)
             text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
         if (server.STATUS())

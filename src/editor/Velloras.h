@@ -8,7 +8,6 @@
 // The shell opens one with openCardEditor() and talks to it through the public state
 // and methods below; the editor reaches the shell only through EditorHost.
 #include "editor/CardDocument.h"
-#include "editor/CardMetafile.h"
 #include "editor/CardPainter.h"
 #include "editor/LayoutSlots.h"
 #include "editor/Selection.h"
@@ -19,6 +18,8 @@
 #include "platform/gui/CommandTable.h"
 #include "platform/runtime/Hook.h"
 #include "platform/units/Units.h"
+#include "printing/CardMetafile.h"
+#include "printing/CardPrintHost.h"
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -85,7 +86,7 @@ enum class LoadStatus {
     LayoutMissing, // the layout was deleted or renamed elsewhere after it was picked
 };
 
-class VELLORAS : public QMdiSubWindow, public platform::gui::CommandSource
+class VELLORAS : public QMdiSubWindow, public platform::gui::CommandSource, public printing::CardPrintHost
 {
     Q_OBJECT
     // The selected control as the shell's font commands ask for it by name.
@@ -212,10 +213,10 @@ public:
     void DESCSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
     bool RICHSHOW(objects::ObjectControl &control, int slot, QPainter &painter);
 
-    // The card as a picture for printing (CardMetafile.cpp): its frame is the card,
+    // The card as a picture for printing (PrintIt.cpp): its frame is the card,
     // cardSize(); its pictures are composed for a device of dpi dots per inch. A print
     // job asks once and plays the one picture into every card position and copy.
-    CardPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
+    printing::CardPicture METAGET(int dpi = platform::units::CardPixels::kPerInch);
 
     // Slot queries. Points are canvas points in bottom-up coordinates.
     int __GETOPENLAYOUTNO();
@@ -532,7 +533,16 @@ public:
     // While the job runs (OPRNTR set) the editor takes no input and may not close.
     Q_INVOKABLE void PRINTIT();
 
-    // ---- Printer adjustments (PrintAdjust.cpp): the print dialogs send UPFORMAT after
+    // What the print dialogs ask of the card they print (PrintIt.cpp).
+    QWidget &printWindow() override { return *this; }
+    QString printFormat() const override { return CFORMAT(); }
+    const card::PrintSettings &printSettings() const override { return APRINTS(); }
+    void setPrintSettings(const card::PrintSettings &settings) override;
+    int cardsToPrint() const override { return NCARDS(); }
+    bool offersTenInchSheet() const override;
+    void keepAdjustments() override { UPFORMAT(); }
+
+    // ---- Printer adjustments (PrintIt.cpp): the print dialogs send UPFORMAT after
     // writing new adjustments into APRINTS entries 28 to 30 to keep them with CFORMAT's
     // record of formats.dbf; the user is told when they could not be kept.
     Q_INVOKABLE void UPFORMAT();

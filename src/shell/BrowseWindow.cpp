@@ -8,7 +8,7 @@
 #include "platform/runtime/Settings.h"
 #include "shell/ShellWindow.h"
 #include "shell/ToolbarIcons.h"
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -243,7 +243,7 @@ void STDDATAWINDOW::FILEPRINT()
     if (!owner_)
         return;
     QPrinter *printer = owner_->PRINTER();
-    if (!tools::mayReplaceOutputFile(this, *printer))
+    if (!printing::mayReplaceOutputFile(this, *printer))
         return;
     QPainter painter;
     if (!painter.begin(printer)) {

@@ -2,13 +2,13 @@
 #include "shell/ShellWindow.h"
 
 #include "platform/gui/ModalDialog.h"
-#include "prayers/PrintPrayers.h"
+#include "printing/PrintPrayers.h"
 
 namespace shell {
 
 void STANDARDSHELLWINDOW::OPENPRINTPRAYERS()
 {
-    prayers::PRINTPRAYERSDLG dialog(this);
+    printing::PRINTPRAYERSDLG dialog(this);
     platform::gui::runModal(dialog);
 }
 

@@ -1,6 +1,6 @@
 #include "shell/ShellWindow.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "editor/Velloras.h"
 #include "images/Kivtwain.h"
 #include "objects/FontList.h"
@@ -12,7 +12,7 @@
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,7 +196,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     CVER = CVER.isEmpty() ? QString() : QStringLiteral(" - (Version ") + CVER + QStringLiteral(")");
     setWindowTitle(QStringLiteral("Vellora Pro") + CVER);
 
-    // The printing device is made when first asked for (PRINTER, card::sharedPrinter):
+    // The printing device is made when first asked for (PRINTER, printing::sharedPrinter):
     // asking the print system for its default printer can take a while, and most
     // sessions never print.
 
@@ -220,7 +220,7 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 QPrinter *STANDARDSHELLWINDOW::PRINTER()
 {
     // One printer for the whole program: what the set-up chooses, the print jobs use.
-    return &card::sharedPrinter();
+    return &printing::sharedPrinter();
 }
 
 // ---- menu -------------------------------------------------------------------------------
@@ -566,7 +566,7 @@ void STANDARDSHELLWINDOW::CLOSE(QCloseEvent *event)
     }
 }
 
-void STANDARDSHELLWINDOW::FILEPRINTERSETUP() { tools::openPrinterSetup(this, *PRINTER()); }
+void STANDARDSHELLWINDOW::FILEPRINTERSETUP() { printing::openPrinterSetup(this, *PRINTER()); }
 
 void STANDARDSHELLWINDOW::HELPABOUTDIALOG() { createAndShow(QStringLiteral("HELPABOUT")); }
 

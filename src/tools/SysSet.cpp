@@ -68,7 +68,7 @@ SYSSETDLG::SYSSETDLG(QWidget *owner) : QDialog(owner)
 
 SYSSET::SYSSET(QWidget *owner) : SYSSETDLG(owner), OOWNER(owner)
 {
-    const card::PrintPreferences &prefs = card::printPreferences();
+    const printing::PrintPreferences &prefs = printing::printPreferences();
     (prefs.LPMFEDGE ? RADIOBUTTON1 : RADIOBUTTON2)->setChecked(true);
     (prefs.LRITEDGE ? RADIOBUTTON3 : RADIOBUTTON4)->setChecked(true);
     CHECKBOX1->setChecked(prefs.LPSETSIZ);
@@ -88,7 +88,7 @@ void SYSSET::BUTTONCLICK(QPushButton *button)
 
 void SYSSET::update()
 {
-    card::PrintPreferences next = card::printPreferences();
+    printing::PrintPreferences next = printing::printPreferences();
     if (RADIOBUTTON1->isChecked())
         next.LPMFEDGE = true;
     else if (RADIOBUTTON2->isChecked())
@@ -109,13 +109,13 @@ void SYSSET::update()
             .SHOW();
         return;
     }
-    card::printPreferences() = next;
+    printing::printPreferences() = next;
     done(1);
 }
 
 void SYSSET::resetDefaults()
 {
-    const card::PrintPreferences defaults;
+    const printing::PrintPreferences defaults;
     (defaults.LPMFEDGE ? RADIOBUTTON1 : RADIOBUTTON2)->setChecked(true);
     (defaults.LRITEDGE ? RADIOBUTTON3 : RADIOBUTTON4)->setChecked(true);
     CHECKBOX1->setChecked(defaults.LPSETSIZ);
@@ -124,7 +124,7 @@ void SYSSET::resetDefaults()
         .SHOW();
 }
 
-QString storePreferences(const QString &path, const card::PrintPreferences &prefs)
+QString storePreferences(const QString &path, const printing::PrintPreferences &prefs)
 {
     platform::ErrorCatch errors;
     platform::db::DBSERVER table(path, false, false);

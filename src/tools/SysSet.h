@@ -1,10 +1,10 @@
 #pragma once
-// The "Preferences" dialog: the three printing preferences (card::printPreferences),
+// The "Preferences" dialog: the three printing preferences (printing::printPreferences),
 // shown, returned to their defaults, and stored in sysset.dbf of the default folder by
 // "&Update". "&Update" ends the dialog with 1 only when the table took the new values;
 // when it cannot (missing, held by another workstation, damaged) the user is told they
 // were not saved and the dialog stays open, the preferences in force unchanged.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 
 #include <QDialog>
 #include <QString>
@@ -52,6 +52,6 @@ private:
 // Writes the preferences into the first record of the preferences table at path,
 // opened exclusively; a table without a record gets one. Returns an empty text when
 // they were written, else why not, for the user.
-QString storePreferences(const QString &path, const card::PrintPreferences &prefs);
+QString storePreferences(const QString &path, const printing::PrintPreferences &prefs);
 
 } // namespace tools

@@ -10,7 +10,7 @@
 #include "support_editor.h"
 #include "support_opened.h"
 
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/Velloras.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/WorkArea.h"

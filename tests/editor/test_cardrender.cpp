@@ -7,7 +7,7 @@
 #include "support_editor.h"
 #include "support_opened.h"
 
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/CardObjects.h"
 #include "editor/CardPainter.h"
 #include "objects/AControl.h"
@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(e->NTOPY(), 408 + 17);
         const QSize card(240, 408);
         QCOMPARE(e->cardSize(), card);
-        const editor::CardPicture picture = e->METAGET(600);
+        const printing::CardPicture picture = e->METAGET(600);
         QCOMPARE(picture.frame(), QRect(QPoint(0, 0), card));
 
         const QImage at96 = playedCard(e->METAGET(96), card, 96);
@@ -380,7 +380,7 @@ private slots:
         printer.setFullPage(true);
         {
             QPainter painter(&printer);
-            editor::playCard(painter, picture, QRectF(QPointF(600, 600), QSizeF(card) * 6.25));
+            printing::playCard(painter, picture, QRectF(QPointF(600, 600), QSizeF(card) * 6.25));
         }
         QProcess render;
         render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),

@@ -91,7 +91,7 @@ private slots:
             QVERIFY(QRect(QPoint(0, 0), card).contains(c->widget()->geometry()));
         }
 
-        const editor::CardPicture picture = e->METAGET(96);
+        const printing::CardPicture picture = e->METAGET(96);
         QCOMPARE(picture.frame(), QRect(QPoint(0, 0), card));
         const QImage at96 = playedCard(picture, card, 96);
         const QImage at600 = playedCard(e->METAGET(600), card, 600);

@@ -2,7 +2,7 @@
 // whose pictures are gone: each is told in plain words, the editor opens what it can
 // (a read-only folder's layouts as view-only copies), and no file is written.
 #include "data/Layouts.h"
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutLoading.h"
 #include "editor/LayoutPicker.h"
@@ -240,7 +240,7 @@ private slots:
         played.fill(Qt::white);
         {
             QPainter painter(&played);
-            editor::playCard(painter, e->METAGET(), QRectF(QPointF(0, 0), QSizeF(e->cardSize())));
+            printing::playCard(painter, e->METAGET(), QRectF(QPointF(0, 0), QSizeF(e->cardSize())));
         }
         const QRect box = e->cardGeometry().toWidget(e->ALAYOUT()[2].descriptor.box());
         QCOMPARE(played.pixelColor(box.center()), QColor(Qt::red));

@@ -5,8 +5,8 @@
 #include "support_editor.h"
 
 #include "data/Formats.h"
-#include "editor/PrintAdjust.h"
-#include "editor/PrintDialogs.h"
+#include "printing/PrintAdjust.h"
+#include "printing/PrintDialogs.h"
 #include "platform/runtime/Settings.h"
 
 #include <QApplication>
@@ -20,11 +20,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-using editor::AdjustKind;
-using editor::PRINTADJUST;
+using printing::AdjustKind;
+using printing::PRINTADJUST;
 using namespace testsupport;
 
-Q_DECLARE_METATYPE(editor::AdjustKind)
+Q_DECLARE_METATYPE(printing::AdjustKind)
 
 namespace {
 
@@ -100,8 +100,8 @@ private slots:
         QFETCH(AdjustKind, kind);
         QFETCH(int, value);
         QFETCH(QString, text);
-        QCOMPARE(editor::adjustText(kind, value), text);
-        QCOMPARE(editor::parseAdjustText(kind, text), std::optional<int>(value));
+        QCOMPARE(printing::adjustText(kind, value), text);
+        QCOMPARE(printing::parseAdjustText(kind, text), std::optional<int>(value));
     }
 
     void diagram_data()
@@ -254,7 +254,7 @@ private slots:
         EditorFolder folder;
         BoxScript boxes;
         const Stored before = storedAdjustments(QStringLiteral("PC02"));
-        QCOMPARE(editor::_UPDATEADJ(nullptr, settingsOf(settings[0], settings[1], settings[2]), format), written);
+        QCOMPARE(printing::_UPDATEADJ(nullptr, settingsOf(settings[0], settings[1], settings[2]), format), written);
         QCOMPARE(boxes.count(kCaption), written ? 0 : 1);
         if (written) {
             const Stored after = storedAdjustments(format);
@@ -273,7 +273,7 @@ private slots:
         EditorFolder folder;
         QVERIFY(QFile::remove(folder.path(QStringLiteral("formats.dbf"))));
         BoxScript boxes;
-        QVERIFY(!editor::_UPDATEADJ(nullptr, settingsOf(1, 2, 3), QStringLiteral("PC01")));
+        QVERIFY(!printing::_UPDATEADJ(nullptr, settingsOf(1, 2, 3), QStringLiteral("PC01")));
         QCOMPARE(boxes.count(kCaption), 1);
         QVERIFY(!QFile::exists(folder.path(QStringLiteral("formats.dbf"))));
     }
@@ -312,7 +312,7 @@ private slots:
             released = readReply(other);
             return platform::BOXREPLYRETRY;
         };
-        QCOMPARE(editor::_UPDATEADJ(nullptr, settingsOf(7, -2, 5), QStringLiteral("PC01")), retry);
+        QCOMPARE(printing::_UPDATEADJ(nullptr, settingsOf(7, -2, 5), QStringLiteral("PC01")), retry);
         QCOMPARE(boxes.count(kLock), 1);
         QVERIFY(!writtenWhileHeld);
         const Stored after = storedAdjustments(QStringLiteral("PC01"));
@@ -354,7 +354,7 @@ private slots:
             dlg->PUSHBUTTON1->click();
         });
         QPrinter printer;
-        editor::PCPRINTDLG print(*e, printer);
+        printing::PCPRINTDLG print(*e, printer);
         QVERIFY(print.PUSHBUTTON4->isEnabled());
         print.PUSHBUTTON4->click();
         QCOMPARE(shownFormat, e->APRINTS().description());

@@ -12,9 +12,9 @@
 #include "support_upkeep.h"
 #include "support_shipped.h"
 
-#include "cardprint/PrinterSettings.h"
-#include "editor/PrintDialogs.h"
-#include "editor/PrintJob.h"
+#include "printing/PrinterSettings.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -40,9 +40,9 @@ const QString kCaption = QStringLiteral("Print prayer cards");
 class PrintDialogScript
 {
 public:
-    explicit PrintDialogScript(std::function<void(editor::PCPRINTDLG &)> work)
+    explicit PrintDialogScript(std::function<void(printing::PCPRINTDLG &)> work)
         : hook_(platform::gui::dialogDriverHook(), [this, work](QDialog &d) {
-              auto *dialog = qobject_cast<editor::PCPRINTDLG *>(&d);
+              auto *dialog = qobject_cast<printing::PCPRINTDLG *>(&d);
               if (!dialog)
                   return;
               ++shown;
@@ -59,7 +59,7 @@ private:
     platform::ScopedHook<platform::gui::DialogDriver> hook_;
 };
 
-void pressPrint(editor::PCPRINTDLG &d) { d.PUSHBUTTON1->click(); }
+void pressPrint(printing::PCPRINTDLG &d) { d.PUSHBUTTON1->click(); }
 
 // The two sample cards a new installation has, four to a sheet.
 const QString kFormat = QStringLiteral("PC03");
@@ -73,8 +73,8 @@ class TestPrinterChoice : public QObject
     Q_OBJECT
 
     // Every job prints at a low resolution: quicker, and it changes nothing of where.
-    const platform::ScopedHook<editor::PrintingDeviceSetup> resolution_{
-        editor::printingDeviceHook(), [](QPrinter &p) { p.setResolution(100); }};
+    const platform::ScopedHook<printing::PrintingDeviceSetup> resolution_{
+        printing::printingDeviceHook(), [](QPrinter &p) { p.setResolution(100); }};
 
 private slots:
     void initTestCase() { QVERIFY2(shippedTablesMissing().isEmpty(), qPrintable(shippedTablesMissing())); }
@@ -94,7 +94,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, replaced);
         KeepProgramPrinter keep;
-        card::applyPrinterChoice({}, card::sharedPrinter());
+        printing::applyPrinterChoice({}, printing::sharedPrinter());
         ShippedFolder folder;
         TestHost host;
         OpenEditors editors;
@@ -110,7 +110,7 @@ private slots:
                 selectFile(d, pdf);
                 pressOk(d);
             });
-            PrintDialogScript dialog([](editor::PCPRINTDLG &d) {
+            PrintDialogScript dialog([](printing::PCPRINTDLG &d) {
                 d.PUSHBUTTON2->click();
                 pressPrint(d);
             });
@@ -124,7 +124,7 @@ private slots:
 
         {
             PrintSetupScript setup([](QPrintDialog &d) { pressCancel(d); });
-            PrintDialogScript dialog([&](editor::PCPRINTDLG &d) {
+            PrintDialogScript dialog([&](printing::PCPRINTDLG &d) {
                 pressPrint(d);
                 if (d.result() != 1) {
                     // Back in the print dialog: Setup shows where Print went.
@@ -151,7 +151,7 @@ private slots:
             QCOMPARE(fileBytes(pdf), first);
         }
         // Either way the program still prints to that file.
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{QString(), pdf}));
     }
 
     // After a print to a file, the queue chosen under Setup gets the next sheet and the
@@ -173,7 +173,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("%PDF-1.4 an earlier print");
         }
-        card::applyPrinterChoice({QString(), pdf}, card::sharedPrinter());
+        printing::applyPrinterChoice({QString(), pdf}, printing::sharedPrinter());
         BoxScript boxes;
         const QStringList before = completedJobs(*queue);
         {
@@ -181,7 +181,7 @@ private slots:
                 selectPrinter(d, queue->name);
                 pressOk(d);
             });
-            PrintDialogScript dialog([](editor::PCPRINTDLG &d) {
+            PrintDialogScript dialog([](printing::PCPRINTDLG &d) {
                 d.PUSHBUTTON2->click();
                 pressPrint(d);
             });
@@ -192,7 +192,7 @@ private slots:
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QVERIFY2(!waitForCompletedJob(*queue, before).isEmpty(), "the queue completed no new job");
         QCOMPARE(fileBytes(pdf), QByteArray("%PDF-1.4 an earlier print"));
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{queue->name, QString()}));
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{queue->name, QString()}));
     }
 
     // A choice confirmed under Setup holds even when the print itself is then cancelled,
@@ -200,7 +200,7 @@ private slots:
     void setupChoiceOutlivesACancelledPrint()
     {
         KeepProgramPrinter keep;
-        card::applyPrinterChoice({}, card::sharedPrinter());
+        printing::applyPrinterChoice({}, printing::sharedPrinter());
         ShippedFolder folder;
         OpenedEditor opened(kFormat, kCardA);
         VELLORAS *a = opened.e;
@@ -212,20 +212,20 @@ private slots:
                 selectFile(d, pdf);
                 pressOk(d);
             });
-            PrintDialogScript dialog([](editor::PCPRINTDLG &d) {
+            PrintDialogScript dialog([](printing::PCPRINTDLG &d) {
                 d.PUSHBUTTON2->click();
                 d.PUSHBUTTON3->click();
             });
             a->PRINTIT();
         }
         QVERIFY(!QFile::exists(pdf));
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{QString(), pdf}));
         {
             PrintSetupScript setup([&](QPrintDialog &d) {
                 selectFile(d, folder.dir.filePath(QStringLiteral("other.pdf")));
                 pressCancel(d);
             });
-            PrintDialogScript dialog([](editor::PCPRINTDLG &d) {
+            PrintDialogScript dialog([](printing::PCPRINTDLG &d) {
                 d.PUSHBUTTON2->click();
                 pressPrint(d);
             });

@@ -10,8 +10,8 @@
 #include "support_pdf.h"
 #include "support_shipped.h"
 
-#include "editor/PrintDialogs.h"
-#include "editor/PrintJob.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 #include "objects/AControl.h"
 #include "platform/db/DbCommands.h"
 
@@ -103,10 +103,10 @@ public:
     {
     }
     // Printing on the device that setup prepares.
-    Printing(editor::PrintingDeviceSetup setup, PrintAnswers &answers)
-        : device_(editor::printingDeviceHook(), std::move(setup)),
+    Printing(printing::PrintingDeviceSetup setup, PrintAnswers &answers)
+        : device_(printing::printingDeviceHook(), std::move(setup)),
           driver_(platform::gui::dialogDriverHook(), [&answers](QDialog &d) {
-              auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
+              auto *dlg = qobject_cast<printing::PCPRINTDLG *>(&d);
               if (!dlg)
                   return;
               ++answers.dialogs;
@@ -123,11 +123,11 @@ public:
                   dlg->PUSHBUTTON3->click();
           })
     {
-        editor::printPreferences() = editor::PrintPreferences();
+        printing::printPreferences() = printing::PrintPreferences();
     }
 
 private:
-    platform::ScopedHook<editor::PrintingDeviceSetup> device_;
+    platform::ScopedHook<printing::PrintingDeviceSetup> device_;
     platform::ScopedHook<platform::gui::DialogDriver> driver_;
 };
 
@@ -379,9 +379,9 @@ private slots:
         card::PrintSettings settings;
         settings[card::PrintSettings::kSheetHeight] = platform::Value(sheetH);
         settings[card::PrintSettings::kSheetWidth] = platform::Value(sheetW);
-        const editor::PrintRequest request{8, form, adjust[0], adjust[1], adjust[2]};
-        const editor::SheetPlacement p =
-            editor::placeSheet(request, settings, landscape, editor::PrintPreferences{prefs[0], prefs[1], prefs[2]});
+        const printing::PrintRequest request{8, form, adjust[0], adjust[1], adjust[2]};
+        const printing::SheetPlacement p =
+            printing::placeSheet(request, settings, landscape, printing::PrintPreferences{prefs[0], prefs[1], prefs[2]});
         QCOMPARE(p.scale, expected[0]);
         QCOMPARE(p.horizontal, expected[1]);
         QCOMPARE(p.vertical, expected[2]);
@@ -417,9 +417,9 @@ private slots:
         settings[4] = platform::Value(4.25);
         settings[card::PrintSettings::kCardWidth] = platform::Value(3.0);
         settings[card::PrintSettings::kCardHeight] = platform::Value(4.75);
-        const editor::SheetDevice device{dpiX, dpiY, 11 * dpiX, int(8.5 * dpiY)};
+        const printing::SheetDevice device{dpiX, dpiY, 11 * dpiX, int(8.5 * dpiY)};
         // horizontal offset 1/8 inch, vertical offset 1/4 inch
-        QCOMPARE(editor::cardTarget(settings, 2, device, scale, 0.125, 0.25, shift), expected);
+        QCOMPARE(printing::cardTarget(settings, 2, device, scale, 0.125, 0.25, shift), expected);
     }
 
     // The form the dialog offers first is the sheet of the card being printed: the
@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(e->window(), &shell);
         e->openedFromSheet(VELLORAS::SheetEntry(entry));
         QPrinter device;
-        editor::PCPRINTDLG dialog(*e, device);
+        printing::PCPRINTDLG dialog(*e, device);
         QCOMPARE(dialog.RADIOBUTTON1->isChecked(), offered == 1);
         QCOMPARE(dialog.RADIOBUTTON2->isChecked(), offered == 2);
         QVERIFY(!dialog.RADIOBUTTON3->isChecked());
@@ -540,7 +540,7 @@ private slots:
             held = e->OPRNTR() != nullptr;
             refused = !e->QUERYCLOSE();
             blocked = !e->widget()->isEnabled();
-            const QList<editor::PRINTABORT *> cancel = e->findChildren<editor::PRINTABORT *>();
+            const QList<printing::PRINTABORT *> cancel = e->findChildren<printing::PRINTABORT *>();
             modal = cancel.size() == 1 && cancel[0]->isVisible() && cancel[0]->windowModality() == Qt::WindowModal;
             if (!cancel.isEmpty())
                 cancel[0]->PUSHBUTTON1->click();
@@ -558,7 +558,7 @@ private slots:
         QVERIFY(e->widget()->isEnabled());
         QVERIFY(e->QUERYCLOSE());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
-        QVERIFY(e->findChildren<editor::PRINTABORT *>().isEmpty());
+        QVERIFY(e->findChildren<printing::PRINTABORT *>().isEmpty());
     }
 
     // The card's pictures reach the PDF once for the whole job, however many positions

@@ -12,9 +12,9 @@
 #include "support_shipped.h"
 #include "support_twain.h"
 
-#include "cardprint/PrinterSettings.h"
-#include "editor/PrintDialogs.h"
-#include "editor/PrintJob.h"
+#include "printing/PrinterSettings.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 #include "images/Kivtwain.h"
 #include "images/ScanSave.h"
 #include "images/twain/GlobalMemory.h"
@@ -641,8 +641,8 @@ private slots:
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
 
         const QString pdf = folder.dir.filePath(QStringLiteral("card.pdf"));
-        card::printPreferences() = card::PrintPreferences();
-        platform::ScopedHook<editor::PrintingDeviceSetup> device(editor::printingDeviceHook(), [&pdf](QPrinter &p) {
+        printing::printPreferences() = printing::PrintPreferences();
+        platform::ScopedHook<printing::PrintingDeviceSetup> device(printing::printingDeviceHook(), [&pdf](QPrinter &p) {
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(pdf);
             p.setResolution(300);
@@ -650,7 +650,7 @@ private slots:
             p.setPageMargins(QMarginsF(0, 0, 0, 0));
         });
         platform::ScopedHook<platform::gui::DialogDriver> print(platform::gui::dialogDriverHook(), [](QDialog &d) {
-            if (auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d)) {
+            if (auto *dlg = qobject_cast<printing::PCPRINTDLG *>(&d)) {
                 dlg->SINGLELINEEDIT1->setText(QStringLiteral("1"));
                 dlg->RADIOBUTTON1->setChecked(true);
                 dlg->PUSHBUTTON1->click();

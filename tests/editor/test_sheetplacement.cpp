@@ -13,9 +13,9 @@
 #include "support_seams.h"
 #include "support_shipped.h"
 
-#include "editor/CardMetafile.h"
-#include "editor/PrintDialogs.h"
-#include "editor/PrintJob.h"
+#include "printing/CardMetafile.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 #include "platform/db/WorkArea.h"
 
 #include <QLineEdit>
@@ -119,7 +119,7 @@ QRect cardInk(const QImage &page, const QRect &expected, const QList<QRect> &oth
 
 // The ink of the card itself within its printed box (the box's own coordinates): a
 // sample whose edges are paper-white inks less than its box. Turned, on the reverse side.
-QRect inkWithinCard(const editor::CardPicture &picture, const QSize &box, bool turned)
+QRect inkWithinCard(const printing::CardPicture &picture, const QSize &box, bool turned)
 {
     QImage card(box, QImage::Format_RGB32);
     card.fill(Qt::white);
@@ -127,7 +127,7 @@ QRect inkWithinCard(const editor::CardPicture &picture, const QSize &box, bool t
     card.setDotsPerMeterY(int(std::lround(kDpi / 0.0254)));
     {
         QPainter painter(&card);
-        editor::playCard(painter, picture, QRectF(card.rect()));
+        printing::playCard(painter, picture, QRectF(card.rect()));
     }
     const QRect ink = inkExtent(card);
     if (!turned)
@@ -145,17 +145,17 @@ bool near(const QRect &a, const QRect &b)
 
 // Prints the editor's card through the print command on the device the setup prepares:
 // the print dialog answered with the count of one sheet and the form.
-bool printSheet(VELLORAS &editor, int form, editor::PrintingDeviceSetup setup)
+bool printSheet(VELLORAS &editor, int form, printing::PrintingDeviceSetup setup)
 {
-    editor::printPreferences() = editor::PrintPreferences();
+    printing::printPreferences() = printing::PrintPreferences();
     bool asked = false;
-    platform::ScopedHook<editor::PrintingDeviceSetup> device(editor::printingDeviceHook(), std::move(setup));
+    platform::ScopedHook<printing::PrintingDeviceSetup> device(printing::printingDeviceHook(), std::move(setup));
     platform::ScopedHook<platform::gui::DialogDriver> driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
-        auto *dlg = qobject_cast<editor::PCPRINTDLG *>(&d);
+        auto *dlg = qobject_cast<printing::PCPRINTDLG *>(&d);
         if (!dlg)
             return;
         asked = true;
-        dlg->SINGLELINEEDIT1->setText(QString::number(editor::cardsPerSheet(editor.CFORMAT())));
+        dlg->SINGLELINEEDIT1->setText(QString::number(printing::cardsPerSheet(editor.CFORMAT())));
         QRadioButton *radio = form == 1 ? dlg->RADIOBUTTON1 : form == 2 ? dlg->RADIOBUTTON2 : dlg->RADIOBUTTON3;
         if (radio->isEnabled())
             radio->setChecked(true);
@@ -233,7 +233,7 @@ private slots:
         const QList<QRectF> cards = expectedCards(sheet, paper, right + adjust[1] / 32.0, adjust[2] / 32.0,
                                                   1 + adjust[0] / 100.0, turned);
         QList<QRect> cells, inks;
-        const editor::CardPicture picture = e->METAGET(kDpi);
+        const printing::CardPicture picture = e->METAGET(kDpi);
         for (const QRectF &c : cards) {
             // These sheets lie on the paper: none of their cards may be cut by its edge.
             QVERIFY2(QRectF(QPointF(0, 0), paper).contains(c), "the case puts a card off the paper");

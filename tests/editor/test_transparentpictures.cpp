@@ -10,7 +10,7 @@
 #include "support_opened.h"
 #include "support_pdf.h"
 
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "editor/CardPainter.h"
 #include "objects/TControl.h"
 
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(e->cardSize(), QSize(240, 408));
 
         // The card picture for printing, and the canvas in preview, which shows it.
-        const editor::CardPicture picture = e->METAGET(300);
+        const printing::CardPicture picture = e->METAGET(300);
         keepShot(playedCard(picture, e->cardSize(), 96), QStringLiteral("clear-") + QTest::currentDataTag());
         failed << misses(playedCard(picture, e->cardSize(), 96), {}, probes, QStringLiteral("card picture"));
         e->FORMVIEW();
@@ -248,7 +248,7 @@ private slots:
             printer.setResolution(300);
             printer.setFullPage(true);
             QPainter painter(&printer);
-            editor::playCard(painter, picture, QRectF(QPointF(300, 300), QSizeF(e->cardSize()) * 300.0 / 96.0));
+            printing::playCard(painter, picture, QRectF(QPointF(300, 300), QSizeF(e->cardSize()) * 300.0 / 96.0));
         }
         const QImage page = pdfPage(pdf, 1, 96);
         QVERIFY(!page.isNull());

@@ -7,7 +7,7 @@
 #include "data/Layouts.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
-#include "editor/PrintAdjust.h"
+#include "printing/PrintAdjust.h"
 #include "editor/Velloras.h"
 #include "platform/gui/ModalDialog.h"
 #include "support_editor.h"
@@ -311,7 +311,7 @@ private slots:
             std::optional<platform::ScopedHook<platform::db::DbFile::WriteHook>> refusing;
             if (trouble == QLatin1String("disk refusing writes"))
                 refusing.emplace(platform::db::DbFile::writeHook(), refuseForWantOfRoom);
-            kept = editor::_UPDATEADJ(nullptr, settings, QStringLiteral("PC01"));
+            kept = printing::_UPDATEADJ(nullptr, settings, QStringLiteral("PC01"));
         }
         readOnly.reset();
         QVERIFY(handler.untouched());

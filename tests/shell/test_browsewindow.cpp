@@ -4,7 +4,7 @@
 // with a message and no window; the form shows the records and moves through them; the
 // window's own menu runs the shell's commands; printing writes the form; closing the
 // window leaves the child list and closes its table.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Commands.h"
@@ -283,7 +283,7 @@ private slots:
         STDDATAWINDOW *w = shell->DOOPENFILE(table);
         QVERIFY(w);
         const QString pdf = files.filePath(QStringLiteral("out.pdf"));
-        QPrinter &printer = card::sharedPrinter();
+        QPrinter &printer = printing::sharedPrinter();
         const QString oldOutput = printer.outputFileName();
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);

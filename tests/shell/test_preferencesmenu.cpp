@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
-using card::PrintPreferences;
+using printing::PrintPreferences;
 using namespace testsupport;
 
 Q_DECLARE_METATYPE(PrintPreferences)
@@ -65,8 +65,8 @@ private slots:
         QFETCH(PrintPreferences, inForce);
         DataFolder folder;
         makeTable(folder.path(QStringLiteral("sysset.dbf")), kOpposite);
-        const PrintPreferences old = card::printPreferences();
-        card::printPreferences() = kOpposite;
+        const PrintPreferences old = printing::printPreferences();
+        printing::printPreferences() = kOpposite;
 
         BoxScript boxes; // the reset is told in a box
         shell::STANDARDSHELLWINDOW shell;
@@ -88,8 +88,8 @@ private slots:
         QCOMPARE(item->text(), QStringLiteral("Pre&ferences"));
         item->trigger();
 
-        const PrintPreferences after = card::printPreferences();
-        card::printPreferences() = old;
+        const PrintPreferences after = printing::printPreferences();
+        printing::printPreferences() = old;
         QCOMPARE(opened, 1);
         QCOMPARE(owner, &shell);
         QVERIFY(shownAsInForce);

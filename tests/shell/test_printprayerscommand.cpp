@@ -7,7 +7,7 @@
 #include "data/Layouts.h"
 #include "data/VlPrayers.h"
 #include "platform/db/WorkArea.h"
-#include "prayers/PrintPrayers.h"
+#include "printing/PrintPrayers.h"
 #include "shell/ShellWindow.h"
 
 #include <QPushButton>
@@ -43,7 +43,7 @@ private slots:
         bool modal = false;
         QWidget *owner = nullptr;
         const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
-            auto *dialog = qobject_cast<prayers::PRINTPRAYERSDLG *>(&d);
+            auto *dialog = qobject_cast<printing::PRINTPRAYERSDLG *>(&d);
             if (!dialog)
                 return;
             ++shown;
@@ -59,7 +59,7 @@ private slots:
         QVERIFY(modal);
         QCOMPARE(owner, shell.get());
         QCOMPARE(names, (QStringList{QStringLiteral("Beatitudes"), QStringLiteral("Psalm 23")}));
-        QVERIFY(shell->findChildren<prayers::PRINTPRAYERSDLG *>().isEmpty());
+        QVERIFY(shell->findChildren<printing::PRINTPRAYERSDLG *>().isEmpty());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
     }
 };

@@ -1,7 +1,7 @@
 // The shell window: construction and caption, the command rule (active child, shell,
 // class by name), exit and its refusal by a child, the child list, the menu rebuild with
 // recent items, the formatting toolbar and the font state it shares with the windows.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "objects/DeControl.h"
 #include "objects/MultiRich.h"
 #include "platform/runtime/Error.h"
@@ -15,7 +15,7 @@
 #include "support_printsetup.h"
 #include "support_seams.h"
 #include "support_shell.h"
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -742,13 +742,13 @@ private slots:
     {
         auto shell = fixture_.window(QSize());
         testsupport::KeepProgramPrinter keep;
-        QPrinter &shared = card::sharedPrinter();
+        QPrinter &shared = printing::sharedPrinter();
         const QString pdf = QDir(fixture_.folder()).filePath(QStringLiteral("cards.pdf"));
-        card::applyPrinterChoice({QString(), pdf}, shared);
+        printing::applyPrinterChoice({QString(), pdf}, shared);
         {
             QWidget *owner = nullptr;
             QPrinter *device = nullptr;
-            const platform::ScopedHook hook(tools::printerSetupHook(), [&](QWidget *w, QPrinter &p) {
+            const platform::ScopedHook hook(printing::printerSetupHook(), [&](QWidget *w, QPrinter &p) {
                 owner = w;
                 device = &p;
             });
@@ -764,7 +764,7 @@ private slots:
         QCOMPARE(setup.opened, 1);
         QCOMPARE(setup.shown.printer, testsupport::printToFileLabel());
         QCOMPARE(setup.shown.file, pdf);
-        QCOMPARE(card::printerChoiceOf(shared), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(shared), (printing::PrinterChoice{QString(), pdf}));
     }
 };
 

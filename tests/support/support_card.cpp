@@ -3,7 +3,7 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "data/PlainRtf.h"
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 #include "render/CardRenderer.h"
 #include "platform/imaging/Image.h"
 
@@ -108,7 +108,7 @@ editor::VELLORAS *openLayout(TestHost &host, const QString &format, const QStrin
     return openEditor(host, format + QStringLiteral("1"), area);
 }
 
-QImage playedCard(const editor::CardPicture &card, const QSize &cardSize, int dpi)
+QImage playedCard(const printing::CardPicture &card, const QSize &cardSize, int dpi)
 {
     const QSize size(int(std::lround(cardSize.width() * dpi / 96.0)), int(std::lround(cardSize.height() * dpi / 96.0)));
     QImage img(size, QImage::Format_RGB32);
@@ -117,7 +117,7 @@ QImage playedCard(const editor::CardPicture &card, const QSize &cardSize, int dp
     img.setDotsPerMeterY(dotsPerMeter);
     img.fill(Qt::white);
     QPainter painter(&img);
-    editor::playCard(painter, card, QRectF(QPointF(0, 0), QSizeF(size)));
+    printing::playCard(painter, card, QRectF(QPointF(0, 0), QSizeF(size)));
     return img;
 }
 
@@ -136,7 +136,7 @@ card::Card cardFromTables(const QString &format, const QString &name)
 QImage drawnCard(const card::Card &card, int dpi)
 {
     render::CardRenderer renderer(card, render::pictureCache());
-    return playedCard(editor::cardPicture(renderer, dpi), card.size, dpi);
+    return playedCard(printing::cardPicture(renderer, dpi), card.size, dpi);
 }
 
 QImage shownCard(editor::VELLORAS &editor)

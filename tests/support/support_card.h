@@ -49,7 +49,7 @@ editor::VELLORAS *openLayout(TestHost &host, const QString &format, const QStrin
 
 // The card picture played over a white image of the card at dpi dots per inch (the
 // image's resolution set to it).
-QImage playedCard(const editor::CardPicture &card, const QSize &cardSize, int dpi);
+QImage playedCard(const printing::CardPicture &card, const QSize &cardSize, int dpi);
 // The card of a layout record of the data folder's tables, read without an editor
 // (format and layout table as the editor opens them).
 card::Card cardFromTables(const QString &format, const QString &name);

@@ -2,7 +2,7 @@
 // Working the system's print dialog that the printer set-up opens ("Print Setup"), as a
 // user would: what it shows when it opens, choosing a printer or a file, OK or Cancel,
 // and the question Qt asks itself when the file chosen exists.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -18,8 +18,8 @@ namespace testsupport {
 // The program's printer as it was before the test, back when the test ends.
 struct KeepProgramPrinter
 {
-    card::PrinterChoice choice = card::printerChoiceOf(card::sharedPrinter());
-    ~KeepProgramPrinter() { card::applyPrinterChoice(choice, card::sharedPrinter()); }
+    printing::PrinterChoice choice = printing::printerChoiceOf(printing::sharedPrinter());
+    ~KeepProgramPrinter() { printing::applyPrinterChoice(choice, printing::sharedPrinter()); }
 };
 
 // What the dialog showed as it opened: the printer selected ("Print to File (PDF)" for a

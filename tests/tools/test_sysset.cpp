@@ -18,7 +18,7 @@
 
 #include <optional>
 
-using card::PrintPreferences;
+using printing::PrintPreferences;
 using namespace tools;
 
 Q_DECLARE_METATYPE(PrintPreferences)
@@ -65,8 +65,8 @@ Stored readTable(const QString &path)
 class PrefsInForce
 {
 public:
-    explicit PrefsInForce(const PrintPreferences &p) : old_(card::printPreferences()) { card::printPreferences() = p; }
-    ~PrefsInForce() { card::printPreferences() = old_; }
+    explicit PrefsInForce(const PrintPreferences &p) : old_(printing::printPreferences()) { printing::printPreferences() = p; }
+    ~PrefsInForce() { printing::printPreferences() = old_; }
 
 private:
     PrintPreferences old_;
@@ -153,7 +153,7 @@ void TestSysSet::update()
 
     QCOMPARE(dialog.result(), 1);
     QVERIFY(!dialog.isVisible());
-    QVERIFY(card::printPreferences() == chosen);
+    QVERIFY(printing::printPreferences() == chosen);
     const Stored stored = readTable(folder.path(QStringLiteral("sysset.dbf")));
     QCOMPARE(stored.records, 1u);
     QVERIFY(stored.first == chosen);
@@ -230,7 +230,7 @@ void TestSysSet::updateNotSaved()
     // The choices stay in the dialog for another try.
     QVERIFY(dialog.RADIOBUTTON2->isChecked() && dialog.CHECKBOX1->isChecked());
     QVERIFY2(dialog.isVisible(), "the dialog must not close as if the preferences were saved");
-    QVERIFY(card::printPreferences() == kDefaults);
+    QVERIFY(printing::printPreferences() == kDefaults);
     if (QFile::exists(path)) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -239,7 +239,7 @@ void TestSysSet::updateNotSaved()
 
     dialog.PUSHBUTTON2->click();
     QVERIFY(dialog.result() != 1);
-    QVERIFY(card::printPreferences() == kDefaults);
+    QVERIFY(printing::printPreferences() == kDefaults);
 }
 
 // A full disk still takes the preferences: their record is rewritten where it lies.
@@ -284,7 +284,7 @@ void TestSysSet::resetThenCancel()
 
     dialog.PUSHBUTTON2->click();
     QVERIFY(dialog.result() != 1);
-    QVERIFY(card::printPreferences() == kOpposite);
+    QVERIFY(printing::printPreferences() == kOpposite);
     QVERIFY(readTable(folder.path(QStringLiteral("sysset.dbf"))).first == kOpposite);
 }
 

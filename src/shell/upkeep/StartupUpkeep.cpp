@@ -769,7 +769,7 @@ QStringList removeTakenShippedFiles(const QString &folder)
 
 Preferences &currentPreferences()
 {
-    return card::printPreferences();
+    return printing::printPreferences();
 }
 
 } // namespace shell::upkeep

@@ -18,7 +18,7 @@
 // start: it is left as it is, the rest goes on, and the user is told what to do. A folder
 // the user may only read is read and never written (no question, no merge, no index),
 // and the user is told once that changes cannot be saved there.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
 
@@ -31,7 +31,7 @@
 namespace shell::upkeep {
 
 // The three printing preferences, as the preferences table holds them.
-using Preferences = card::PrintPreferences;
+using Preferences = printing::PrintPreferences;
 
 // The tables the upkeep brings into place.
 enum class Table { Layouts, Formats, Prayers };

@@ -1,6 +1,6 @@
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QDateTime>
@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace tools {
+namespace printing {
 
 platform::Hook<PrinterSetup> &printerSetupHook()
 {
@@ -51,29 +51,29 @@ bool openPrinterSetup(QWidget *owner, QPrinter &device)
     agreedFile().reset();
     if (const PrinterSetup &open = printerSetupHook().get()) {
         open(owner, device);
-        card::keepAsSharedPrinter(device);
+        printing::keepAsSharedPrinter(device);
         return true;
     }
-    const card::PrinterChoice before = card::printerChoiceOf(device);
+    const printing::PrinterChoice before = printing::printerChoiceOf(device);
     const QPageLayout layout = device.pageLayout();
     QPrintDialog dialog(&device, owner);
     // Qt's dialog puts the device on the printer it selects first as soon as it is made,
     // so a device writing a PDF file would show (and, were the dialog cancelled, print
     // on) the system's printer, with the file name still set but greyed.
-    card::applyPrinterChoice(before, device);
+    printing::applyPrinterChoice(before, device);
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
     // Confirming the set-up prints nothing yet.
     if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
         if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QStringLiteral("OK"));
     if (dialog.exec() != QDialog::Accepted) {
-        card::applyPrinterChoice(before, device);
+        printing::applyPrinterChoice(before, device);
         device.setPageLayout(layout);
         return false;
     }
-    const card::PrinterChoice chosen = card::printerChoiceOf(device);
-    card::applyPrinterChoice(chosen, device);
-    card::keepAsSharedPrinter(device);
+    const printing::PrinterChoice chosen = printing::printerChoiceOf(device);
+    printing::applyPrinterChoice(chosen, device);
+    printing::keepAsSharedPrinter(device);
     if (chosen.toFile() && QFileInfo::exists(chosen.fileName))
         agreedFile() = AgreedFile::of(QFileInfo(chosen.fileName));
     return true;
@@ -81,7 +81,7 @@ bool openPrinterSetup(QWidget *owner, QPrinter &device)
 
 bool mayReplaceOutputFile(QWidget *owner, const QPrinter &device)
 {
-    const card::PrinterChoice choice = card::printerChoiceOf(device);
+    const printing::PrinterChoice choice = printing::printerChoiceOf(device);
     if (!choice.toFile() || choice.fileName.isEmpty())
         return true;
     const QFileInfo file(choice.fileName);
@@ -100,4 +100,4 @@ bool mayReplaceOutputFile(QWidget *owner, const QPrinter &device)
     return box.SHOW() == platform::BOXREPLYYES;
 }
 
-} // namespace tools
+} // namespace printing

@@ -2,9 +2,9 @@
 // it shows where the device prints, a confirmed choice goes to the device and to the
 // program, Cancel leaves the device as it was; and the question before a print replaces
 // an existing file.
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "platform/runtime/MessageBox.h"
 #include "support_cups.h"
 #include "support_printsetup.h"
@@ -68,10 +68,10 @@ private slots:
         KeepProgramPrinter keep;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
-        const card::PrinterChoice choice = toFile ? card::PrinterChoice{QString(), pdf} : card::PrinterChoice{queue, QString()};
-        card::applyPrinterChoice({}, card::sharedPrinter());
+        const printing::PrinterChoice choice = toFile ? printing::PrinterChoice{QString(), pdf} : printing::PrinterChoice{queue, QString()};
+        printing::applyPrinterChoice({}, printing::sharedPrinter());
         QPrinter device(QPrinter::HighResolution);
-        card::applyPrinterChoice(choice, device);
+        printing::applyPrinterChoice(choice, device);
         device.setPageSize(QPageSize(QPageSize::Letter));
         device.setPageOrientation(QPageLayout::Landscape);
 
@@ -85,18 +85,18 @@ private slots:
             }
             pressCancel(d);
         });
-        QVERIFY(!tools::openPrinterSetup(nullptr, device));
+        QVERIFY(!printing::openPrinterSetup(nullptr, device));
         QCOMPARE(script.opened, 1);
         QCOMPARE(script.shown.printer, toFile ? printToFileLabel() : queue);
         QCOMPARE(script.shown.fileEnabled, toFile);
         if (toFile)
             QCOMPARE(script.shown.file, pdf);
-        QCOMPARE(card::printerChoiceOf(device), choice);
+        QCOMPARE(printing::printerChoiceOf(device), choice);
         QCOMPARE(device.outputFormat(), toFile ? QPrinter::PdfFormat : QPrinter::NativeFormat);
         QCOMPARE(device.pageLayout().orientation(), QPageLayout::Landscape);
         QCOMPARE(device.pageLayout().pageSize().id(), QPageSize::Letter);
         // Nothing was chosen, so the program's printer is as it was.
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), card::PrinterChoice());
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), printing::PrinterChoice());
     }
 
     // A printer or file confirmed with OK is where the device prints and becomes the
@@ -117,10 +117,10 @@ private slots:
         KeepProgramPrinter keep;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
-        const card::PrinterChoice start = toFile ? card::PrinterChoice{queue, QString()} : card::PrinterChoice{QString(), pdf};
-        const card::PrinterChoice chosen = toFile ? card::PrinterChoice{QString(), pdf} : card::PrinterChoice{queue, QString()};
+        const printing::PrinterChoice start = toFile ? printing::PrinterChoice{queue, QString()} : printing::PrinterChoice{QString(), pdf};
+        const printing::PrinterChoice chosen = toFile ? printing::PrinterChoice{QString(), pdf} : printing::PrinterChoice{queue, QString()};
         QPrinter device(QPrinter::HighResolution);
-        card::applyPrinterChoice(start, device);
+        printing::applyPrinterChoice(start, device);
         {
             PrintSetupScript script([&](QPrintDialog &d) {
                 if (toFile)
@@ -129,22 +129,22 @@ private slots:
                     selectPrinter(d, queue);
                 pressOk(d);
             });
-            QVERIFY(tools::openPrinterSetup(nullptr, device));
+            QVERIFY(printing::openPrinterSetup(nullptr, device));
             QCOMPARE(script.opened, 1);
         }
-        QCOMPARE(card::printerChoiceOf(device), chosen);
+        QCOMPARE(printing::printerChoiceOf(device), chosen);
         QCOMPARE(device.outputFormat(), toFile ? QPrinter::PdfFormat : QPrinter::NativeFormat);
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), chosen);
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), chosen);
         QVERIFY(!QFile::exists(pdf)); // choosing a file writes nothing yet
 
         // The next job's device, and its set-up, are where the program prints now.
         QPrinter next(QPrinter::HighResolution);
-        card::useSharedPrinter(next);
+        printing::useSharedPrinter(next);
         PrintSetupScript again([](QPrintDialog &d) { pressCancel(d); });
-        tools::openPrinterSetup(nullptr, next);
+        printing::openPrinterSetup(nullptr, next);
         QCOMPARE(again.shown.printer, toFile ? printToFileLabel() : queue);
         QCOMPARE(again.shown.fileEnabled, toFile);
-        QCOMPARE(card::printerChoiceOf(next), chosen);
+        QCOMPARE(printing::printerChoiceOf(next), chosen);
     }
 
     // The hook works the set-up instead of the user; what it leaves is the program's.
@@ -156,15 +156,15 @@ private slots:
         QPrinter device(QPrinter::HighResolution);
         QWidget owner;
         int calls = 0;
-        const platform::ScopedHook hook(tools::printerSetupHook(), [&](QWidget *w, QPrinter &p) {
+        const platform::ScopedHook hook(printing::printerSetupHook(), [&](QWidget *w, QPrinter &p) {
             ++calls;
             QCOMPARE(w, &owner);
             QCOMPARE(&p, &device);
-            card::applyPrinterChoice({QString(), pdf}, p);
+            printing::applyPrinterChoice({QString(), pdf}, p);
         });
-        QVERIFY(tools::openPrinterSetup(&owner, device));
+        QVERIFY(printing::openPrinterSetup(&owner, device));
         QCOMPARE(calls, 1);
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{QString(), pdf}));
     }
 
     // Before a print writes over a file that exists, the user is asked; No is the
@@ -196,8 +196,8 @@ private slots:
         if (where == QLatin1String("existing file"))
             writeBytes(pdf, "%PDF-1.4 kept");
         QPrinter device(QPrinter::HighResolution);
-        card::applyPrinterChoice(where == QLatin1String("queue") ? card::PrinterChoice{queue, QString()}
-                                                                 : card::PrinterChoice{QString(), pdf},
+        printing::applyPrinterChoice(where == QLatin1String("queue") ? printing::PrinterChoice{queue, QString()}
+                                                                 : printing::PrinterChoice{QString(), pdf},
                                  device);
         QDialog owner;
         owner.setWindowTitle(QStringLiteral("Print prayer cards"));
@@ -205,7 +205,7 @@ private slots:
         boxes.custom = [&](const platform::MessageBoxRequest &r) {
             return answer ? answer : platform::defaultBoxReply(r.type);
         };
-        QCOMPARE(tools::mayReplaceOutputFile(&owner, device), goOn);
+        QCOMPARE(printing::mayReplaceOutputFile(&owner, device), goOn);
         QCOMPARE(int(boxes.boxes.size()), asked ? 1 : 0);
         if (asked) {
             const platform::MessageBoxRequest &box = boxes.boxes[0];
@@ -227,7 +227,7 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("there.pdf"));
         writeBytes(pdf, "%PDF-1.4 first");
         QPrinter device(QPrinter::HighResolution);
-        card::applyPrinterChoice({}, device);
+        printing::applyPrinterChoice({}, device);
         QString question;
         {
             PrintSetupScript script([&](QPrintDialog &d) {
@@ -235,17 +235,17 @@ private slots:
                 answerNextQtBox(QMessageBox::Yes, &question);
                 pressOk(d);
             });
-            QVERIFY(tools::openPrinterSetup(nullptr, device));
+            QVERIFY(printing::openPrinterSetup(nullptr, device));
         }
         QVERIFY2(question.contains(pdf), qPrintable(question));
         BoxScript boxes;
-        QVERIFY(tools::mayReplaceOutputFile(nullptr, device));
+        QVERIFY(printing::mayReplaceOutputFile(nullptr, device));
         QCOMPARE(int(boxes.boxes.size()), 0);
         QCOMPARE(fileBytes(pdf), QByteArray("%PDF-1.4 first"));
 
         // Printed since: the next print asks.
         writeBytes(pdf, "%PDF-1.4 second print, longer");
-        QVERIFY(!tools::mayReplaceOutputFile(nullptr, device));
+        QVERIFY(!printing::mayReplaceOutputFile(nullptr, device));
         QCOMPARE(int(boxes.boxes.size()), 1);
 
         // Declined in the system's dialog: it stays open; cancelled, the device is as it was.
@@ -257,9 +257,9 @@ private slots:
                 QVERIFY(d.isVisible());
                 pressCancel(d);
             });
-            QVERIFY(!tools::openPrinterSetup(nullptr, device));
+            QVERIFY(!printing::openPrinterSetup(nullptr, device));
         }
-        QVERIFY(!tools::mayReplaceOutputFile(nullptr, device));
+        QVERIFY(!printing::mayReplaceOutputFile(nullptr, device));
         QCOMPARE(int(boxes.boxes.size()), 2);
     }
 };

@@ -1,4 +1,4 @@
-#include "editor/LayoutRecord.h"
+#include "data/RecordLock.h"
 
 #include "platform/db/DbServer.h"
 #include "platform/runtime/Error.h"
@@ -6,7 +6,7 @@
 
 using platform::db::DBSERVER;
 
-namespace editor {
+namespace data {
 
 bool lockWithRetry(DBSERVER &server, uint32_t recno, const QString &text, QWidget *owner)
 {
@@ -25,4 +25,4 @@ bool lockWithRetry(DBSERVER &server, uint32_t recno, const QString &text, QWidge
     }
 }
 
-} // namespace editor
+} // namespace data

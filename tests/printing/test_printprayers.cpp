@@ -4,18 +4,18 @@
 #include "support_cups.h"
 #include "support_dialogs.h"
 #include "support_pdf.h"
-#include "support_prayers.h"
+#include "../prayers/support_prayers.h"
 #include "support_printsetup.h"
 #include "support_seams.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "data/Layouts.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"
 #include "objects/RichEdit20.h"
-#include "prayers/PrayerPages.h"
-#include "prayers/PrintPrayers.h"
-#include "tools/StationeryDialogs.h"
+#include "printing/PrayerPages.h"
+#include "printing/PrintPrayers.h"
+#include "printing/StationeryDialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -30,7 +30,7 @@
 #include <map>
 
 using namespace testsupport;
-using prayers::PRINTPRAYERSDLG;
+using printing::PRINTPRAYERSDLG;
 
 namespace {
 
@@ -103,21 +103,21 @@ class PrinterAs
 {
 public:
     explicit PrinterAs(const QString &pdf, const QString &printerName = QString())
-        : before_(card::printerChoiceOf(card::sharedPrinter()))
+        : before_(printing::printerChoiceOf(printing::sharedPrinter()))
     {
-        card::applyPrinterChoice(printerName.isEmpty()
-                                     ? card::PrinterChoice{QString(), pdf == kNoPrinter ? QString() : pdf}
-                                     : card::PrinterChoice{printerName, QString()},
-                                 card::sharedPrinter());
+        printing::applyPrinterChoice(printerName.isEmpty()
+                                     ? printing::PrinterChoice{QString(), pdf == kNoPrinter ? QString() : pdf}
+                                     : printing::PrinterChoice{printerName, QString()},
+                                 printing::sharedPrinter());
     }
-    ~PrinterAs() { card::applyPrinterChoice(before_, card::sharedPrinter()); }
+    ~PrinterAs() { printing::applyPrinterChoice(before_, printing::sharedPrinter()); }
 
 private:
-    card::PrinterChoice before_;
+    printing::PrinterChoice before_;
 };
 
 // Ctrl-clicks the list's items in that order, as a user picks several.
-void ctrlClick(prayers::THISLISTVIEW &list, const QList<int> &rows)
+void ctrlClick(printing::THISLISTVIEW &list, const QList<int> &rows)
 {
     for (int row : rows) {
         const QRect r = list.visualItemRect(list.item(row));
@@ -232,7 +232,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, cell);
         QFETCH(QRect, expected);
-        QCOMPARE(prayers::prayerCell(cell, dpiX, dpiY, height), expected);
+        QCOMPARE(printing::prayerCell(cell, dpiX, dpiY, height), expected);
     }
 
     void sortByName_data()
@@ -253,8 +253,8 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(int, order);
-        QCOMPARE(prayers::THISLISTVIEW::SORTBYNAME(first, second), order);
-        QCOMPARE(prayers::THISLISTVIEW::SORTBYNAME(second, first), -order);
+        QCOMPARE(printing::THISLISTVIEW::SORTBYNAME(first, second), order);
+        QCOMPARE(printing::THISLISTVIEW::SORTBYNAME(second, first), -order);
     }
 
     // The dialog as it opens: every title trimmed and sorted, "selected below" pressed,
@@ -462,7 +462,7 @@ private slots:
         {
             data::VLPRAYERS other;
             QVERIFY(other.isOpen());
-            QVERIFY(prayers::findPrayer(other, title(1).toLower()));
+            QVERIFY(printing::findPrayer(other, title(1).toLower()));
             QVERIFY(other.RLOCK());
             QVERIFY(other.DELETE());
             other.CLOSE();
@@ -486,7 +486,7 @@ private slots:
         OpenDialog open(first);
         PRINTPRAYERSDLG &d = open.dialog;
         int setups = 0;
-        const platform::ScopedHook setup(tools::printerSetupHook(), [&](QWidget *owner, QPrinter &p) {
+        const platform::ScopedHook setup(printing::printerSetupHook(), [&](QWidget *owner, QPrinter &p) {
             ++setups;
             QCOMPARE(owner, &d);
             QCOMPARE(&p, d.ODEVICE.get());
@@ -494,7 +494,7 @@ private slots:
         });
         d.PUSHBUTTON2->click();
         QCOMPARE(setups, 1);
-        QCOMPARE(card::sharedPrinter().outputFileName(), chosen);
+        QCOMPARE(printing::sharedPrinter().outputFileName(), chosen);
         QCOMPARE(QApplication::focusWidget(), d.LISTVIEW1);
         d.THERADIOBUTTON1->setChecked(true);
         BoxScript boxes;
@@ -559,8 +559,8 @@ private slots:
         QCOMPARE(setup.shown.printer, printToFileLabel());
         QCOMPARE(setup.shown.file, pdf);
         QVERIFY(setup.shown.fileEnabled);
-        QCOMPARE(card::printerChoiceOf(*d.ODEVICE), (card::PrinterChoice{QString(), pdf}));
-        QCOMPARE(card::printerChoiceOf(card::sharedPrinter()), (card::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(*d.ODEVICE), (printing::PrinterChoice{QString(), pdf}));
+        QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{QString(), pdf}));
     }
 
     // Prayers printed through the system's print path to a real CUPS queue.

@@ -8,7 +8,7 @@
 // after it closed with 1.
 #include "card/PrintSettings.h"
 #include "platform/runtime/Hook.h"
-#include "tools/PrinterSetup.h"
+#include "printing/PrinterSetup.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,7 +26,7 @@ class QPrinter;
 class QPushButton;
 class QRadioButton;
 
-namespace tools {
+namespace printing {
 
 // What a window printing stationery answers to its print dialog.
 class StationeryOpener
@@ -180,4 +180,4 @@ public:
     }
 };
 
-} // namespace tools
+} // namespace printing

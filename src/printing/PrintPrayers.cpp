@@ -1,6 +1,6 @@
-#include "prayers/PrintPrayers.h"
+#include "printing/PrintPrayers.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
 #include "objects/RichEdit20.h"
@@ -9,8 +9,8 @@
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
-#include "prayers/PrayerPages.h"
-#include "tools/PrinterSetup.h"
+#include "printing/PrayerPages.h"
+#include "printing/PrinterSetup.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -30,7 +30,7 @@ using platform::Value;
 using platform::dialogButton;
 using platform::dialogUnits;
 
-namespace prayers {
+namespace printing {
 
 namespace {
 
@@ -150,7 +150,7 @@ PRINTPRAYERSDLG::PRINTPRAYERSDLG(QWidget *owner) : QDialog(owner)
     BUILDLISTVIEWITEMS();
     // The program's printer, on the letter paper the cells are laid out on.
     ODEVICE = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    card::useSharedPrinter(*ODEVICE);
+    printing::useSharedPrinter(*ODEVICE);
     ODEVICE->setPageSize(QPageSize(QPageSize::Letter));
     ODEVICE->setPageOrientation(QPageLayout::Portrait);
     THERADIOBUTTON2->setChecked(true);
@@ -278,7 +278,7 @@ void PRINTPRAYERSDLG::PRINT()
         LISTVIEW1->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!tools::mayReplaceOutputFile(this, *ODEVICE)) {
+    if (!printing::mayReplaceOutputFile(this, *ODEVICE)) {
         LISTVIEW1->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -303,7 +303,7 @@ void PRINTPRAYERSDLG::PRINT()
 
 void PRINTPRAYERSDLG::SETUP()
 {
-    tools::openPrinterSetup(this, *ODEVICE);
+    printing::openPrinterSetup(this, *ODEVICE);
     LISTVIEW1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -313,4 +313,4 @@ void PRINTPRAYERSDLG::showEvent(QShowEvent *event)
     LISTVIEW1->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace prayers
+} // namespace printing

@@ -1,11 +1,11 @@
-#include "prayers/PrayerPages.h"
+#include "printing/PrayerPages.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/ErrorCatch.h"
-#include "prayers/PrintPrayers.h"
+#include "printing/PrintPrayers.h"
 
 #include <QPainter>
 #include <QPicture>
@@ -13,7 +13,7 @@
 
 using platform::Value;
 
-namespace prayers {
+namespace printing {
 
 QRect prayerCell(int cell, int dpiX, int dpiY, int height)
 {
@@ -41,7 +41,7 @@ PPPRINTER::PPPRINTER(const QString &name, QPrinter &device, PRINTPRAYERSDLG &dia
     device_.setDocName(name);
 }
 
-bool PPPRINTER::IsValid() const { return card::canPrint(device_); }
+bool PPPRINTER::IsValid() const { return printing::canPrint(device_); }
 
 bool PPPRINTER::Start()
 {
@@ -50,7 +50,7 @@ bool PPPRINTER::Start()
     pages_ = 0;
     QPainter painter;
     if (!painter.begin(&device_)) {
-        failure_ = card::cannotOpenText(device_);
+        failure_ = printing::cannotOpenText(device_);
         return false;
     }
     const bool done = PRINTEREXPOSE(painter);
@@ -133,4 +133,4 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
     return done;
 }
 
-} // namespace prayers
+} // namespace printing

@@ -1,7 +1,7 @@
 // The print dialogs of folders, acknowledgments, programs, register book pages,
 // calendars, bookmarks and grave markers, worked as a user works them over an opener
 // with its own Print settings and a real printing device.
-#include "tools/StationeryDialogs.h"
+#include "printing/StationeryDialogs.h"
 
 #include "support_seams.h"
 
@@ -14,7 +14,7 @@
 #include <QtTest>
 
 using card::PrintSettings;
-using namespace tools;
+using namespace printing;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The card as printing plays it into every card position of a sheet (VELLORAS::METAGET).
+// The card as printing plays it into every card position of a sheet (the card editor's METAGET, the print job).
 // Its frame is the card itself, card width x card height in card pixels. The pictures
 // are one image composed for the device it will be played into; the texts are a
 // QPicture of vectors. The image is kept apart from the texts because a picture played
@@ -16,7 +16,7 @@ namespace render {
 class CardRenderer;
 } // namespace render
 
-namespace editor {
+namespace printing {
 
 struct CardPicture
 {
@@ -36,4 +36,4 @@ CardPicture cardPicture(render::CardRenderer &renderer, double dpi);
 // on paper.
 void playCard(QPainter &painter, const CardPicture &card, const QRectF &target);
 
-} // namespace editor
+} // namespace printing

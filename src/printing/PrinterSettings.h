@@ -8,7 +8,7 @@
 
 class QPrinter;
 
-namespace card {
+namespace printing {
 
 struct PrintPreferences
 {
@@ -56,4 +56,4 @@ bool canPrint(const QPrinter &device);
 // The failure of a device that does not start printing, naming its printer or file.
 QString cannotOpenText(const QPrinter &device);
 
-} // namespace card
+} // namespace printing

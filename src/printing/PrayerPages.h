@@ -17,7 +17,7 @@ namespace data {
 class VLPRAYERS;
 }
 
-namespace prayers {
+namespace printing {
 
 class PRINTPRAYERSDLG;
 class THISLISTVIEW;
@@ -60,4 +60,4 @@ private:
     int pages_ = 0;
 };
 
-} // namespace prayers
+} // namespace printing

@@ -1,10 +1,10 @@
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 
 #include <QPrinter>
 
 #include <memory>
 
-namespace card {
+namespace printing {
 
 PrintPreferences &printPreferences()
 {
@@ -69,4 +69,4 @@ QString cannotOpenText(const QPrinter &device)
         .arg(device.outputFormat() == QPrinter::PdfFormat ? device.outputFileName() : device.printerName());
 }
 
-} // namespace card
+} // namespace printing

@@ -1,11 +1,11 @@
-#include "editor/PrintAdjust.h"
+#include "printing/PrintAdjust.h"
 
 #include "data/Formats.h"
 #include "data/TableFaults.h"
-#include "editor/LayoutRecord.h"
-#include "editor/PrintDialogs.h"
-#include "editor/Velloras.h"
+#include "data/RecordLock.h"
 #include "platform/gui/ModalDialog.h"
+#include "printing/CardPrintHost.h"
+#include "printing/PrintDialogs.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace editor {
+namespace printing {
 
 using card::PrintSettings;
 
@@ -314,7 +314,7 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
         }
         // Another workstation may be writing the same record: wait for it, or give up
         // at the user's word, rather than write over it.
-        if (!lockWithRetry(formats, formats.RECNO(), QStringLiteral("The format can not be updated at this time."), owner)) {
+        if (!data::lockWithRetry(formats, formats.RECNO(), QStringLiteral("The format can not be updated at this time."), owner)) {
             formats.CLOSE();
             return false;
         }
@@ -339,27 +339,16 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
     return true;
 }
 
-} // namespace editor
-
-namespace editor {
-
-void VELLORAS::UPFORMAT()
-{
-    _UPDATEADJ(this, APRINTS(), CFORMAT());
-}
-
 namespace {
 
 // The program's adjustments dialog, opened by the print dialogs: the format named is
-// that of the editor they print for.
+// that of the card they print, and the window that prints it runs the dialog.
 std::optional<PrintAdjustment> openPrintAdjust(QWidget *owner, int h, int v, int s)
 {
-    QString description;
-    for (QWidget *w = owner; w; w = w->parentWidget())
-        if (auto *e = qobject_cast<VELLORAS *>(w)) {
-            description = e->APRINTS()[PrintSettings::kDescription].toText();
-            break;
-        }
+    CardPrintHost *host = nullptr;
+    for (QWidget *w = owner; w && !host; w = w->parentWidget())
+        host = dynamic_cast<CardPrintHost *>(w);
+    const QString description = host ? host->printSettings()[PrintSettings::kDescription].toText() : QString();
     PRINTADJUST dialog(owner, h, v, s, description);
     if (platform::gui::runModal(dialog) != 1)
         return std::nullopt;
@@ -373,4 +362,4 @@ PrintAdjustOpener programPrintAdjust()
     return openPrintAdjust;
 }
 
-} // namespace editor
+} // namespace printing

@@ -1,6 +1,6 @@
-#include "tools/StationeryDialogs.h"
+#include "printing/StationeryDialogs.h"
 
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace tools {
+namespace printing {
 
 using card::PrintSettings;
 using platform::dialogButton;
@@ -121,7 +121,7 @@ StationeryPrintDialog::StationeryPrintDialog(const StationeryKind &kind, Station
     // missing device must not fail only when Print is pressed.
     if (!device) {
         own_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        card::useSharedPrinter(*own_);
+        printing::useSharedPrinter(*own_);
     }
     OPRNDEV = device ? device : own_.get();
 
@@ -304,4 +304,4 @@ void StationeryPrintDialog::formChosen()
     showCount();
 }
 
-} // namespace tools
+} // namespace printing

@@ -3,7 +3,7 @@
 // an inch either way) and scales it by up to 20 percent, with a small diagram of the
 // scale; on request the values are kept with the sheet format (_UPDATEADJ).
 #include "card/PrintSettings.h"
-#include "editor/PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include <QDialog>
 #include <QSize>
@@ -18,7 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-namespace editor {
+namespace printing {
 
 enum class AdjustKind { Horizontal, Vertical, Scale };
 
@@ -123,4 +123,4 @@ private:
 // not waited for, or the write fails; then false.
 bool _UPDATEADJ(QWidget *owner, const card::PrintSettings &settings, const QString &formatId);
 
-} // namespace editor
+} // namespace printing

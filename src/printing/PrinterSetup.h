@@ -8,7 +8,7 @@
 class QPrinter;
 class QWidget;
 
-namespace tools {
+namespace printing {
 
 // Works the printer set-up for the device instead of the user; without one the
 // system's print dialog asks.
@@ -25,4 +25,4 @@ bool openPrinterSetup(QWidget *owner, QPrinter &device);
 // replace it (No is the default, and keeps the file). True when the job may go on.
 bool mayReplaceOutputFile(QWidget *owner, const QPrinter &device);
 
-} // namespace tools
+} // namespace printing

@@ -23,7 +23,7 @@ namespace objects {
 class RICHEDIT20;
 }
 
-namespace prayers {
+namespace printing {
 
 // The prayer names, sorted by name; several may be selected (Ctrl and Shift with the
 // mouse or the arrows). A released up or down arrow is reported to the owner's
@@ -106,4 +106,4 @@ private:
     bool lastFitted_ = true;
 };
 
-} // namespace prayers
+} // namespace printing

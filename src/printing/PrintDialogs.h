@@ -1,9 +1,10 @@
 #pragma once
 // The card print dialog "Print prayer cards" (count, sheet form, adjustments, printer
 // set-up) and the cancel dialog "Printing . . ." shown while a job runs.
-#include "editor/PrintJob.h"
+#include "printing/CardPrintHost.h"
+#include "printing/PrintJob.h"
 #include "platform/runtime/Hook.h"
-#include "tools/StationeryDialogs.h"
+#include "printing/StationeryDialogs.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -18,31 +19,24 @@ class QPrinter;
 class QPushButton;
 class QRadioButton;
 
-namespace editor {
-
-class VELLORAS;
+namespace printing {
 
 // What the printer adjustments dialog answers when confirmed: the offsets (1/32 inch),
 // the scale (percent), and whether they are to be kept with the format; the same answer
 // the other stationery's print dialogs take.
-using PrintAdjustment = tools::StationeryAdjustment;
+using PrintAdjustment = StationeryAdjustment;
 // Opens the adjustments dialog over the print dialog with its current values; nothing
 // when cancelled. Without an opener the "&Adjustments" button is disabled.
-using PrintAdjustOpener = tools::StationeryAdjustOpener;
+using PrintAdjustOpener = StationeryAdjustOpener;
 platform::Hook<PrintAdjustOpener> &printAdjustHook();
 // The "Print adjustments" dialog (PrintAdjust.cpp), the opener the hook starts with.
 PrintAdjustOpener programPrintAdjust();
-
-// Whether the print dialog offers the 8 1/2 x 10 sheet first for the editor's card: an
-// 8-up card opened from the 8 1/2 x 10 sheet selection; an 8-up card opened otherwise
-// (recent list, picker) when that was the 8-up sheet chosen last (the shell's L8X10).
-bool offersTenInchSheet(const VELLORAS &editor);
 
 class PCPRINTDLG : public QDialog
 {
     Q_OBJECT
 public:
-    PCPRINTDLG(VELLORAS &owner, QPrinter &device);
+    PCPRINTDLG(CardPrintHost &owner, QPrinter &device);
 
     // Read after the dialog closed with Print.
     int NFORM = 0;
@@ -68,7 +62,7 @@ private:
     void setup();
     void adjust();
 
-    VELLORAS &owner_;
+    CardPrintHost &owner_;
     QPrinter &device_;
 };
 
@@ -76,7 +70,7 @@ class PRINTABORT : public QDialog
 {
     Q_OBJECT
 public:
-    PRINTABORT(VELLORAS &owner, PCPRINTER &job);
+    PRINTABORT(QWidget &owner, PCPRINTER &job);
 
     QLabel *FIXEDTEXT1;
     QPushButton *PUSHBUTTON1; // &Cancel
@@ -89,4 +83,4 @@ private:
     QPointer<PCPRINTER> job_;
 };
 
-} // namespace editor
+} // namespace printing

@@ -1,7 +1,6 @@
-#include "editor/PrintDialogs.h"
+#include "printing/PrintDialogs.h"
 
 #include "card/SheetFormat.h"
-#include "editor/Velloras.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QGridLayout>
@@ -15,7 +14,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-namespace editor {
+namespace printing {
 
 using card::PrintSettings;
 
@@ -26,18 +25,8 @@ platform::Hook<PrintAdjustOpener> &printAdjustHook()
     return hook;
 }
 
-bool offersTenInchSheet(const VELLORAS &editor)
-{
-    if (!card::SheetFormat::of(editor.CFORMAT()).offersTenInchSheet())
-        return false;
-    switch (editor.sheetEntry()) {
-    case VELLORAS::SheetEntry::EightUpOnTen: return true;
-    case VELLORAS::SheetEntry::None: return editor.window() && editor.window()->property("L8X10").toBool();
-    default: return false;
-    }
-}
-
-PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), owner_(owner), device_(device)
+PCPRINTDLG::PCPRINTDLG(CardPrintHost &owner, QPrinter &device)
+    : QDialog(&owner.printWindow()), owner_(owner), device_(device)
 {
     setWindowTitle(QStringLiteral("Print prayer cards"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -82,19 +71,19 @@ PCPRINTDLG::PCPRINTDLG(VELLORAS &owner, QPrinter &device) : QDialog(&owner), own
     all->addSpacing(12);
     all->addLayout(buttons);
 
-    NCARDS = owner.NCARDS();
-    NSADJ = int(owner.APRINTS()[PrintSettings::kAdjustScale].toNumber());
-    NHADJ = int(owner.APRINTS()[PrintSettings::kAdjustX].toNumber());
-    NVADJ = int(owner.APRINTS()[PrintSettings::kAdjustY].toNumber());
+    NCARDS = owner.cardsToPrint();
+    NSADJ = int(owner.printSettings()[PrintSettings::kAdjustScale].toNumber());
+    NHADJ = int(owner.printSettings()[PrintSettings::kAdjustX].toNumber());
+    NVADJ = int(owner.printSettings()[PrintSettings::kAdjustY].toNumber());
 
     // The form offered is the sheet of the card being printed: the 8 1/2 x 10 sheet only
     // for an 8-up card opened for that sheet (or, opened some other way, when that was
     // the 8-up sheet chosen last). The four-up sheet is 8 1/2 x 11 whatever 8-up sheet
     // was chosen meanwhile; the six-up sheet only comes on 8 1/2 x 11, front side.
-    const bool tenInch = offersTenInchSheet(owner);
+    const bool tenInch = owner.offersTenInchSheet();
     RADIOBUTTON2->setChecked(tenInch);
     RADIOBUTTON1->setChecked(!tenInch);
-    if (card::SheetFormat::of(owner.CFORMAT()).letterFrontOnly()) {
+    if (card::SheetFormat::of(owner.printFormat()).letterFrontOnly()) {
         RADIOBUTTON1->setChecked(true);
         RADIOBUTTON2->setEnabled(false);
         RADIOBUTTON3->setEnabled(false);
@@ -123,28 +112,28 @@ void PCPRINTDLG::print()
         SINGLELINEEDIT1->selectAll();
         return;
     }
-    if (!tools::mayReplaceOutputFile(this, device_))
+    if (!mayReplaceOutputFile(this, device_))
         return;
     NCARDS = cards;
-    device_.setCopyCount(sheetsFor(NCARDS, owner_.CFORMAT()));
+    device_.setCopyCount(sheetsFor(NCARDS, owner_.printFormat()));
     NFORM = RADIOBUTTON1->isChecked() ? 1 : RADIOBUTTON3->isChecked() ? 3 : 2;
     done(1);
 }
 
-void PCPRINTDLG::setup() { tools::openPrinterSetup(this, device_); }
+void PCPRINTDLG::setup() { openPrinterSetup(this, device_); }
 
 void PCPRINTDLG::adjust()
 {
     // The format table keeps adjustments the user keeps for the next print (the
     // editor's UPFORMAT).
-    card::PrintSettings settings = owner_.APRINTS();
-    const bool keep = tools::takeAdjustment(printAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, settings);
-    owner_.document().setPrintSettings(settings);
+    card::PrintSettings settings = owner_.printSettings();
+    const bool keep = takeAdjustment(printAdjustHook().get(), this, NHADJ, NVADJ, NSADJ, settings);
+    owner_.setPrintSettings(settings);
     if (keep)
-        owner_.UPFORMAT();
+        owner_.keepAdjustments();
 }
 
-PRINTABORT::PRINTABORT(VELLORAS &owner, PCPRINTER &job) : QDialog(&owner), job_(&job)
+PRINTABORT::PRINTABORT(QWidget &owner, PCPRINTER &job) : QDialog(&owner), job_(&job)
 {
     setWindowTitle(QStringLiteral("Printing . . ."));
     // No close box: the job ends the dialog, or the user through Cancel.
@@ -170,4 +159,4 @@ void PRINTABORT::reject()
     hide();
 }
 
-} // namespace editor
+} // namespace printing

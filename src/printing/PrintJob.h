@@ -4,9 +4,11 @@
 // Positions are in device pixels of the whole paper: a card's origin is its lower left
 // corner in inches from the paper's lower left corner, y upwards, on every device
 // whatever margins it has.
+#include "card/Card.h"
 #include "card/PrintSettings.h"
-#include "editor/CardMetafile.h"
 #include "platform/runtime/Hook.h"
+#include "printing/CardMetafile.h"
+#include "printing/PrinterSettings.h"
 
 #include <QObject>
 #include <QPicture>
@@ -14,23 +16,15 @@
 #include <QString>
 
 #include <functional>
-#include "cardprint/PrinterSettings.h"
-
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QPrinter;
 
-namespace editor {
+namespace printing {
 
-class VELLORAS;
-
-// The three printing preferences, one set for the whole run (the preferences dialog
-// changes them): manual feed edge justified (else centred), in landscape the right edge
-// leaves the printer first (else the left), and set the printer's paper size instead of
-// shifting the output.
-using card::PrintPreferences;
-using card::printPreferences;
+class SheetRenderer;
 
 // What the print dialog hands back on Print: cards asked for, the sheet form (1 8 1/2 x
 // 11, 2 8 1/2 x 10, 3 8 1/2 x 11 on its reverse side), the scale adjustment in percent
@@ -109,9 +103,11 @@ class PCPRINTER : public QObject
 {
     Q_OBJECT
 public:
-    // mode: the sheet form (1, 2 or 3; anything below 2 is 1).
-    PCPRINTER(const QString &name, QPrinter &device, VELLORAS &editor, double scale, int mode, double horizontal,
-              double vertical);
+    // The card of the given sheet format with its Print settings; mode: the sheet form
+    // (1, 2 or 3; anything below 2 is 1).
+    PCPRINTER(const QString &name, QPrinter &device, const card::Card &card, const card::PrintSettings &settings,
+              const QString &format, double scale, int mode, double horizontal, double vertical);
+    ~PCPRINTER() override;
 
     // The device can print: a printer of the system, or a PDF file named.
     bool IsValid() const;
@@ -124,17 +120,13 @@ public:
     QString failure() const { return failure_; }
 
 private:
-    bool PRINTEREXPOSE(QPainter &painter, const CardPicture &card);
+    bool PRINTEREXPOSE(QPainter &painter);
 
     QPrinter &device_;
-    VELLORAS &editor_;
-    double scale_;
-    int mode_;
-    double horizontal_;
-    double vertical_;
+    std::unique_ptr<SheetRenderer> sheet_;
     bool aborted_ = false;
     bool running_ = false;
     QString failure_;
 };
 
-} // namespace editor
+} // namespace printing

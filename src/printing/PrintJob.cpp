@@ -1,9 +1,9 @@
-#include "editor/PrintJob.h"
+#include "printing/PrintJob.h"
 
 #include "card/SheetFormat.h"
-#include "cardprint/PrinterSettings.h"
-#include "editor/CardMetafile.h"
-#include "editor/Velloras.h"
+#include "printing/PrinterSettings.h"
+#include "platform/units/Units.h"
+#include "printing/SheetRenderer.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>
@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace editor {
+namespace printing {
 
 using card::PrintSettings;
 
@@ -107,15 +107,28 @@ QRect cardTarget(const PrintSettings &settings, int i, const SheetDevice &device
     return QRect(x, device.height - (y + h), w, h);
 }
 
-PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, VELLORAS &editor, double scale, int mode,
-                     double horizontal, double vertical)
-    : device_(device), editor_(editor), scale_(scale), mode_(mode >= 2 ? mode : 1), horizontal_(horizontal),
-      vertical_(vertical)
+namespace {
+
+// The resolution the card's pictures are composed at for the device.
+int pictureDpi(const QPrinter &device)
+{
+    const int dpi = device.resolution();
+    return dpi > 0 ? dpi : platform::units::CardPixels::kPerInch;
+}
+
+} // namespace
+
+PCPRINTER::PCPRINTER(const QString &name, QPrinter &device, const card::Card &card, const PrintSettings &settings,
+                     const QString &format, double scale, int mode, double horizontal, double vertical)
+    : device_(device),
+      sheet_(std::make_unique<SheetRenderer>(card, settings, format, SheetPlacement{scale, horizontal, vertical, {}}, mode))
 {
     device_.setDocName(name);
 }
 
-bool PCPRINTER::IsValid() const { return card::canPrint(device_); }
+PCPRINTER::~PCPRINTER() = default;
+
+bool PCPRINTER::IsValid() const { return printing::canPrint(device_); }
 
 void PCPRINTER::Abort()
 {
@@ -135,7 +148,7 @@ bool PCPRINTER::Start()
     const int pages = device_.supportsMultipleCopies() ? 1 : std::max(1, device_.copyCount());
     // The card is composed once for the job, at the printer's resolution, and played
     // into every position of every sheet.
-    const CardPicture card = editor_.METAGET(device_.resolution());
+    sheet_->picture(pictureDpi(device_));
     // The format places its cards from the paper's edges. A device's own page margins
     // (a PDF file's default ones, a driver's unprintable border) would move the whole
     // sheet by their width, differently on every printer: the painter counts from the
@@ -144,7 +157,7 @@ bool PCPRINTER::Start()
     QPainter painter;
     bool done = false;
     if (!painter.begin(&device_)) {
-        failure_ = card::cannotOpenText(device_);
+        failure_ = printing::cannotOpenText(device_);
     } else {
         done = true;
         for (int page = 0; page < pages && done; ++page) {
@@ -153,7 +166,7 @@ bool PCPRINTER::Start()
                 done = false;
                 break;
             }
-            done = PRINTEREXPOSE(painter, card);
+            done = PRINTEREXPOSE(painter);
         }
         if (aborted_)
             device_.abort();
@@ -166,33 +179,18 @@ bool PCPRINTER::Start()
     return done && !aborted_;
 }
 
-bool PCPRINTER::PRINTEREXPOSE(QPainter &painter, const CardPicture &card)
+bool PCPRINTER::PRINTEREXPOSE(QPainter &painter)
 {
-    const PrintSettings &settings = editor_.APRINTS();
-    const card::SheetFormat format = card::SheetFormat::of(editor_.CFORMAT(), settings);
-    const int n = format.positions();
     const QRect area = device_.pageLayout().fullRectPixels(device_.resolution());
     const SheetDevice sheet{device_.logicalDpiX(), device_.logicalDpiY(), area.width(), area.height()};
-    const bool reverse = mode_ == 3 && format.turnedOnReverse();
-    const bool shifted = mode_ == 3 && format.shiftedOnReverse();
-    for (int i = 1; i <= n; ++i) {
+    // Cancel is heard between cards.
+    const bool drawn = sheet_->drawSheet(painter, sheet, pictureDpi(device_), [this] {
         QCoreApplication::processEvents();
-        if (aborted_)
-            return false;
-        const QRect target = cardTarget(settings, i, sheet, scale_, horizontal_, vertical_, shifted ? sheet.dpiX : 0);
-        if (card.frame().isEmpty() || target.isEmpty() || !painter.isActive()) {
-            failure_ = QStringLiteral("Card %1 of the sheet could not be drawn, so the sheet was not printed "
-                                      "as it should be.")
-                           .arg(i);
-            return false;
-        }
-        painter.save();
-        if (reverse)
-            painter.setWorldTransform(QTransform(-1, 0, 0, -1, sheet.width, sheet.height), true);
-        playCard(painter, card, target);
-        painter.restore();
-    }
-    return true;
+        return !aborted_;
+    });
+    if (!drawn && !aborted_)
+        failure_ = sheet_->failure();
+    return drawn;
 }
 
-} // namespace editor
+} // namespace printing

@@ -1,23 +1,13 @@
 // The card as a picture for printing, drawn by the same walk as the screen.
-#include "editor/CardMetafile.h"
+#include "printing/CardMetafile.h"
 
-#include "editor/Velloras.h"
 #include "render/CardRenderer.h"
 #include "render/PicturePlay.h"
-#include "platform/units/Units.h"
 
 #include <QPainter>
 #include <QPicture>
 
-namespace editor {
-
-CardPicture VELLORAS::METAGET(int dpi)
-{
-    // The card, never the canvas around it: a card printed from an editor with a
-    // scroll bar is not squashed by the bar's strip.
-    render::CardRenderer renderer(card(), render::pictureCache());
-    return cardPicture(renderer, dpi > 0 ? dpi : platform::units::CardPixels::kPerInch);
-}
+namespace printing {
 
 CardPicture cardPicture(render::CardRenderer &renderer, double dpi)
 {
@@ -44,4 +34,4 @@ void playCard(QPainter &painter, const CardPicture &card, const QRectF &target)
     painter.restore();
 }
 
-} // namespace editor
+} // namespace printing

@@ -1,5 +1,5 @@
 // The program's one printer, and the real print path through CUPS to a queue by name.
-#include "cardprint/PrinterSettings.h"
+#include "printing/PrinterSettings.h"
 
 #include "support_cups.h"
 
@@ -55,10 +55,10 @@ void startDevice(QPrinter &device, const QString &start, const QString &file, co
 void TestPrinterSettings::onePrinterForTheProgram()
 {
     // What the printer set-up changes is what the next job finds.
-    QPrinter &first = card::sharedPrinter();
+    QPrinter &first = printing::sharedPrinter();
     first.setCopyCount(3);
     first.setPageOrientation(QPageLayout::Landscape);
-    QPrinter &again = card::sharedPrinter();
+    QPrinter &again = printing::sharedPrinter();
     QCOMPARE(&again, &first);
     QCOMPARE(again.copyCount(), 3);
     QCOMPARE(again.pageLayout().orientation(), QPageLayout::Landscape);
@@ -108,17 +108,17 @@ void TestPrinterSettings::choiceIsPrinterOrFile()
     if (start == QLatin1String("stray")) {
         // Such a device writes the file, so that is where it prints.
         QCOMPARE(device.outputFormat(), QPrinter::NativeFormat);
-        QCOMPARE(card::printerChoiceOf(device), (card::PrinterChoice{QString(), dir.filePath(QStringLiteral("a.pdf"))}));
+        QCOMPARE(printing::printerChoiceOf(device), (printing::PrinterChoice{QString(), dir.filePath(QStringLiteral("a.pdf"))}));
     }
-    card::applyPrinterChoice({named(printer), inDir(file)}, device);
+    printing::applyPrinterChoice({named(printer), inDir(file)}, device);
 
-    const card::PrinterChoice expected{named(expectPrinter), inDir(expectFile)};
-    QCOMPARE(card::printerChoiceOf(device), expected);
+    const printing::PrinterChoice expected{named(expectPrinter), inDir(expectFile)};
+    QCOMPARE(printing::printerChoiceOf(device), expected);
     // Qt's own three settings agree with it, as the print dialog reads them.
     QCOMPARE(device.outputFormat(), expected.toFile() ? QPrinter::PdfFormat : QPrinter::NativeFormat);
     QCOMPARE(device.printerName(), expected.printerName);
     QCOMPARE(device.outputFileName(), expected.fileName);
-    QCOMPARE(card::canPrint(device), !expected.printerName.isEmpty() || !expected.fileName.isEmpty());
+    QCOMPARE(printing::canPrint(device), !expected.printerName.isEmpty() || !expected.fileName.isEmpty());
 }
 
 // Every job's device starts where the program prints, and a choice kept from a job's
@@ -128,19 +128,19 @@ void TestPrinterSettings::jobsStartWhereTheProgramPrints()
     const QString queue = systemPrinter();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("a.pdf"));
-    QPrinter &shared = card::sharedPrinter();
-    const card::PrinterChoice before = card::printerChoiceOf(shared);
+    QPrinter &shared = printing::sharedPrinter();
+    const printing::PrinterChoice before = printing::printerChoiceOf(shared);
 
     QPrinter first(QPrinter::HighResolution);
     first.setPageOrientation(QPageLayout::Landscape);
-    card::applyPrinterChoice({QString(), pdf}, first);
-    card::keepAsSharedPrinter(first);
-    QCOMPARE(card::printerChoiceOf(shared), (card::PrinterChoice{QString(), pdf}));
+    printing::applyPrinterChoice({QString(), pdf}, first);
+    printing::keepAsSharedPrinter(first);
+    QCOMPARE(printing::printerChoiceOf(shared), (printing::PrinterChoice{QString(), pdf}));
     // The job's own page stays with the job.
     QCOMPARE(shared.pageLayout().orientation(), QPageLayout::Portrait);
 
     QPrinter second(QPrinter::HighResolution);
-    card::useSharedPrinter(second);
+    printing::useSharedPrinter(second);
     QCOMPARE(second.outputFormat(), QPrinter::PdfFormat);
     QCOMPARE(second.printerName(), QString());
     QCOMPARE(second.outputFileName(), pdf);
@@ -148,17 +148,17 @@ void TestPrinterSettings::jobsStartWhereTheProgramPrints()
     if (!queue.isEmpty()) {
         // Back to the printer: the next job prints there, not into the earlier file.
         second.setPrinterName(queue); // what Qt's dialog does, file name left in place
-        card::keepAsSharedPrinter(second);
-        QCOMPARE(card::printerChoiceOf(shared), (card::PrinterChoice{QString(), pdf}));
-        card::applyPrinterChoice({queue, QString()}, second);
-        card::keepAsSharedPrinter(second);
+        printing::keepAsSharedPrinter(second);
+        QCOMPARE(printing::printerChoiceOf(shared), (printing::PrinterChoice{QString(), pdf}));
+        printing::applyPrinterChoice({queue, QString()}, second);
+        printing::keepAsSharedPrinter(second);
         QPrinter third(QPrinter::HighResolution);
-        card::useSharedPrinter(third);
+        printing::useSharedPrinter(third);
         QCOMPARE(third.outputFormat(), QPrinter::NativeFormat);
         QCOMPARE(third.printerName(), queue);
         QCOMPARE(third.outputFileName(), QString());
     }
-    card::applyPrinterChoice(before, shared);
+    printing::applyPrinterChoice(before, shared);
 }
 
 void TestPrinterSettings::printsToCupsQueue()
@@ -179,8 +179,8 @@ void TestPrinterSettings::printsToCupsQueue()
         f.write("%PDF-1.4 earlier print");
     }
     QPrinter printer(QPrinter::HighResolution);
-    card::applyPrinterChoice({QString(), earlier}, printer);
-    card::applyPrinterChoice({queue->name, QString()}, printer);
+    printing::applyPrinterChoice({QString(), earlier}, printer);
+    printing::applyPrinterChoice({queue->name, QString()}, printer);
     QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setDocName(QStringLiteral("vellora queue check"));
