@@ -3,7 +3,7 @@
 // some window may have, or else the name of a class to create. Methods are found through
 // Qt's meta-object (Q_INVOKABLE or slots, no arguments); classes through a registry filled
 // by the shell at start-up.
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +27,7 @@ QStringList registeredClasses();
 QObject *createClass(const QString &name, QWidget *owner);
 
 // Methods by name are the platform's dispatcher, shared with the context menus.
-using platform::hasCommand;
-using platform::runCommand;
+using platform::gui::hasCommand;
+using platform::gui::runCommand;
 
 } // namespace shell

@@ -1,6 +1,6 @@
 #include "platform/gui/Menu.h"
 
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QAction>
 #include <QCursor>
@@ -168,7 +168,7 @@ void MENU::runPopupCommand(int id)
     const QString name = hyperLabel(id).name();
     QPointer<QObject> owner = popupOwner_;
     QMetaObject::invokeMethod(
-        owner.data(), [owner, name] { platform::runCommand(owner.data(), name); }, Qt::QueuedConnection);
+        owner.data(), [owner, name] { runCommand(owner.data(), name); }, Qt::QueuedConnection);
 }
 
 bool MENU::isItemEnabled(int id) const
