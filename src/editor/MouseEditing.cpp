@@ -21,15 +21,16 @@ namespace {
 using Kind = ObjectControl::Kind;
 
 // The add menu's items that add an object.
-constexpr int kAddItems[] = {24426, 24427, 24429, 24430, 24431};
+constexpr int kAddItems[] = {tools::DMENU::IDM_ADDIMAGE, tools::DMENU::IDM_ADDRTEXTFIELD, tools::DMENU::IDM_ADDDESC270,
+                             tools::DMENU::IDM_ADDDESC90, tools::DMENU::IDM_ADDTIMAGE};
 
 // Items of the image menu whose state the press sets.
-constexpr int kImageStretch = 28788;
-constexpr int kImageScanNew = 28791;
-constexpr int kImageMoveToBack = 28792;
-constexpr int kImageMoveToFront = 28793;
-constexpr int kImageSetOver = 28794;
-constexpr int kImageSetUnder = 28795;
+constexpr int kImageStretch = tools::IDMENU::IDM_IMAGESTRETCH;
+constexpr int kImageScanNew = tools::IDMENU::IDM_SCANNEW;
+constexpr int kImageMoveToBack = tools::IDMENU::IDM_MOVETOBACK;
+constexpr int kImageMoveToFront = tools::IDMENU::IDM_MOVETOFRONT;
+constexpr int kImageSetOver = tools::IDMENU::IDM_SETOVER;
+constexpr int kImageSetUnder = tools::IDMENU::IDM_SETUNDER;
 
 CanvasBox boxOf(const ObjectControl &control, const card::CardGeometry &geometry)
 {

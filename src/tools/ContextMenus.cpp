@@ -31,67 +31,118 @@ MenuRow separator() { return MenuRow{MenuRow::Kind::Separator, 0, {}, {}, {}, 0}
 std::vector<MenuTemplate> makeTemplates()
 {
     std::vector<MenuTemplate> t;
-    t.push_back({QStringLiteral("IMenu"), 22321, QStringLiteral("_IMAGE"), QStringLiteral("&Image"),
-                 {item(22322, "&Add/Replace image", "SELECTIMAGE")},
+    t.push_back({QStringLiteral("IMenu"),
+                 IMENU::IDM_IMAGE,
+                 QStringLiteral("_IMAGE"),
+                 QStringLiteral("&Image"),
+                 {item(IMENU::IDM_SELECTIMAGE, "&Add/Replace image", "SELECTIMAGE")},
                  false});
-    t.push_back({QStringLiteral("DMenu"), 24425, QStringLiteral("_SELECT"), QStringLiteral("Select"),
-                 {item(24426, "Add &image", "ADDIMAGE"), item(24427, "Add &text field", "ADDRTEXTFIELD"),
-                  submenu(24428, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
-                  item(24429, "Rotate &right 90 degrees", "ADDDESC270", 24428),
-                  item(24430, "Rotate &left 90 degrees", "ADDDESC90", 24428),
-                  item(24431, "Add &frame image", "ADDTIMAGE")}});
-    t.push_back({QStringLiteral("TDMenu"), 28135, QStringLiteral("_TEXTDELETE"), QStringLiteral("TextDelete"),
-                 {item(28136, "&Delete text field\tDel", "DELETEOBJECT"), item(28137, "Move to &back", "MOVETOBACK"),
-                  item(28138, "Move to &front", "MOVETOFRONT")}});
-    t.push_back({QStringLiteral("ODMenu"), 6289, QStringLiteral("_OBJECTDELETE"), QStringLiteral("ObjectDelete"),
-                 {item(6290, "&Delete this field\tDel", "DELETEOBJECT"), item(6291, "Move to &back", "MOVETOBACK"),
-                  item(6292, "Move to &front", "MOVETOFRONT")}});
-    t.push_back({QStringLiteral("IDMenu"), 28786, QStringLiteral("_IMAGEDELETE"), QStringLiteral("ImageDelete"),
-                 {item(28787, "&Insert/replace image", "SELECTIMAGE"), item(28788, "&Stretch to fit", "IMAGESTRETCH"),
-                  item(28789, "&Rotate image", "IMAGEROTATE"), item(28790, "&Delete image\tDel", "DELETEOBJECT"),
-                  item(28791, "Scan &new image", "SCANNEW"), item(28792, "Move to &back", "MOVETOBACK"),
-                  item(28793, "Move to &front", "MOVETOFRONT"),
-                  item(28794, "Image &on top of background", "SETOVER"),
-                  item(28795, "Image &beneath background", "SETUNDER")}});
-    t.push_back({QStringLiteral("DEMenu"), 30724, QStringLiteral("_DESCRIPTION"), QStringLiteral("&Description"),
-                 {item(30725, "&Edit field", "DESCEDIT"), item(30726, "Change &font", "NUMFONT"),
-                  item(30727, "&Left align", "NUMBERLEFT"), item(30728, "&Right align", "NUMBERRIGHT"),
-                  item(30729, "&Center", "NUMBERCENTER")}});
-    t.push_back({QStringLiteral("PMenu"), 30704, QStringLiteral("_PREVIEW_FUNCTIONS"),
+    t.push_back({QStringLiteral("DMenu"),
+                 DMENU::IDM_SELECT,
+                 QStringLiteral("_SELECT"),
+                 QStringLiteral("Select"),
+                 {item(DMENU::IDM_ADDIMAGE, "Add &image", "ADDIMAGE"),
+                  item(DMENU::IDM_ADDRTEXTFIELD, "Add &text field", "ADDRTEXTFIELD"),
+                  submenu(DMENU::IDM_ADDROTATABLE_MENU, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
+                  item(DMENU::IDM_ADDDESC270, "Rotate &right 90 degrees", "ADDDESC270", DMENU::IDM_ADDROTATABLE_MENU),
+                  item(DMENU::IDM_ADDDESC90, "Rotate &left 90 degrees", "ADDDESC90", DMENU::IDM_ADDROTATABLE_MENU),
+                  item(DMENU::IDM_ADDTIMAGE, "Add &frame image", "ADDTIMAGE")}});
+    t.push_back({QStringLiteral("TDMenu"),
+                 TDMENU::IDM_TEXTDELETE,
+                 QStringLiteral("_TEXTDELETE"),
+                 QStringLiteral("TextDelete"),
+                 {item(TDMENU::IDM_DELETEOBJECT, "&Delete text field\tDel", "DELETEOBJECT"),
+                  item(TDMENU::IDM_MOVETOBACK, "Move to &back", "MOVETOBACK"),
+                  item(TDMENU::IDM_MOVETOFRONT, "Move to &front", "MOVETOFRONT")}});
+    t.push_back({QStringLiteral("ODMenu"),
+                 ODMENU::IDM_OBJECTDELETE,
+                 QStringLiteral("_OBJECTDELETE"),
+                 QStringLiteral("ObjectDelete"),
+                 {item(ODMENU::IDM_DELETEOBJECT, "&Delete this field\tDel", "DELETEOBJECT"),
+                  item(ODMENU::IDM_MOVETOBACK, "Move to &back", "MOVETOBACK"),
+                  item(ODMENU::IDM_MOVETOFRONT, "Move to &front", "MOVETOFRONT")}});
+    t.push_back({QStringLiteral("IDMenu"),
+                 IDMENU::IDM_IMAGEDELETE,
+                 QStringLiteral("_IMAGEDELETE"),
+                 QStringLiteral("ImageDelete"),
+                 {item(IDMENU::IDM_SELECTIMAGE, "&Insert/replace image", "SELECTIMAGE"),
+                  item(IDMENU::IDM_IMAGESTRETCH, "&Stretch to fit", "IMAGESTRETCH"),
+                  item(IDMENU::IDM_IMAGEROTATE, "&Rotate image", "IMAGEROTATE"),
+                  item(IDMENU::IDM_DELETEOBJECT, "&Delete image\tDel", "DELETEOBJECT"),
+                  item(IDMENU::IDM_SCANNEW, "Scan &new image", "SCANNEW"),
+                  item(IDMENU::IDM_MOVETOBACK, "Move to &back", "MOVETOBACK"),
+                  item(IDMENU::IDM_MOVETOFRONT, "Move to &front", "MOVETOFRONT"),
+                  item(IDMENU::IDM_SETOVER, "Image &on top of background", "SETOVER"),
+                  item(IDMENU::IDM_SETUNDER, "Image &beneath background", "SETUNDER")}});
+    t.push_back({QStringLiteral("DEMenu"),
+                 DEMENU::IDM_DESCRIPTION,
+                 QStringLiteral("_DESCRIPTION"),
+                 QStringLiteral("&Description"),
+                 {item(DEMENU::IDM_DESCEDIT, "&Edit field", "DESCEDIT"), item(DEMENU::IDM_NUMFONT, "Change &font", "NUMFONT"),
+                  item(DEMENU::IDM_NUMBERLEFT, "&Left align", "NUMBERLEFT"),
+                  item(DEMENU::IDM_NUMBERRIGHT, "&Right align", "NUMBERRIGHT"),
+                  item(DEMENU::IDM_NUMBERCENTER, "&Center", "NUMBERCENTER")}});
+    t.push_back({QStringLiteral("PMenu"),
+                 PMENU::IDM_PREVIEW_FUNCTIONS,
+                 QStringLiteral("_PREVIEW_FUNCTIONS"),
                  QStringLiteral("Preview functions"),
-                 {item(30705, "&Print this item\tCtrl+P", "PRINTIT"), item(30706, "&Save this item\tCtrl+S", "SAVE")}});
+                 {item(PMENU::IDM_PRINTIT, "&Print this item\tCtrl+P", "PRINTIT"),
+                  item(PMENU::IDM_SAVE, "&Save this item\tCtrl+S", "SAVE")}});
     // The rich-text menu's rows are the ones the rich-text control shows itself.
-    MenuTemplate text{QStringLiteral("BBTMenu"), 30792, QStringLiteral("_TEXT"), QStringLiteral("Text"), {}};
+    MenuTemplate text{QStringLiteral("BBTMenu"), BBTMENU::IDM_TEXT, QStringLiteral("_TEXT"), QStringLiteral("Text"), {}};
     for (const objects::BbtMenuRow &row : objects::bbtMenuRows())
         text.rows.push_back(row.id ? item(row.id, row.caption, row.command) : separator());
     t.push_back(std::move(text));
-    t.push_back({QStringLiteral("NMenu"), 30678, QStringLiteral("_NUMBER"), QStringLiteral("Number"),
-                 {item(30679, "Change &font", "NUMFONT"), item(30680, "&Arabic/Roman number", "NUMCHANGE"),
-                  item(30681, "&Left align", "NUMBERLEFT"), item(30682, "&Right align", "NUMBERRIGHT"),
-                  item(30683, "&Center", "NUMBERCENTER")}});
-    t.push_back({QStringLiteral("DAMenu"), 30758, QStringLiteral("_SELECT"), QStringLiteral("Select"),
-                 {item(30759, "Add &image", "ADDIMAGE"), item(30760, "Add &text field", "ADDRTEXTFIELD"),
-                  submenu(30761, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
-                  item(30762, "Rotate &right 90 degrees", "ADDDESC270", 30761),
-                  item(30763, "Rotate &left 90 degrees", "ADDDESC90", 30761),
-                  submenu(30764, "Add &number field", "ADDNUMBERFIELD"),
-                  item(30765, "&no rotation", "ADDNUMBERFIELD", 30764),
-                  item(30766, "Rotate &right &90 degrees", "ADDNUMBERFIELD270", 30764),
-                  item(30767, "Rotate &left 90 degrees", "ADDNUMBERFIELD90", 30764),
-                  item(30768, "&Reverse stub", "REVERSESTUB", 0, "Move stub to opposite side")}});
-    t.push_back({QStringLiteral("PDMenu"), 28274, QStringLiteral("_SELECT"), QStringLiteral("Select"),
-                 {item(28275, "Add &image", "ADDIMAGE"), item(28276, "Add &text field", "ADDRTEXTFIELD"),
-                  submenu(28277, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
-                  item(28278, "Rotate &right 90 degrees", "ADDDESC270", 28277),
-                  item(28279, "Rotate &left 90 degrees", "ADDDESC90", 28277),
-                  item(28280, "Add &Address field", "ADDRADDRESSFIELD")}});
+    t.push_back({QStringLiteral("NMenu"),
+                 NMENU::IDM_NUMBER,
+                 QStringLiteral("_NUMBER"),
+                 QStringLiteral("Number"),
+                 {item(NMENU::IDM_NUMFONT, "Change &font", "NUMFONT"),
+                  item(NMENU::IDM_NUMCHANGE, "&Arabic/Roman number", "NUMCHANGE"),
+                  item(NMENU::IDM_NUMBERLEFT, "&Left align", "NUMBERLEFT"),
+                  item(NMENU::IDM_NUMBERRIGHT, "&Right align", "NUMBERRIGHT"),
+                  item(NMENU::IDM_NUMBERCENTER, "&Center", "NUMBERCENTER")}});
+    t.push_back(
+        {QStringLiteral("DAMenu"),
+         DAMENU::IDM_SELECT,
+         QStringLiteral("_SELECT"),
+         QStringLiteral("Select"),
+         {item(DAMENU::IDM_ADDIMAGE, "Add &image", "ADDIMAGE"),
+          item(DAMENU::IDM_ADDRTEXTFIELD, "Add &text field", "ADDRTEXTFIELD"),
+          submenu(DAMENU::IDM_ADDROTATABLE_MENU, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
+          item(DAMENU::IDM_ADDDESC270, "Rotate &right 90 degrees", "ADDDESC270", DAMENU::IDM_ADDROTATABLE_MENU),
+          item(DAMENU::IDM_ADDDESC90, "Rotate &left 90 degrees", "ADDDESC90", DAMENU::IDM_ADDROTATABLE_MENU),
+          submenu(DAMENU::IDM_ADDNUMBERFIELD_MENU, "Add &number field", "ADDNUMBERFIELD"),
+          item(DAMENU::IDM_ADDNUMBERFIELD, "&no rotation", "ADDNUMBERFIELD", DAMENU::IDM_ADDNUMBERFIELD_MENU),
+          item(DAMENU::IDM_ADDNUMBERFIELD270, "Rotate &right &90 degrees", "ADDNUMBERFIELD270", DAMENU::IDM_ADDNUMBERFIELD_MENU),
+          item(DAMENU::IDM_ADDNUMBERFIELD90, "Rotate &left 90 degrees", "ADDNUMBERFIELD90", DAMENU::IDM_ADDNUMBERFIELD_MENU),
+          item(DAMENU::IDM_REVERSESTUB, "&Reverse stub", "REVERSESTUB", 0, "Move stub to opposite side")}});
+    t.push_back({QStringLiteral("PDMenu"),
+                 PDMENU::IDM_SELECT,
+                 QStringLiteral("_SELECT"),
+                 QStringLiteral("Select"),
+                 {item(PDMENU::IDM_ADDIMAGE, "Add &image", "ADDIMAGE"),
+                  item(PDMENU::IDM_ADDRTEXTFIELD, "Add &text field", "ADDRTEXTFIELD"),
+                  submenu(PDMENU::IDM_ADDROTATABLE_MENU, "Add text field (&rotatable)", "SELECT_ADD_TEXT_FIELD_ROTATABLE"),
+                  item(PDMENU::IDM_ADDDESC270, "Rotate &right 90 degrees", "ADDDESC270", PDMENU::IDM_ADDROTATABLE_MENU),
+                  item(PDMENU::IDM_ADDDESC90, "Rotate &left 90 degrees", "ADDDESC90", PDMENU::IDM_ADDROTATABLE_MENU),
+                  item(PDMENU::IDM_ADDRADDRESSFIELD, "Add &Address field", "ADDRADDRESSFIELD")}});
     // Two templates ship without a menu class and without commands; nothing loads them.
-    t.push_back({QStringLiteral("CMenu"), 0, QString(), QStringLiteral("&Calendars"),
-                 {item(28083, "&Select Starting Month", ""), item(28084, "Select dates to &highlight", "")}});
-    t.push_back({QStringLiteral("TMenu"), 0, QString(), QStringLiteral("Text"),
-                 {item(26645, "&Undo", ""), separator(), item(26647, "C&ut", ""), item(26648, "C&opy", ""),
-                  item(26649, "&Paste", ""), item(26650, "&Delete", ""), separator(), item(26652, "&Font", ""),
-                  item(26653, "&Left align", ""), item(26654, "&Right align", ""), item(26655, "&Center", "")}});
+    t.push_back({QStringLiteral("CMenu"),
+                 0,
+                 QString(),
+                 QStringLiteral("&Calendars"),
+                 {item(IDM_CMENU_SELECTSTARTINGMONTH, "&Select Starting Month", ""),
+                  item(IDM_CMENU_HIGHLIGHTDATES, "Select dates to &highlight", "")}});
+    t.push_back(
+        {QStringLiteral("TMenu"),
+         0,
+         QString(),
+         QStringLiteral("Text"),
+         {item(IDM_TMENU_UNDO, "&Undo", ""), separator(), item(IDM_TMENU_CUT, "C&ut", ""),
+          item(IDM_TMENU_COPY, "C&opy", ""), item(IDM_TMENU_PASTE, "&Paste", ""), item(IDM_TMENU_DELETE, "&Delete", ""),
+          separator(), item(IDM_TMENU_FONT, "&Font", ""), item(IDM_TMENU_LEFTALIGN, "&Left align", ""),
+          item(IDM_TMENU_RIGHTALIGN, "&Right align", ""), item(IDM_TMENU_CENTER, "&Center", "")}});
     return t;
 }
 

@@ -2,7 +2,9 @@
 // The popup menus of the card editor and of the rich-text boxes. Every menu is built from
 // its template: one top-level popup whose items are what the user sees, each item bound to
 // a hyperlabel naming the command that choosing it runs in the owner window. The menus set
-// no item state; the code that opens a menu enables, checks or deletes items by id.
+// no item state; the code that opens a menu enables, checks or deletes items by id. Each
+// menu class names its ids: IDM_ and the command an item runs, or the name of the popup
+// or submenu (a submenu's name ends in _MENU).
 #include "platform/gui/Menu.h"
 
 #include <QString>
@@ -65,6 +67,16 @@ class DMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    // The popup, then the items in template order.
+    enum Id : int {
+        IDM_SELECT = 24425,
+        IDM_ADDIMAGE = 24426,
+        IDM_ADDRTEXTFIELD = 24427,
+        IDM_ADDROTATABLE_MENU = 24428, // the submenu of the next two
+        IDM_ADDDESC270 = 24429,
+        IDM_ADDDESC90 = 24430,
+        IDM_ADDTIMAGE = 24431,
+    };
     explicit DMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("DMenu"), owner) {}
 };
 
@@ -73,6 +85,18 @@ class IDMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_IMAGEDELETE = 28786,
+        IDM_SELECTIMAGE = 28787,
+        IDM_IMAGESTRETCH = 28788,
+        IDM_IMAGEROTATE = 28789,
+        IDM_DELETEOBJECT = 28790,
+        IDM_SCANNEW = 28791,
+        IDM_MOVETOBACK = 28792,
+        IDM_MOVETOFRONT = 28793,
+        IDM_SETOVER = 28794,
+        IDM_SETUNDER = 28795,
+    };
     explicit IDMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("IDMenu"), owner) {}
 };
 
@@ -81,6 +105,12 @@ class TDMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_TEXTDELETE = 28135,
+        IDM_DELETEOBJECT = 28136,
+        IDM_MOVETOBACK = 28137,
+        IDM_MOVETOFRONT = 28138,
+    };
     explicit TDMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("TDMenu"), owner) {}
 };
 
@@ -89,6 +119,12 @@ class ODMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_OBJECTDELETE = 6289,
+        IDM_DELETEOBJECT = 6290,
+        IDM_MOVETOBACK = 6291,
+        IDM_MOVETOFRONT = 6292,
+    };
     explicit ODMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("ODMenu"), owner) {}
 };
 
@@ -97,6 +133,14 @@ class DEMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_DESCRIPTION = 30724,
+        IDM_DESCEDIT = 30725,
+        IDM_NUMFONT = 30726,
+        IDM_NUMBERLEFT = 30727,
+        IDM_NUMBERRIGHT = 30728,
+        IDM_NUMBERCENTER = 30729,
+    };
     explicit DEMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("DEMenu"), owner) {}
 };
 
@@ -105,6 +149,11 @@ class PMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_PREVIEW_FUNCTIONS = 30704,
+        IDM_PRINTIT = 30705,
+        IDM_SAVE = 30706,
+    };
     explicit PMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("PMenu"), owner) {}
 };
 
@@ -113,6 +162,10 @@ class BBTMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    // The popup; its items are the rich-text control's own (objects::BbtMenuItem).
+    enum Id : int {
+        IDM_TEXT = 30792,
+    };
     explicit BBTMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("BBTMenu"), owner) {}
 };
 
@@ -121,6 +174,10 @@ class IMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_IMAGE = 22321,
+        IDM_SELECTIMAGE = 22322,
+    };
     explicit IMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("IMenu"), owner) {}
 };
 
@@ -129,6 +186,14 @@ class NMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_NUMBER = 30678,
+        IDM_NUMFONT = 30679,
+        IDM_NUMCHANGE = 30680,
+        IDM_NUMBERLEFT = 30681,
+        IDM_NUMBERRIGHT = 30682,
+        IDM_NUMBERCENTER = 30683,
+    };
     explicit NMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("NMenu"), owner) {}
 };
 
@@ -136,6 +201,19 @@ class DAMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_SELECT = 30758,
+        IDM_ADDIMAGE = 30759,
+        IDM_ADDRTEXTFIELD = 30760,
+        IDM_ADDROTATABLE_MENU = 30761, // the submenu of the next two
+        IDM_ADDDESC270 = 30762,
+        IDM_ADDDESC90 = 30763,
+        IDM_ADDNUMBERFIELD_MENU = 30764, // the submenu of the next three
+        IDM_ADDNUMBERFIELD = 30765,
+        IDM_ADDNUMBERFIELD270 = 30766,
+        IDM_ADDNUMBERFIELD90 = 30767,
+        IDM_REVERSESTUB = 30768,
+    };
     explicit DAMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("DAMenu"), owner) {}
 };
 
@@ -143,7 +221,31 @@ class PDMENU : public ContextMenu
 {
     Q_OBJECT
 public:
+    enum Id : int {
+        IDM_SELECT = 28274,
+        IDM_ADDIMAGE = 28275,
+        IDM_ADDRTEXTFIELD = 28276,
+        IDM_ADDROTATABLE_MENU = 28277, // the submenu of the next two
+        IDM_ADDDESC270 = 28278,
+        IDM_ADDDESC90 = 28279,
+        IDM_ADDRADDRESSFIELD = 28280,
+    };
     explicit PDMENU(QWidget *owner = nullptr) : ContextMenu(QStringLiteral("PDMenu"), owner) {}
+};
+
+// The items of the two templates without a menu class (CMenu, TMenu); they run no command.
+enum UnboundMenuId : int {
+    IDM_CMENU_SELECTSTARTINGMONTH = 28083,
+    IDM_CMENU_HIGHLIGHTDATES = 28084,
+    IDM_TMENU_UNDO = 26645,
+    IDM_TMENU_CUT = 26647,
+    IDM_TMENU_COPY = 26648,
+    IDM_TMENU_PASTE = 26649,
+    IDM_TMENU_DELETE = 26650,
+    IDM_TMENU_FONT = 26652,
+    IDM_TMENU_LEFTALIGN = 26653,
+    IDM_TMENU_RIGHTALIGN = 26654,
+    IDM_TMENU_CENTER = 26655,
 };
 
 } // namespace tools

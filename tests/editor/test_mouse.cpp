@@ -32,6 +32,10 @@ using editor::CanvasBox;
 using editor::Selection;
 using editor::SelectionPart;
 using editor::VELLORAS;
+using tools::DMENU;
+using tools::IDMENU;
+using tools::ODMENU;
+using tools::TDMENU;
 
 Q_DECLARE_METATYPE(CanvasBox)
 Q_DECLARE_METATYPE(SelectionPart)
@@ -498,7 +502,12 @@ private slots:
         QTest::addColumn<QList<int>>("disabled");
         QTest::addColumn<QList<int>>("gone");
         const QPoint none(-1, -1);
-        const QList<int> adds{24426, 24427, 24429, 24430, 24431};
+        const QList<int> adds{DMENU::IDM_ADDIMAGE, DMENU::IDM_ADDRTEXTFIELD, DMENU::IDM_ADDDESC270,
+                              DMENU::IDM_ADDDESC90, DMENU::IDM_ADDTIMAGE};
+        // The image menu's items whose state the press sets.
+        const int stretch = IDMENU::IDM_IMAGESTRETCH;
+        const int over = IDMENU::IDM_SETOVER;
+        const int under = IDMENU::IDM_SETUNDER;
         const QString all = QStringLiteral("All");
         const QString plain = QStringLiteral("Plain");
         using L = QList<int>;
@@ -516,21 +525,21 @@ private slots:
         QTest::newRow("frame not selected: add menu") << all << 1 << none << QPoint(20, 310) << false << "DMenu" << L{}
                                                       << L{} << L{} << L{};
         QTest::newRow("picture on top") << all << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
-                                        << L{28788, 28794} << L{28795} << L{} << L{};
-        QTest::newRow("picture beneath, fitted") << all << 1 << QPoint(120, 310) << QPoint(120, 310) << false << "IDMenu"
-                                                 << L{28795} << L{28788, 28794} << L{} << L{};
+                                        << L{stretch, over} << L{under} << L{} << L{};
+        QTest::newRow("picture beneath, fitted") << all << 1 << QPoint(120, 310) << QPoint(120, 310) << false
+                                                 << "IDMenu" << L{under} << L{stretch, over} << L{} << L{};
         // A frame takes no scanned picture.
-        QTest::newRow("frame") << all << 1 << QPoint(20, 310) << QPoint(20, 310) << false << "IDMenu" << L{28788, 28794}
-                               << L{28795} << L{28791} << L{};
+        QTest::newRow("frame") << all << 1 << QPoint(20, 310) << QPoint(20, 310) << false << "IDMenu"
+                               << L{stretch, over} << L{under} << L{IDMENU::IDM_SCANNEW} << L{};
         QTest::newRow("rich text") << all << 1 << QPoint(20, 210) << QPoint(20, 210) << false << "TDMenu" << L{} << L{}
                                    << L{} << L{};
         QTest::newRow("rotatable text") << all << 1 << QPoint(110, 210) << QPoint(110, 210) << false << "ODMenu" << L{}
                                         << L{} << L{} << L{};
         QTest::newRow("picture, no background") << plain << 1 << QPoint(70, 310) << QPoint(70, 310) << false << "IDMenu"
-                                                << L{28788} << L{} << L{} << L{28794, 28795};
-        QTest::newRow("background mode: the background") << all << 3 << none << QPoint(30, 30) << false << "IDMenu"
-                                                         << L{28788} << L{} << L{}
-                                                         << L{28792, 28793, 28794, 28795};
+                                                << L{stretch} << L{} << L{} << L{over, under};
+        QTest::newRow("background mode: the background")
+            << all << 3 << none << QPoint(30, 30) << false << "IDMenu" << L{stretch} << L{} << L{}
+            << L{IDMENU::IDM_MOVETOBACK, IDMENU::IDM_MOVETOFRONT, over, under};
         QTest::newRow("background mode: empty spot") << all << 3 << none << QPoint(230, 250) << false << "" << L{} << L{}
                                                      << L{} << L{};
         QTest::newRow("text mode: rotatable") << all << 2 << none << QPoint(110, 210) << false << "DEMenu" << L{} << L{}
@@ -619,7 +628,7 @@ private slots:
         o.press({200, 20}, Qt::RightButton);
         o.release({200, 20}, Qt::RightButton);
         QVERIFY(o.popups.menu);
-        o.popups.menu->item(24426)->trigger(); // "Add &image"
+        o.popups.menu->item(DMENU::IDM_ADDIMAGE)->trigger(); // "Add &image"
         QTRY_VERIFY(!o.e->ALAYOUT()[3].descriptor.isBlank());
         QCOMPARE(o.e->ALAYOUT()[3].descriptor.box(), (card::DescriptorBox{188, 20, 50, 50}));
         QVERIFY(o.e->LCHANGE());
@@ -981,10 +990,10 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QPoint>("select"); // (-1, -1): background mode selected it
         QTest::addColumn<int>("item");      // the delete item of the object's menu
-        QTest::newRow("picture") << 1 << QPoint(20, 310) << 28790;
-        QTest::newRow("rich-text field") << 1 << QPoint(20, 210) << 28136;
-        QTest::newRow("rotatable field") << 1 << QPoint(110, 210) << 6290;
-        QTest::newRow("background") << 3 << QPoint(-1, -1) << 28790;
+        QTest::newRow("picture") << 1 << QPoint(20, 310) << int(IDMENU::IDM_DELETEOBJECT);
+        QTest::newRow("rich-text field") << 1 << QPoint(20, 210) << int(TDMENU::IDM_DELETEOBJECT);
+        QTest::newRow("rotatable field") << 1 << QPoint(110, 210) << int(ODMENU::IDM_DELETEOBJECT);
+        QTest::newRow("background") << 3 << QPoint(-1, -1) << int(IDMENU::IDM_DELETEOBJECT);
     }
     void deleteKeyAsTheMenu()
     {
@@ -1119,7 +1128,7 @@ private slots:
         VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &area));
         QVERIFY(e);
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
-        popups.menu->item(24426)->trigger(); // "Add &image"
+        popups.menu->item(DMENU::IDM_ADDIMAGE)->trigger(); // "Add &image"
         QTRY_VERIFY(!e->ALAYOUT()[1].descriptor.isBlank());
         QCOMPARE(e->ALAYOUT()[1].descriptor, card::ObjectDescriptor::newImage(0, e->NTOPY() - 52));
         QVERIFY(chooser.requests.isEmpty());
@@ -1135,7 +1144,7 @@ private slots:
             QTest::mousePress(e->canvas(), Qt::RightButton, {}, e->cardGeometry().toWidget(inside));
             QCOMPARE(popups.templateName(), QStringLiteral("IDMenu"));
             const int asked = chooser.requests.size();
-            popups.menu->item(28787)->trigger(); // "&Insert/replace image"
+            popups.menu->item(IDMENU::IDM_SELECTIMAGE)->trigger(); // "&Insert/replace image"
             QTRY_COMPARE(chooser.requests.size(), asked + 1);
         };
         chooser.choice.clear(); // Cancel
@@ -1180,8 +1189,8 @@ private slots:
 
         o.press({100, 100}, Qt::RightButton);
         QCOMPARE(o.popups.templateName(), QStringLiteral("IDMenu"));
-        QVERIFY(o.popups.menu->isItemChecked(28788)); // "&Stretch to fit"
-        o.popups.menu->item(28787)->trigger();
+        QVERIFY(o.popups.menu->isItemChecked(IDMENU::IDM_IMAGESTRETCH)); // "&Stretch to fit"
+        o.popups.menu->item(IDMENU::IDM_SELECTIMAGE)->trigger();
         QTRY_COMPARE(chooser.requests.size(), 1);
         QCOMPARE(o.e->ALAYOUT()[3].control()->content(), sky);
 
@@ -1223,7 +1232,8 @@ private slots:
         QCOMPARE(popups.owner, e);
         QCOMPARE(popups.point, std::optional<QPoint>(e->canvas()->mapToGlobal(QPoint(10, 0))));
         QCOMPARE(e->CONTEXTMENU(), popups.menu.data());
-        for (int id : {24426, 24427, 24429, 24430, 24431})
+        for (int id : {DMENU::IDM_ADDIMAGE, DMENU::IDM_ADDRTEXTFIELD, DMENU::IDM_ADDDESC270, DMENU::IDM_ADDDESC90,
+                       DMENU::IDM_ADDTIMAGE})
             QVERIFY(popups.menu->isItemEnabled(id));
 
         // A layout that was saved opens without it.

@@ -232,15 +232,15 @@ private slots:
         const platform::ScopedHook dialog(objects::colourDialogHook(),
                                           [&](const QColor &s, QWidget *) -> std::optional<QColor> {
                                               start = s;
-                                              offWhileOpen = !m.shell->isToolbarItemEnabled(13133);
+                                              offWhileOpen = !m.shell->isToolbarItemEnabled(shell::IDT_FONTCOLOR);
                                               if (!chosen)
                                                   return std::nullopt;
                                               return QColor(200, 10, 30);
                                           });
-        QVERIFY(shelltest::press(*m.shell, 13133));
+        QVERIFY(shelltest::press(*m.shell, shell::IDT_FONTCOLOR));
         QCOMPARE(start, stateBefore.colour());
         QVERIFY(offWhileOpen);
-        QVERIFY(m.shell->isToolbarItemEnabled(13133));
+        QVERIFY(m.shell->isToolbarItemEnabled(shell::IDT_FONTCOLOR));
 
         const Look after = lookOf(formatAt(*m.text, 9));
         QCOMPARE(after.colour, chosen ? QColor(200, 10, 30) : before.colour);
@@ -306,10 +306,10 @@ private slots:
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<int>("alignment");
-        QTest::newRow("left") << 13111 << 1;
-        QTest::newRow("centre") << 13112 << 3;
-        QTest::newRow("right") << 13113 << 2;
-        QTest::newRow("justify") << 13114 << 4;
+        QTest::newRow("left") << int(shell::IDT_TEXTLEFT) << 1;
+        QTest::newRow("centre") << int(shell::IDT_TEXTCENTER) << 3;
+        QTest::newRow("right") << int(shell::IDT_TEXTRIGHT) << 2;
+        QTest::newRow("justify") << int(shell::IDT_TEXTJUSTIFY) << 4;
     }
     void alignment()
     {
@@ -324,16 +324,16 @@ private slots:
         m.text->FORMATNOTIFY();
         m.manager->editing().LCHANGED = false;
         QCOMPARE(m.shell->fontState().NALIGN, 3);
-        QVERIFY(pressed(*m.shell, 13112));
+        QVERIFY(pressed(*m.shell, shell::IDT_TEXTCENTER));
         m.manager->SINGLELINEEDIT1->setFocus(Qt::MouseFocusReason);
         QCOMPARE(QApplication::focusWidget(), m.manager->SINGLELINEEDIT1);
 
         QVERIFY(shelltest::press(*m.shell, item));
         QCOMPARE(m.text->ALIGNMENT(), alignment);
-        for (int id : {13111, 13112, 13113, 13114})
+        for (int id : {shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT, shell::IDT_TEXTJUSTIFY})
             QVERIFY2(pressed(*m.shell, id) == (id == item), qPrintable(QString::number(id)));
         QVERIFY(m.manager->editing().LCHANGED);
-        if (item == 13114) {
+        if (item == shell::IDT_TEXTJUSTIFY) {
             QCOMPARE(m.shell->fontState().NALIGN, 4);
             QCOMPARE(QApplication::focusWidget(), m.manager->SINGLELINEEDIT1);
         } else {
@@ -357,8 +357,8 @@ private slots:
         m.manager->TEXTRIGHT();
         QCOMPARE(m.text->ALIGNMENT(), 2);
         QCOMPARE(m.shell->fontState().NALIGN, 1);
-        QVERIFY(pressed(*m.shell, 13113));
-        QVERIFY(!pressed(*m.shell, 13111));
+        QVERIFY(pressed(*m.shell, shell::IDT_TEXTRIGHT));
+        QVERIFY(!pressed(*m.shell, shell::IDT_TEXTLEFT));
     }
 
     // A prayer shown view-only (another workstation holds it): no formatting command
@@ -387,7 +387,8 @@ private slots:
         const QString html = m.text->toHtml();
         const objects::FontState state = m.shell->fontState();
         std::vector<bool> shown;
-        for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132})
+        for (int id : {shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT, shell::IDT_TEXTJUSTIFY,
+                       shell::IDT_FONTBOLD, shell::IDT_FONTITALIC, shell::IDT_FONTUNDERLINE})
             shown.push_back(pressed(*m.shell, id));
         int dialogs = 0;
         const platform::ScopedHook driver(prayers::dialogDriverHook(), [&](QDialog &) { ++dialogs; });
@@ -407,7 +408,8 @@ private slots:
         QCOMPARE(m.shell->fontState().NALIGN, state.NALIGN);
         QCOMPARE(m.shell->fontState().colour(), state.colour());
         size_t i = 0;
-        for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132})
+        for (int id : {shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT, shell::IDT_TEXTJUSTIFY,
+                       shell::IDT_FONTBOLD, shell::IDT_FONTITALIC, shell::IDT_FONTUNDERLINE})
             QVERIFY2(pressed(*m.shell, id) == shown[i++], qPrintable(QString::number(id)));
     }
 
@@ -420,7 +422,7 @@ private slots:
         BoxScript boxes;
         testsupport::DialogScript dialogs;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13001)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         editor::VELLORAS *editor = shelltest::editorsOf(*shell).value(0);
         QVERIFY(editor);
         QVERIFY(shelltest::press(*shell, shell::IDT_EDITFORM));
@@ -431,9 +433,12 @@ private slots:
         PRAYERSELECTION *m = managerOf(*shell);
         QVERIFY(m);
         QCOMPARE(shell->OACTIVE.data(), m);
-        for (int id : {13117, 13119, 13121, 13122, 13123, 13124})
+        for (int id : {shell::IDT_PRINTIT, shell::IDT_SELECTPRAYER, shell::IDT_EDITLAYOUT, shell::IDT_EDITFORM,
+                       shell::IDT_FORMVIEW, shell::IDT_EDITBACK})
             QVERIFY2(!shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
-        for (int id : {13109, 13111, 13112, 13113, 13114, 13115, 13130, 13131, 13132, 13133})
+        for (int id : {shell::IDT_OPENQUICKHELP, shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT,
+                       shell::IDT_TEXTJUSTIFY, shell::IDT_SAVE, shell::IDT_FONTBOLD, shell::IDT_FONTITALIC,
+                       shell::IDT_FONTUNDERLINE, shell::IDT_FONTCOLOR})
             QVERIFY2(shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
         // Print pressed anyway reaches nobody's print.
         QVERIFY(shelltest::press(*shell, shell::IDT_PRINTIT));

@@ -152,7 +152,7 @@ private slots:
         auto shell = fixture_.window();
         // The unused second menu's "&Open..." reaches the shell's command by name.
         EMPTYSHELLMENU empty;
-        QCOMPARE(shell->dispatchCommand(empty.hyperLabel(32001).name()), STANDARDSHELLWINDOW::Dispatch::Shell);
+        QCOMPARE(shell->dispatchCommand(empty.hyperLabel(IDM_EMPTY_FILEOPEN).name()), STANDARDSHELLWINDOW::Dispatch::Shell);
         const QList<STDDATAWINDOW *> windows = browsersOf(*shell);
         QCOMPARE(windows.size(), cancel ? 0 : 1);
         if (!cancel)

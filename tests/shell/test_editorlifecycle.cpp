@@ -50,7 +50,7 @@ const QString kLock = QStringLiteral("Network lock unattainable");
 const QString kExists = QStringLiteral("Name already exists.");
 const QString kRich = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Requiem aeternam\\par}");
 
-// Recent selections, newest first: Delta (13001), Beta (13002), Alpha (13003). Each
+// Recent selections, newest first: Delta (the first item), Beta, Alpha (the third). Each
 // layout has a rotatable text in slot 1 and rich-text fields in slots 2 (transparent)
 // and 3 (yellow background).
 struct Folder : testsupport::EditorFolder
@@ -191,7 +191,7 @@ private slots:
             pickers.script.saveNames = {saveName};
         auto shell = shelltest::makeActiveShell();
         if (recent)
-            shell->menu()->item(13003)->trigger();
+            shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         else
             shell->OPENVELLORAS8();
         QCOMPARE(editorsOf(*shell).size(), 1);
@@ -242,10 +242,10 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::addColumn<bool>("l8x10Meanwhile"); // what another sheet command left
         QTest::addColumn<bool>("l8x10After");
-        QTest::newRow("4 up") << 28924 << "PC03" << "Beta" << true << true;
-        QTest::newRow("6 up") << 28925 << "PC04" << "Delta" << false << false;
-        QTest::newRow("8 up, 8 1/2 x 10") << 28926 << "PC01" << "Alpha" << false << true;
-        QTest::newRow("8 up, 8 1/2 x 11") << 28927 << "PC01" << "Alpha" << true << false;
+        QTest::newRow("4 up") << int(shell::IDM_OPENVELLORAS4) << "PC03" << "Beta" << true << true;
+        QTest::newRow("6 up") << int(shell::IDM_OPENVELLORAS6) << "PC04" << "Delta" << false << false;
+        QTest::newRow("8 up, 8 1/2 x 10") << int(shell::IDM_OPENVELLORAS8A) << "PC01" << "Alpha" << false << true;
+        QTest::newRow("8 up, 8 1/2 x 11") << int(shell::IDM_OPENVELLORAS8) << "PC01" << "Alpha" << true << false;
     }
     void reopenChain()
     {
@@ -330,7 +330,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         QPointer<VELLORAS> e = editorsOf(*shell).value(0);
         QVERIFY(e);
         auto job = std::make_unique<QObject>();
@@ -373,9 +373,9 @@ private slots:
         // Beta is held by another workstation: its editor is a view-only copy.
         auto holder = holdLayout(QStringLiteral("PC03"), QStringLiteral("Beta"));
         QVERIFY(holder);
-        shell->menu()->item(13002)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->trigger();
         // The recent items of cards are off now; their commands still run by name.
-        QVERIFY(!shell->menu()->item(13003)->isEnabled());
+        QVERIFY(!shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->isEnabled());
         QCOMPARE(shell->dispatchCommand(second), STANDARDSHELLWINDOW::Dispatch::Shell);
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 2);
@@ -478,7 +478,7 @@ private slots:
         boxes.answer(kLock, {platform::BOXREPLYCANCEL});
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         QCOMPARE(boxes.count(kLock), 1);
         QCOMPARE(editorsOf(*shell).size(), 1);
         QVERIFY(editorsOf(*shell).first()->LVIEWONLY());
@@ -508,7 +508,7 @@ private slots:
         boxes.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         if (button)
@@ -551,7 +551,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         press(*shell, shell::IDT_EDITFORM);
@@ -599,7 +599,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         QVERIFY(!e->LCHANGE());
@@ -646,7 +646,7 @@ private slots:
         BoxScript boxes;
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         // With the user in another window text mode gives no field the keyboard, and so
@@ -705,7 +705,7 @@ private slots:
         std::unique_ptr<data::LAYOUTS> holder;
         if (viewOnly)
             holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         QCOMPARE(e->LVIEWONLY(), viewOnly);
@@ -735,7 +735,7 @@ private slots:
         QVERIFY(pickers.script.shown.isEmpty());
         QVERIFY(boxes.boxes.empty());
 
-        shell->menu()->item(13003)->trigger(); // Alpha, shown as printed
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger(); // Alpha, shown as printed
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         QVERIFY(key(*shell, QKeySequence(Qt::Key_F1)));
@@ -766,7 +766,7 @@ private slots:
         Pickers pickers;
         const platform::ScopedHook none(shell::helpDisplayHook(), shell::HelpDisplay());
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         const QList<QWidget *> windowsBefore = QApplication::topLevelWidgets();
         press(*shell, shell::IDT_OPENQUICKHELP);
         QVERIFY(boxes.boxes.empty());
@@ -789,7 +789,7 @@ private slots:
         boxes.answer(kExists, {platform::BOXREPLYOK});
         Pickers pickers;
         auto shell = shelltest::makeActiveShell();
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         press(*shell, shell::IDT_EDITFORM);

@@ -227,10 +227,10 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("layout");
         QTest::addColumn<bool>("l8x10"); // L8X10 starts TRUE here
-        QTest::newRow("4 up") << 28924 << "PC03" << "Beta" << true;
-        QTest::newRow("6 up") << 28925 << "PC04" << "Delta" << true;
-        QTest::newRow("8 up, 8 1/2 x 10") << 28926 << "PC01" << "Alpha" << true;
-        QTest::newRow("8 up, 8 1/2 x 11") << 28927 << "PC01" << "Alpha" << false;
+        QTest::newRow("4 up") << int(shell::IDM_OPENVELLORAS4) << "PC03" << "Beta" << true;
+        QTest::newRow("6 up") << int(shell::IDM_OPENVELLORAS6) << "PC04" << "Delta" << true;
+        QTest::newRow("8 up, 8 1/2 x 10") << int(shell::IDM_OPENVELLORAS8A) << "PC01" << "Alpha" << true;
+        QTest::newRow("8 up, 8 1/2 x 11") << int(shell::IDM_OPENVELLORAS8) << "PC01" << "Alpha" << false;
     }
     void sheetCommandOpensTrackedEditor()
     {
@@ -320,9 +320,9 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         auto shell = fixture_.window();
-        QCOMPARE(shell->menu()->item(13002)->text(), QStringLiteral("Prayer Card - Beta"));
+        QCOMPARE(shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->text(), QStringLiteral("Prayer Card - Beta"));
 
-        shell->menu()->item(13002)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->trigger();
         QVERIFY(dialogs.pickers.empty());
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
@@ -351,7 +351,7 @@ private slots:
         save->trigger();
         QVERIFY(!e->LCHANGE());
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta two"));
-        QCOMPARE(shell->menu()->item(13001)->text(), QStringLiteral("Prayer Card - Beta two"));
+        QCOMPARE(shell->menu()->item(shell::IDM_RECENT_FIRST)->text(), QStringLiteral("Prayer Card - Beta two"));
         QCOMPARE(shell::upkeep::recentSelections()[0].lode.trimmed(), QStringLiteral("Beta two"));
         QCOMPARE(shell->recentSelection(1).name.trimmed(), QStringLiteral("Beta two"));
         QVERIFY(shell->TOOLBAR()->isVisible()); // the rebuilt toolbar is shown again
@@ -381,7 +381,7 @@ private slots:
         auto shell = fixture_.window();
         auto holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(holder);
-        shell->menu()->item(13003)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *second = editors[0];
@@ -453,11 +453,14 @@ private slots:
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("says");
         QTest::newRow("sheet item, damaged layout table")
-            << "layout.dbf" << 28927 << "The data file layout.dbf is damaged, so this card cannot be opened.";
+            << "layout.dbf" << int(shell::IDM_OPENVELLORAS8)
+            << "The data file layout.dbf is damaged, so this card cannot be opened.";
         QTest::newRow("recent item, damaged memo of its layout")
-            << "layout.dbt" << 13003 << "The data file layout.dbt is damaged, so the card \"Alpha\" cannot be opened.";
+            << "layout.dbt" << shell::IDM_RECENT_FIRST + 2
+            << "The data file layout.dbt is damaged, so the card \"Alpha\" cannot be opened.";
         QTest::newRow("sheet item, damaged format table")
-            << "formats.dbf" << 28924 << "The data file formats.dbf is damaged, so this card cannot be opened.";
+            << "formats.dbf" << int(shell::IDM_OPENVELLORAS4)
+            << "The data file formats.dbf is damaged, so this card cannot be opened.";
     }
     void damagedTablesLeaveTheProgramRunning()
     {
@@ -491,7 +494,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Utilities > Restore")));
         if (damage == QLatin1String("layout.dbt")) {
             // Beta's record is whole.
-            shell->menu()->item(13002)->trigger();
+            shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->trigger();
             QCOMPARE(editorsOf(*shell).size(), 1);
             QCOMPARE(editorsOf(*shell).first()->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
         }
@@ -505,7 +508,7 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         auto shell = fixture_.window();
-        QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha"));
+        QCOMPARE(shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->text(), QStringLiteral("Prayer Card - Alpha"));
         dialogs.renameNames = {QStringLiteral("Alpha renamed")};
         dialogs.pickerActions.push_back([](editor::SELECTLAYOUT &p) {
             p.PUSHBUTTON2->click(); // Rename, on the preselected Alpha
@@ -513,7 +516,7 @@ private slots:
         });
         shell->OPENVELLORAS8();
         QVERIFY(editorsOf(*shell).isEmpty());
-        QCOMPARE(shell->menu()->item(13003)->text(), QStringLiteral("Prayer Card - Alpha renamed"));
+        QCOMPARE(shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->text(), QStringLiteral("Prayer Card - Alpha renamed"));
         QVERIFY(boxes.boxes.empty());
     }
 
@@ -559,7 +562,7 @@ private slots:
         boxes_.answer(QStringLiteral("No background image currently selected."), {platform::BOXREPLYYES});
         Dialogs dialogs;
         auto shell = fixture_.window();
-        shell->menu()->item(13001)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *e = editors.first();
@@ -595,7 +598,7 @@ private slots:
         QVERIFY(holder);
         // While a card editor is open the recent items of cards are off: their commands
         // are run by name here.
-        shell->menu()->item(13003)->trigger(); // Alpha
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger(); // Alpha
         shell->dispatchCommand(QStringLiteral("OPENITEM2")); // Beta, held elsewhere: view-only
         shell->dispatchCommand(QStringLiteral("OPENITEM1")); // Delta
         const QList<VELLORAS *> editors = editorsOf(*shell);
@@ -638,7 +641,7 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         auto shell = fixture_.window();
-        shell->menu()->item(13001)->trigger(); // Delta
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger(); // Delta
         press(*shell, shell::IDT_EDITFORM);
         shell->dispatchCommand(QStringLiteral("OPENITEM3")); // Alpha, in preview
         const QList<VELLORAS *> editors = editorsOf(*shell);
@@ -680,7 +683,7 @@ private slots:
         std::unique_ptr<data::LAYOUTS> holder;
         if (viewOnly)
             holder = holdLayout(QStringLiteral("PC04"), QStringLiteral("Delta"));
-        shell->menu()->item(13001)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         if (!viewOnly)
             press(*shell, shell::IDT_EDITFORM);
         const shell::MYTOOLBAR *before = shell->TOOLBAR();
@@ -688,7 +691,7 @@ private slots:
         QVERIFY(shell->TOOLBAR() != before);
         QCOMPARE(toolbarState(*shell), items);
         QCOMPARE(shell->O_FACECB->isEnabled(), !viewOnly);
-        QCOMPARE(shell->menu()->item(13001)->text(), QStringLiteral("Prayer Card - Delta"));
+        QCOMPARE(shell->menu()->item(shell::IDM_RECENT_FIRST)->text(), QStringLiteral("Prayer Card - Delta"));
     }
 
     // Background mode on a card without a background picture asks first; No leaves the
@@ -717,7 +720,7 @@ private slots:
         boxes.answer(warning, {platform::BOXREPLYOK});
         Dialogs dialogs;
         auto shell = fixture_.window();
-        shell->menu()->item(13001)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         VELLORAS *e = editorsOf(*shell).value(0);
         QVERIFY(e);
         if (full)
@@ -756,7 +759,7 @@ private slots:
         BoxScript boxes;
         Dialogs dialogs;
         auto shell = fixture_.window();
-        shell->menu()->item(13001)->trigger();
+        shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         const QList<VELLORAS *> editors = editorsOf(*shell);
         QCOMPARE(editors.size(), 1);
         VELLORAS *e = editors.first();

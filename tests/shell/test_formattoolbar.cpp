@@ -115,7 +115,7 @@ class TestFormatToolbar : public QObject
     {
         Editing e;
         e.shell = shelltest::makeActiveShell();
-        e.shell->menu()->item(13001)->trigger();
+        e.shell->menu()->item(shell::IDM_RECENT_FIRST)->trigger();
         e.editor = shelltest::editorsOf(*e.shell).value(0);
         if (!e.editor)
             return e;
@@ -441,8 +441,10 @@ private slots:
             return shown;
         };
         const QStringList before = snapshot();
-        QVERIFY(before.contains(QStringLiteral("13130 pressed")) || before.contains(QStringLiteral("13130 pressed off")));
-        QVERIFY(before.contains(QStringLiteral("13112 pressed")) || before.contains(QStringLiteral("13112 pressed off")));
+        for (const int id : {shell::IDT_FONTBOLD, shell::IDT_TEXTCENTER}) {
+            const QString pressed = QString::number(id) + QStringLiteral(" pressed");
+            QVERIFY2(before.contains(pressed) || before.contains(pressed + QStringLiteral(" off")), qPrintable(pressed));
+        }
         QCOMPARE(before.first(), mode ? QStringLiteral("shown") : QStringLiteral("hidden"));
         const shell::MYTOOLBAR *old = shell->TOOLBAR();
         shell->GETLAST5();
@@ -553,17 +555,21 @@ private slots:
         QTest::addColumn<QList<int>>("enabled");        // ids of the enabled buttons
         QTest::addColumn<QList<int>>("pressed");
         QTest::newRow("appended in order")
-            << QList<QList<int>>{{4, 13115, -1, 4}, {0, 0, -1, 4}, {5, 13117, -1, 4}}
-            << QList<int>{13115, 0, 13117} << QList<int>{13115, 13117} << QList<int>{};
+            << QList<QList<int>>{{4, shell::IDT_SAVE, -1, 4}, {0, 0, -1, 4}, {5, shell::IDT_PRINTIT, -1, 4}}
+            << QList<int>{shell::IDT_SAVE, 0, shell::IDT_PRINTIT} << QList<int>{shell::IDT_SAVE, shell::IDT_PRINTIT}
+            << QList<int>{};
         QTest::newRow("at a position from 1")
-            << QList<QList<int>>{{4, 13115, -1, 4}, {5, 13117, 1, 4}, {8, 13130, 2, 4}}
-            << QList<int>{13117, 13130, 13115} << QList<int>{13117, 13130, 13115} << QList<int>{};
+            << QList<QList<int>>{{4, shell::IDT_SAVE, -1, 4}, {5, shell::IDT_PRINTIT, 1, 4}, {8, shell::IDT_FONTBOLD, 2, 4}}
+            << QList<int>{shell::IDT_PRINTIT, shell::IDT_FONTBOLD, shell::IDT_SAVE}
+            << QList<int>{shell::IDT_PRINTIT, shell::IDT_FONTBOLD, shell::IDT_SAVE} << QList<int>{};
         QTest::newRow("past the end appends")
-            << QList<QList<int>>{{4, 13115, -1, 4}, {5, 13117, 9, 4}} << QList<int>{13115, 13117}
-            << QList<int>{13115, 13117} << QList<int>{};
+            << QList<QList<int>>{{4, shell::IDT_SAVE, -1, 4}, {5, shell::IDT_PRINTIT, 9, 4}}
+            << QList<int>{shell::IDT_SAVE, shell::IDT_PRINTIT} << QList<int>{shell::IDT_SAVE, shell::IDT_PRINTIT}
+            << QList<int>{};
         QTest::newRow("disabled and pressed states")
-            << QList<QList<int>>{{8, 13130, -1, 0}, {9, 13131, -1, 5}} << QList<int>{13130, 13131}
-            << QList<int>{13131} << QList<int>{13131};
+            << QList<QList<int>>{{8, shell::IDT_FONTBOLD, -1, 0}, {9, shell::IDT_FONTITALIC, -1, 5}}
+            << QList<int>{shell::IDT_FONTBOLD, shell::IDT_FONTITALIC} << QList<int>{shell::IDT_FONTITALIC}
+            << QList<int>{shell::IDT_FONTITALIC};
     }
     void oldToolbarInsertsItems()
     {
@@ -605,20 +611,20 @@ private slots:
     void oldToolbarNamedToolbars()
     {
         shell::MYOLDTOOLBAR bar;
-        QVERIFY(!bar.INSERTITEM(4, 13115, -1, 4, 0, QStringLiteral("EXTRA"))); // none of that name yet
+        QVERIFY(!bar.INSERTITEM(4, shell::IDT_SAVE, -1, 4, 0, QStringLiteral("EXTRA"))); // none of that name yet
         QToolBar *first = bar.__CREATESUBTOOLBAR(QStringLiteral("EXTRA"), nullptr, 77, 0x8904);
         QCOMPARE(first->property("controlId").toInt(), shell::BandToolBar::kControlId);
         QCOMPARE(first->property("toolbarStyle").toInt(), 0x0904);
         QCOMPARE(first->iconSize(), bar.namedToolBar(shell::BandToolBar::kMainBand)->iconSize());
-        QVERIFY(bar.INSERTITEM(4, 13115, -1, 4, 0, QStringLiteral("extra")));
-        QVERIFY(bar.item(13115, QStringLiteral("EXTRA")));
-        QVERIFY(!bar.item(13115)); // not in the main band
+        QVERIFY(bar.INSERTITEM(4, shell::IDT_SAVE, -1, 4, 0, QStringLiteral("extra")));
+        QVERIFY(bar.item(shell::IDT_SAVE, QStringLiteral("EXTRA")));
+        QVERIFY(!bar.item(shell::IDT_SAVE)); // not in the main band
 
         // The same name again: the new toolbar takes the name.
         QToolBar *second = bar.__CREATESUBTOOLBAR(QStringLiteral("EXTRA"), nullptr, 78, 0);
         QCOMPARE(bar.namedToolBar(QStringLiteral("EXTRA")), second);
-        QVERIFY(!bar.item(13115, QStringLiteral("EXTRA")));
-        QVERIFY(bar.INSERTITEM(5, 13117, -1, 4, 0, QStringLiteral("EXTRA")));
+        QVERIFY(!bar.item(shell::IDT_SAVE, QStringLiteral("EXTRA")));
+        QVERIFY(bar.INSERTITEM(5, shell::IDT_PRINTIT, -1, 4, 0, QStringLiteral("EXTRA")));
         QCOMPARE(second->actions().size(), 1);
         QCOMPARE(first->actions().size(), 1);
 

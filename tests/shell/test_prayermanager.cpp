@@ -57,10 +57,12 @@ private slots:
             QVERIFY2(m->rect().contains(control->geometry()), qPrintable(control->objectName()));
         QVERIFY(!shell->menu()->isItemEnabled(prayers::kPrayerSubmenu));
         QVERIFY(shell->TOOLBAR()->isVisible());
-        for (int id : {13111, 13112, 13113, 13114, 13130, 13131, 13132, 13133})
+        for (int id : {shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT, shell::IDT_TEXTJUSTIFY,
+                       shell::IDT_FONTBOLD, shell::IDT_FONTITALIC, shell::IDT_FONTUNDERLINE, shell::IDT_FONTCOLOR})
             QVERIFY2(shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
         // Commands the manager has no method for are off.
-        for (int id : {13119, 13121, 13122, 13123, 13124})
+        for (int id : {shell::IDT_SELECTPRAYER, shell::IDT_EDITLAYOUT, shell::IDT_EDITFORM, shell::IDT_FORMVIEW,
+                       shell::IDT_EDITBACK})
             QVERIFY2(!shell->isToolbarItemEnabled(id), qPrintable(QString::number(id)));
         // The background items of the text's menu have no handler here.
         QVERIFY(!m->RICHEDIT1->CONTEXTMENU()->item(objects::kMenuSetBackground));
@@ -110,11 +112,11 @@ private slots:
     void formattingOneAttribute_data()
     {
         QTest::addColumn<int>("button");
-        QTest::newRow("bold") << 13130;
-        QTest::newRow("italic") << 13131;
-        QTest::newRow("underline") << 13132;
-        QTest::newRow("centre") << 13112;
-        QTest::newRow("justify") << 13114;
+        QTest::newRow("bold") << int(shell::IDT_FONTBOLD);
+        QTest::newRow("italic") << int(shell::IDT_FONTITALIC);
+        QTest::newRow("underline") << int(shell::IDT_FONTUNDERLINE);
+        QTest::newRow("centre") << int(shell::IDT_TEXTCENTER);
+        QTest::newRow("justify") << int(shell::IDT_TEXTJUSTIFY);
     }
     void formattingOneAttribute()
     {
@@ -138,12 +140,12 @@ private slots:
         const QTextCharFormat after = m->RICHEDIT1->selectionFormat();
         QCOMPARE(after.fontFamilies(), before.fontFamilies());
         QCOMPARE(after.fontPointSize(), before.fontPointSize());
-        QCOMPARE(after.fontWeight() == QFont::Bold, button == 13130);
-        QCOMPARE(after.fontItalic(), button == 13131);
-        QCOMPARE(after.fontUnderline(), button == 13132);
-        if (button == 13112)
+        QCOMPARE(after.fontWeight() == QFont::Bold, button == shell::IDT_FONTBOLD);
+        QCOMPARE(after.fontItalic(), button == shell::IDT_FONTITALIC);
+        QCOMPARE(after.fontUnderline(), button == shell::IDT_FONTUNDERLINE);
+        if (button == shell::IDT_TEXTCENTER)
             QCOMPARE(m->RICHEDIT1->ALIGNMENT(), 3);
-        if (button == 13114)
+        if (button == shell::IDT_TEXTJUSTIFY)
             QCOMPARE(m->RICHEDIT1->ALIGNMENT(), 4);
         QVERIFY(m->editing().LCHANGED);
         // And the change is saved with the prayer.

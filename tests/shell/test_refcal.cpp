@@ -24,7 +24,7 @@ class TestRefCal : public QObject
     shelltest::ShellFixture fixture_;
 
     // "&Calendar Reference" chosen from the shell's menu.
-    static void choose(STANDARDSHELLWINDOW &shell) { shell.menu()->item(28942)->trigger(); }
+    static void choose(STANDARDSHELLWINDOW &shell) { shell.menu()->item(IDM_OPENREFCAL)->trigger(); }
 
 private slots:
     void initTestCase()

@@ -2,6 +2,8 @@
 // menu tables; their accelerator keys; and the reporting of a chosen item.
 #include "shell/ShellMenu.h"
 
+#include "objects/ToolbarIds.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
@@ -25,48 +27,49 @@ struct Row
 };
 
 const Row kStandard[] = {
-    {28923, 0, 0, "&Selection", "FILE", "", "File", true},
-    {28924, 28923, 0, "&4 up, 8 1/2 x 11 (w/ tab)", "OPENVELLORAS4", "", "", false},
-    {28925, 28923, 1, "&6 up, 8 1/2 x 11 (w/ tab)", "OPENVELLORAS6", "", "", false},
-    {28926, 28923, 2, "&8-up, 8 1/2 x 10 (w/o tab)", "OPENVELLORAS8A", "", "", false},
-    {28927, 28923, 3, "8-up, 8 1/2 x &11 (w/ tab)", "OPENVELLORAS8", "", "", false},
-    {28929, 28923, 5, "R&ecent Selections", "SELECTION_RECENT_SELECTIONS", "", "", true},
-    {28930, 28929, 0, "selections", "SELECTION_RECENT_SELECTIONS_SELECTIONS", "", "", false},
-    {28932, 28923, 7, "E&xit\tAlt+F4", "FILEEXIT", "End of application", "File_Exit", false},
-    {28933, 0, 1, "&Utilities", "WINDOW", "Arrange child windows", "", true},
-    {28934, 28933, 0, "Pre&ferences", "SYSTEMSET", "", "", false},
-    {28935, 28933, 1, "&Graphics Manager", "OPENIMAGES", "", "", false},
-    {28936, 28933, 2, "&Voveze Zaziviz", "UTILITIES_PRAYER_MANAGER", "", "", true},
-    {28937, 28936, 0, "&View\\Edit Prayers", "OPENPRAYERSEDIT", "", "", false},
-    {28938, 28936, 1, "&Print Prayers", "OPENPRINTPRAYERS", "", "", false},
-    {28939, 28933, 3, "&Backup", "SAVEDATAFILES", "", "", false},
-    {28940, 28933, 4, "&Restore", "GETDATAFILES", "", "", false},
-    {28941, 28933, 5, "Re&index Prayers Database", "REINDEXFILES", "", "", false},
-    {28942, 28933, 6, "&Calendar Reference", "OPENREFCAL", "", "", false},
-    {28943, 0, 2, "&Help", "_HELP", "", "", true},
-    {28944, 28943, 0, "User &Manual", "HELPCONTENTS", "", "", false},
-    {28945, 28943, 1, "&Quick Help", "MAINQUICKHELP", "", "", false},
-    {28946, 28943, 2, "&Index", "HELPINDEX", "", "", false},
-    {28948, 28943, 4, "&FAQs", "WEBFAQS", "", "", false},
-    {28949, 28943, 5, "&Technical Support", "WEB1", "", "", false},
-    {28950, 28943, 6, "&Software Updates", "WEB2", "", "", false},
-    {28951, 0, 3, "&About", "HELPABOUT", "", "", false},
-    {28952, 0, 4, "&Order Prayer Cards", "_ORDER_PRAYER_CARDS", "", "", true},
-    {28953, 28952, 0, "&Blank Prayer Cards", "WEB3", "", "", false},
-    {28954, 28952, 1, "&Laminating Pouches", "WEB5", "", "", false},
-    {28955, 28952, 2, "Other &Memorial Stationery", "WEB4", "", "", false},
+    {IDM_SELECTION, 0, 0, "&Selection", "FILE", "", "File", true},
+    {IDM_OPENVELLORAS4, IDM_SELECTION, 0, "&4 up, 8 1/2 x 11 (w/ tab)", "OPENVELLORAS4", "", "", false},
+    {IDM_OPENVELLORAS6, IDM_SELECTION, 1, "&6 up, 8 1/2 x 11 (w/ tab)", "OPENVELLORAS6", "", "", false},
+    {IDM_OPENVELLORAS8A, IDM_SELECTION, 2, "&8-up, 8 1/2 x 10 (w/o tab)", "OPENVELLORAS8A", "", "", false},
+    {IDM_OPENVELLORAS8, IDM_SELECTION, 3, "8-up, 8 1/2 x &11 (w/ tab)", "OPENVELLORAS8", "", "", false},
+    {IDM_RECENT_SELECTIONS, IDM_SELECTION, 5, "R&ecent Selections", "SELECTION_RECENT_SELECTIONS", "", "", true},
+    {IDM_RECENT_PLACEHOLDER, IDM_RECENT_SELECTIONS, 0, "selections", "SELECTION_RECENT_SELECTIONS_SELECTIONS", "", "", false},
+    {IDM_FILEEXIT, IDM_SELECTION, 7, "E&xit\tAlt+F4", "FILEEXIT", "End of application", "File_Exit", false},
+    {IDM_UTILITIES, 0, 1, "&Utilities", "WINDOW", "Arrange child windows", "", true},
+    {IDM_SYSTEMSET, IDM_UTILITIES, 0, "Pre&ferences", "SYSTEMSET", "", "", false},
+    {IDM_OPENIMAGES, IDM_UTILITIES, 1, "&Graphics Manager", "OPENIMAGES", "", "", false},
+    {IDM_PRAYER_MANAGER, IDM_UTILITIES, 2, "&Voveze Zaziviz", "UTILITIES_PRAYER_MANAGER", "", "", true},
+    {IDM_OPENPRAYERSEDIT, IDM_PRAYER_MANAGER, 0, "&View\\Edit Prayers", "OPENPRAYERSEDIT", "", "", false},
+    {IDM_OPENPRINTPRAYERS, IDM_PRAYER_MANAGER, 1, "&Print Prayers", "OPENPRINTPRAYERS", "", "", false},
+    {IDM_SAVEDATAFILES, IDM_UTILITIES, 3, "&Backup", "SAVEDATAFILES", "", "", false},
+    {IDM_GETDATAFILES, IDM_UTILITIES, 4, "&Restore", "GETDATAFILES", "", "", false},
+    {IDM_REINDEXFILES, IDM_UTILITIES, 5, "Re&index Prayers Database", "REINDEXFILES", "", "", false},
+    {IDM_OPENREFCAL, IDM_UTILITIES, 6, "&Calendar Reference", "OPENREFCAL", "", "", false},
+    {IDM_HELP, 0, 2, "&Help", "_HELP", "", "", true},
+    {IDM_HELPCONTENTS, IDM_HELP, 0, "User &Manual", "HELPCONTENTS", "", "", false},
+    {IDM_MAINQUICKHELP, IDM_HELP, 1, "&Quick Help", "MAINQUICKHELP", "", "", false},
+    {IDM_HELPINDEX, IDM_HELP, 2, "&Index", "HELPINDEX", "", "", false},
+    {IDM_WEBFAQS, IDM_HELP, 4, "&FAQs", "WEBFAQS", "", "", false},
+    {IDM_WEB1, IDM_HELP, 5, "&Technical Support", "WEB1", "", "", false},
+    {IDM_WEB2, IDM_HELP, 6, "&Software Updates", "WEB2", "", "", false},
+    {IDM_HELPABOUT, 0, 3, "&About", "HELPABOUT", "", "", false},
+    {IDM_ORDER_PRAYER_CARDS, 0, 4, "&Order Prayer Cards", "_ORDER_PRAYER_CARDS", "", "", true},
+    {IDM_WEB3, IDM_ORDER_PRAYER_CARDS, 0, "&Blank Prayer Cards", "WEB3", "", "", false},
+    {IDM_WEB5, IDM_ORDER_PRAYER_CARDS, 1, "&Laminating Pouches", "WEB5", "", "", false},
+    {IDM_WEB4, IDM_ORDER_PRAYER_CARDS, 2, "Other &Memorial Stationery", "WEB4", "", "", false},
 };
 
 const Row kEmpty[] = {
-    {16693, 0, 0, "&File", "FILE", "", "File", true},
-    {32001, 16693, 0, "&Open...\tCtrl+O", "FILEOPEN", "Open a file", "File_Open", false},
-    {16696, 16693, 2, "P&rint Setup...", "FILEPRINTERSETUP", "Setup printer options", "File_Printer_Setup", false},
-    {16698, 16693, 4, "&Send...", "MAILDLG", "Send Mail via MS Exchange", "", false},
-    {16700, 16693, 6, "E&xit\tAlt+F4", "FILEEXIT", "End of application", "File_Exit", false},
-    {16701, 0, 1, "&Help", "HELP", "", "", true},
-    {16702, 16701, 0, "&Index\tF1", "HELPINDEX", "Index of help", "Help_Index", false},
-    {16703, 16701, 1, "&Using Help", "HELPUSINGHELP", "How to use help", "Help_UsingHelp", false},
-    {32031, 16701, 3, "&About...", "HELPABOUT", "About application", "", false},
+    {IDM_EMPTY_FILE, 0, 0, "&File", "FILE", "", "File", true},
+    {IDM_EMPTY_FILEOPEN, IDM_EMPTY_FILE, 0, "&Open...\tCtrl+O", "FILEOPEN", "Open a file", "File_Open", false},
+    {IDM_EMPTY_FILEPRINTERSETUP, IDM_EMPTY_FILE, 2, "P&rint Setup...", "FILEPRINTERSETUP", "Setup printer options",
+     "File_Printer_Setup", false},
+    {IDM_EMPTY_MAILDLG, IDM_EMPTY_FILE, 4, "&Send...", "MAILDLG", "Send Mail via MS Exchange", "", false},
+    {IDM_EMPTY_FILEEXIT, IDM_EMPTY_FILE, 6, "E&xit\tAlt+F4", "FILEEXIT", "End of application", "File_Exit", false},
+    {IDM_EMPTY_HELP, 0, 1, "&Help", "HELP", "", "", true},
+    {IDM_EMPTY_HELPINDEX, IDM_EMPTY_HELP, 0, "&Index\tF1", "HELPINDEX", "Index of help", "Help_Index", false},
+    {IDM_EMPTY_HELPUSINGHELP, IDM_EMPTY_HELP, 1, "&Using Help", "HELPUSINGHELP", "How to use help", "Help_UsingHelp", false},
+    {IDM_EMPTY_HELPABOUT, IDM_EMPTY_HELP, 3, "&About...", "HELPABOUT", "About application", "", false},
 };
 
 void addRows(const Row *rows, size_t count)
@@ -146,15 +149,15 @@ private slots:
         QCOMPARE(menu.registeredIds().size(), int(std::size(kStandard)));
         // Entry counts per level, separators included: nothing extra slipped in.
         QCOMPARE(menu.actions().size(), 5);
-        QCOMPARE(menu.submenu(28923)->actions().size(), 8);
-        QCOMPARE(menu.submenu(28929)->actions().size(), 1);
-        QCOMPARE(menu.submenu(28933)->actions().size(), 7);
-        QCOMPARE(menu.submenu(28936)->actions().size(), 2);
-        QCOMPARE(menu.submenu(28943)->actions().size(), 7);
-        QCOMPARE(menu.submenu(28952)->actions().size(), 3);
+        QCOMPARE(menu.submenu(IDM_SELECTION)->actions().size(), 8);
+        QCOMPARE(menu.submenu(IDM_RECENT_SELECTIONS)->actions().size(), 1);
+        QCOMPARE(menu.submenu(IDM_UTILITIES)->actions().size(), 7);
+        QCOMPARE(menu.submenu(IDM_PRAYER_MANAGER)->actions().size(), 2);
+        QCOMPARE(menu.submenu(IDM_HELP)->actions().size(), 7);
+        QCOMPARE(menu.submenu(IDM_ORDER_PRAYER_CARDS)->actions().size(), 3);
         for (int sep : {4, 6})
-            QVERIFY(menu.submenu(28923)->actions().at(sep)->isSeparator());
-        QVERIFY(menu.submenu(28943)->actions().at(3)->isSeparator());
+            QVERIFY(menu.submenu(IDM_SELECTION)->actions().at(sep)->isSeparator());
+        QVERIFY(menu.submenu(IDM_HELP)->actions().at(3)->isSeparator());
     }
 
     void emptyMenu_data() { addRows(kEmpty, std::size(kEmpty)); }
@@ -179,8 +182,8 @@ private slots:
         buttons[0]->trigger();
         buttons[1]->trigger();
         QCOMPARE(chosen.size(), 2);
-        QCOMPARE(chosen[0][0].toInt(), 32001);
-        QCOMPARE(chosen[1][0].toInt(), 32031);
+        QCOMPARE(chosen[0][0].toInt(), IDM_EMPTY_FILEOPEN);
+        QCOMPARE(chosen[1][0].toInt(), IDM_EMPTY_HELPABOUT);
     }
 
     void accelerators_data()
@@ -189,17 +192,15 @@ private slots:
         QTest::addColumn<QList<QKeySequence>>("keys");
         QTest::addColumn<QList<int>>("ids");
         // Exit, then the toolbar's Save and Print and the quick help of the active window.
-        QTest::newRow("StandardShellMenu") << true
-                                           << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4),
-                                                                  QKeySequence(Qt::CTRL | Qt::Key_S),
-                                                                  QKeySequence(Qt::CTRL | Qt::Key_P),
-                                                                  QKeySequence(Qt::Key_F1)}
-                                           << QList<int>{28932, 13115, 13117, 28956};
+        QTest::newRow("StandardShellMenu")
+            << true
+            << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                   QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F1)}
+            << QList<int>{IDM_FILEEXIT, objects::IDT_SAVE, objects::IDT_PRINTIT, IDM_QUICKHELPKEY};
         QTest::newRow("EmptyShellMenu") << false
                                         << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O),
-                                                               QKeySequence(Qt::ALT | Qt::Key_F4),
-                                                               QKeySequence(Qt::Key_F1)}
-                                        << QList<int>{32001, 16700, 16702};
+                                                               QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::Key_F1)}
+                                        << QList<int>{IDM_EMPTY_FILEOPEN, IDM_EMPTY_FILEEXIT, IDM_EMPTY_HELPINDEX};
     }
     void accelerators()
     {
@@ -230,31 +231,31 @@ private slots:
     {
         STANDARDSHELLMENU menu;
         QSignalSpy chosen(&menu, &MENU::commandChosen);
-        menu.item(28937)->trigger();
-        menu.item(28951)->trigger(); // the command on the bar itself
+        menu.item(IDM_OPENPRAYERSEDIT)->trigger();
+        menu.item(IDM_HELPABOUT)->trigger(); // the command on the bar itself
         QCOMPARE(chosen.size(), 2);
-        QCOMPARE(chosen[0][0].toInt(), 28937);
-        QCOMPARE(chosen[1][0].toInt(), 28951);
+        QCOMPARE(chosen[0][0].toInt(), IDM_OPENPRAYERSEDIT);
+        QCOMPARE(chosen[1][0].toInt(), IDM_HELPABOUT);
     }
 
     void itemStatesAndRemoval()
     {
         STANDARDSHELLMENU menu;
-        menu.DISABLEITEM(28941);
-        QVERIFY(!menu.isItemEnabled(28941));
-        menu.DISABLEITEM(28936); // a submenu as a whole
-        QVERIFY(!menu.item(28936)->isEnabled());
-        menu.ENABLEITEM(28941);
-        QVERIFY(menu.isItemEnabled(28941));
+        menu.DISABLEITEM(IDM_REINDEXFILES);
+        QVERIFY(!menu.isItemEnabled(IDM_REINDEXFILES));
+        menu.DISABLEITEM(IDM_PRAYER_MANAGER); // a submenu as a whole
+        QVERIFY(!menu.item(IDM_PRAYER_MANAGER)->isEnabled());
+        menu.ENABLEITEM(IDM_REINDEXFILES);
+        QVERIFY(menu.isItemEnabled(IDM_REINDEXFILES));
 
-        QVERIFY(menu.INSERTITEM(13001, QStringLiteral("Prayer Card - Rose"), 28930));
-        menu.DELETEITEM(28930);
-        const QList<QAction *> recent = menu.submenu(28929)->actions();
+        QVERIFY(menu.INSERTITEM(IDM_RECENT_FIRST, QStringLiteral("Prayer Card - Rose"), IDM_RECENT_PLACEHOLDER));
+        menu.DELETEITEM(IDM_RECENT_PLACEHOLDER);
+        const QList<QAction *> recent = menu.submenu(IDM_RECENT_SELECTIONS)->actions();
         QCOMPARE(recent.size(), 1);
-        QCOMPARE(recent[0], menu.item(13001));
-        QVERIFY(!menu.item(28930));
-        QVERIFY(!menu.isRegistered(28930));
-        QVERIFY(!menu.INSERTITEM(13002, QStringLiteral("x"), 28930)); // no such item any more
+        QCOMPARE(recent[0], menu.item(IDM_RECENT_FIRST));
+        QVERIFY(!menu.item(IDM_RECENT_PLACEHOLDER));
+        QVERIFY(!menu.isRegistered(IDM_RECENT_PLACEHOLDER));
+        QVERIFY(!menu.INSERTITEM(IDM_RECENT_FIRST + 1, QStringLiteral("x"), IDM_RECENT_PLACEHOLDER)); // no such item any more
     }
 };
 

@@ -195,22 +195,22 @@ private slots:
         // registered, and a hidden toolbar with both boxes.
         STANDARDSHELLMENU *menu = shell->menu();
         QVERIFY(menu);
-        QVERIFY(!menu->item(28930));
-        QVERIFY(menu->submenu(28929)->actions().isEmpty());
+        QVERIFY(!menu->item(IDM_RECENT_PLACEHOLDER));
+        QVERIFY(menu->submenu(IDM_RECENT_SELECTIONS)->actions().isEmpty());
         for (const ToolbarCommand &c : toolbarCommands())
             QCOMPARE(menu->hyperLabel(c.id).name(), QString::fromLatin1(c.command));
-        QCOMPARE(menu->hyperLabel(13119).description(), QStringLiteral("Select a Prayer"));
+        QCOMPARE(menu->hyperLabel(IDT_SELECTPRAYER).description(), QStringLiteral("Select a Prayer"));
         QVERIFY(shell->TOOLBAR());
         QVERIFY(shell->TOOLBAR()->isHidden());
         QVERIFY(shell->O_FACECB && shell->O_SIZECB);
 
         // A highlighted item's description shows in the shell's status bar, an item
         // without one clears it.
-        menu->item(28932)->showStatusText(menu);
+        menu->item(IDM_FILEEXIT)->showStatusText(menu);
         QCOMPARE(shell->STATUSBAR()->currentMessage(), QStringLiteral("End of application"));
-        menu->item(28933)->showStatusText(menu);
+        menu->item(IDM_UTILITIES)->showStatusText(menu);
         QCOMPARE(shell->STATUSBAR()->currentMessage(), QStringLiteral("Arrange child windows"));
-        menu->item(28924)->showStatusText(menu);
+        menu->item(IDM_OPENVELLORAS4)->showStatusText(menu);
         QVERIFY(shell->STATUSBAR()->currentMessage().isEmpty());
 
         // An editor's message (the selected object's place) shows the same way; the
@@ -228,18 +228,18 @@ private slots:
         QCOMPARE(shell->activeChild(), editor);
 
         // A toolbar command the editor has.
-        QCOMPARE(shell->dispatchCommandId(13115), STANDARDSHELLWINDOW::Dispatch::Child);
+        QCOMPARE(shell->dispatchCommandId(IDT_SAVE), STANDARDSHELLWINDOW::Dispatch::Child);
         QCOMPARE(editor->ran, QStringList{QStringLiteral("SAVE")});
 
         // A command only the shell has: Quick Help reaches the window activated last.
         shell->OACTIVE = editor;
-        QCOMPARE(shell->dispatchCommandId(13109), STANDARDSHELLWINDOW::Dispatch::Shell);
+        QCOMPARE(shell->dispatchCommandId(IDT_OPENQUICKHELP), STANDARDSHELLWINDOW::Dispatch::Shell);
         QCOMPARE(editor->quickHelpShell, shell.get());
 
         // A name that is a class: a new instance owned by the shell, shown.
         AboutWindow::created = 0;
         registerClass(QStringLiteral("HELPABOUT"), [](QWidget *owner) { return new AboutWindow(owner); });
-        shell->menu()->item(28951)->trigger();
+        shell->menu()->item(IDM_HELPABOUT)->trigger();
         QCOMPARE(AboutWindow::created, 1);
         const auto abouts = shell->findChildren<AboutWindow *>();
         QCOMPARE(abouts.size(), 1);
@@ -251,7 +251,7 @@ private slots:
         // Unknown names, and commands whose windows do not exist yet, do nothing.
         QCOMPARE(shell->dispatchCommand(QStringLiteral("NOSUCHTHING")), STANDARDSHELLWINDOW::Dispatch::None);
         QCOMPARE(shell->dispatchCommand(QStringLiteral("HELPABOUT")), STANDARDSHELLWINDOW::Dispatch::None);
-        QCOMPARE(shell->dispatchCommandId(28942), STANDARDSHELLWINDOW::Dispatch::Shell);
+        QCOMPARE(shell->dispatchCommandId(IDM_OPENREFCAL), STANDARDSHELLWINDOW::Dispatch::Shell);
         // Signals and Qt's own slots are no commands.
         QCOMPARE(shell->dispatchCommand(QStringLiteral("ended")), STANDARDSHELLWINDOW::Dispatch::None);
     }
@@ -263,7 +263,7 @@ private slots:
         QMdiSubWindow *frame = shell->addChildWindow(greedy, true);
         frame->show();
         shell->mdiArea()->setActiveSubWindow(frame);
-        QCOMPARE(shell->dispatchCommandId(13109), STANDARDSHELLWINDOW::Dispatch::Child);
+        QCOMPARE(shell->dispatchCommandId(IDT_OPENQUICKHELP), STANDARDSHELLWINDOW::Dispatch::Child);
         QCOMPARE(greedy->quickHelps, 1);
     }
 
@@ -363,7 +363,7 @@ private slots:
         QPointer<EditorChild> watchUnsaved(unsaved);
         const auto exit = [&] {
             if (way == 0)
-                shell->menu()->item(28932)->trigger();
+                shell->menu()->item(IDM_FILEEXIT)->trigger();
             else if (way == 1)
                 shell->menu()->acceleratorActions().at(0)->trigger();
             else
@@ -505,18 +505,18 @@ private slots:
         STANDARDSHELLMENU *menu = shell->menu();
         QVERIFY(menu != oldMenu);
         QCOMPARE(shell->menuBar(), menu);
-        const QList<QAction *> items = menu->submenu(28929)->actions();
+        const QList<QAction *> items = menu->submenu(IDM_RECENT_SELECTIONS)->actions();
         QCOMPARE(items.size(), 3);
         const QStringList captions = {QStringLiteral("Prayer Card - Rose garden"), QStringLiteral("Stone"),
                                       QStringLiteral("Prayer Card - Rose garden")};
         for (int n = 1; n <= 3; ++n) {
-            QCOMPARE(items[n - 1], menu->item(13000 + n));
+            QCOMPARE(items[n - 1], menu->item(IDM_RECENT_FIRST + n - 1));
             QCOMPARE(items[n - 1]->text(), captions[n - 1]);
             QVERIFY(items[n - 1]->isEnabled());
-            QCOMPARE(menu->hyperLabel(13000 + n).name(), QStringLiteral("OPENITEM%1").arg(n));
-            QCOMPARE(menu->hyperLabel(13000 + n).description(), captions[n - 1]);
+            QCOMPARE(menu->hyperLabel(IDM_RECENT_FIRST + n - 1).name(), QStringLiteral("OPENITEM%1").arg(n));
+            QCOMPARE(menu->hyperLabel(IDM_RECENT_FIRST + n - 1).description(), captions[n - 1]);
         }
-        QVERIFY(!menu->item(13004) && !menu->item(28930));
+        QVERIFY(!menu->item(IDM_RECENT_FIRST + 3) && !menu->item(IDM_RECENT_PLACEHOLDER));
         // The new menu's keys work, the old ones are gone with their menu.
         QCOMPARE(shell->actions(), menu->acceleratorActions());
 
@@ -548,16 +548,18 @@ private slots:
             return std::make_pair(ids, tips);
         };
         const auto main = layout(QStringLiteral("MAINTOOLBAR"));
-        QCOMPARE(main.first, (QList<int>{0, 13115, 13117, 0, 13121, 13122, 13124, 13123, 13119, 0}));
+        QCOMPARE(main.first, (QList<int>{0, IDT_SAVE, IDT_PRINTIT, 0, IDT_EDITLAYOUT, IDT_EDITFORM, IDT_EDITBACK,
+                                         IDT_FORMVIEW, IDT_SELECTPRAYER, 0}));
         QCOMPARE(main.second, (QStringList{"Save Changes", "Print", "Select object", "Edit Text", "Select background",
                                            "Preview", "Select Prayer"}));
         const auto format = layout(QStringLiteral("SUBTOOLBAR"));
-        QCOMPARE(format.first, (QList<int>{0, 13133, 13130, 13131, 13132, 0, 13111, 13112, 13113, 13114, 13109}));
+        QCOMPARE(format.first, (QList<int>{0, IDT_FONTCOLOR, IDT_FONTBOLD, IDT_FONTITALIC, IDT_FONTUNDERLINE, 0, IDT_TEXTLEFT,
+                                           IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY, IDT_OPENQUICKHELP}));
         QCOMPARE(format.second, (QStringList{"Color", "Bold", "Italic", "Underline", "Left Align Text", "Center Text",
                                              "Right Align Text", "Justify Text", "Quick Help"}));
-        QCOMPARE(bar->item(13119)->property("buttonId").toInt(), 134);
-        QCOMPARE(bar->item(13119)->text(), QStringLiteral("Prayers"));
-        QCOMPARE(bar->item(13121)->property("buttonId").toInt(), 136);
+        QCOMPARE(bar->item(IDT_SELECTPRAYER)->property("buttonId").toInt(), 134);
+        QCOMPARE(bar->item(IDT_SELECTPRAYER)->text(), QStringLiteral("Prayers"));
+        QCOMPARE(bar->item(IDT_EDITLAYOUT)->property("buttonId").toInt(), 136);
 
         QCOMPARE(shell->O_FACECB->toolTip(), QStringLiteral("Font name"));
         QCOMPARE(shell->O_SIZECB->toolTip(), QStringLiteral("Font size"));

@@ -2,6 +2,8 @@
 // the rebuild with the item states it must give back, the family test, and the Editor
 // open keys of the recent and sheet commands.
 #include "shell/upkeep/RecentSelections.h"
+
+#include "shell/ShellMenu.h"
 #include "support_upgrade.h"
 
 #include <QtTest>
@@ -262,10 +264,11 @@ private slots:
         SpecialEditor card; // a subclass of the card editor counts as one
         shell.children << &card;
         setRecent(shell, recent);
-        QCOMPARE(shell.enabled, (std::map<int, bool>{{13001, false}, {13002, true}}));
+        QCOMPARE(shell.enabled,
+                 (std::map<int, bool>{{shell::IDM_RECENT_FIRST, false}, {shell::IDM_RECENT_FIRST + 1, true}}));
         shell.children.clear();
         setRecent(shell, recent);
-        QCOMPARE(shell.enabled, (std::map<int, bool>{{13001, true}, {13002, true}}));
+        QCOMPARE(shell.enabled, (std::map<int, bool>{{shell::IDM_RECENT_FIRST, true}, {shell::IDM_RECENT_FIRST + 1, true}}));
     }
 
     void familyTest()

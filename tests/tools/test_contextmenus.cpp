@@ -58,6 +58,13 @@ QString dumpMenu(const platform::gui::MENU &menu, const MenuTemplate &t)
     return out;
 }
 
+// One line of the dump: an item's id and the rest as the dump writes it; a submenu's
+// line; a line of a submenu's item.
+QString line(int id, const char *rest) { return QStringLiteral("%1 %2").arg(id).arg(QString::fromUtf8(rest)); }
+QString sub(int id, const char *rest) { return QLatin1Char('>') + line(id, rest); }
+QString in(int id, const char *rest) { return QStringLiteral("  ") + line(id, rest); }
+QString lines(const QStringList &all) { return all.join(QLatin1Char('\n')); }
+
 // A window with some of the commands the menus raise; it notes every one that runs.
 class Owner : public QWidget
 {
@@ -109,111 +116,141 @@ void TestContextMenus::templates_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("IMENU") << "IMenu" << Factory([] { return new IMENU; })
-                           << "22321 _IMAGE &Image\n22322 &Add/Replace image SELECTIMAGE";
+                           << lines({
+                                  line(IMENU::IDM_IMAGE, "_IMAGE &Image"),
+                                  line(IMENU::IDM_SELECTIMAGE, "&Add/Replace image SELECTIMAGE"),
+                              });
     QTest::newRow("DMENU") << "DMenu" << Factory([] { return new DMENU; })
-                           << "24425 _SELECT Select\n"
-                              "24426 Add &image ADDIMAGE\n"
-                              "24427 Add &text field ADDRTEXTFIELD\n"
-                              ">24428 Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2\n"
-                              "  24429 Rotate &right 90 degrees ADDDESC270\n"
-                              "  24430 Rotate &left 90 degrees ADDDESC90\n"
-                              "24431 Add &frame image ADDTIMAGE";
+                           << lines({
+                                  line(DMENU::IDM_SELECT, "_SELECT Select"),
+                                  line(DMENU::IDM_ADDIMAGE, "Add &image ADDIMAGE"),
+                                  line(DMENU::IDM_ADDRTEXTFIELD, "Add &text field ADDRTEXTFIELD"),
+                                  sub(DMENU::IDM_ADDROTATABLE_MENU,
+                                      "Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2"),
+                                  in(DMENU::IDM_ADDDESC270, "Rotate &right 90 degrees ADDDESC270"),
+                                  in(DMENU::IDM_ADDDESC90, "Rotate &left 90 degrees ADDDESC90"),
+                                  line(DMENU::IDM_ADDTIMAGE, "Add &frame image ADDTIMAGE"),
+                              });
     QTest::newRow("TDMENU") << "TDMenu" << Factory([] { return new TDMENU; })
-                            << "28135 _TEXTDELETE TextDelete\n"
-                               "28136 &Delete text field\tDel DELETEOBJECT\n"
-                               "28137 Move to &back MOVETOBACK\n"
-                               "28138 Move to &front MOVETOFRONT";
+                            << lines({
+                                   line(TDMENU::IDM_TEXTDELETE, "_TEXTDELETE TextDelete"),
+                                   line(TDMENU::IDM_DELETEOBJECT, "&Delete text field\tDel DELETEOBJECT"),
+                                   line(TDMENU::IDM_MOVETOBACK, "Move to &back MOVETOBACK"),
+                                   line(TDMENU::IDM_MOVETOFRONT, "Move to &front MOVETOFRONT"),
+                               });
     QTest::newRow("ODMENU") << "ODMenu" << Factory([] { return new ODMENU; })
-                            << "6289 _OBJECTDELETE ObjectDelete\n"
-                               "6290 &Delete this field\tDel DELETEOBJECT\n"
-                               "6291 Move to &back MOVETOBACK\n"
-                               "6292 Move to &front MOVETOFRONT";
+                            << lines({
+                                   line(ODMENU::IDM_OBJECTDELETE, "_OBJECTDELETE ObjectDelete"),
+                                   line(ODMENU::IDM_DELETEOBJECT, "&Delete this field\tDel DELETEOBJECT"),
+                                   line(ODMENU::IDM_MOVETOBACK, "Move to &back MOVETOBACK"),
+                                   line(ODMENU::IDM_MOVETOFRONT, "Move to &front MOVETOFRONT"),
+                               });
     QTest::newRow("IDMENU") << "IDMenu" << Factory([] { return new IDMENU; })
-                            << "28786 _IMAGEDELETE ImageDelete\n"
-                               "28787 &Insert/replace image SELECTIMAGE\n"
-                               "28788 &Stretch to fit IMAGESTRETCH\n"
-                               "28789 &Rotate image IMAGEROTATE\n"
-                               "28790 &Delete image\tDel DELETEOBJECT\n"
-                               "28791 Scan &new image SCANNEW\n"
-                               "28792 Move to &back MOVETOBACK\n"
-                               "28793 Move to &front MOVETOFRONT\n"
-                               "28794 Image &on top of background SETOVER\n"
-                               "28795 Image &beneath background SETUNDER";
+                            << lines({
+                                   line(IDMENU::IDM_IMAGEDELETE, "_IMAGEDELETE ImageDelete"),
+                                   line(IDMENU::IDM_SELECTIMAGE, "&Insert/replace image SELECTIMAGE"),
+                                   line(IDMENU::IDM_IMAGESTRETCH, "&Stretch to fit IMAGESTRETCH"),
+                                   line(IDMENU::IDM_IMAGEROTATE, "&Rotate image IMAGEROTATE"),
+                                   line(IDMENU::IDM_DELETEOBJECT, "&Delete image\tDel DELETEOBJECT"),
+                                   line(IDMENU::IDM_SCANNEW, "Scan &new image SCANNEW"),
+                                   line(IDMENU::IDM_MOVETOBACK, "Move to &back MOVETOBACK"),
+                                   line(IDMENU::IDM_MOVETOFRONT, "Move to &front MOVETOFRONT"),
+                                   line(IDMENU::IDM_SETOVER, "Image &on top of background SETOVER"),
+                                   line(IDMENU::IDM_SETUNDER, "Image &beneath background SETUNDER"),
+                               });
     QTest::newRow("DEMENU") << "DEMenu" << Factory([] { return new DEMENU; })
-                            << "30724 _DESCRIPTION &Description\n"
-                               "30725 &Edit field DESCEDIT\n"
-                               "30726 Change &font NUMFONT\n"
-                               "30727 &Left align NUMBERLEFT\n"
-                               "30728 &Right align NUMBERRIGHT\n"
-                               "30729 &Center NUMBERCENTER";
+                            << lines({
+                                   line(DEMENU::IDM_DESCRIPTION, "_DESCRIPTION &Description"),
+                                   line(DEMENU::IDM_DESCEDIT, "&Edit field DESCEDIT"),
+                                   line(DEMENU::IDM_NUMFONT, "Change &font NUMFONT"),
+                                   line(DEMENU::IDM_NUMBERLEFT, "&Left align NUMBERLEFT"),
+                                   line(DEMENU::IDM_NUMBERRIGHT, "&Right align NUMBERRIGHT"),
+                                   line(DEMENU::IDM_NUMBERCENTER, "&Center NUMBERCENTER"),
+                               });
     QTest::newRow("PMENU") << "PMenu" << Factory([] { return new PMENU; })
-                           << "30704 _PREVIEW_FUNCTIONS Preview functions\n"
-                              "30705 &Print this item\tCtrl+P PRINTIT\n"
-                              "30706 &Save this item\tCtrl+S SAVE";
+                           << lines({
+                                  line(PMENU::IDM_PREVIEW_FUNCTIONS, "_PREVIEW_FUNCTIONS Preview functions"),
+                                  line(PMENU::IDM_PRINTIT, "&Print this item\tCtrl+P PRINTIT"),
+                                  line(PMENU::IDM_SAVE, "&Save this item\tCtrl+S SAVE"),
+                              });
     QTest::newRow("BBTMENU") << "BBTMenu" << Factory([] { return new BBTMENU; })
-                             << "30792 _TEXT Text\n"
-                                "30793 &Undo UNDO\n"
-                                "-\n"
-                                "30795 &Font SELECTFONT\n"
-                                "30796 &Left align TEXTLEFT\n"
-                                "30797 &Center TEXTCENTER\n"
-                                "30798 &Right align TEXTRIGHT\n"
-                                "30799 &Justify text TEXTJUSTIFY\n"
-                                "30800 &Set background BGCOLOR\n"
-                                "30801 Clear &background BGCOLORCLEAR\n"
-                                "-\n"
-                                "30803 C&ut CUT\n"
-                                "30804 &Copy COPY\n"
-                                "30805 &Paste PASTE\n"
-                                "30806 &Delete CLEAR\n"
-                                "-\n"
-                                "30808 &Select All ALLSELECT\n"
-                                "30809 &Insert merge field MERGEINSERT";
+                             << lines({
+                                    line(BBTMENU::IDM_TEXT, "_TEXT Text"),
+                                    line(objects::kMenuUndo, "&Undo UNDO"),
+                                    QStringLiteral("-"),
+                                    line(objects::kMenuFont, "&Font SELECTFONT"),
+                                    line(objects::kMenuLeft, "&Left align TEXTLEFT"),
+                                    line(objects::kMenuCenter, "&Center TEXTCENTER"),
+                                    line(objects::kMenuRight, "&Right align TEXTRIGHT"),
+                                    line(objects::kMenuJustify, "&Justify text TEXTJUSTIFY"),
+                                    line(objects::kMenuSetBackground, "&Set background BGCOLOR"),
+                                    line(objects::kMenuClearBackground, "Clear &background BGCOLORCLEAR"),
+                                    QStringLiteral("-"),
+                                    line(objects::kMenuCut, "C&ut CUT"),
+                                    line(objects::kMenuCopy, "&Copy COPY"),
+                                    line(objects::kMenuPaste, "&Paste PASTE"),
+                                    line(objects::kMenuDelete, "&Delete CLEAR"),
+                                    QStringLiteral("-"),
+                                    line(objects::kMenuSelectAll, "&Select All ALLSELECT"),
+                                    line(objects::kMenuMergeField, "&Insert merge field MERGEINSERT"),
+                                });
     QTest::newRow("NMENU") << "NMenu" << Factory([] { return new NMENU; })
-                           << "30678 _NUMBER Number\n"
-                              "30679 Change &font NUMFONT\n"
-                              "30680 &Arabic/Roman number NUMCHANGE\n"
-                              "30681 &Left align NUMBERLEFT\n"
-                              "30682 &Right align NUMBERRIGHT\n"
-                              "30683 &Center NUMBERCENTER";
+                           << lines({
+                                  line(NMENU::IDM_NUMBER, "_NUMBER Number"),
+                                  line(NMENU::IDM_NUMFONT, "Change &font NUMFONT"),
+                                  line(NMENU::IDM_NUMCHANGE, "&Arabic/Roman number NUMCHANGE"),
+                                  line(NMENU::IDM_NUMBERLEFT, "&Left align NUMBERLEFT"),
+                                  line(NMENU::IDM_NUMBERRIGHT, "&Right align NUMBERRIGHT"),
+                                  line(NMENU::IDM_NUMBERCENTER, "&Center NUMBERCENTER"),
+                              });
     QTest::newRow("DAMENU") << "DAMenu" << Factory([] { return new DAMENU; })
-                            << "30758 _SELECT Select\n"
-                               "30759 Add &image ADDIMAGE\n"
-                               "30760 Add &text field ADDRTEXTFIELD\n"
-                               ">30761 Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2\n"
-                               "  30762 Rotate &right 90 degrees ADDDESC270\n"
-                               "  30763 Rotate &left 90 degrees ADDDESC90\n"
-                               ">30764 Add &number field ADDNUMBERFIELD @3\n"
-                               "  30765 &no rotation ADDNUMBERFIELD\n"
-                               "  30766 Rotate &right &90 degrees ADDNUMBERFIELD270\n"
-                               "  30767 Rotate &left 90 degrees ADDNUMBERFIELD90\n"
-                               "30768 &Reverse stub REVERSESTUB";
+                            << lines({
+                                   line(DAMENU::IDM_SELECT, "_SELECT Select"),
+                                   line(DAMENU::IDM_ADDIMAGE, "Add &image ADDIMAGE"),
+                                   line(DAMENU::IDM_ADDRTEXTFIELD, "Add &text field ADDRTEXTFIELD"),
+                                   sub(DAMENU::IDM_ADDROTATABLE_MENU,
+                                       "Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2"),
+                                   in(DAMENU::IDM_ADDDESC270, "Rotate &right 90 degrees ADDDESC270"),
+                                   in(DAMENU::IDM_ADDDESC90, "Rotate &left 90 degrees ADDDESC90"),
+                                   sub(DAMENU::IDM_ADDNUMBERFIELD_MENU, "Add &number field ADDNUMBERFIELD @3"),
+                                   in(DAMENU::IDM_ADDNUMBERFIELD, "&no rotation ADDNUMBERFIELD"),
+                                   in(DAMENU::IDM_ADDNUMBERFIELD270, "Rotate &right &90 degrees ADDNUMBERFIELD270"),
+                                   in(DAMENU::IDM_ADDNUMBERFIELD90, "Rotate &left 90 degrees ADDNUMBERFIELD90"),
+                                   line(DAMENU::IDM_REVERSESTUB, "&Reverse stub REVERSESTUB"),
+                               });
     QTest::newRow("PDMENU") << "PDMenu" << Factory([] { return new PDMENU; })
-                            << "28274 _SELECT Select\n"
-                               "28275 Add &image ADDIMAGE\n"
-                               "28276 Add &text field ADDRTEXTFIELD\n"
-                               ">28277 Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2\n"
-                               "  28278 Rotate &right 90 degrees ADDDESC270\n"
-                               "  28279 Rotate &left 90 degrees ADDDESC90\n"
-                               "28280 Add &Address field ADDRADDRESSFIELD";
+                            << lines({
+                                   line(PDMENU::IDM_SELECT, "_SELECT Select"),
+                                   line(PDMENU::IDM_ADDIMAGE, "Add &image ADDIMAGE"),
+                                   line(PDMENU::IDM_ADDRTEXTFIELD, "Add &text field ADDRTEXTFIELD"),
+                                   sub(PDMENU::IDM_ADDROTATABLE_MENU,
+                                       "Add text field (&rotatable) SELECT_ADD_TEXT_FIELD_ROTATABLE @2"),
+                                   in(PDMENU::IDM_ADDDESC270, "Rotate &right 90 degrees ADDDESC270"),
+                                   in(PDMENU::IDM_ADDDESC90, "Rotate &left 90 degrees ADDDESC90"),
+                                   line(PDMENU::IDM_ADDRADDRESSFIELD, "Add &Address field ADDRADDRESSFIELD"),
+                               });
     // The two templates without a class have no commands; loaded by name (any case).
     QTest::newRow("CMENU") << "cmenu" << Factory([] { return new ContextMenu(QStringLiteral("cmenu"), nullptr); })
-                           << "0  &Calendars\n"
-                              "28083 &Select Starting Month \n"
-                              "28084 Select dates to &highlight ";
+                           << lines({
+                                  QStringLiteral("0  &Calendars"),
+                                  line(IDM_CMENU_SELECTSTARTINGMONTH, "&Select Starting Month "),
+                                  line(IDM_CMENU_HIGHLIGHTDATES, "Select dates to &highlight "),
+                              });
     QTest::newRow("TMENU") << "TMENU" << Factory([] { return new ContextMenu(QStringLiteral("TMENU"), nullptr); })
-                           << "0  Text\n"
-                              "26645 &Undo \n"
-                              "-\n"
-                              "26647 C&ut \n"
-                              "26648 C&opy \n"
-                              "26649 &Paste \n"
-                              "26650 &Delete \n"
-                              "-\n"
-                              "26652 &Font \n"
-                              "26653 &Left align \n"
-                              "26654 &Right align \n"
-                              "26655 &Center ";
+                           << lines({
+                                  QStringLiteral("0  Text"),
+                                  line(IDM_TMENU_UNDO, "&Undo "),
+                                  QStringLiteral("-"),
+                                  line(IDM_TMENU_CUT, "C&ut "),
+                                  line(IDM_TMENU_COPY, "C&opy "),
+                                  line(IDM_TMENU_PASTE, "&Paste "),
+                                  line(IDM_TMENU_DELETE, "&Delete "),
+                                  QStringLiteral("-"),
+                                  line(IDM_TMENU_FONT, "&Font "),
+                                  line(IDM_TMENU_LEFTALIGN, "&Left align "),
+                                  line(IDM_TMENU_RIGHTALIGN, "&Right align "),
+                                  line(IDM_TMENU_CENTER, "&Center "),
+                              });
 }
 
 void TestContextMenus::templates()
@@ -251,21 +288,27 @@ void TestContextMenus::choosingRunsOwnerCommand_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("DMENU item") << Factory([] { return new DMENU; }) << 24426 << QStringList{"ADDIMAGE"};
-    QTest::newRow("DMENU submenu item") << Factory([] { return new DMENU; }) << 24429 << QStringList{"ADDDESC270"};
-    QTest::newRow("IDMENU") << Factory([] { return new IDMENU; }) << 28795 << QStringList{"SETUNDER"};
-    QTest::newRow("DEMENU") << Factory([] { return new DEMENU; }) << 30729 << QStringList{"NUMBERCENTER"};
-    QTest::newRow("PMENU") << Factory([] { return new PMENU; }) << 30705 << QStringList{"PRINTIT"};
-    QTest::newRow("BBTMENU") << Factory([] { return new BBTMENU; }) << 30793 << QStringList{"UNDO"};
-    QTest::newRow("DAMENU described") << Factory([] { return new DAMENU; }) << 30768
+    QTest::newRow("DMENU item") << Factory([] { return new DMENU; }) << int(DMENU::IDM_ADDIMAGE)
+                                << QStringList{"ADDIMAGE"};
+    QTest::newRow("DMENU submenu item") << Factory([] { return new DMENU; }) << int(DMENU::IDM_ADDDESC270)
+                                        << QStringList{"ADDDESC270"};
+    QTest::newRow("IDMENU") << Factory([] { return new IDMENU; }) << int(IDMENU::IDM_SETUNDER)
+                            << QStringList{"SETUNDER"};
+    QTest::newRow("DEMENU") << Factory([] { return new DEMENU; }) << int(DEMENU::IDM_NUMBERCENTER)
+                            << QStringList{"NUMBERCENTER"};
+    QTest::newRow("PMENU") << Factory([] { return new PMENU; }) << int(PMENU::IDM_PRINTIT) << QStringList{"PRINTIT"};
+    QTest::newRow("BBTMENU") << Factory([] { return new BBTMENU; }) << int(objects::kMenuUndo) << QStringList{"UNDO"};
+    QTest::newRow("DAMENU described") << Factory([] { return new DAMENU; }) << int(DAMENU::IDM_REVERSESTUB)
                                       << QStringList{"REVERSESTUB"};
     // The owner lacks the method: nothing runs.
-    QTest::newRow("BBTMENU no method") << Factory([] { return new BBTMENU; }) << 30800 << QStringList{};
-    QTest::newRow("NMENU no method") << Factory([] { return new NMENU; }) << 30680 << QStringList{};
+    QTest::newRow("BBTMENU no method") << Factory([] { return new BBTMENU; }) << int(objects::kMenuSetBackground)
+                                       << QStringList{};
+    QTest::newRow("NMENU no method") << Factory([] { return new NMENU; }) << int(NMENU::IDM_NUMCHANGE) << QStringList{};
     // Only methods without arguments are commands.
-    QTest::newRow("PMENU argument") << Factory([] { return new PMENU; }) << 30706 << QStringList{};
+    QTest::newRow("PMENU argument") << Factory([] { return new PMENU; }) << int(PMENU::IDM_SAVE) << QStringList{};
     // The command may destroy the menu that raised it.
-    QTest::newRow("menu destroyed") << Factory([] { return new TDMENU; }) << 28136 << QStringList{"DELETEOBJECT"};
+    QTest::newRow("menu destroyed") << Factory([] { return new TDMENU; }) << int(TDMENU::IDM_DELETEOBJECT)
+                                    << QStringList{"DELETEOBJECT"};
 }
 
 void TestContextMenus::choosingRunsOwnerCommand()
@@ -292,7 +335,7 @@ void TestContextMenus::commandAfterOwnerClosedDoesNothing()
     DMENU menu;
     auto owner = std::make_unique<Owner>();
     QVERIFY(menu.SHOWASPOPUP(owner.get(), QPoint(10, 10), 2));
-    menu.item(24426)->trigger();
+    menu.item(DMENU::IDM_ADDIMAGE)->trigger();
     owner.reset();
     QTest::qWait(20);
 
@@ -301,7 +344,7 @@ void TestContextMenus::commandAfterOwnerClosedDoesNothing()
     Owner other;
     DMENU bar(&other);
     QSignalSpy chosen(&bar, &platform::gui::MENU::commandChosen);
-    bar.item(24426)->trigger();
+    bar.item(DMENU::IDM_ADDIMAGE)->trigger();
     QCOMPARE(chosen.size(), 1);
     QTest::qWait(20);
     QVERIFY(other.calls.isEmpty());
@@ -316,56 +359,66 @@ void TestContextMenus::itemOperations_data()
     QTest::addColumn<QStringList>("visible");
 
     using Op = Operation;
+    // The select menu's items that add an object; the image menu's stacking items; the
+    // rich-text items that need a selection or something to undo.
+    static const QList<int> adds{DMENU::IDM_ADDIMAGE, DMENU::IDM_ADDRTEXTFIELD, DMENU::IDM_ADDDESC270,
+                                 DMENU::IDM_ADDDESC90, DMENU::IDM_ADDTIMAGE};
+    static const QList<int> stacking{IDMENU::IDM_MOVETOBACK, IDMENU::IDM_MOVETOFRONT, IDMENU::IDM_SETOVER,
+                                     IDMENU::IDM_SETUNDER};
+    static const QList<int> selectionItems{objects::kMenuUndo, objects::kMenuCut, objects::kMenuCopy,
+                                           objects::kMenuDelete};
     const QStringList dmenuVisible{"Add &image", "Add &text field", "Add text field (&rotatable)",
                                    "Add &frame image"};
     QTest::newRow("DMENU out of objects")
         << Factory([] { return new DMENU; }) << Op([](platform::gui::MENU &m) {
-               for (int id : {24426, 24427, 24429, 24430, 24431})
+               for (int id : adds)
                    m.DISABLEITEM(id);
            })
-        << QList<int>{24426, 24427, 24429, 24430, 24431} << QList<int>{} << dmenuVisible;
+        << adds << QList<int>{} << dmenuVisible;
     QTest::newRow("DMENU enabled again") << Factory([] { return new DMENU; }) << Op([](platform::gui::MENU &m) {
-        for (int id : {24426, 24427, 24429, 24430, 24431})
+        for (int id : adds)
             m.DISABLEITEM(id);
-        for (int id : {24426, 24427, 24429, 24430, 24431})
+        for (int id : adds)
             m.ENABLEITEM(id);
     }) << QList<int>{} << QList<int>{} << dmenuVisible;
     QTest::newRow("IDMENU background image") << Factory([] { return new IDMENU; })
                                              << Op([](platform::gui::MENU &m) {
-                                                    m.CHECKITEM(28788);
-                                                    for (int id : {28792, 28793, 28794, 28795})
+                                                    m.CHECKITEM(IDMENU::IDM_IMAGESTRETCH);
+                                                    for (int id : stacking)
                                                         m.DELETEITEM(id);
                                                 })
-                                             << QList<int>{} << QList<int>{28788}
+                                             << QList<int>{} << QList<int>{IDMENU::IDM_IMAGESTRETCH}
                                              << QStringList{"&Insert/replace image", "&Stretch to fit",
                                                             "&Rotate image", "&Delete image\tDel", "Scan &new image"};
     QTest::newRow("IDMENU beneath") << Factory([] { return new IDMENU; }) << Op([](platform::gui::MENU &m) {
-        m.CHECKITEM(28788);
-        m.UNCHECKITEM(28788);
-        m.CHECKITEM(28795);
-        m.UNCHECKITEM(28794);
-    }) << QList<int>{} << QList<int>{28795}
+        m.CHECKITEM(IDMENU::IDM_IMAGESTRETCH);
+        m.UNCHECKITEM(IDMENU::IDM_IMAGESTRETCH);
+        m.CHECKITEM(IDMENU::IDM_SETUNDER);
+        m.UNCHECKITEM(IDMENU::IDM_SETOVER);
+    }) << QList<int>{} << QList<int>{IDMENU::IDM_SETUNDER}
                                     << QStringList{"&Insert/replace image", "&Stretch to fit", "&Rotate image",
                                                    "&Delete image\tDel", "Scan &new image", "Move to &back",
                                                    "Move to &front", "Image &on top of background",
                                                    "Image &beneath background"};
     QTest::newRow("BBTMENU no selection") << Factory([] { return new BBTMENU; })
                                           << Op([](platform::gui::MENU &m) {
-                                                 m.DELETEITEM(30809);
-                                                 for (int id : {30793, 30803, 30804, 30806})
+                                                 m.DELETEITEM(objects::kMenuMergeField);
+                                                 for (int id : selectionItems)
                                                      m.DISABLEITEM(id);
                                                  // Ids the menu lacks change nothing.
-                                                 m.DELETEITEM(30809);
+                                                 m.DELETEITEM(objects::kMenuMergeField);
                                                  m.CHECKITEM(1);
                                                  m.DISABLEITEM(0);
                                              })
-                                          << QList<int>{30793, 30803, 30804, 30806} << QList<int>{}
+                                          << selectionItems << QList<int>{}
                                           << QStringList{"&Undo", "&Font", "&Left align", "&Center",
                                                          "&Right align", "&Justify text", "&Set background",
                                                          "Clear &background", "C&ut", "&Copy", "&Paste",
                                                          "&Delete", "&Select All"};
     QTest::newRow("DMENU submenu deleted") << Factory([] { return new DMENU; })
-                                           << Op([](platform::gui::MENU &m) { m.DELETEITEM(24428); })
+                                           << Op([](platform::gui::MENU &m) {
+                                                  m.DELETEITEM(DMENU::IDM_ADDROTATABLE_MENU);
+                                              })
                                            << QList<int>{} << QList<int>{}
                                            << QStringList{"Add &image", "Add &text field", "Add &frame image"};
 }
