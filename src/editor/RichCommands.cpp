@@ -1,17 +1,13 @@
-// Formatting the text of the rich-text field being edited: paragraph alignment, the
-// font toggles and colour, the font dialog and the field's background colour.
-//
-// The toolbar shows the shell's font state: its bold, italic and underline buttons are
-// pressed while LBOLD, LITALIC and LUNDERLINE are set (SETFONTINFO), its alignment
-// buttons by NALIGN (SETALIGNMENT). So the commands keep the state and the buttons in
-// step by setting the state and asking the shell to show it.
+// Formatting the text of the rich-text field being edited: the formatting commands the
+// editor shares with the prayer manager (tools/RichTextCommands.h) bound to the field
+// selected in text mode, and the field's background colour, which is the card's alone.
 #include "editor/CardPainter.h"
 #include "editor/DialogDriver.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
-#include "tools/NewGetFont.h"
+#include "tools/RichTextCommands.h"
 
 #include <QPointer>
 
@@ -19,9 +15,6 @@ namespace editor {
 
 using objects::FontState;
 using objects::MULTIRICH;
-
-using enum objects::AlignmentCode;
-using enum objects::FontAttributeCode;
 
 MULTIRICH *VELLORAS::selectedRichText() const
 {
@@ -33,110 +26,50 @@ MULTIRICH *VELLORAS::selectedRichText() const
 
 namespace {
 
-// Presses the button of the alignment (0: none) and releases the other three.
-void showAlignment(EditorHost &host, int alignment)
+// The editor's side of the formatting commands: the rich-text field selected in text
+// mode, the layout marked changed through the field's content. Outside text mode the
+// commands still show their state on the toolbar, whose items are off then.
+class EditorRichText : public tools::RichTextTarget
 {
-    host.fontState().NALIGN = alignment;
-    host.SETALIGNMENT();
-}
+public:
+    explicit EditorRichText(VELLORAS &editor) : e_(editor) {}
 
-void align(VELLORAS &e, int alignment)
-{
-    showAlignment(e.host(), alignment);
-    MULTIRICH *field = e.selectedRichText();
-    if (!field)
-        return;
-    field->ALIGNMENT(alignment);
-    e.EDITCHANGE(field);
-    field->setFocus(Qt::OtherFocusReason);
-}
+    MULTIRICH *richTextField() const override { return e_.selectedRichText(); }
+    bool formattingAllowed() const override { return true; }
+    bool formattingOffered() const override { return e_.LTEDIT(); }
+    void richTextChanged(objects::RICHEDIT20 &field) override { e_.EDITCHANGE(&field); }
+    FontState &fontState() override { return e_.host().fontState(); }
+    void showFontInfo() override { e_.host().SETFONTINFO(); }
+    void showAlignment() override { e_.host().SETALIGNMENT(); }
+    void setToolbarItemEnabled(int id, bool enabled) override { e_.host().setToolbarItemEnabled(id, enabled); }
+    // The card's alignment is the toolbar's: every alignment command sets it.
+    bool alignmentIntoFontState() const override { return true; }
+    QWidget *dialogOwner() override { return &e_; }
+    int runDialog(QDialog &dialog) override { return editor::runDialog(dialog); }
 
-// The button shows the flag: it turns over, and the selected text follows it.
-void toggle(VELLORAS &e, bool FontState::*flag, int code)
-{
-    FontState &font = e.host().fontState();
-    font.*flag = !(font.*flag);
-    e.host().SETFONTINFO();
-    if (MULTIRICH *field = e.selectedRichText())
-        e.RTFSETFONT(field, code);
-}
+private:
+    VELLORAS &e_;
+};
 
 } // namespace
 
+std::unique_ptr<tools::RichTextTarget> VELLORAS::makeRichTextTarget() { return std::make_unique<EditorRichText>(*this); }
+
 void VELLORAS::RTFSETFONT(QObject *control, int code)
 {
-    auto *field = qobject_cast<objects::RICHEDIT20 *>(control);
-    if (field && field->setSelectionFont(host_.fontState(), code))
-        EDITCHANGE(field);
+    if (auto *field = qobject_cast<objects::RICHEDIT20 *>(control))
+        richText_->setFont(*field, code);
 }
 
-void VELLORAS::TEXTLEFT() { align(*this, kAlignLeft); }
-
-void VELLORAS::TEXTCENTER() { align(*this, kAlignCentre); }
-
-void VELLORAS::TEXTRIGHT() { align(*this, kAlignRight); }
-
-void VELLORAS::TEXTJUSTIFY()
-{
-    int inForce = 0;
-    if (MULTIRICH *field = selectedRichText()) {
-        field->ALIGNMENT(kAlignJustify);
-        inForce = field->ALIGNMENT();
-        // Justified text is as much a change of the card as centred text.
-        EDITCHANGE(field);
-    }
-    showAlignment(host_, inForce);
-}
-
-void VELLORAS::FONTBOLD() { toggle(*this, &FontState::LBOLD, kCodeBold); }
-
-void VELLORAS::FONTITALIC() { toggle(*this, &FontState::LITALIC, kCodeItalic); }
-
-void VELLORAS::FONTUNDERLINE() { toggle(*this, &FontState::LUNDERLINE, kCodeUnderline); }
-
-void VELLORAS::FONTCOLOR()
-{
-    // Off while its dialog is open, so it cannot be asked for twice.
-    host_.setToolbarItemEnabled(IDT_FONTCOLOR, false);
-    const std::optional<QColor> colour = objects::chooseColour(host_.fontState().colour(), this);
-    if (colour) {
-        host_.fontState().setColour(*colour);
-        // The field selected now: the dialog may have outlived the one selected before.
-        if (MULTIRICH *field = selectedRichText())
-            RTFSETFONT(field, kCodeColour);
-    }
-    host_.setToolbarItemEnabled(IDT_FONTCOLOR, true);
-}
-
-void VELLORAS::SELECTFONT()
-{
-    if (MULTIRICH *field = selectedRichText())
-        RTFSELECTFONT(field);
-}
+void VELLORAS::SELECTFONT() { richText_->chooseFont(); }
 
 void VELLORAS::RTFSELECTFONT(QObject *control)
 {
-    QPointer<MULTIRICH> field = qobject_cast<MULTIRICH *>(control);
-    if (!field)
-        return;
-    tools::NEWGETFONT dialog(this);
-    dialog.fillFrom(field->selectionFormat());
-    dialog.SETVALUES();
-    if (runDialog(dialog) != 1)
-        return;
-
-    // The toolbar shows everything the dialog shows.
-    dialog.writeTo(host_.fontState());
-    host_.SETFONTINFO();
-
-    // The text takes only what the user changed: a selection of several faces, sizes
-    // or colours keeps them in everything left alone.
-    const QTextCharFormat changes = dialog.changes();
-    if (!field || changes.properties().isEmpty())
-        return;
-    field->mergeSelectionFormat(changes);
-    EDITCHANGE(field);
+    if (auto *field = qobject_cast<MULTIRICH *>(control))
+        richText_->chooseFont(*field);
 }
+
+void VELLORAS::ALLSELECT() { richText_->selectAll(); }
 
 void VELLORAS::BGCOLOR()
 {

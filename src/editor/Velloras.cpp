@@ -24,6 +24,7 @@
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
 #include "tools/ContextMenus.h"
+#include "tools/RichTextCommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,6 +67,9 @@ VELLORAS::VELLORAS(EditorHost &host, QMdiArea *area) : host_(host), area_(area)
     setWindowTitle(QStringLiteral("Velloras"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setAcceptDrops(true);
+    richTarget_ = makeRichTextTarget();
+    richText_ = std::make_unique<tools::RichTextCommands>(*richTarget_);
+    buildCommandTable();
     scroll_ = new QScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     // The keys go to the card (canvas) in the modes that take them; the scroll area
@@ -719,12 +723,6 @@ void VELLORAS::takeFieldContent(const ObjectControl *control)
     const QString content = control->content();
     slots_.contentShown(n, content);
     document_.setContent(n, content);
-}
-
-void VELLORAS::ALLSELECT()
-{
-    if (auto *field = qobject_cast<QTextEdit *>(selected_.widget()))
-        field->selectAll();
 }
 
 void VELLORAS::CLEAR()

@@ -16,6 +16,7 @@
 #include "card/ObjectDescriptor.h"
 #include "card/PrintSettings.h"
 #include "render/CardRenderer.h"
+#include "platform/gui/CommandTable.h"
 #include "platform/runtime/Hook.h"
 #include "platform/units/Units.h"
 
@@ -50,7 +51,9 @@ class MULTIRICH;
 }
 namespace tools {
 class IMENU; // the editor's image menu (OIMENU)
-}
+class RichTextCommands;
+class RichTextTarget;
+} // namespace tools
 namespace images {
 class KIVTWAIN;
 }
@@ -82,7 +85,7 @@ enum class LoadStatus {
     LayoutMissing, // the layout was deleted or renamed elsewhere after it was picked
 };
 
-class VELLORAS : public QMdiSubWindow
+class VELLORAS : public QMdiSubWindow, public platform::gui::CommandSource
 {
     Q_OBJECT
     // The selected control as the shell's font commands ask for it by name.
@@ -152,6 +155,9 @@ public:
     bool OUTOFOBJECTS() const { return outOfObjects_; }
 
     EditorHost &host() const { return host_; }
+    // The commands the shell's toolbar and menu, the keys and the context menus run in
+    // the editor, with the state each shows (EditorCommands.cpp).
+    const platform::gui::CommandTable &commandTable() const override { return commands_; }
     QObject *selectedObject() const { return selected_.widget(); }
     // The rich-text field selected in text mode, or nullptr. A field no longer among the
     // card's objects is nothing the card keeps, so it counts as none.
@@ -314,28 +320,14 @@ public:
     Q_INVOKABLE void IMAGEROTATE();
     // ---- end of the object commands
 
-    // ---- Rich-text formatting: the selected field's paragraph alignment, its font
-    // toggles and colour, the font dialog and the field's background (RichCommands.cpp).
-    // They act on the rich-text field selected in text mode (OSELEDIT) and mark the
-    // layout changed when they change it; with none selected the text is left alone and
-    // only the toolbar's state changes. The toolbar shows the shell's font state, so a
-    // button's pressed state is its flag there (LBOLD, ..., NALIGN for the four
-    // alignment buttons, of which at most one is pressed).
-    // Paragraph alignment of the paragraphs of the selection; TEXTJUSTIFY presses the
-    // button of the justification in force (none without a field).
-    Q_INVOKABLE void TEXTLEFT();
-    Q_INVOKABLE void TEXTCENTER();
-    Q_INVOKABLE void TEXTRIGHT();
-    Q_INVOKABLE void TEXTJUSTIFY();
-    // Bold, italic and underline turn over as their buttons show them; the colour comes
-    // from the colour dialog. Each applies that one attribute through RTFSETFONT.
-    Q_INVOKABLE void FONTBOLD();
-    Q_INVOKABLE void FONTITALIC();
-    Q_INVOKABLE void FONTUNDERLINE();
-    Q_INVOKABLE void FONTCOLOR();
+    // ---- Rich-text formatting: the commands the editor shares with the prayer manager
+    // (TEXTLEFT ... FONTCOLOR, SELECTFONT, ALLSELECT: rows of its table, bound to the
+    // rich-text field selected in text mode, OSELEDIT) and the field's background
+    // (RichCommands.cpp). With no field selected the text is left alone and only the
+    // toolbar's state changes.
     // The "Font Selection" dialog for the selected field (SELECTFONT) or a given one:
     // only what the user changed in it reaches the text; the toolbar takes all of it.
-    Q_INVOKABLE void SELECTFONT();
+    void SELECTFONT();
     void RTFSELECTFONT(QObject *control);
     // The selected field's background colour, chosen in the colour dialog, or none (the
     // card shows through). Kept in the descriptor's colour columns.
@@ -529,7 +521,7 @@ public:
     void EDITCHANGE(QWidget *control);
     // The rich-text menu's "&Select All" and "&Delete": select the whole text of the
     // selected field, delete its selected text. Nothing happens without a selected field.
-    Q_INVOKABLE void ALLSELECT();
+    void ALLSELECT();
     Q_INVOKABLE void CLEAR();
     // Shows the help topic of the mode (the shell's quick-help command sends it with
     // itself as argument).
@@ -551,6 +543,12 @@ protected:
 
 private:
     SheetEntry sheetEntry_ = SheetEntry::None;
+    // The formatting commands and the table of every command (EditorCommands.cpp).
+    std::unique_ptr<tools::RichTextTarget> makeRichTextTarget();
+    void buildCommandTable();
+    std::unique_ptr<tools::RichTextTarget> richTarget_;
+    std::unique_ptr<tools::RichTextCommands> richText_;
+    platform::gui::CommandTable commands_;
     // Makes the editor hear a rich-text field's focus and text changes.
     void watchTextField(QWidget *field);
 };

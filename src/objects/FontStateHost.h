@@ -24,6 +24,10 @@ struct FontState
     int NGREEN = 0;
     int NBLUE = 0;
     int NALIGN = 0; // 1 left, 2 right, 3 centre, 4 justify; 0 none shown yet
+    // The alignment item shown pressed in place of NALIGN's: the prayer manager's left,
+    // centre and right press their own item and leave NALIGN to the text's next report,
+    // which (a fresh state) clears this. 0: NALIGN's item.
+    int alignmentShown = 0;
 
     // The colour as the components give it, each cut to 8 bits.
     QColor colour() const { return QColor(NRED & 0xFF, NGREEN & 0xFF, NBLUE & 0xFF); }

@@ -4,6 +4,7 @@
 #include "render/RichField.h"
 #include "render/TextDrawing.h"
 
+#include "platform/gui/CommandTable.h"
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
@@ -289,21 +290,18 @@ bool MULTIRICH::METARICH(QPainter &painter, const QRect &box) const
     return render::drawRichText(painter, box, *document(), BACKGROUNDCOLOR());
 }
 
+// The owner's command of that name: a row of its command table, else a method without
+// arguments.
 bool MULTIRICH::ownerHas(const char *method) const
 {
     const QObject *target = owner();
-    if (!target)
-        return false;
-    const QByteArray signature = QByteArray(method) + "()";
-    return target->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature.constData())) >= 0;
+    return target && platform::gui::hasCommand(target, QString::fromLatin1(method));
 }
 
 bool MULTIRICH::invokeOnOwner(const QString &method)
 {
-    const QByteArray name = method.toLatin1();
-    if (!ownerHas(name.constData()))
-        return false;
-    return QMetaObject::invokeMethod(owner(), name.constData(), Qt::DirectConnection);
+    QObject *target = owner();
+    return target && platform::gui::hasCommand(target, method) && platform::gui::runCommand(target, method);
 }
 
 void MULTIRICH::runCommand(const QString &command)

@@ -6,7 +6,7 @@
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Settings.h"
 #include "prayers/PrayerDialogs.h"
-#include "tools/NewGetFont.h"
+#include "tools/RichTextCommands.h"
 #include "tools/QuickHelp.h"
 
 #include <QApplication>
@@ -35,10 +35,45 @@ namespace {
 constexpr int kServed[] = {IDT_OPENQUICKHELP, IDT_SELECTFONT, IDT_TEXTLEFT,   IDT_TEXTCENTER,    IDT_TEXTRIGHT, IDT_TEXTJUSTIFY,
                            IDT_SAVE,          IDT_FONTBOLD,   IDT_FONTITALIC, IDT_FONTUNDERLINE, IDT_FONTCOLOR};
 constexpr int kNotServed[] = {IDT_PRINTIT, IDT_SELECTPRAYER, IDT_EDITLAYOUT, IDT_EDITFORM, IDT_FORMVIEW, IDT_EDITBACK};
-// The alignment items, left, centre, right and justify.
-constexpr int kAlignItems[] = {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY};
+// The alignment items, left, centre, right and justify, by their alignment.
+constexpr std::pair<int, int> kAlignItems[] = {
+    {IDT_TEXTLEFT, kAlignLeft}, {IDT_TEXTCENTER, kAlignCentre}, {IDT_TEXTRIGHT, kAlignRight}, {IDT_TEXTJUSTIFY, kAlignJustify}};
 
 } // namespace
+
+// The manager's side of the formatting commands: its text, while it may be edited. Left,
+// centre and right press their own item and leave the shell's alignment alone.
+class PRAYERSELECTION::RichText : public tools::RichTextTarget
+{
+public:
+    explicit RichText(PRAYERSELECTION &manager) : m_(manager) {}
+
+    objects::MULTIRICH *richTextField() const override { return m_.RICHEDIT1; }
+    bool formattingAllowed() const override { return m_.textEditable(); }
+    bool formattingOffered() const override { return true; }
+    void richTextChanged(objects::RICHEDIT20 &) override { m_.editing_->EDITCHANGE(); }
+    FontState &fontState() override { return m_.host_->fontState(); }
+    void showFontInfo() override { m_.host_->SETFONTINFO(); }
+    void showAlignment() override
+    {
+        const int shown = m_.host_->fontState().alignmentShown;
+        if (!shown) {
+            m_.host_->SETALIGNMENT();
+            return;
+        }
+        for (const auto &[id, alignment] : kAlignItems)
+            m_.host_->setToolbarItemPressed(id, alignment == shown);
+    }
+    void setToolbarItemEnabled(int id, bool enabled) override { m_.host_->setToolbarItemEnabled(id, enabled); }
+    bool alignmentIntoFontState() const override { return false; }
+    QWidget *dialogOwner() override { return &m_; }
+    // The font dialog belongs to the shell, as the manager's other dialogs do.
+    QWidget *fontDialogOwner() override { return m_.host_->shellWindow(); }
+    int runDialog(QDialog &dialog) override { return prayers::runDialog(dialog); }
+
+private:
+    PRAYERSELECTION &m_;
+};
 
 QSize PRAYERSELECTION::sizeHint() const
 {
@@ -46,8 +81,19 @@ QSize PRAYERSELECTION::sizeHint() const
 }
 
 PRAYERSELECTION::PRAYERSELECTION(std::unique_ptr<PrayerHost> host, QWidget *parent)
-    : QWidget(parent), host_(std::move(host))
+    : QWidget(parent), host_(std::move(host)), richTarget_(std::make_unique<RichText>(*this)),
+      richText_(std::make_unique<tools::RichTextCommands>(*richTarget_))
 {
+    richText_->addRows(commands_);
+    platform::gui::Command save;
+    save.name = QStringLiteral("SAVE");
+    save.id = IDT_SAVE;
+    save.label = QStringLiteral("&Save changes");
+    save.description = QStringLiteral("Save Changes");
+    save.handler = [this] { SAVE(); };
+    commands_.add(std::move(save));
+    commands_.add(QStringLiteral("QUICKHELP"), [this] { QUICKHELP(nullptr); });
+
     setObjectName(QStringLiteral("PRAYERSELECTION"));
     setWindowTitle(QStringLiteral("View/Edit prayers"));
     resize(sizeHint());
@@ -152,91 +198,13 @@ void PRAYERSELECTION::returnToShell()
         close();
 }
 
-void PRAYERSELECTION::align(int alignment, int item)
-{
-    // A prayer shown view-only keeps its text, and the toolbar keeps showing it as it is.
-    if (!textEditable())
-        return;
-    for (int id : kAlignItems)
-        host_->setToolbarItemPressed(id, id == item);
-    RICHEDIT1->ALIGNMENT(alignment);
-    editing_->EDITCHANGE();
-    RICHEDIT1->setFocus(Qt::OtherFocusReason);
-}
-
-void PRAYERSELECTION::TEXTLEFT() { align(kAlignLeft, IDT_TEXTLEFT); }
-void PRAYERSELECTION::TEXTCENTER() { align(kAlignCentre, IDT_TEXTCENTER); }
-void PRAYERSELECTION::TEXTRIGHT() { align(kAlignRight, IDT_TEXTRIGHT); }
-
-void PRAYERSELECTION::TEXTJUSTIFY()
-{
-    if (!textEditable())
-        return;
-    RICHEDIT1->ALIGNMENT(kAlignJustify);
-    // Justify, unlike the other three, becomes the shell's alignment; the focus stays put.
-    host_->fontState().NALIGN = RICHEDIT1->ALIGNMENT();
-    host_->SETALIGNMENT();
-    editing_->EDITCHANGE();
-}
+void PRAYERSELECTION::TEXTRIGHT() { richText_->align(kAlignRight); }
 
 void PRAYERSELECTION::RTFSETFONT(QObject *control, int code)
 {
-    auto *field = qobject_cast<objects::RICHEDIT20 *>(control);
-    if (field != RICHEDIT1 || !textEditable())
-        return;
-    if (RICHEDIT1->setSelectionFont(host_->fontState(), code))
-        editing_->EDITCHANGE();
+    if (control == RICHEDIT1)
+        richText_->setFont(*RICHEDIT1, code);
 }
-
-void PRAYERSELECTION::toggle(bool FontState::*flag, int code)
-{
-    // View-only: neither the text nor the button may change.
-    if (!textEditable())
-        return;
-    FontState &font = host_->fontState();
-    font.*flag = !(font.*flag);
-    host_->SETFONTINFO();
-    RTFSETFONT(RICHEDIT1, code);
-}
-
-void PRAYERSELECTION::FONTBOLD() { toggle(&FontState::LBOLD, kCodeBold); }
-void PRAYERSELECTION::FONTITALIC() { toggle(&FontState::LITALIC, kCodeItalic); }
-void PRAYERSELECTION::FONTUNDERLINE() { toggle(&FontState::LUNDERLINE, kCodeUnderline); }
-
-void PRAYERSELECTION::FONTCOLOR()
-{
-    if (!textEditable())
-        return;
-    // Off while its dialog is open, so it cannot be asked for twice.
-    host_->setToolbarItemEnabled(IDT_FONTCOLOR, false);
-    const std::optional<QColor> colour = objects::chooseColour(host_->fontState().colour(), this);
-    if (colour) {
-        host_->fontState().setColour(*colour);
-        RTFSETFONT(RICHEDIT1, kCodeColour);
-    }
-    host_->setToolbarItemEnabled(IDT_FONTCOLOR, true);
-}
-
-void PRAYERSELECTION::SELECTFONT()
-{
-    if (!textEditable())
-        return;
-    tools::NEWGETFONT dialog(host_->shellWindow());
-    dialog.fillFrom(RICHEDIT1->selectionFormat());
-    dialog.SETVALUES();
-    if (runDialog(dialog) != 1)
-        return;
-    dialog.writeTo(host_->fontState());
-    host_->SETFONTINFO();
-    // Only what the user changed reaches the text.
-    const QTextCharFormat changes = dialog.changes();
-    if (changes.properties().isEmpty())
-        return;
-    RICHEDIT1->mergeSelectionFormat(changes);
-    editing_->EDITCHANGE();
-}
-
-void PRAYERSELECTION::ALLSELECT() { RICHEDIT1->selectAll(); }
 
 void PRAYERSELECTION::QUICKHELP(QObject *)
 {

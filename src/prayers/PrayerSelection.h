@@ -2,11 +2,13 @@
 // PRAYERSELECTION, the prayer manager: the shell's "View/Edit prayers" child window,
 // where the user browses, edits, adds, saves and deletes prayers and formats their
 // text with the shell's formatting toolbar. The editing rules are PrayerRecordEditing's;
-// this window adds its buttons, its part in the shell's toolbar and menu, and the
-// formatting commands the toolbar and the text's context menu send it by name.
+// this window adds its buttons, its part in the shell's toolbar and menu, and its command
+// table: the formatting commands the toolbar and the text's context menu send it by name
+// (the card editor's, tools/RichTextCommands.h, bound to its text), Save and quick help.
 //
 // The shell hosts it through PrayerHost, so this library never includes the shell.
 #include "objects/FontStateHost.h"
+#include "platform/gui/CommandTable.h"
 #include "platform/runtime/Hook.h"
 #include "prayers/PrayerRecordEditing.h"
 
@@ -21,6 +23,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace tools {
+class RichTextCommands;
+class RichTextTarget;
+} // namespace tools
 
 namespace prayers {
 
@@ -49,7 +56,7 @@ public:
 // The "&Voveze Zaziviz" submenu, off while the manager is open.
 inline constexpr int kPrayerSubmenu = 28936;
 
-class PRAYERSELECTION : public QWidget
+class PRAYERSELECTION : public QWidget, public platform::gui::CommandSource
 {
     Q_OBJECT
     Q_PROPERTY(QObject *OSELEDIT READ selectedEdit)
@@ -80,18 +87,14 @@ public:
     // Every time the window becomes the active child.
     Q_INVOKABLE void ACTIVATE();
 
-    // Commands the toolbar, the shell and the text's context menu send by name.
+    // The commands the toolbar, the shell and the text's context menu send by name, with
+    // the state each toolbar item shows. The formatting commands leave a prayer shown
+    // view-only, and the toolbar, as they are.
+    const platform::gui::CommandTable &commandTable() const override { return commands_; }
     Q_INVOKABLE bool SAVE();
-    Q_INVOKABLE void SELECTFONT();
-    Q_INVOKABLE void TEXTLEFT();
-    Q_INVOKABLE void TEXTCENTER();
-    Q_INVOKABLE void TEXTRIGHT();
-    Q_INVOKABLE void TEXTJUSTIFY();
-    Q_INVOKABLE void FONTBOLD();
-    Q_INVOKABLE void FONTITALIC();
-    Q_INVOKABLE void FONTUNDERLINE();
-    Q_INVOKABLE void FONTCOLOR();
-    Q_INVOKABLE void ALLSELECT();
+    // Right alignment of the selected paragraphs: its item pressed, the shell's NALIGN
+    // left alone.
+    void TEXTRIGHT();
     // One attribute of the shell's font state onto the selection: 1 face, 2 size,
     // 3 colour, 4 bold, 5 italic, 6 underline.
     Q_INVOKABLE void RTFSETFONT(QObject *control, int code);
@@ -109,12 +112,13 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
-    // Left, centre and right: their own item pressed, the shell's NALIGN left alone.
-    void align(int alignment, int item);
-    void toggle(bool objects::FontState::*flag, int code);
+    class RichText;
     bool textEditable() const;
 
     std::unique_ptr<PrayerHost> host_;
+    std::unique_ptr<tools::RichTextTarget> richTarget_;
+    std::unique_ptr<tools::RichTextCommands> richText_;
+    platform::gui::CommandTable commands_;
     PrayerRecordEditing *editing_ = nullptr;
     bool closed_ = false;
     QPointer<QWidget> lastFocus_; // the control of this window that had the keyboard last

@@ -1,8 +1,8 @@
 #pragma once
-// Late binding for the menu and toolbar commands: a command is the name of a method that
-// some window may have, or else the name of a class to create. Methods are found through
-// Qt's meta-object (Q_INVOKABLE or slots, no arguments); classes through a registry filled
-// by the shell at start-up.
+// Late binding for the menu and toolbar commands: a command is the name of a command some
+// window has (a row of its command table, or a Q_INVOKABLE or slot without arguments of
+// that name), or else the name of a class to create; classes are found through a registry
+// filled by the shell at start-up.
 #include "platform/gui/CommandTable.h"
 
 #include <QString>
@@ -26,7 +26,8 @@ QStringList registeredClasses();
 // A new instance of the named class, or nullptr when no such class is registered.
 QObject *createClass(const QString &name, QWidget *owner);
 
-// Methods by name are the platform's dispatcher, shared with the context menus.
+// Commands by name are the platform's dispatcher, shared with the context menus: a row
+// of the window's command table, else its method of that name.
 using platform::gui::hasCommand;
 using platform::gui::runCommand;
 

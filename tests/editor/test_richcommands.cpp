@@ -7,9 +7,11 @@
 #include "support_opened.h"
 
 #include "card/ObjectDescriptor.h"
+#include "data/Layouts.h"
 #include "editor/DialogDriver.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/CommandTable.h"
 #include "platform/rtf/Rtf.h"
 #include "platform/runtime/Codepage.h"
 #include "tools/NewGetFont.h"
@@ -24,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace testsupport;
@@ -158,6 +161,8 @@ struct VersesCard
     QMdiArea area;
     VELLORAS *e = nullptr;
     MULTIRICH *field = nullptr;
+    // Another workstation's lock on the layout: the editor opens a view-only copy.
+    std::unique_ptr<data::LAYOUTS> elsewhere;
 
     // Opened in text mode with the field taking the keyboard (focused), or with the focus
     // gone elsewhere, so that no field is selected.
@@ -167,11 +172,18 @@ struct VersesCard
         addLayout(QStringLiteral("PC01"), QStringLiteral("Verses"), QStringLiteral("2024010110:00:00"),
                   {{1, richDescriptor(10, 100, 220, 150, fill), content},
                    {2, imageDescriptor(10, 20, 40, 40, QLatin1Char('O')), picture}});
+        if (elsewhere) {
+            if (!elsewhere->locateLayout(QStringLiteral("PC01"), QStringLiteral("Verses")) || !elsewhere->RLOCK())
+                return false;
+            boxes.answer(QStringLiteral("Network lock unattainable"), {platform::BOXREPLYCANCEL});
+        }
         area.resize(600, 700);
         area.show();
         e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Verses"), &area));
-        if (!e)
+        if (!e || e->LVIEWONLY() != bool(elsewhere))
             return false;
+        if (elsewhere) // a view-only copy stays as printed
+            return (field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control())) != nullptr;
         e->EDITFORM();
         field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control());
         if (!field)
@@ -198,6 +210,30 @@ struct VersesCard
         return e->SAVE();
     }
 };
+
+// Where the editor's command table and the toolbar as the editor set it differ: each
+// toolbar item must have its row, enabled exactly when the item is on, and each
+// formatting row checked exactly when its item shows pressed. Empty when they agree.
+QString tableAgainstToolbar(const platform::gui::CommandTable &table, const TestHost &host)
+{
+    QStringList differences;
+    for (int id : {editor::IDT_SELECTFONT, editor::IDT_TEXTLEFT, editor::IDT_TEXTCENTER, editor::IDT_TEXTRIGHT,
+                   editor::IDT_TEXTJUSTIFY, editor::IDT_SAVE, editor::IDT_PRINTIT, editor::IDT_SELECTPRAYER,
+                   editor::IDT_EDITLAYOUT, editor::IDT_EDITFORM, editor::IDT_FORMVIEW, editor::IDT_EDITBACK,
+                   editor::IDT_FONTBOLD, editor::IDT_FONTITALIC, editor::IDT_FONTUNDERLINE, editor::IDT_FONTCOLOR}) {
+        const platform::gui::Command *row = table.findId(id);
+        if (!row) {
+            differences << QStringLiteral("%1 has no row").arg(id);
+            continue;
+        }
+        if (table.isEnabled(row->name) != host.isToolbarItemEnabled(id))
+            differences << QStringLiteral("%1 enabled %2").arg(row->name).arg(table.isEnabled(row->name));
+        const auto pressed = host.pressed.find(id);
+        if (table.isChecked(row->name) != (pressed != host.pressed.end() && pressed->second))
+            differences << QStringLiteral("%1 checked %2").arg(row->name).arg(table.isChecked(row->name));
+    }
+    return differences.join(QStringLiteral(", "));
+}
 
 const QList<int> kFormatButtons{editor::IDT_TEXTLEFT,  editor::IDT_TEXTCENTER, editor::IDT_TEXTRIGHT,
                                 editor::IDT_TEXTJUSTIFY, editor::IDT_FONTBOLD, editor::IDT_FONTITALIC,
@@ -275,7 +311,7 @@ private slots:
             if (byMenu)
                 card.field->runCommand(command);
             else
-                QVERIFY(QMetaObject::invokeMethod(card.e, command.toLatin1().constData()));
+                QVERIFY(platform::gui::runCommand(card.e, command));
         }
 
         QCOMPARE(describe(*card.field->document(), kRequiem), requiem);
@@ -294,6 +330,66 @@ private slots:
         QCOMPARE(describe(saved.doc, kRequiem), requiem);
         QCOMPARE(describe(saved.doc, kAeternam), aeternam);
         QCOMPARE(alignments(saved.doc), aligned);
+    }
+
+    // The editor's command table shows the toolbar as the editor sets it, in every mode
+    // and after the formatting commands run through it (the colour dialog's item also
+    // while the dialog is open); in text mode the commands reach the selected text, in
+    // the other modes it stays as it was.
+    void tableShowsTheToolbar_data()
+    {
+        QTest::addColumn<QString>("mode"); // select, text, preview, view-only
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<QString>("requiem"); // its format afterwards
+        const QString boldRequiem = QStringLiteral("Times New Roman|14|B|-|-|#c80000");
+        for (const char *mode : {"select", "text", "preview", "view-only"}) {
+            const bool text = QByteArray(mode) == "text";
+            const QByteArray m(mode);
+            QTest::newRow((m + ", as opened").constData()) << mode << "" << kRequiemFormat;
+            QTest::newRow((m + ", bold").constData()) << mode << "FONTBOLD" << (text ? boldRequiem : kRequiemFormat);
+            QTest::newRow((m + ", italic, underline, right").constData())
+                << mode << "FONTITALIC FONTUNDERLINE TEXTRIGHT"
+                << (text ? QStringLiteral("Times New Roman|14|-|I|U|#c80000") : kRequiemFormat);
+            QTest::newRow((m + ", centre, justify").constData()) << mode << "TEXTCENTER TEXTJUSTIFY" << kRequiemFormat;
+            QTest::newRow((m + ", colour").constData())
+                << mode << "FONTCOLOR" << (text ? QStringLiteral("Times New Roman|14|-|-|-|#008000") : kRequiemFormat);
+        }
+    }
+    void tableShowsTheToolbar()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, commands);
+        QFETCH(QString, requiem);
+        VersesCard card;
+        if (mode == QLatin1String("view-only"))
+            card.elsewhere = std::make_unique<data::LAYOUTS>();
+        ColourScript colours(card.host);
+        colours.answer = QColor(0, 128, 0);
+        QString whileOpen = QStringLiteral("(no dialog)");
+        const platform::ScopedHook<objects::ColourDialogHandler> dialog(
+            objects::colourDialogHook(), [&](const QColor &start, QWidget *owner) {
+                whileOpen = tableAgainstToolbar(card.e->commandTable(), card.host);
+                return dialog.previous()(start, owner);
+            });
+        QVERIFY(card.open());
+        if (mode == QLatin1String("select"))
+            card.e->EDITLAYOUT();
+        else if (mode == QLatin1String("preview"))
+            card.e->FORMVIEW();
+        card.select(0, 7);
+        const platform::gui::CommandTable &table = card.e->commandTable();
+        QCOMPARE(tableAgainstToolbar(table, card.host), QString());
+
+        for (const QString &command : commands.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QVERIFY(table.run(command));
+
+        QCOMPARE(tableAgainstToolbar(table, card.host), QString());
+        if (commands.contains(QLatin1String("FONTCOLOR"))) {
+            QCOMPARE(whileOpen, QString());
+            QCOMPARE(colours.buttonEnabled, std::optional<bool>(false));
+        }
+        QCOMPARE(describe(*card.field->document(), kRequiem), requiem);
+        QCOMPARE(card.e->LCHANGE(), mode == QLatin1String("text") && !commands.isEmpty());
     }
 
     // Without a rich-text field selected in text mode the text and the layout stay as
@@ -343,7 +439,7 @@ private slots:
         const QString content = card.field->content();
         const QString descriptor = card.e->ALAYOUT()[1].descriptor.text();
 
-        QVERIFY(QMetaObject::invokeMethod(card.e, command.toLatin1().constData()));
+        QVERIFY(platform::gui::runCommand(card.e, command));
 
         QCOMPARE(card.field->content(), content);
         QCOMPARE(card.e->ALAYOUT()[1].descriptor.text(), descriptor);
@@ -465,7 +561,7 @@ private slots:
         card.select(0, 16);
         const QString content = card.field->content();
 
-        QVERIFY(QMetaObject::invokeMethod(card.e, "SELECTFONT"));
+        QVERIFY(platform::gui::runCommand(card.e, QStringLiteral("SELECTFONT")));
 
         QCOMPARE(fonts.shown, 1);
         QCOMPARE(fonts.startSize, 14);
@@ -574,7 +670,7 @@ private slots:
         if (command.startsWith(QLatin1String("menu ")))
             card.field->runCommand(command.mid(5));
         else
-            QVERIFY(QMetaObject::invokeMethod(card.e, command.toLatin1().constData()));
+            QVERIFY(platform::gui::runCommand(card.e, command));
 
         const std::optional<QColor> colour = card::colourTriple::read(stored);
         QCOMPARE(card.e->ALAYOUT()[1].descriptor.text(), descriptor.left(42) + stored + descriptor.mid(51));

@@ -8,6 +8,7 @@
 #include "objects/FontList.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "platform/gui/CommandTable.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerSelection.h"
 #include "shell/App.h"
@@ -95,6 +96,25 @@ Look lookOf(const QTextCharFormat &f)
 bool pressed(STANDARDSHELLWINDOW &shell, int id)
 {
     return shell.TOOLBAR()->ISPRESSED(id, QStringLiteral("SUBTOOLBAR"));
+}
+
+// Where the manager's command table and the shell's toolbar differ: each toolbar item is
+// on exactly when the manager has an enabled row for it, and each formatting item
+// pressed exactly when its row is checked. Empty when they agree.
+QString tableAgainstToolbar(PRAYERSELECTION &manager, STANDARDSHELLWINDOW &shell)
+{
+    const platform::gui::CommandTable &table = manager.commandTable();
+    QStringList differences;
+    for (int id : {13111, 13112, 13113, 13114, 13115, 13117, 13119, 13121, 13122, 13123, 13124, 13130, 13131, 13132, 13133}) {
+        const platform::gui::Command *row = table.findId(id);
+        const bool enabled = row && table.isEnabled(row->name);
+        if (enabled != shell.isToolbarItemEnabled(id))
+            differences << QStringLiteral("%1 enabled %2").arg(id).arg(enabled);
+        const bool checked = row && table.isChecked(row->name);
+        if ((id <= 13114 || id >= 13130) && checked != pressed(shell, id))
+            differences << QStringLiteral("%1 checked %2").arg(id).arg(checked);
+    }
+    return differences.join(QStringLiteral(", "));
 }
 
 // A layout "Alpha" with one rich-text field, the most recent selection, and a prayer
@@ -411,6 +431,67 @@ private slots:
         for (int id : {shell::IDT_TEXTLEFT, shell::IDT_TEXTCENTER, shell::IDT_TEXTRIGHT, shell::IDT_TEXTJUSTIFY,
                        shell::IDT_FONTBOLD, shell::IDT_FONTITALIC, shell::IDT_FONTUNDERLINE})
             QVERIFY2(pressed(*m.shell, id) == shown[i++], qPrintable(QString::number(id)));
+    }
+
+    // The manager's command table shows the toolbar as the manager sets it, editable or
+    // view-only, after the formatting commands the shell runs in it (the colour item also
+    // while its dialog is open) and after the text reports its format again; the
+    // commands reach the text only while it may be edited.
+    void tableShowsTheToolbar_data()
+    {
+        QTest::addColumn<bool>("viewOnly");
+        QTest::addColumn<QString>("commands"); // REPORT: the text reports its format
+        QTest::addColumn<bool>("bold");         // "aeternam" afterwards
+        QTest::addColumn<int>("alignment");     // the text's afterwards
+        for (bool viewOnly : {false, true}) {
+            const QByteArray how = viewOnly ? "view-only, " : "editable, ";
+            QTest::newRow((how + "as opened").constData()) << viewOnly << "" << false << 1;
+            QTest::newRow((how + "bold").constData()) << viewOnly << "FONTBOLD" << !viewOnly << 1;
+            QTest::newRow((how + "italic, right").constData()) << viewOnly << "FONTITALIC TEXTRIGHT" << false << (viewOnly ? 1 : 2);
+            QTest::newRow((how + "right, then the text reports").constData()) << viewOnly << "TEXTRIGHT REPORT" << false << (viewOnly ? 1 : 2);
+            QTest::newRow((how + "centre, justify").constData()) << viewOnly << "TEXTCENTER TEXTJUSTIFY" << false << (viewOnly ? 1 : 4);
+            QTest::newRow((how + "colour").constData()) << viewOnly << "FONTCOLOR" << false << 1;
+        }
+    }
+    void tableShowsTheToolbar()
+    {
+        QFETCH(bool, viewOnly);
+        QFETCH(QString, commands);
+        QFETCH(bool, bold);
+        QFETCH(int, alignment);
+        Folder f;
+        BoxScript boxes;
+        std::unique_ptr<data::VLPRAYERS> other;
+        if (viewOnly) {
+            boxes.answer(prayers::kLockCaption, {platform::BOXREPLYCANCEL});
+            other = std::make_unique<data::VLPRAYERS>();
+            QVERIFY(other->seekTitle(QStringLiteral("Alpha")));
+            QVERIFY(other->RLOCK());
+        }
+        Managing m = openManager();
+        QVERIFY(m.text);
+        QCOMPARE(m.manager->editing().viewOnly(), viewOnly);
+        QString whileOpen = QStringLiteral("(no dialog)");
+        const platform::ScopedHook colours(objects::colourDialogHook(),
+                                           [&](const QColor &, QWidget *) -> std::optional<QColor> {
+                                               whileOpen = tableAgainstToolbar(*m.manager, *m.shell);
+                                               return QColor(0, 128, 0);
+                                           });
+        QCOMPARE(tableAgainstToolbar(*m.manager, *m.shell), QString());
+
+        for (const QString &command : commands.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (command == QLatin1String("REPORT"))
+                m.text->FORMATNOTIFY();
+            else
+                QCOMPARE(m.shell->dispatchCommand(command), STANDARDSHELLWINDOW::Dispatch::Child);
+        }
+
+        QCOMPARE(tableAgainstToolbar(*m.manager, *m.shell), QString());
+        if (commands == QLatin1String("FONTCOLOR"))
+            QCOMPARE(whileOpen, viewOnly ? QStringLiteral("(no dialog)") : QString());
+        QCOMPARE(lookOf(formatAt(*m.text, 9)).bold, bold);
+        QCOMPARE(m.text->ALIGNMENT(), alignment);
+        QCOMPARE(m.manager->editing().LCHANGED, !viewOnly && !commands.isEmpty());
     }
 
     // The shared toolbar offers what the active child has: with the manager in front,

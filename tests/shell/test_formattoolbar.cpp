@@ -193,12 +193,12 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(QString, command);
-        QVERIFY(VELLORAS::staticMetaObject.indexOfMethod(QByteArray(command.toLatin1() + "()")) >= 0);
         Folder folder;
         BoxScript boxes;
         testsupport::DialogScript dialogs;
         Editing e = openInTextMode();
         QVERIFY(e.field);
+        QVERIFY(e.editor->commandTable().contains(command));
         const auto on = [&] {
             const QTextCharFormat f = formatAt(*e.field, 9);
             return button == shell::IDT_FONTBOLD     ? f.fontWeight() == QFont::Bold
