@@ -12,6 +12,7 @@
 #include "shell/ToolbarIcons.h"
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
+#include "tools/RichTextCommands.h"
 #include "tools/PrinterSetup.h"
 
 #include <QAction>
@@ -621,13 +622,13 @@ bool STANDARDSHELLWINDOW::fontStatePresses(int id) const
     case IDT_FONTUNDERLINE:
         return fontState_.LUNDERLINE;
     case IDT_TEXTLEFT:
-        return fontState_.NALIGN == objects::kAlignLeft;
+        return tools::shownAlignment(fontState_) == objects::kAlignLeft;
     case IDT_TEXTRIGHT:
-        return fontState_.NALIGN == objects::kAlignRight;
+        return tools::shownAlignment(fontState_) == objects::kAlignRight;
     case IDT_TEXTCENTER:
-        return fontState_.NALIGN == objects::kAlignCentre;
+        return tools::shownAlignment(fontState_) == objects::kAlignCentre;
     case IDT_TEXTJUSTIFY:
-        return fontState_.NALIGN == objects::kAlignJustify;
+        return tools::shownAlignment(fontState_) == objects::kAlignJustify;
     default:
         return false;
     }
@@ -637,8 +638,8 @@ void STANDARDSHELLWINDOW::refreshToolbarState()
 {
     if (!toolbar_)
         return;
-    // A child that keeps no command table still switches its items itself: its enabled
-    // states are left as it set them.
+    // A child that keeps no command table switches no item: its items are left as they
+    // are, as they are with no child at all (the toolbar is hidden then).
     const platform::gui::CommandTable *table = platform::gui::commandTableOf(activeChild());
     for (const ToolbarCommand &c : toolbarCommands()) {
         if (c.band == ToolbarCommand::Band::None)
@@ -646,11 +647,12 @@ void STANDARDSHELLWINDOW::refreshToolbarState()
         const QString band = c.band == ToolbarCommand::Band::Format ? kFormatBand : QString();
         if (!toolbar_->item(c.id, band))
             continue;
+        // The row the button would run, by the dispatch rule: the child's, else the
+        // shell's (the quick help). An item neither has a row for does nothing: it is off.
         const platform::gui::Command *row = table ? table->findId(c.id) : nullptr;
         if (table) {
-            // An item the window has no row for is one it leaves alone: on, as on a
-            // toolbar no window has switched yet.
-            if (!row || !row->enabled || row->enabled())
+            const platform::gui::Command *runs = row ? row : commands_.findId(c.id);
+            if (runs && (!runs->enabled || runs->enabled()))
                 toolbar_->ENABLEITEM(c.id, band);
             else
                 toolbar_->DISABLEITEM(c.id, band);
@@ -756,16 +758,6 @@ QString bandOf(const MYTOOLBAR &bar, int id) { return bar.item(id) ? QString() :
 bool STANDARDSHELLWINDOW::isToolbarItemEnabled(int id) const
 {
     return !toolbar_ || toolbar_->isItemEnabled(id, bandOf(*toolbar_, id));
-}
-
-void STANDARDSHELLWINDOW::setToolbarItemEnabled(int id, bool enabled)
-{
-    if (!toolbar_)
-        return;
-    if (enabled)
-        toolbar_->ENABLEITEM(id, bandOf(*toolbar_, id));
-    else
-        toolbar_->DISABLEITEM(id, bandOf(*toolbar_, id));
 }
 
 void STANDARDSHELLWINDOW::setFontBoxesEnabled(bool enabled)

@@ -161,7 +161,7 @@ public:
     void showFontStateOf(QWidget *window);
     Q_INVOKABLE void SETALIGNMENT() override;
     // A child window's commands may show otherwise now (its mode, its selection, a
-    // dialog it holds open): the toolbar is set again from its rows.
+    // dialog it holds open): the toolbar is set again from the active child's rows.
     void commandStateChanged();
     // Code: 1 face, 2 size, 3 colour, 4 bold, 5 italic, 6 underline; 0 for none.
     Q_INVOKABLE void CHECKFONT(int code = 0);
@@ -238,8 +238,9 @@ public:
     // ---- what a card editor needs of its shell (the rest of EditorHost is above)
     RecentSelection recentSelection(int n) const override;
     void showToolbar() override;
-    bool isToolbarItemEnabled(int id) const override;
-    void setToolbarItemEnabled(int id, bool enabled) override;
+    // Whether a toolbar item shows enabled now.
+    bool isToolbarItemEnabled(int id) const;
+    void commandStateChanged(const platform::gui::CommandTable &) override { commandStateChanged(); }
     void setStatusText(const QString &text) override;
     void setMessageText(const QString &text) override;
     void setFontBoxesEnabled(bool enabled) override;
@@ -280,8 +281,8 @@ private:
     void setShellMenu(STANDARDSHELLMENU *menu);
     Dispatch createAndShow(const QString &className);
     Dispatch runByRule(const QString &name);
-    // Sets every toolbar button's enabled and pressed state from the active child's
-    // command rows (its row with the button's id: enabled(), checked()).
+    // Sets every toolbar button's enabled and pressed state from the command rows with
+    // the button's id: the active child's, else the shell's own (enabled(), checked()).
     void refreshToolbarState();
     // What the font state presses: the style buttons and the alignment of the text.
     bool fontStatePresses(int id) const;

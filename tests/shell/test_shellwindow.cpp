@@ -269,13 +269,13 @@ private slots:
 
     // The active child's rows run by name and by id, and the toolbar shows them after
     // its activation, after each command and when the child says its state changed; a
-    // button the child has no row for is on, whatever another window left it as.
+    // button the child has no row for is off, unless the shell has a row for it.
     void childRowsDecideTheToolbar()
     {
         auto shell = fixture_.window(QSize());
         MYTOOLBAR *bar = shell->TOOLBAR();
         const QString format = QStringLiteral("SUBTOOLBAR");
-        bar->DISABLEITEM(IDT_PRINTIT);
+        bar->DISABLEITEM(IDT_OPENQUICKHELP, format);
         bar->PRESSITEM(IDT_FONTITALIC, format);
         auto *child = new TableChild;
         QMdiSubWindow *frame = shell->addChildWindow(child, true);
@@ -287,9 +287,10 @@ private slots:
             return bar->isItemEnabled(id, band) == enabled && bar->ISPRESSED(id, band) == pressed;
         };
         QVERIFY(shows(IDT_SAVE, QString(), true, false));
-        QVERIFY(shows(IDT_PRINTIT, QString(), true, false));
+        QVERIFY(shows(IDT_PRINTIT, QString(), false, false));
+        QVERIFY(shows(IDT_OPENQUICKHELP, format, true, false)); // the shell's row
         QVERIFY(shows(IDT_FONTBOLD, format, true, true));
-        QVERIFY(shows(IDT_FONTITALIC, format, true, false)); // the font state's: not italic
+        QVERIFY(shows(IDT_FONTITALIC, format, false, false)); // no row; the font state: not italic
 
         QCOMPARE(shell->dispatchCommandId(IDT_SAVE), STANDARDSHELLWINDOW::Dispatch::Child);
         QCOMPARE(child->ran, QStringList{QStringLiteral("row SAVE")});
