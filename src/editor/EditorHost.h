@@ -3,6 +3,7 @@
 // this; the editor never includes the shell.
 #include "objects/FontStateHost.h"
 #include "objects/ToolbarIds.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QString>
 
@@ -32,8 +33,10 @@ public:
 
     // The shell's toolbar: shown while editors are open; its mode buttons tell the mode.
     virtual void showToolbar() = 0;
-    virtual bool isToolbarItemEnabled(int id) const = 0;
-    virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
+    // What the editor's command rows say (enabled(), checked()) has changed: its mode,
+    // its view-only state, a dialog it holds open. The toolbar shows the rows of the
+    // window in front, which is this editor unless another has come forward since.
+    virtual void commandStateChanged(const platform::gui::CommandTable &commands) = 0;
     // The toolbar's font-name and font-size boxes.
     virtual void setFontBoxesEnabled(bool enabled) = 0;
     // The status bar's permanent text (the mode line; " " when an editor closes).

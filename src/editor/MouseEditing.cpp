@@ -5,7 +5,7 @@
 #include "editor/CardPainter.h"
 #include "editor/EditorHost.h"
 #include "editor/Velloras.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 #include "tools/ContextMenus.h"
 
 #include <QTimer>
@@ -201,7 +201,7 @@ void VELLORAS::rightPress(const QPoint &point)
                 }
                 // A frame takes no scanned picture; nor does any image while the editor
                 // cannot scan.
-                if (selected_->controlKind() == Kind::FrameImage || !platform::hasCommand(this, QStringLiteral("SCANNEW")))
+                if (selected_->controlKind() == Kind::FrameImage || !platform::gui::hasCommand(this, QStringLiteral("SCANNEW")))
                     menu->DISABLEITEM(kImageScanNew);
                 break;
             }

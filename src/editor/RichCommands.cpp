@@ -41,7 +41,7 @@ public:
     FontState &fontState() override { return e_.host().fontState(); }
     void showFontInfo() override { e_.host().SETFONTINFO(); }
     void showAlignment() override { e_.host().SETALIGNMENT(); }
-    void setToolbarItemEnabled(int id, bool enabled) override { e_.host().setToolbarItemEnabled(id, enabled); }
+    void commandStateChanged() override { e_.host().commandStateChanged(e_.commandTable()); }
     // The card's alignment is the toolbar's: every alignment command sets it.
     bool alignmentIntoFontState() const override { return true; }
     QWidget *dialogOwner() override { return &e_; }

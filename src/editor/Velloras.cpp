@@ -416,7 +416,7 @@ bool VELLORAS::SAVE()
     if (viewOnly_) {
         // The copy now has a record of its own, locked by this editor.
         viewOnly_ = false;
-        host_.setToolbarItemEnabled(IDT_SAVE, true);
+        host_.commandStateChanged(commandTable());
         if (mode_ == EditorMode::Preview)
             FORMVIEW();
     }
@@ -453,17 +453,15 @@ namespace {
 struct ModeShown
 {
     EditorMode mode;
-    int button; // the toolbar button that enters the mode
     const char *status;
 };
 
-// Each mode's button and status line. The button of the mode in force is the one of
-// the four that cannot be pressed.
+// Each mode's status line. (Its toolbar button is its row's: EditorCommands.cpp.)
 constexpr ModeShown kModes[] = {
-    {EditorMode::Select, IDT_EDITLAYOUT, "SELECT MODE - Click '?' for options"},
-    {EditorMode::Text, IDT_EDITFORM, "TEXT MODE - Click '?' for options"},
-    {EditorMode::Background, IDT_EDITBACK, "BACKGROUND MODE - Click '?' for options"},
-    {EditorMode::Preview, IDT_FORMVIEW, "PREVIEW MODE - Click '?' for options"},
+    {EditorMode::Select, "SELECT MODE - Click '?' for options"},
+    {EditorMode::Text, "TEXT MODE - Click '?' for options"},
+    {EditorMode::Background, "BACKGROUND MODE - Click '?' for options"},
+    {EditorMode::Preview, "PREVIEW MODE - Click '?' for options"},
 };
 
 const ModeShown &shown(EditorMode mode)
@@ -477,25 +475,12 @@ const ModeShown &shown(EditorMode mode)
 
 } // namespace
 
-// Items that serve the text of a rich-text field: only text mode can use them.
-constexpr int kTextTools[] = {IDT_SELECTPRAYER, IDT_SELECTFONT, IDT_TEXTLEFT,  IDT_TEXTCENTER,    IDT_TEXTRIGHT,
-                              IDT_TEXTJUSTIFY,  IDT_FONTBOLD,   IDT_FONTITALIC, IDT_FONTUNDERLINE, IDT_FONTCOLOR};
-
 void VELLORAS::showToolbarState()
 {
-    // A view-only copy shown as printed has no mode to switch to and nothing to save.
-    const bool viewOnly = viewOnly_ && mode_ == EditorMode::Preview;
-    const int current = shown(mode_).button;
-    for (const ModeShown &m : kModes)
-        host_.setToolbarItemEnabled(m.button, !viewOnly && m.button != current);
-    // Set in every mode: the toolbar is shared, and another editor's view-only copy
-    // must not leave Save off for this one.
-    host_.setToolbarItemEnabled(IDT_SAVE, !viewOnly);
-    // Every mode prints; another child window (the prayer manager) may have turned it off.
-    host_.setToolbarItemEnabled(IDT_PRINTIT, true);
+    // The rows say which items are on: the other modes' (none in a view-only copy shown
+    // as printed), Save, Print, and the text tools in text mode.
+    host_.commandStateChanged(commandTable());
     const bool text = mode_ == EditorMode::Text;
-    for (int id : kTextTools)
-        host_.setToolbarItemEnabled(id, text);
     // A card without a rich-text field leaves the font boxes as they were in text mode.
     if (!text)
         host_.setFontBoxesEnabled(false);

@@ -1,7 +1,7 @@
 #include "library/KivBitmapButton.h"
 
 #include "library/KivThemes.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QBitmap>
 #include <QFocusEvent>
@@ -322,8 +322,8 @@ QRect KIVBITMAPBUTTON::_GETCLIENTRECT() const { return rect(); }
 
 void KIVBITMAPBUTTON::notifyClick()
 {
-    if (QWidget *owner = OWNER(); owner && platform::hasCommand(owner, NAMESYM()))
-        platform::runCommand(owner, NAMESYM());
+    if (QWidget *owner = OWNER(); owner && platform::gui::hasCommand(owner, NAMESYM()))
+        platform::gui::runCommand(owner, NAMESYM());
 }
 
 void KIVBITMAPBUTTON::CLICK() { notifyClick(); }
@@ -393,7 +393,7 @@ void KIVBITMAPBUTTON::mouseMoveEvent(QMouseEvent *e)
 void KIVBITMAPBUTTON::mouseReleaseEvent(QMouseEvent *e)
 {
     // Released over the button (a drag out clears pressed): that is the click.
-    if (e->button() == Qt::LeftButton && pressed_ && OWNER() && platform::hasCommand(OWNER(), NAMESYM())) {
+    if (e->button() == Qt::LeftButton && pressed_ && OWNER() && platform::gui::hasCommand(OWNER(), NAMESYM())) {
         QPointer<KIVBITMAPBUTTON> self(this);
         notifyClick();
         if (!self)

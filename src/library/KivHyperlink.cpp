@@ -1,7 +1,7 @@
 #include "library/KivHyperlink.h"
 
 #include "platform/gui/Desktop.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,8 +122,8 @@ bool KIVHYPERLINK::click()
         platform::gui::openWebAddress(action_);
         return false;
     }
-    if (!command.isEmpty() && platform::hasCommand(OWNER(), command)) {
-        platform::runCommand(OWNER(), command);
+    if (!command.isEmpty() && platform::gui::hasCommand(OWNER(), command)) {
+        platform::gui::runCommand(OWNER(), command);
         return true;
     }
     platform::gui::openWebAddress(CAPTION());

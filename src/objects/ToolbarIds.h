@@ -1,7 +1,8 @@
 #pragma once
 // The command ids of the shell's toolbar buttons (and of the font dialog, a toolbar
-// command without a button). The shell builds its toolbar with them; the card editor
-// and the prayer manager switch the buttons on and off and press them by these ids.
+// command without a button). The shell builds its toolbar with them; the card editor's
+// and the prayer manager's command rows carry them, and the shell shows each button as
+// the active window's row of its id says.
 // They live here, below all three, so each names the same button the same way.
 
 namespace objects {

@@ -28,20 +28,6 @@ using enum objects::AlignmentCode;
 using enum objects::FontAttributeCode;
 using enum objects::ToolbarCommandId;
 
-namespace {
-
-// Toolbar items the manager serves, and those it has no command for (print, the card
-// editor's prayer picker and its four modes). The toolbar is shared: a card editor turns
-// its own items on again when it becomes the active child.
-constexpr int kServed[] = {IDT_OPENQUICKHELP, IDT_SELECTFONT, IDT_TEXTLEFT,   IDT_TEXTCENTER,    IDT_TEXTRIGHT, IDT_TEXTJUSTIFY,
-                           IDT_SAVE,          IDT_FONTBOLD,   IDT_FONTITALIC, IDT_FONTUNDERLINE, IDT_FONTCOLOR};
-constexpr int kNotServed[] = {IDT_PRINTIT, IDT_SELECTPRAYER, IDT_EDITLAYOUT, IDT_EDITFORM, IDT_FORMVIEW, IDT_EDITBACK};
-// The alignment items, left, centre, right and justify, by their alignment.
-constexpr std::pair<int, int> kAlignItems[] = {
-    {IDT_TEXTLEFT, kAlignLeft}, {IDT_TEXTCENTER, kAlignCentre}, {IDT_TEXTRIGHT, kAlignRight}, {IDT_TEXTJUSTIFY, kAlignJustify}};
-
-} // namespace
-
 // The manager's side of the formatting commands: its text, while it may be edited. Left,
 // centre and right press their own item and leave the shell's alignment alone.
 class PRAYERSELECTION::RichText : public tools::RichTextTarget
@@ -55,17 +41,9 @@ public:
     void richTextChanged(objects::RICHEDIT20 &) override { m_.editing_->EDITCHANGE(); }
     FontState &fontState() override { return m_.host_->fontState(); }
     void showFontInfo() override { m_.host_->SETFONTINFO(); }
-    void showAlignment() override
-    {
-        const int shown = m_.host_->fontState().alignmentShown;
-        if (!shown) {
-            m_.host_->SETALIGNMENT();
-            return;
-        }
-        for (const auto &[id, alignment] : kAlignItems)
-            m_.host_->setToolbarItemPressed(id, alignment == shown);
-    }
-    void setToolbarItemEnabled(int id, bool enabled) override { m_.host_->setToolbarItemEnabled(id, enabled); }
+    // The alignment rows press the item of the alignment shown (tools::shownAlignment).
+    void showAlignment() override { m_.host_->SETALIGNMENT(); }
+    void commandStateChanged() override { m_.host_->commandStateChanged(); }
     bool alignmentIntoFontState() const override { return false; }
     QWidget *dialogOwner() override { return &m_; }
     // The font dialog belongs to the shell, as the manager's other dialogs do.
@@ -168,10 +146,9 @@ void PRAYERSELECTION::POSTINIT()
 void PRAYERSELECTION::ACTIVATE()
 {
     host_->setActiveWindow(this);
-    for (int id : kServed)
-        host_->setToolbarItemEnabled(id, true);
-    for (int id : kNotServed)
-        host_->setToolbarItemEnabled(id, false);
+    // The items the manager has rows for are on; Print, the prayer picker and the card
+    // editor's modes, which it has none for, are off.
+    host_->commandStateChanged();
     host_->setStatusText(QStringLiteral("TEXT MODE - Click '?' for options"));
 }
 

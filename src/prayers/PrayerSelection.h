@@ -39,9 +39,9 @@ public:
     virtual QWidget *shellWindow() = 0;
     virtual void setMenuItemEnabled(int id, bool enabled) = 0;
     virtual void showToolbar() = 0;
-    virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
-    // Shows an item of the formatting band pressed or released.
-    virtual void setToolbarItemPressed(int id, bool pressed) = 0;
+    // The manager's command rows may show otherwise now (it came to the front, a dialog
+    // of its opened or closed): the toolbar shows them again.
+    virtual void commandStateChanged() = 0;
     virtual void setFontBoxesEnabled(bool enabled) = 0;
     virtual void setStatusText(const QString &text) = 0;
     virtual objects::FontState &fontState() = 0;

@@ -19,24 +19,27 @@ namespace shell {
 
 const std::vector<ToolbarCommand> &toolbarCommands()
 {
+    using B = ToolbarCommand::Band;
+    using P = ToolbarCommand::Picture;
     static const std::vector<ToolbarCommand> commands = {
-        {IDT_OPENQUICKHELP, "OPENQUICKHELP", "&Quick help", nullptr},
+        {IDT_SAVE, "SAVE", "&Save changes", nullptr, B::Main, P::Stock, 4, "Save Changes", true},
+        {IDT_PRINTIT, "PRINTIT", "&Print", nullptr, B::Main, P::Stock, 5, "Print"},
+        {IDT_EDITLAYOUT, "EDITLAYOUT", "Edit &Layout", nullptr, B::Main, P::Strip, 4, "Select object", true, 136},
+        {IDT_EDITFORM, "EDITFORM", "Edit &Form", nullptr, B::Main, P::Strip, 3, "Edit Text", false, 135},
+        {IDT_EDITBACK, "EDITBACK", "Edit &Background", nullptr, B::Main, P::Strip, 8, "Select background", false, 140},
+        {IDT_FORMVIEW, "FORMVIEW", "&Preview as printed", nullptr, B::Main, P::Strip, 5, "Preview", false, 137},
+        {IDT_SELECTPRAYER, "SELECTPRAYER", "&Select a Prayer", "Select a Prayer", B::Main, P::Strip, 2, "Select Prayer",
+         false, 134, "Prayers"},
+        {IDT_FONTCOLOR, "FONTCOLOR", "&Color", nullptr, B::Format, P::Stock, 85, "Color", true},
+        {IDT_FONTBOLD, "FONTBOLD", "&Bold", nullptr, B::Format, P::Stock, 8, "Bold"},
+        {IDT_FONTITALIC, "FONTITALIC", "&Italic", nullptr, B::Format, P::Stock, 9, "Italic"},
+        {IDT_FONTUNDERLINE, "FONTUNDERLINE", "&Underline", nullptr, B::Format, P::Stock, 10, "Underline"},
+        {IDT_TEXTLEFT, "TEXTLEFT", "&Left", nullptr, B::Format, P::Stock, 21, "Left Align Text", true},
+        {IDT_TEXTCENTER, "TEXTCENTER", "&Center", nullptr, B::Format, P::Stock, 22, "Center Text"},
+        {IDT_TEXTRIGHT, "TEXTRIGHT", "&Right", nullptr, B::Format, P::Stock, 23, "Right Align Text"},
+        {IDT_TEXTJUSTIFY, "TEXTJUSTIFY", "&Justify", nullptr, B::Format, P::Stock, 24, "Justify Text"},
+        {IDT_OPENQUICKHELP, "OPENQUICKHELP", "&Quick help", nullptr, B::Format, P::Stock, 120, "Quick Help"},
         {IDT_SELECTFONT, "SELECTFONT", "&Select Font", nullptr},
-        {IDT_TEXTLEFT, "TEXTLEFT", "&Left", nullptr},
-        {IDT_TEXTCENTER, "TEXTCENTER", "&Center", nullptr},
-        {IDT_TEXTRIGHT, "TEXTRIGHT", "&Right", nullptr},
-        {IDT_TEXTJUSTIFY, "TEXTJUSTIFY", "&Justify", nullptr},
-        {IDT_SAVE, "SAVE", "&Save changes", nullptr},
-        {IDT_PRINTIT, "PRINTIT", "&Print", nullptr},
-        {IDT_SELECTPRAYER, "SELECTPRAYER", "&Select a Prayer", "Select a Prayer"},
-        {IDT_EDITLAYOUT, "EDITLAYOUT", "Edit &Layout", nullptr},
-        {IDT_EDITFORM, "EDITFORM", "Edit &Form", nullptr},
-        {IDT_FORMVIEW, "FORMVIEW", "&Preview as printed", nullptr},
-        {IDT_EDITBACK, "EDITBACK", "Edit &Background", nullptr},
-        {IDT_FONTBOLD, "FONTBOLD", "&Bold", nullptr},
-        {IDT_FONTITALIC, "FONTITALIC", "&Italic", nullptr},
-        {IDT_FONTUNDERLINE, "FONTUNDERLINE", "&Underline", nullptr},
-        {IDT_FONTCOLOR, "FONTCOLOR", "&Color", nullptr},
     };
     return commands;
 }

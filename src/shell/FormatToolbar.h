@@ -31,13 +31,25 @@ using platform::gui::MENU;
 class BandToolBar;
 class STANDARDSHELLWINDOW;
 
-// The toolbar commands: ids registered in the shell's menu with no menu item of their own.
+// The toolbar commands: ids registered in the shell's menu with no menu item of their own,
+// and the buttons that send them, in the order the toolbar shows them. A command without
+// a button (the font dialog's) is sent by the windows' own keys and menus.
 struct ToolbarCommand
 {
+    enum class Band { None, Main, Format }; // None: no button
+    enum class Picture { Stock, Strip };    // stockImage or stripImage
+
     int id;
     const char *command;
     const char *caption;
     const char *description; // nullptr: none
+    Band band = Band::None;
+    Picture picture = Picture::Stock;
+    int image = 0;
+    const char *tip = nullptr;
+    bool separatorBefore = false;
+    int buttonId = 0;             // the button's own id; 0: none
+    const char *label = nullptr; // text beside the picture
 };
 const std::vector<ToolbarCommand> &toolbarCommands();
 // Registers the toolbar commands on a menu.

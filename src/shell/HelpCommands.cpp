@@ -49,38 +49,21 @@ bool openWebPage(const QString &address)
     return platform::gui::openWebAddress(address, platform::gui::LinkKinds::WebOnly);
 }
 
-namespace {
-
 // A page that does not open (no browser on this computer) is not simply lost: the
 // message shows its address, which the user can select and copy into a browser.
-void openPageOf(QWidget *owner, const char *command)
+void STANDARDSHELLWINDOW::openWebPageOf(const QString &command)
 {
-    const QString address = webPageAddress(QString::fromLatin1(command));
+    const QString address = webPageAddress(command);
     if (address.isEmpty() || openWebPage(address))
         return;
-    platform::WARNINGBOX box(owner, QStringLiteral("Web page not opened"), webPageNotOpenedText(address));
+    platform::WARNINGBOX box(this, QStringLiteral("Web page not opened"), webPageNotOpenedText(address));
     box.SHOW();
     box.DESTROY();
 }
-
-} // namespace
 
 void STANDARDSHELLWINDOW::MAINQUICKHELP() { showHelpTopic(QStringLiteral("Main Menu Overview")); }
 void STANDARDSHELLWINDOW::HELPCONTENTS() { showHelpTopic(QStringLiteral("Contents")); }
 void STANDARDSHELLWINDOW::HELPINDEX() { showHelpTopic(QStringLiteral("HelpIndex")); }
 void STANDARDSHELLWINDOW::HELPUSINGHELP() { showHelpTopic(QStringLiteral("HelpOnHelp")); }
-
-void STANDARDSHELLWINDOW::WEBFAQS() { openPageOf(this, "WEBFAQS"); }
-void STANDARDSHELLWINDOW::WEB1() { openPageOf(this, "WEB1"); }
-void STANDARDSHELLWINDOW::WEB2() { openPageOf(this, "WEB2"); }
-void STANDARDSHELLWINDOW::WEB3() { openPageOf(this, "WEB3"); }
-void STANDARDSHELLWINDOW::WEB4() { openPageOf(this, "WEB4"); }
-void STANDARDSHELLWINDOW::WEB5() { openPageOf(this, "WEB5"); }
-void STANDARDSHELLWINDOW::WEB6() { openPageOf(this, "WEB6"); }
-void STANDARDSHELLWINDOW::WEB7() { openPageOf(this, "WEB7"); }
-void STANDARDSHELLWINDOW::WEB8() { openPageOf(this, "WEB8"); }
-void STANDARDSHELLWINDOW::WEB9() { openPageOf(this, "WEB9"); }
-void STANDARDSHELLWINDOW::WEB10() { openPageOf(this, "WEB10"); }
-void STANDARDSHELLWINDOW::WEB11() { openPageOf(this, "WEB11"); }
 
 } // namespace shell

@@ -26,22 +26,10 @@ public:
         if (shell_)
             shell_->showToolbar();
     }
-    void setToolbarItemEnabled(int id, bool enabled) override
+    void commandStateChanged() override
     {
         if (shell_)
-            shell_->setToolbarItemEnabled(id, enabled);
-    }
-    void setToolbarItemPressed(int id, bool pressed) override
-    {
-        MYTOOLBAR *bar = shell_ ? shell_->TOOLBAR() : nullptr;
-        if (!bar)
-            return;
-        // The alignment and style items sit on the formatting band.
-        const QString band = bar->item(id) ? QString() : QStringLiteral("SUBTOOLBAR");
-        if (pressed)
-            bar->PRESSITEM(id, band);
-        else
-            bar->UNPRESSITEM(id, band);
+            shell_->commandStateChanged();
     }
     void setFontBoxesEnabled(bool enabled) override
     {

@@ -7,6 +7,7 @@ namespace shell {
 
 using platform::gui::ACCELERATOR;
 using platform::gui::MENU;
+using platform::gui::MenuEntry;
 
 class STANDARDSHELLMENU_ACCELERATOR : public ACCELERATOR
 {
@@ -68,6 +69,13 @@ enum EmptyShellMenuId : int {
     IDM_EMPTY_HELPUSINGHELP = 16703,
     IDM_EMPTY_HELPABOUT = 32031,
 };
+
+// The layouts of the two menus and their keys: the menus are built from these, and the
+// shell's command rows take their ids, captions, descriptions and keys from them.
+const std::vector<MenuEntry> &standardShellMenuEntries();
+const std::vector<MenuEntry> &emptyShellMenuEntries();
+const std::vector<ACCELERATOR::Key> &standardShellKeys();
+const std::vector<ACCELERATOR::Key> &emptyShellKeys();
 
 // The menu bar of the shell window.
 class STANDARDSHELLMENU : public MENU

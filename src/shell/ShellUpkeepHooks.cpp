@@ -117,11 +117,7 @@ void STANDARDSHELLWINDOW::OPENVELLORAS6(const QString &key) { openSheet(*this, O
 void STANDARDSHELLWINDOW::OPENVELLORAS8(const QString &key) { openSheet(*this, OTSIZE, upkeep::SheetCommand::OpenVelloras8, key); }
 void STANDARDSHELLWINDOW::OPENVELLORAS8A(const QString &key) { openSheet(*this, OTSIZE, upkeep::SheetCommand::OpenVelloras8A, key); }
 
-void STANDARDSHELLWINDOW::OPENITEM1() { openRecent(*this, 1); }
-void STANDARDSHELLWINDOW::OPENITEM2() { openRecent(*this, 2); }
-void STANDARDSHELLWINDOW::OPENITEM3() { openRecent(*this, 3); }
-void STANDARDSHELLWINDOW::OPENITEM4() { openRecent(*this, 4); }
-void STANDARDSHELLWINDOW::OPENITEM5() { openRecent(*this, 5); }
+void STANDARDSHELLWINDOW::openRecentItem(int n) { openRecent(*this, n); }
 
 bool STANDARDSHELLWINDOW::ISCHILDOPEN(const QString &formatFamily) { return upkeep::isChildOpen(childWindows(), formatFamily); }
 

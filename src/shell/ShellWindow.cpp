@@ -13,6 +13,7 @@
 #include "shell/Version.h"
 #include "shell/upkeep/RecentSelections.h"
 #include "printing/PrinterSetup.h"
+#include "tools/RichTextCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *frame) {
         if (frame)
             showFontStateOf(childOf(frame));
+        refreshToolbarState();
     });
     // The rich-text fields report the format under the caret to the toolbar through us.
     objects::fontStateHostHook().replace(this);
@@ -185,6 +187,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     setStatusBar(statusBar_);
     statusBar_->DISPLAYTIME();
 
+    buildCommandTable();
     setShellMenu(new STANDARDSHELLMENU(this));
     // "&About" asks for the About box by its class name.
     registerAboutBox();
@@ -245,7 +248,9 @@ void STANDARDSHELLWINDOW::installMenu(const upkeep::RecentList &recent)
 {
     auto *menu = new STANDARDSHELLMENU(this);
     registerToolbarCommands(*menu);
-    menu->REGISTERITEM(IDM_QUICKHELPKEY, HYPERLABEL(QStringLiteral("QUICKHELPKEY"), QStringLiteral("Quick Help")));
+    // F1 has no item: its row registers it.
+    if (const platform::gui::Command *f1 = commands_.findId(IDM_QUICKHELPKEY))
+        menu->REGISTERITEM(f1->id, HYPERLABEL(f1->name, f1->label));
     for (int n = 1; n <= int(recent.size()); ++n) {
         const upkeep::RecentSlot &slot = recent[size_t(n - 1)];
         if (!slot.filled())
@@ -277,20 +282,19 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     bar->setShell(this);
     connect(bar, &MYTOOLBAR::commandChosen, this, [this](int id) { dispatchCommandId(id); });
 
-    const auto button = [bar](const QIcon &image, int commandId, const QString &tip, const QString &band = QString(),
-                              int buttonId = 0, const QString &label = QString()) {
-        bar->APPENDITEM(commandId, image, label, band, buttonId);
-        bar->ADDTIPTEXT(commandId, tip, band);
+    // The buttons of one band, from the toolbar commands' list.
+    const auto buttons = [bar](ToolbarCommand::Band which, const QString &band) {
+        for (const ToolbarCommand &c : toolbarCommands()) {
+            if (c.band != which)
+                continue;
+            if (c.separatorBefore)
+                bar->APPENDSEPARATOR(band);
+            const QIcon image = c.picture == ToolbarCommand::Picture::Strip ? stripImage(c.image) : stockImage(c.image);
+            bar->APPENDITEM(c.id, image, c.label ? QString::fromLatin1(c.label) : QString(), band, c.buttonId);
+            bar->ADDTIPTEXT(c.id, QString::fromLatin1(c.tip), band);
+        }
     };
-    bar->APPENDSEPARATOR();
-    button(stockImage(4), IDT_SAVE, QStringLiteral("Save Changes"));
-    button(stockImage(5), IDT_PRINTIT, QStringLiteral("Print"));
-    bar->APPENDSEPARATOR();
-    button(stripImage(4), IDT_EDITLAYOUT, QStringLiteral("Select object"), QString(), 136);
-    button(stripImage(3), IDT_EDITFORM, QStringLiteral("Edit Text"), QString(), 135);
-    button(stripImage(8), IDT_EDITBACK, QStringLiteral("Select background"), QString(), 140);
-    button(stripImage(5), IDT_FORMVIEW, QStringLiteral("Preview"), QString(), 137);
-    button(stripImage(2), IDT_SELECTPRAYER, QStringLiteral("Select Prayer"), QString(), 134, QStringLiteral("Prayers"));
+    buttons(ToolbarCommand::Band::Main, QString());
     bar->APPENDSEPARATOR();
 
     // What the old toolbar shows goes over to the new one: the rebuild (after a save, a
@@ -330,17 +334,7 @@ void STANDARDSHELLWINDOW::buildFormatToolbar()
     bar->UPDATE();
 
     bar->ADDSUBTOOLBARBAND(kFormatBand, -1, 250, 2304);
-    bar->APPENDSEPARATOR(kFormatBand);
-    button(stockImage(85), IDT_FONTCOLOR, QStringLiteral("Color"), kFormatBand);
-    button(stockImage(8), IDT_FONTBOLD, QStringLiteral("Bold"), kFormatBand);
-    button(stockImage(9), IDT_FONTITALIC, QStringLiteral("Italic"), kFormatBand);
-    button(stockImage(10), IDT_FONTUNDERLINE, QStringLiteral("Underline"), kFormatBand);
-    bar->APPENDSEPARATOR(kFormatBand);
-    button(stockImage(21), IDT_TEXTLEFT, QStringLiteral("Left Align Text"), kFormatBand);
-    button(stockImage(22), IDT_TEXTCENTER, QStringLiteral("Center Text"), kFormatBand);
-    button(stockImage(23), IDT_TEXTRIGHT, QStringLiteral("Right Align Text"), kFormatBand);
-    button(stockImage(24), IDT_TEXTJUSTIFY, QStringLiteral("Justify Text"), kFormatBand);
-    button(stockImage(120), IDT_OPENQUICKHELP, QStringLiteral("Quick Help"), kFormatBand);
+    buttons(ToolbarCommand::Band::Format, kFormatBand);
     bar->UPDATE();
 
     bar->setButtonStyle(1);
@@ -472,6 +466,18 @@ STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommand(const QString
 {
     if (name.isEmpty())
         return Dispatch::None;
+    QPointer<STANDARDSHELLWINDOW> self(this);
+    const Dispatch ran = runByRule(name);
+    // The command may have changed what the active window can do, or which window is
+    // active: the toolbar shows it. The shell may be gone (Exit).
+    if (ran != Dispatch::None && self)
+        refreshToolbarState();
+    return ran;
+}
+
+STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::runByRule(const QString &name)
+{
+    // A child's table answers first; a child without one, by its Qt method of the name.
     if (QWidget *child = activeChild(); child && runCommand(child, name))
         return Dispatch::Child;
     if (runCommand(this, name))
@@ -483,9 +489,17 @@ STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommand(const QString
 
 STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommandId(int id)
 {
-    if (!menu_)
-        return Dispatch::None;
-    return dispatchCommand(menu_->hyperLabel(id).name());
+    const auto rowName = [id](const platform::gui::CommandTable *table) {
+        const platform::gui::Command *row = table ? table->findId(id) : nullptr;
+        return row ? row->name : QString();
+    };
+    QString name = rowName(platform::gui::commandTableOf(activeChild()));
+    if (name.isEmpty())
+        name = rowName(&commands_);
+    // What only the menu knows: the toolbar commands of a child that keeps no table.
+    if (name.isEmpty() && menu_)
+        name = menu_->hyperLabel(id).name();
+    return dispatchCommand(name);
 }
 
 bool STANDARDSHELLWINDOW::closeChildrenForExit()
@@ -593,35 +607,67 @@ void STANDARDSHELLWINDOW::showFontInBoxes()
 void STANDARDSHELLWINDOW::SETFONTINFO()
 {
     showFontInBoxes();
-    if (!toolbar_)
-        return;
-    const auto press = [this](int id, bool on) {
-        if (on)
-            toolbar_->PRESSITEM(id, kFormatBand);
-        else
-            toolbar_->UNPRESSITEM(id, kFormatBand);
-    };
-    press(IDT_FONTBOLD, fontState_.LBOLD);
-    press(IDT_FONTITALIC, fontState_.LITALIC);
-    press(IDT_FONTUNDERLINE, fontState_.LUNDERLINE);
+    refreshToolbarState();
 }
 
-void STANDARDSHELLWINDOW::SETALIGNMENT()
+void STANDARDSHELLWINDOW::SETALIGNMENT() { refreshToolbarState(); }
+
+bool STANDARDSHELLWINDOW::fontStatePresses(int id) const
+{
+    switch (id) {
+    case IDT_FONTBOLD:
+        return fontState_.LBOLD;
+    case IDT_FONTITALIC:
+        return fontState_.LITALIC;
+    case IDT_FONTUNDERLINE:
+        return fontState_.LUNDERLINE;
+    case IDT_TEXTLEFT:
+        return tools::shownAlignment(fontState_) == objects::kAlignLeft;
+    case IDT_TEXTRIGHT:
+        return tools::shownAlignment(fontState_) == objects::kAlignRight;
+    case IDT_TEXTCENTER:
+        return tools::shownAlignment(fontState_) == objects::kAlignCentre;
+    case IDT_TEXTJUSTIFY:
+        return tools::shownAlignment(fontState_) == objects::kAlignJustify;
+    default:
+        return false;
+    }
+}
+
+void STANDARDSHELLWINDOW::refreshToolbarState()
 {
     if (!toolbar_)
         return;
-    static const std::pair<int, int> buttons[] = {
-        {IDT_TEXTLEFT, objects::kAlignLeft},
-        {IDT_TEXTRIGHT, objects::kAlignRight},
-        {IDT_TEXTCENTER, objects::kAlignCentre},
-        {IDT_TEXTJUSTIFY, objects::kAlignJustify}};
-    for (const auto &[id, align] : buttons) {
-        if (fontState_.NALIGN == align)
-            toolbar_->PRESSITEM(id, kFormatBand);
+    // A child that keeps no command table switches no item: its items are left as they
+    // are, as they are with no child at all (the toolbar is hidden then).
+    const platform::gui::CommandTable *table = platform::gui::commandTableOf(activeChild());
+    for (const ToolbarCommand &c : toolbarCommands()) {
+        if (c.band == ToolbarCommand::Band::None)
+            continue;
+        const QString band = c.band == ToolbarCommand::Band::Format ? kFormatBand : QString();
+        if (!toolbar_->item(c.id, band))
+            continue;
+        // The row the button would run, by the dispatch rule: the child's, else the
+        // shell's (the quick help). An item neither has a row for does nothing: it is off.
+        const platform::gui::Command *row = table ? table->findId(c.id) : nullptr;
+        if (table) {
+            const platform::gui::Command *runs = row ? row : commands_.findId(c.id);
+            if (runs && (!runs->enabled || runs->enabled()))
+                toolbar_->ENABLEITEM(c.id, band);
+            else
+                toolbar_->DISABLEITEM(c.id, band);
+        }
+        // The font and alignment buttons show the text under the caret unless the
+        // window's row says otherwise.
+        const bool pressed = row && row->checked ? row->checked() : fontStatePresses(c.id);
+        if (pressed)
+            toolbar_->PRESSITEM(c.id, band);
         else
-            toolbar_->UNPRESSITEM(id, kFormatBand);
+            toolbar_->UNPRESSITEM(c.id, band);
     }
 }
+
+void STANDARDSHELLWINDOW::commandStateChanged() { refreshToolbarState(); }
 
 void STANDARDSHELLWINDOW::showFontStateOf(QWidget *window)
 {
@@ -712,16 +758,6 @@ QString bandOf(const MYTOOLBAR &bar, int id) { return bar.item(id) ? QString() :
 bool STANDARDSHELLWINDOW::isToolbarItemEnabled(int id) const
 {
     return !toolbar_ || toolbar_->isItemEnabled(id, bandOf(*toolbar_, id));
-}
-
-void STANDARDSHELLWINDOW::setToolbarItemEnabled(int id, bool enabled)
-{
-    if (!toolbar_)
-        return;
-    if (enabled)
-        toolbar_->ENABLEITEM(id, bandOf(*toolbar_, id));
-    else
-        toolbar_->DISABLEITEM(id, bandOf(*toolbar_, id));
 }
 
 void STANDARDSHELLWINDOW::setFontBoxesEnabled(bool enabled)

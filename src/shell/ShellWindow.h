@@ -4,12 +4,13 @@
 // keeps the list of tracked children, the quitting flag and the shared font state, and
 // runs the menu and toolbar commands by name.
 //
-// Commands are the window's Q_INVOKABLE methods without arguments, named as the menu
-// registers them. A child window takes part the same way: it offers Q_INVOKABLE methods
-// (SAVE, PRINTIT, FONTBOLD, ...) and, for the font commands, a property OSELEDIT (the
-// selected object control, a QObject*) and a method RTFSETFONT(QObject *control, int code)
-// or RTFSETFONT(QObject *control).
+// Commands are rows of a command table (platform/gui/CommandTable.h), named as the menu
+// registers them: the shell's own (commandTable) and the active child window's. A child
+// that keeps no table yet is asked for a Qt method of the name instead. For the font
+// commands a child offers a property OSELEDIT (the selected object control, a QObject*)
+// and a method RTFSETFONT(QObject *control, int code) or RTFSETFONT(QObject *control).
 #include "editor/EditorHost.h"
+#include "platform/gui/CommandTable.h"
 #include "platform/runtime/Hook.h"
 #include "platform/runtime/Value.h"
 #include "objects/FontStateHost.h"
@@ -70,7 +71,8 @@ private:
 class STANDARDSHELLWINDOW : public QMainWindow,
                             public upkeep::ShellAccess,
                             public editor::EditorHost,
-                            public objects::FontStateHost
+                            public objects::FontStateHost,
+                            public platform::gui::CommandSource
 {
     Q_OBJECT
     Q_PROPERTY(bool LQUITING MEMBER LQUITING)
@@ -124,26 +126,30 @@ public:
 
     // ---- the command rule
     enum class Dispatch { None, Child, Shell, Class };
-    // Runs a command: on the active child when it has a method of that name, else on the
-    // shell, else creates and shows a new instance of the class of that name.
+    // Runs a command: the active child's row of that name (or its Qt method, for a child
+    // without a table), else the shell's row, else creates and shows a new instance of
+    // the class of that name.
     Dispatch dispatchCommand(const QString &name);
-    // The command registered for a menu, accelerator or toolbar id.
+    // The command of a menu, accelerator or toolbar id: the active child's row with that
+    // id, else the shell's, else the name the menu registered for it.
     Dispatch dispatchCommandId(int id);
+    // The shell's own commands: one row for each menu item, key and web page it runs.
+    const platform::gui::CommandTable &commandTable() const override { return commands_; }
 
     // ---- closing
     // Closes every child window (each may ask to save, or refuse) and ends the program.
     // Asked for while a scan runs, it is carried out once the scan has ended.
-    Q_INVOKABLE void FILEEXIT();
+    void FILEEXIT();
     // Ends the window, and with it the message loop.
     void ENDWINDOW();
     bool hasEnded() const { return ended_; }
 
     // ---- small commands
-    Q_INVOKABLE void FILEPRINTERSETUP();
+    void FILEPRINTERSETUP();
     Q_INVOKABLE void HELPABOUTDIALOG();
-    Q_INVOKABLE void WINDOWCASCADE();
-    Q_INVOKABLE void WINDOWICON();
-    Q_INVOKABLE void WINDOWTILE();
+    void WINDOWCASCADE();
+    void WINDOWICON();
+    void WINDOWTILE();
 
     // ---- font state and toolbar
     Q_INVOKABLE void SETFONTINFO() override;
@@ -154,6 +160,9 @@ public:
     // at the caret of the text it edits, or nothing in the boxes when it has no text.
     void showFontStateOf(QWidget *window);
     Q_INVOKABLE void SETALIGNMENT() override;
+    // A child window's commands may show otherwise now (its mode, its selection, a
+    // dialog it holds open): the toolbar is set again from the active child's rows.
+    void commandStateChanged();
     // Code: 1 face, 2 size, 3 colour, 4 bold, 5 italic, 6 underline; 0 for none.
     Q_INVOKABLE void CHECKFONT(int code = 0);
     // Shows the font sample with its upper-left corner at the point (shell coordinates).
@@ -175,33 +184,24 @@ public:
     bool dataWindowsOpen() override;
 
     // ---- commands of windows and dialogs that other parts of the program provide
-    Q_INVOKABLE void SYSTEMSET();
-    Q_INVOKABLE void OPENIMAGES();
-    Q_INVOKABLE void OPENPRAYERSEDIT();
-    Q_INVOKABLE void OPENPRINTPRAYERS();
-    Q_INVOKABLE void OPENREFCAL();
-    Q_INVOKABLE void OPENQUICKHELP();
-    Q_INVOKABLE void MAINQUICKHELP();
+    void SYSTEMSET();
+    void OPENIMAGES();
+    void OPENPRAYERSEDIT();
+    void OPENPRINTPRAYERS();
+    void OPENREFCAL();
+    void OPENQUICKHELP();
+    void MAINQUICKHELP();
     // F1, a command of the key alone: the quick help of the card or prayer window the
     // user works in (OPENQUICKHELP); with none open, the shell's own (MAINQUICKHELP).
-    Q_INVOKABLE void QUICKHELPKEY();
-    Q_INVOKABLE void HELPCONTENTS();
-    Q_INVOKABLE void HELPINDEX();
-    Q_INVOKABLE void HELPUSINGHELP();
-    Q_INVOKABLE void VIEWIMAGES();
-    Q_INVOKABLE void WEBFAQS();
-    Q_INVOKABLE void WEB1();
-    Q_INVOKABLE void WEB2();
-    Q_INVOKABLE void WEB3();
-    Q_INVOKABLE void WEB4();
-    Q_INVOKABLE void WEB5();
-    Q_INVOKABLE void WEB6();
-    Q_INVOKABLE void WEB7();
-    Q_INVOKABLE void WEB8();
-    Q_INVOKABLE void WEB9();
-    Q_INVOKABLE void WEB10();
-    Q_INVOKABLE void WEB11();
-    Q_INVOKABLE void FILEOPEN();
+    void QUICKHELPKEY();
+    void HELPCONTENTS();
+    void HELPINDEX();
+    void HELPUSINGHELP();
+    void VIEWIMAGES();
+    // The web page of a command of the web-page table (WEBFAQS, WEB1 .. WEB11) in the
+    // user's browser; a page that does not open says so, with its address.
+    void openWebPageOf(const QString &command);
+    void FILEOPEN();
     // A menu item is highlighted (the sheet preview of the selection items).
     void MENUSELECT(int id);
 
@@ -218,26 +218,29 @@ public:
     void POSTINIT(QObject *owner);
     Q_INVOKABLE void GETLAST5() override;
     Q_INVOKABLE void SETRECENT();
-    Q_INVOKABLE void OPENVELLORAS4(const QString &key = QString()) override;
-    Q_INVOKABLE void OPENVELLORAS6(const QString &key = QString()) override;
-    Q_INVOKABLE void OPENVELLORAS8(const QString &key = QString()) override;
-    Q_INVOKABLE void OPENVELLORAS8A(const QString &key = QString()) override;
-    Q_INVOKABLE void OPENITEM1();
-    Q_INVOKABLE void OPENITEM2();
-    Q_INVOKABLE void OPENITEM3();
-    Q_INVOKABLE void OPENITEM4();
-    Q_INVOKABLE void OPENITEM5();
+    void OPENVELLORAS4(const QString &key = QString()) override;
+    void OPENVELLORAS6(const QString &key = QString()) override;
+    void OPENVELLORAS8(const QString &key = QString()) override;
+    void OPENVELLORAS8A(const QString &key = QString()) override;
+    // Opens the card of Recent selection n (1 to 5): OPENITEM1 .. OPENITEM5.
+    void openRecentItem(int n);
+    void OPENITEM1() { openRecentItem(1); }
+    void OPENITEM2() { openRecentItem(2); }
+    void OPENITEM3() { openRecentItem(3); }
+    void OPENITEM4() { openRecentItem(4); }
+    void OPENITEM5() { openRecentItem(5); }
     bool ISCHILDOPEN(const QString &formatFamily);
     bool CHILDFOUND(const QString &className);
-    Q_INVOKABLE void SAVEDATAFILES();
-    Q_INVOKABLE void GETDATAFILES();
-    Q_INVOKABLE void REINDEXFILES();
+    void SAVEDATAFILES();
+    void GETDATAFILES();
+    void REINDEXFILES();
 
     // ---- what a card editor needs of its shell (the rest of EditorHost is above)
     RecentSelection recentSelection(int n) const override;
     void showToolbar() override;
-    bool isToolbarItemEnabled(int id) const override;
-    void setToolbarItemEnabled(int id, bool enabled) override;
+    // Whether a toolbar item shows enabled now.
+    bool isToolbarItemEnabled(int id) const;
+    void commandStateChanged(const platform::gui::CommandTable &) override { commandStateChanged(); }
     void setStatusText(const QString &text) override;
     void setMessageText(const QString &text) override;
     void setFontBoxesEnabled(bool enabled) override;
@@ -277,6 +280,13 @@ private:
     void afterChildLeft();
     void setShellMenu(STANDARDSHELLMENU *menu);
     Dispatch createAndShow(const QString &className);
+    Dispatch runByRule(const QString &name);
+    // Sets every toolbar button's enabled and pressed state from the command rows with
+    // the button's id: the active child's, else the shell's own (enabled(), checked()).
+    void refreshToolbarState();
+    // What the font state presses: the style buttons and the alignment of the text.
+    bool fontStatePresses(int id) const;
+    void buildCommandTable();
 
     QMdiArea *mdi_ = nullptr;
     QPointer<STANDARDSHELLMENU> menu_;
@@ -284,6 +294,7 @@ private:
     ShellStatusBar *statusBar_ = nullptr;
     QString helpFile_;
     objects::FontState fontState_;
+    platform::gui::CommandTable commands_;
     bool ending_ = false;
     bool ended_ = false;
 };

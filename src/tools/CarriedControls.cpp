@@ -1,7 +1,7 @@
 #include "tools/CarriedControls.h"
 
 #include "objects/DibDrawing.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -172,8 +172,8 @@ void ROBROWSER::CELLDOUBLECLICK()
 {
     QWidget *owner = parentWidget();
     QWidget *ownersOwner = owner ? owner->parentWidget() : nullptr;
-    if (ownersOwner && platform::hasCommand(ownersOwner, QStringLiteral("OPENEDIT")))
-        platform::runCommand(ownersOwner, QStringLiteral("OPENEDIT"));
+    if (ownersOwner && platform::gui::hasCommand(ownersOwner, QStringLiteral("OPENEDIT")))
+        platform::gui::runCommand(ownersOwner, QStringLiteral("OPENEDIT"));
 }
 
 void ROBROWSER::mouseDoubleClickEvent(QMouseEvent *event)

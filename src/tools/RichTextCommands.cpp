@@ -164,7 +164,7 @@ void RichTextCommands::chooseColour()
     if (!target_.formattingAllowed())
         return;
     colourDialogOpen_ = true;
-    target_.setToolbarItemEnabled(IDT_FONTCOLOR, false);
+    target_.commandStateChanged();
     const std::optional<QColor> colour = objects::chooseColour(target_.fontState().colour(), target_.dialogOwner());
     if (colour) {
         target_.fontState().setColour(*colour);
@@ -174,7 +174,7 @@ void RichTextCommands::chooseColour()
     }
     colourDialogOpen_ = false;
     // Back as the window offers it: outside the card editor's text mode it stays off.
-    target_.setToolbarItemEnabled(IDT_FONTCOLOR, target_.formattingOffered());
+    target_.commandStateChanged();
 }
 
 void RichTextCommands::chooseFont()

@@ -44,7 +44,9 @@ public:
     virtual objects::FontState &fontState() = 0;
     virtual void showFontInfo() = 0;
     virtual void showAlignment() = 0;
-    virtual void setToolbarItemEnabled(int id, bool enabled) = 0;
+    // The rows' enabled() or checked() may say otherwise now (the colour dialog opened
+    // or closed): the toolbar shows them again.
+    virtual void commandStateChanged() = 0;
 
     // Left, centre and right: true, the alignment chosen becomes the font state's
     // alignment (NALIGN); false, its item alone shows pressed and NALIGN stays, to be

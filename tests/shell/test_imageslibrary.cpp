@@ -67,7 +67,7 @@ private slots:
         QVERIFY(shell->findChildren<DLGIMAGES *>().isEmpty());
         QCOMPARE(listed, QStringList{QStringLiteral("Rose.bmp")});
 
-        QVERIFY(QMetaObject::invokeMethod(shell.get(), "OPENIMAGES", Qt::DirectConnection));
+        QCOMPARE(shell->dispatchCommand(QStringLiteral("OPENIMAGES")), shell::STANDARDSHELLWINDOW::Dispatch::Shell);
         QCOMPARE(seen.size(), 2);
         QVERIFY(!shell->OIMGR);
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
@@ -118,7 +118,7 @@ private slots:
             QVERIFY(!shell->OIMGR);
             QVERIFY(dialog->LNOSEL == false);
         });
-        QVERIFY(QMetaObject::invokeMethod(shell.get(), "VIEWIMAGES", Qt::DirectConnection));
+        QCOMPARE(shell->dispatchCommand(QStringLiteral("VIEWIMAGES")), shell::STANDARDSHELLWINDOW::Dispatch::Shell);
         QCOMPARE(shown, 1);
         QVERIFY(shell->findChildren<DLGIMAGES *>().isEmpty());
     }

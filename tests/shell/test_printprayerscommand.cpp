@@ -54,7 +54,7 @@ private slots:
             dialog->PUSHBUTTON3->click();
         });
         // Dispatched by name, as the menu does.
-        QVERIFY(QMetaObject::invokeMethod(shell.get(), "OPENPRINTPRAYERS", Qt::DirectConnection));
+        QCOMPARE(shell->dispatchCommand(QStringLiteral("OPENPRINTPRAYERS")), shell::STANDARDSHELLWINDOW::Dispatch::Shell);
         QCOMPARE(shown, 1);
         QVERIFY(modal);
         QCOMPARE(owner, shell.get());

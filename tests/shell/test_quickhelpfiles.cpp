@@ -60,7 +60,7 @@ void prepare(const QString &data)
 struct Shown
 {
     QString caption, file, text;
-    QWidget *owner = nullptr;
+    QString owner; // the name of the viewer's owner: the question is gone once the command ends
     bool readOnly = false;
 };
 
@@ -134,7 +134,8 @@ private slots:
 
         std::vector<Shown> shown;
         const platform::ScopedHook driver(tools::quickHelpDriverHook(), [&](tools::QUICKHELP &v) {
-            shown.push_back({v.windowTitle(), v.shownFile(), v.RICHEDIT1->toPlainText(), v.parentWidget(),
+            shown.push_back({v.windowTitle(), v.shownFile(), v.RICHEDIT1->toPlainText(),
+                             v.parentWidget() ? v.parentWidget()->objectName() : QString(),
                              v.RICHEDIT1->isReadOnly()});
         });
         QStringList questions;
@@ -149,7 +150,7 @@ private slots:
         QCOMPARE(questions, QStringList{QStringLiteral("DLGBACKUP")});
         QCOMPARE(shown.size(), size_t(1));
         QCOMPARE(shown[0].caption, QStringLiteral("Quick help for backup/restore"));
-        QVERIFY(shown[0].owner && shown[0].owner->objectName() == QLatin1String("DLGBACKUP"));
+        QCOMPARE(shown[0].owner, QStringLiteral("DLGBACKUP"));
         QVERIFY(shown[0].readOnly);
         if (withPage) {
             QCOMPARE(QFileInfo(shown[0].file).canonicalFilePath(),

@@ -97,6 +97,42 @@ public:
     Q_INVOKABLE void OPENQUICKHELP() { ++quickHelps; }
 };
 
+// A child that keeps a command table: its rows run before its Qt methods, and say how
+// the toolbar shows its buttons.
+class TableChild : public QWidget, public platform::gui::CommandSource
+{
+    Q_OBJECT
+public:
+    static constexpr int kFlipSave = 977; // an id of the child's own, registered nowhere
+    QStringList ran;
+    bool canSave = true;
+    bool bold = true;
+    platform::gui::CommandTable table;
+
+    TableChild()
+    {
+        platform::gui::Command save;
+        save.name = QStringLiteral("SAVE");
+        save.id = IDT_SAVE;
+        save.handler = [this] { ran << QStringLiteral("row SAVE"); };
+        save.enabled = [this] { return canSave; };
+        table.add(save);
+        platform::gui::Command fontBold;
+        fontBold.name = QStringLiteral("FONTBOLD");
+        fontBold.id = IDT_FONTBOLD;
+        fontBold.handler = [this] { bold = !bold; };
+        fontBold.checked = [this] { return bold; };
+        table.add(fontBold);
+        platform::gui::Command flip;
+        flip.name = QStringLiteral("FLIPSAVE");
+        flip.id = kFlipSave;
+        flip.handler = [this] { canSave = !canSave; };
+        table.add(flip);
+    }
+    const platform::gui::CommandTable &commandTable() const override { return table; }
+    Q_INVOKABLE void SAVE() { ran << QStringLiteral("method SAVE"); }
+};
+
 // A class created by name, as the About item does.
 class AboutWindow : public QWidget
 {
@@ -229,6 +265,73 @@ private slots:
         shell->mdiArea()->setActiveSubWindow(frame);
         QCOMPARE(shell->dispatchCommandId(IDT_OPENQUICKHELP), STANDARDSHELLWINDOW::Dispatch::Child);
         QCOMPARE(greedy->quickHelps, 1);
+    }
+
+    // The active child's rows run by name and by id, and the toolbar shows them after
+    // its activation, after each command and when the child says its state changed; a
+    // button the child has no row for is off, unless the shell has a row for it.
+    void childRowsDecideTheToolbar()
+    {
+        auto shell = fixture_.window(QSize());
+        MYTOOLBAR *bar = shell->TOOLBAR();
+        const QString format = QStringLiteral("SUBTOOLBAR");
+        bar->DISABLEITEM(IDT_OPENQUICKHELP, format);
+        bar->PRESSITEM(IDT_FONTITALIC, format);
+        auto *child = new TableChild;
+        QMdiSubWindow *frame = shell->addChildWindow(child, true);
+        frame->show();
+        shell->mdiArea()->setActiveSubWindow(frame);
+        QCOMPARE(shell->activeChild(), child);
+
+        const auto shows = [&](int id, const QString &band, bool enabled, bool pressed) {
+            return bar->isItemEnabled(id, band) == enabled && bar->ISPRESSED(id, band) == pressed;
+        };
+        QVERIFY(shows(IDT_SAVE, QString(), true, false));
+        QVERIFY(shows(IDT_PRINTIT, QString(), false, false));
+        QVERIFY(shows(IDT_OPENQUICKHELP, format, true, false)); // the shell's row
+        QVERIFY(shows(IDT_FONTBOLD, format, true, true));
+        QVERIFY(shows(IDT_FONTITALIC, format, false, false)); // no row; the font state: not italic
+
+        QCOMPARE(shell->dispatchCommandId(IDT_SAVE), STANDARDSHELLWINDOW::Dispatch::Child);
+        QCOMPARE(child->ran, QStringList{QStringLiteral("row SAVE")});
+        QCOMPARE(shell->dispatchCommandId(TableChild::kFlipSave), STANDARDSHELLWINDOW::Dispatch::Child);
+        QVERIFY(shows(IDT_SAVE, QString(), false, false));
+        QCOMPARE(shell->dispatchCommand(QStringLiteral("fontbold")), STANDARDSHELLWINDOW::Dispatch::Child);
+        QVERIFY(shows(IDT_FONTBOLD, format, true, false));
+
+        // A change the child makes on its own shows once it says so.
+        child->canSave = true;
+        child->bold = true;
+        QVERIFY(shows(IDT_SAVE, QString(), false, false));
+        shell->commandStateChanged();
+        QVERIFY(shows(IDT_SAVE, QString(), true, false));
+        QVERIFY(shows(IDT_FONTBOLD, format, true, true));
+    }
+
+    // The shell's rows are the commands its menu registers, under the same ids and
+    // captions, and each runs from its item.
+    void shellRowsMatchTheMenu()
+    {
+        auto shell = fixture_.window(QSize());
+        STANDARDSHELLMENU *menu = shell->menu();
+        int described = 0;
+        for (const platform::gui::Command &row : shell->commandTable().rows()) {
+            QVERIFY2(row.handler, qPrintable(row.name));
+            // The Recent items are registered once their selections are filled.
+            if (row.id == 0 || !menu->isRegistered(row.id))
+                continue;
+            QCOMPARE(menu->hyperLabel(row.id).name(), row.name);
+            if (const QAction *item = menu->item(row.id)) {
+                QCOMPARE(row.label, item->text());
+                QCOMPARE(row.description, menu->hyperLabel(row.id).description());
+                ++described;
+            }
+        }
+        QVERIFY(described > 20);
+        for (const QString &name : {QStringLiteral("WEB11"), QStringLiteral("FILEOPEN"), QStringLiteral("OPENITEM5")})
+            QVERIFY2(shell->commandTable().contains(name), qPrintable(name));
+        QCOMPARE(shell->commandTable().find(QStringLiteral("FILEEXIT"))->key, QKeySequence(Qt::ALT | Qt::Key_F4));
+        QCOMPARE(shell->commandTable().find(QStringLiteral("QUICKHELPKEY"))->key, QKeySequence(Qt::Key_F1));
     }
 
     void toolbarButtonRunsItsCommand()

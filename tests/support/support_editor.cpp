@@ -142,6 +142,14 @@ bool TestHost::isToolbarItemEnabled(int id) const
     return it == toolbar.end() || it->second;
 }
 
+void TestHost::commandStateChanged(const platform::gui::CommandTable &commands)
+{
+    for (const platform::gui::Command &row : commands.rows()) {
+        if (row.id != 0)
+            toolbar[row.id] = !row.enabled || row.enabled();
+    }
+}
+
 void TestHost::SETFONTINFO()
 {
     pressed[editor::IDT_FONTBOLD] = font.LBOLD;

@@ -68,7 +68,7 @@ int physicalLayoutRecords();
 struct TestHost : editor::EditorHost
 {
     std::map<int, RecentSelection> recent;
-    std::map<int, bool> toolbar; // missing: enabled
+    std::map<int, bool> toolbar; // missing: enabled; as the rows said at the last change
     QStringList statusTexts;
     QStringList messages; // the status bar's messages, in order
     int last5 = 0;
@@ -83,8 +83,9 @@ struct TestHost : editor::EditorHost
     RecentSelection recentSelection(int n) const override;
     void GETLAST5() override { ++last5; }
     void showToolbar() override { ++toolbarShown; }
-    bool isToolbarItemEnabled(int id) const override;
-    void setToolbarItemEnabled(int id, bool enabled) override { toolbar[id] = enabled; }
+    bool isToolbarItemEnabled(int id) const;
+    // Takes the items' enabled states from the rows, as the shell shows the editor's.
+    void commandStateChanged(const platform::gui::CommandTable &commands) override;
     void setStatusText(const QString &text) override { statusTexts << text; }
     void setMessageText(const QString &text) override { messages << text; }
     void setFontBoxesEnabled(bool enabled) override { fontBoxes = enabled; }

@@ -63,6 +63,56 @@ void MENU::addSeparator(QMenu *parent)
         QMenuBar::addSeparator();
 }
 
+void MENU::build(const std::vector<MenuEntry> &entries)
+{
+    // The submenus entered and not yet ended, with the count of entries each holds so
+    // far: a submenu is registered with its place in the one that holds it.
+    struct Open
+    {
+        QMenu *menu;
+        int count;
+    };
+    std::vector<Open> open{{nullptr, 0}};
+    const auto label = [this](const MenuEntry &e) {
+        const QAction *action = item(e.id);
+        return HYPERLABEL(QString::fromLatin1(e.name), action ? action->text() : QString(),
+                          QString::fromLatin1(e.description), QString::fromLatin1(e.helpContext));
+    };
+    for (const MenuEntry &e : entries) {
+        Open &current = open.back();
+        switch (e.kind) {
+        case MenuEntry::Kind::Submenu: {
+            QMenu *menu = addSubmenu(current.menu, e.id, QString::fromLatin1(e.caption));
+            REGISTERITEM(e.id, label(e), current.menu, current.count++);
+            open.push_back({menu, 0});
+            break;
+        }
+        case MenuEntry::Kind::Item:
+            addItem(current.menu, e.id, QString::fromLatin1(e.caption));
+            REGISTERITEM(e.id, label(e));
+            ++current.count;
+            break;
+        case MenuEntry::Kind::Separator:
+            addSeparator(current.menu);
+            ++current.count;
+            break;
+        case MenuEntry::Kind::End:
+            if (open.size() > 1)
+                open.pop_back();
+            break;
+        }
+    }
+}
+
+const MenuEntry *findMenuEntry(const std::vector<MenuEntry> &entries, const QString &name)
+{
+    for (const MenuEntry &e : entries) {
+        if (e.kind == MenuEntry::Kind::Item && name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
 void MENU::applyLabel(int id)
 {
     QAction *action = item(id);

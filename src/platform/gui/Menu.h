@@ -34,6 +34,8 @@ public:
         QKeySequence key;
         int id = 0;
     };
+    ACCELERATOR() = default;
+    explicit ACCELERATOR(std::vector<Key> keys) : keys_(std::move(keys)) {}
     virtual ~ACCELERATOR() = default;
     void addKey(const QKeySequence &key, int id) { keys_.push_back({key, id}); }
     const std::vector<Key> &keys() const { return keys_; }
@@ -41,6 +43,37 @@ public:
 private:
     std::vector<Key> keys_;
 };
+
+// One entry of a menu's layout. A submenu's entries follow it up to its End entry. A
+// menu built from such a list (MENU::build) adds each item and registers it with its
+// command in the same step, so the layout and the registrations cannot drift apart.
+struct MenuEntry
+{
+    enum class Kind { Submenu, Item, Separator, End };
+    Kind kind = Kind::Item;
+    int id = 0;
+    const char *name = "";        // the command an item runs; a submenu's registered name
+    const char *caption = "";     // with its mnemonic
+    const char *description = ""; // the status bar's text while it is highlighted
+    const char *helpContext = "";
+
+    static constexpr MenuEntry submenu(int id, const char *name, const char *caption, const char *description = "",
+                                       const char *helpContext = "")
+    {
+        return {Kind::Submenu, id, name, caption, description, helpContext};
+    }
+    static constexpr MenuEntry item(int id, const char *name, const char *caption, const char *description = "",
+                                    const char *helpContext = "")
+    {
+        return {Kind::Item, id, name, caption, description, helpContext};
+    }
+    static constexpr MenuEntry separator() { return {Kind::Separator}; }
+    static constexpr MenuEntry end() { return {Kind::End}; }
+};
+
+// The entry of a command name in a layout (names compare without case; the first
+// when several items run it), or nullptr.
+const MenuEntry *findMenuEntry(const std::vector<MenuEntry> &entries, const QString &name);
 
 class MENU : public QMenuBar
 {
@@ -112,6 +145,9 @@ protected:
     QMenu *addSubmenu(QMenu *parent, int id, const QString &caption);
     QAction *addItem(QMenu *parent, int id, const QString &caption);
     void addSeparator(QMenu *parent);
+    // Adds the entries to the bar and registers each item and submenu with its name,
+    // caption, description and help context (a submenu also with its place).
+    void build(const std::vector<MenuEntry> &entries);
     void setAccelerator(std::unique_ptr<ACCELERATOR> accelerator);
     void setToolBar(std::unique_ptr<QToolBar> toolBar);
 
