@@ -14,7 +14,7 @@
 #include "objects/KivPaintLib.h"
 #include "objects/ObjectDialogs.h"
 #include "platform/gui/Menu.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 #include "tools/ContextMenus.h"
 
 #include <QBitmap>
@@ -790,7 +790,7 @@ private slots:
         for (int n = 1; n <= 5; ++n)
             contents[o.e->ALAYOUT()[n].descriptor.x()] = o.e->ALAYOUT()[n].control()->content();
         o.e->SETRECT(o.e->ALAYOUT()[slot].control());
-        QVERIFY(platform::runCommand(o.e, command));
+        QVERIFY(platform::gui::runCommand(o.e, command));
         const auto objectsInSlots = [](const editor::LayoutSlots &rows) {
             QList<int> seen;
             for (int n = 1; n <= 6; ++n)

@@ -8,7 +8,7 @@
 #include "support_opened.h"
 
 #include "objects/MultiRich.h"
-#include "platform/runtime/Commands.h"
+#include "platform/gui/CommandTable.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerPicker.h"
 
@@ -209,7 +209,7 @@ private slots:
         if (goneBefore)
             picker.after = [] { deleteElsewhere(QStringLiteral("Beta")); };
         VELLORAS *active = card.host.active;
-        QVERIFY(platform::runCommand(card.e, QStringLiteral("SELECTPRAYER")));
+        QVERIFY(platform::gui::runCommand(card.e, QStringLiteral("SELECTPRAYER")));
         QCOMPARE(picker.shown, pickers);
         QCOMPARE(card.boxes.captions(), asked);
         QCOMPARE(card.field->toPlainText(), shows);
