@@ -1,5 +1,6 @@
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
+#include "support_process.h"
 
 #include <cerrno>
 #include <optional>
@@ -39,23 +40,6 @@ std::vector<FieldDef> allTypes()
 
 DbfTable::OpenOptions shared(bool readOnly = false) { return {true, readOnly}; }
 
-// Runs work in a forked process (another workstation) and returns the code it ends
-// with: work's answer, 102 when it threw, -1 when the process did not end normally.
-int inAnotherProcess(const std::function<int()> &work)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 102;
-        try {
-            code = work();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 DbfTable::OpenOptions exclusive(bool readOnly = false) { return {false, readOnly}; }
 
 // Runs f and hands back the ERROR it raised (GENCODE 0 when it raised none).

@@ -1,5 +1,6 @@
 #include "platform/db/NtxIndex.h"
 #include "platform/runtime/Error.h"
+#include "support_process.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,24 +85,6 @@ std::optional<Pair> expectedSeek(const Model &model, const QByteArray &key, int 
 {
     const auto it = model.lower_bound(Pair(key.left(keyLength), 0));
     return it == model.end() ? std::nullopt : std::optional<Pair>(*it);
-}
-
-// Runs work in a forked process (another workstation) and returns the code it ends
-// with: work's answer, 102 when it threw, -1 when the process did not end normally.
-int inAnotherProcess(const std::function<int()> &work)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 102;
-        try {
-            code = work();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs fn and returns the generic code of the ERROR it raised (0: none).
