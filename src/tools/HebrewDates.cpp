@@ -132,6 +132,8 @@ void SELECTDATES::POSTINIT(QObject *owner, const QList<QDate> &dates)
             AHDATES.push_back({platform::DToC(d), d});
     }
     refill();
+    if (LISTBOX1->count() >= kOpeningLimit)
+        PUSHBUTTON1->setEnabled(false);
     // The picker's window: the twelve months from the owner's start month, the date made
     // as a date (no text to be read back in whatever date format is current).
     bool yearOk = false, monthOk = false;

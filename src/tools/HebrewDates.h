@@ -46,13 +46,15 @@ public:
 // The owner answers the properties NSTARTYR (a year) and NSTARTMO (a month, 1-12); when
 // it has none, or they name no month, the picker starts at the current month.
 //
-// The list holds at most 100 dates: the add button is disabled while it holds 100,
-// whether the dates were given or added, and enabled again by a deletion.
+// The list holds at most 100 dates: the add button is disabled once additions bring it
+// to 100, and enabled again by a deletion. A dialog opened with 15 or more dates given
+// starts with the add button disabled; a deletion enables it again.
 class SELECTDATES : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int kMaxDates = 100;
+    static constexpr int kOpeningLimit = 15;
 
     // One chosen date and its text as the list shows it (the current date format).
     struct Entry

@@ -277,8 +277,9 @@ void TestHebrewDates::opening_data()
     QTest::addColumn<int>("given");
     QTest::addColumn<bool>("addEnabled");
     QTest::newRow("none") << 0 << true;
-    QTest::newRow("fifteen") << 15 << true;
-    QTest::newRow("ninety-nine") << 99 << true;
+    QTest::newRow("fourteen") << 14 << true;
+    QTest::newRow("fifteen") << 15 << false;
+    QTest::newRow("ninety-nine") << 99 << false;
     QTest::newRow("one hundred") << 100 << false;
     QTest::newRow("more than the limit") << 120 << false;
 }
@@ -342,7 +343,12 @@ void TestHebrewDates::addingAndDeleting()
 void TestHebrewDates::limitOfOneHundred()
 {
     const auto owner = ownerStarting(2024, 1);
-    SELECTDATES dialog(owner.get(), daysFrom(QDate(2024, 1, 1), 98));
+    SELECTDATES dialog(owner.get(), daysFrom(QDate(2024, 1, 1), 99));
+    // Opened with that many, adding starts disabled; a deletion enables it.
+    QVERIFY(!dialog.PUSHBUTTON1->isEnabled());
+    QVERIFY(pick(dialog, QDate(2024, 1, 20)));
+    QTest::mouseClick(dialog.PUSHBUTTON2, Qt::LeftButton);
+    QCOMPARE(dialog.AHDATES.size(), 98);
     QVERIFY(dialog.PUSHBUTTON1->isEnabled());
     dialog.DATETIMEPICKER1->setDate(QDate(2024, 6, 1));
     QTest::mouseClick(dialog.PUSHBUTTON1, Qt::LeftButton);
@@ -367,13 +373,14 @@ void TestHebrewDates::limitOfOneHundred()
 void TestHebrewDates::deleteWithoutCurrentItem()
 {
     const auto owner = ownerStarting(2024, 1);
-    const QList<QDate> given = daysFrom(QDate(2024, 2, 1), 3);
+    // Opened with enough dates to start with adding disabled.
+    const QList<QDate> given = daysFrom(QDate(2024, 2, 1), 20);
     SELECTDATES dialog(owner.get(), given);
     QVERIFY(dialog.LISTBOX1->currentItem() == nullptr);
-    dialog.PUSHBUTTON1->setEnabled(false);
+    QVERIFY(!dialog.PUSHBUTTON1->isEnabled());
     QTest::mouseClick(dialog.PUSHBUTTON2, Qt::LeftButton);
     QCOMPARE(dialog.dates(), given);
-    QCOMPARE(dialog.LISTBOX1->count(), 3);
+    QCOMPARE(dialog.LISTBOX1->count(), 20);
     QVERIFY(dialog.PUSHBUTTON1->isEnabled());
 }
 
