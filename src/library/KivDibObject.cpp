@@ -59,6 +59,40 @@ uint32_t readUint32(const uint8_t *p)
     return v;
 }
 
+uint16_t readUint16(const uint8_t *p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+// Whether the rows of an uncompressed bitmap lie whole in a block of `size` bytes whose
+// pixels begin at `bits`: each row is padded to four bytes, and a top-down bitmap counts
+// its rows by the opposite of its height. Compressed rows have no fixed length, so this
+// cannot judge them.
+bool rowsFit(const uint8_t *p, uint64_t headerSize, uint64_t bits, uint64_t size)
+{
+    constexpr uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    int64_t width = 0, height = 0;
+    uint64_t bitCount = 0;
+    if (headerSize == 12) {
+        width = readUint16(p + 4);
+        height = readUint16(p + 6);
+        bitCount = readUint16(p + 10);
+    } else {
+        const uint32_t compression = readUint32(p + 16);
+        if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+            return true;
+        width = int32_t(readUint32(p + 4));
+        height = int32_t(readUint32(p + 8));
+        bitCount = readUint16(p + 14);
+    }
+    const uint64_t stride = (uint64_t(width < 0 ? -width : width) * bitCount + 31) / 32 * 4;
+    const uint64_t rows = uint64_t(height < 0 ? -height : height);
+    // Divided rather than multiplied: a hostile height times the stride passes 64 bits.
+    return stride == 0 || rows <= (size - bits) / stride;
+}
+
 QSize positive(QSize size) { return QSize(std::abs(size.width()), std::abs(size.height())); }
 
 } // namespace
@@ -120,7 +154,9 @@ QImage dibPicture(HGLOBAL dib)
         return QImage();
     }
     const uint64_t bits = headerSize + platform::imaging::DIBBITSOFFSET(p);
-    if (bits > size) {
+    // Rows cut short would be read past what the block holds: the reader leaves the
+    // pixels it finds no bytes for as the memory happened to be.
+    if (bits > size || !rowsFit(p, headerSize, bits, size)) {
         GlobalUnlock(dib);
         return QImage();
     }

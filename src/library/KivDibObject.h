@@ -73,7 +73,8 @@ private:
 // colour table; empty for none, for a 12-byte header and for a table the block does not hold.
 QList<QRgb> dibPalette(HGLOBAL dib);
 // The packed bitmap as a picture, rows top first; a null image when the block is damaged
-// or its pixels are of a kind that cannot be read.
+// (its header, colour table or rows do not fit in it) or its pixels are of a kind that
+// cannot be read.
 QImage dibPicture(HGLOBAL dib);
 // Paints the bitmap with its top-left corner at (x, y): at its own size when width or
 // height is 0, else stretched to width x height. False, with nothing painted, for a

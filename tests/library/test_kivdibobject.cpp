@@ -58,6 +58,8 @@ private slots:
     void drawnAtOriginAndSize();
     void destroyFreesTheBitmapAndDrawsNothing();
     void damagedBitmapDrawsNothing();
+    void rowsCutShortAreRefused_data();
+    void rowsCutShortAreRefused();
 };
 
 void TestKivDibObject::rowsOfRealPictures_data()
@@ -211,6 +213,45 @@ void TestKivDibObject::damagedBitmapDrawsNothing()
     QVERIFY(!paintDib(painter, nullptr, 0, 0, 0, 0));
     painter.end();
     QCOMPARE(QColor(canvas.pixel(0, 0)), QColor(Qt::white));
+}
+
+void TestKivDibObject::rowsCutShortAreRefused_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("topDown");
+    QTest::addColumn<bool>("coreHeader");
+    QTest::addColumn<int>("cut"); // bytes taken off the end of the rows
+    QTest::newRow("24 bits, one byte short") << 24 << false << false << 1;
+    QTest::newRow("24 bits top-down, one row short") << 24 << true << false << 40;
+    QTest::newRow("32 bits, four rows short") << 32 << false << false << 13 * 4 * 4;
+    QTest::newRow("8 bits, one byte short") << 8 << false << false << 1;
+    QTest::newRow("1 bit, 12-byte header, one row short") << 1 << false << true << 4;
+    QTest::newRow("whole: drawn") << 24 << false << false << 0;
+}
+
+void TestKivDibObject::rowsCutShortAreRefused()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, topDown);
+    QFETCH(bool, coreHeader);
+    QFETCH(int, cut);
+    const QImage picture = bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7);
+    testdib::Options o;
+    o.bits = bits;
+    o.topDown = topDown;
+    o.coreHeader = coreHeader;
+    std::vector<uint8_t> bytes = testdib::pack(picture, o);
+    bytes.resize(bytes.size() - std::size_t(cut));
+    KIVDIB dib(testdib::block(bytes));
+    QCOMPARE(dibPicture(dib.block()).isNull(), cut > 0);
+
+    QImage canvas(40, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    QCOMPARE(paintDib(painter, dib.block(), 0, 0, 0, 0), cut == 0);
+    painter.end();
+    const QColor first = QColor(picture.convertToFormat(QImage::Format_RGB32).pixel(0, 0));
+    QCOMPARE(QColor(canvas.pixel(0, 0)), cut > 0 ? QColor(Qt::white) : first);
 }
 
 QTEST_MAIN(TestKivDibObject)
