@@ -7,10 +7,30 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace library {
+
+namespace {
+
+constexpr int64_t kLargest = std::numeric_limits<int>::max();
+
+// A width or height as a count of pixels: its size without sign, no larger than a size
+// can be. Worked out in 64 bits, where the smallest int still has a positive opposite.
+int64_t extent(int n) { return std::min<int64_t>(n < 0 ? -int64_t(n) : int64_t(n), kLargest); }
+
+QSize positive(QSize size) { return QSize(int(extent(size.width())), int(extent(size.height()))); }
+
+// The rectangle of that extent at (x, y), cut where its far side would pass the largest
+// coordinate (a rectangle works its far side out as x + width).
+QRect areaAt(int x, int y, int64_t width, int64_t height)
+{
+    return QRect(x, y, int(std::min(width, kLargest - x)), int(std::min(height, kLargest - y)));
+}
+
+} // namespace
 
 SHAPEOBJECT::~SHAPEOBJECT()
 {
@@ -18,13 +38,15 @@ SHAPEOBJECT::~SHAPEOBJECT()
         window_->removeEventFilter(this);
 }
 
+QRect SHAPEOBJECT::area() const { return areaAt(origin_.x(), origin_.y(), extent(size_.width()), extent(size_.height())); }
+
 void SHAPEOBJECT::__SETWINDOW(QWidget *window)
 {
     if (window_ == window)
         return;
     if (window_) {
         window_->removeEventFilter(this);
-        window_->update(QRect(origin_, size_));
+        window_->update(area());
     }
     window_ = window;
     if (window_)
@@ -34,7 +56,7 @@ void SHAPEOBJECT::__SETWINDOW(QWidget *window)
 void SHAPEOBJECT::DRAW()
 {
     if (window_)
-        window_->repaint(QRect(origin_, size_));
+        window_->repaint(area());
 }
 
 bool SHAPEOBJECT::eventFilter(QObject *watched, QEvent *event)
@@ -93,7 +115,6 @@ bool rowsFit(const uint8_t *p, uint64_t headerSize, uint64_t bits, uint64_t size
     return stride == 0 || rows <= (size - bits) / stride;
 }
 
-QSize positive(QSize size) { return QSize(std::abs(size.width()), std::abs(size.height())); }
 
 } // namespace
 
@@ -188,7 +209,7 @@ bool paintDib(QPainter &painter, HGLOBAL dib, int x, int y, int width, int heigh
     if (width == 0 || height == 0)
         painter.drawImage(QPoint(x, y), picture);
     else
-        painter.drawImage(QRect(x, y, std::abs(width), std::abs(height)), picture);
+        painter.drawImage(areaAt(x, y, extent(width), extent(height)), picture);
     return true;
 }
 

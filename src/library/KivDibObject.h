@@ -43,6 +43,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The part of the window the object covers (a negative width or height counted by
+    // its size), kept within the numbers a rectangle can hold.
+    QRect area() const;
+
     QPoint origin_;
     QSize size_;
     QPointer<QWidget> window_;
@@ -53,7 +57,8 @@ class KIVDIBOBJECT : public SHAPEOBJECT
 {
 public:
     // Without a size the object takes the bitmap's (a top-down bitmap's height counted
-    // as the positive number of its rows). The object owns the bitmap from here on.
+    // as the positive number of its rows, a count past the largest size as that size).
+    // The object owns the bitmap from here on.
     KIVDIBOBJECT(QPoint origin, std::optional<QSize> size, std::shared_ptr<KIVDIB> dib);
 
     const std::shared_ptr<KIVDIB> &DIB() const { return dib_; }

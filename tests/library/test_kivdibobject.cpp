@@ -60,6 +60,8 @@ private slots:
     void damagedBitmapDrawsNothing();
     void rowsCutShortAreRefused_data();
     void rowsCutShortAreRefused();
+    void extremeSizes_data();
+    void extremeSizes();
 };
 
 void TestKivDibObject::rowsOfRealPictures_data()
@@ -252,6 +254,47 @@ void TestKivDibObject::rowsCutShortAreRefused()
     painter.end();
     const QColor first = QColor(picture.convertToFormat(QImage::Format_RGB32).pixel(0, 0));
     QCOMPARE(QColor(canvas.pixel(0, 0)), cut > 0 ? QColor(Qt::white) : first);
+}
+
+void TestKivDibObject::extremeSizes_data()
+{
+    QTest::addColumn<int>("dibWidth"); // as the header says
+    QTest::addColumn<int>("dibHeight");
+    QTest::addColumn<bool>("givenSize");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("objectSize");
+    QTest::addColumn<bool>("drawn");
+    const int least = std::numeric_limits<int>::min();
+    const int most = std::numeric_limits<int>::max();
+    QTest::newRow("bitmap of the least height") << 20 << least << false << QSize() << QSize(20, most) << false;
+    QTest::newRow("bitmap of the least width and height") << least << least << false << QSize() << QSize(most, most) << false;
+    QTest::newRow("object of the least width") << 20 << 12 << true << QSize(least, 12) << QSize(least, 12) << true;
+    QTest::newRow("object of the largest size") << 20 << 12 << true << QSize(most, most) << QSize(most, most) << true;
+}
+
+void TestKivDibObject::extremeSizes()
+{
+    QFETCH(int, dibWidth);
+    QFETCH(int, dibHeight);
+    QFETCH(bool, givenSize);
+    QFETCH(QSize, size);
+    QFETCH(QSize, objectSize);
+    QFETCH(bool, drawn);
+    std::vector<uint8_t> bytes = testdib::pack(testdib::placePicture(20, 12));
+    testdib::put32(bytes, 4, uint32_t(dibWidth));
+    testdib::put32(bytes, 8, uint32_t(dibHeight));
+    KIVDIBOBJECT object(QPoint(30, 10), givenSize ? std::optional<QSize>(size) : std::nullopt,
+                        std::make_shared<KIVDIB>(testdib::block(bytes)));
+    QCOMPARE(object.SIZE(), objectSize);
+    Window window;
+    object.__SETWINDOW(&window.widget);
+    object.DRAW();
+    const QImage shown = window.shown();
+    // A bitmap that cannot be drawn leaves the window as it was; one stretched past the
+    // window fills it from the object's origin on.
+    QCOMPARE(QColor(shown.pixel(30, 10)), drawn ? QColor(qRgb(0, 0, 255)) : QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(29, 10)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(30, 9)), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestKivDibObject)
