@@ -30,50 +30,6 @@ QRect areaAt(int x, int y, int64_t width, int64_t height)
     return QRect(x, y, int(std::min(width, kLargest - x)), int(std::min(height, kLargest - y)));
 }
 
-} // namespace
-
-SHAPEOBJECT::~SHAPEOBJECT()
-{
-    if (window_)
-        window_->removeEventFilter(this);
-}
-
-QRect SHAPEOBJECT::area() const { return areaAt(origin_.x(), origin_.y(), extent(size_.width()), extent(size_.height())); }
-
-void SHAPEOBJECT::__SETWINDOW(QWidget *window)
-{
-    if (window_ == window)
-        return;
-    if (window_) {
-        window_->removeEventFilter(this);
-        window_->update(area());
-    }
-    window_ = window;
-    if (window_)
-        window_->installEventFilter(this);
-}
-
-void SHAPEOBJECT::DRAW()
-{
-    if (window_)
-        window_->repaint(area());
-}
-
-bool SHAPEOBJECT::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != window_ || event->type() != QEvent::Paint || painting_)
-        return false;
-    // The window paints itself first, the object on top of it.
-    painting_ = true;
-    static_cast<QObject *>(window_)->event(event);
-    painting_ = false;
-    QPainter painter(window_);
-    paint(painter);
-    return true;
-}
-
-namespace {
-
 uint32_t readUint32(const uint8_t *p)
 {
     uint32_t v;
@@ -87,6 +43,67 @@ uint16_t readUint16(const uint8_t *p)
     std::memcpy(&v, p, 2);
     return v;
 }
+
+// The one paint hook of a window with drawing objects: the window paints itself, then
+// every object attached to it, in the order they came. A hook of each object's own would
+// answer the paint for all of them, and only one object would ever be seen.
+class ShapePainter : public QObject
+{
+public:
+    static ShapePainter *of(QWidget *window)
+    {
+        for (QObject *child : window->children())
+            if (auto *hook = dynamic_cast<ShapePainter *>(child))
+                return hook;
+        return nullptr;
+    }
+
+    static void attach(QWidget *window, SHAPEOBJECT *shape)
+    {
+        ShapePainter *hook = of(window);
+        if (!hook) {
+            // A child of the window: it goes with the window.
+            hook = new ShapePainter(window);
+            window->installEventFilter(hook);
+        }
+        hook->shapes_.append(shape);
+    }
+
+    static void detach(QWidget *window, SHAPEOBJECT *shape)
+    {
+        if (ShapePainter *hook = of(window))
+            hook->shapes_.removeAll(shape);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != parent() || event->type() != QEvent::Paint || painting_ || shapes_.isEmpty())
+            return false;
+        auto *window = static_cast<QWidget *>(parent());
+        // The window paints itself first, the objects on top of it.
+        painting_ = true;
+        static_cast<QObject *>(window)->event(event);
+        painting_ = false;
+        QPainter painter(window);
+        // A copy: an object's painting may take objects off the window.
+        const QList<QPointer<SHAPEOBJECT>> shapes = shapes_;
+        for (const QPointer<SHAPEOBJECT> &shape : shapes) {
+            if (!shape || shape->WINDOW() != window)
+                continue;
+            painter.save();
+            shape->paint(painter);
+            painter.restore();
+        }
+        return true;
+    }
+
+private:
+    explicit ShapePainter(QWidget *window) : QObject(window) {}
+
+    QList<QPointer<SHAPEOBJECT>> shapes_;
+    bool painting_ = false;
+};
 
 // Whether the rows of an uncompressed bitmap lie whole in a block of `size` bytes whose
 // pixels begin at `bits`: each row is padded to four bytes, and a top-down bitmap counts
@@ -115,8 +132,34 @@ bool rowsFit(const uint8_t *p, uint64_t headerSize, uint64_t bits, uint64_t size
     return stride == 0 || rows <= (size - bits) / stride;
 }
 
-
 } // namespace
+
+SHAPEOBJECT::~SHAPEOBJECT()
+{
+    if (window_)
+        ShapePainter::detach(window_, this);
+}
+
+QRect SHAPEOBJECT::area() const { return areaAt(origin_.x(), origin_.y(), extent(size_.width()), extent(size_.height())); }
+
+void SHAPEOBJECT::__SETWINDOW(QWidget *window)
+{
+    if (window_ == window)
+        return;
+    if (window_) {
+        ShapePainter::detach(window_, this);
+        window_->update(area());
+    }
+    window_ = window;
+    if (window_)
+        ShapePainter::attach(window_, this);
+}
+
+void SHAPEOBJECT::DRAW()
+{
+    if (window_)
+        window_->repaint(area());
+}
 
 KIVDIBOBJECT::KIVDIBOBJECT(QPoint origin, std::optional<QSize> size, std::shared_ptr<KIVDIB> dib)
     : SHAPEOBJECT(origin, size ? *size : (dib ? positive(dib->SIZE()) : QSize(0, 0))), dib_(std::move(dib))

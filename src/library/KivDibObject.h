@@ -19,7 +19,8 @@ class QPainter;
 namespace library {
 
 // The framework's drawing object: a shape at an origin in its window's client area,
-// painted with the window whenever the window paints.
+// painted with the window whenever the window paints. A window shows all the objects
+// attached to it, in the order they were attached, each over the ones before.
 class SHAPEOBJECT : public QObject
 {
 public:
@@ -39,9 +40,6 @@ public:
     // Paints the object with a painter on its window's client area.
     virtual void paint(QPainter &painter) = 0;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // The part of the window the object covers (a negative width or height counted by
     // its size), kept within the numbers a rectangle can hold.
@@ -50,7 +48,6 @@ private:
     QPoint origin_;
     QSize size_;
     QPointer<QWidget> window_;
-    bool painting_ = false;
 };
 
 class KIVDIBOBJECT : public SHAPEOBJECT

@@ -62,6 +62,7 @@ private slots:
     void rowsCutShortAreRefused();
     void extremeSizes_data();
     void extremeSizes();
+    void objectsShareAWindow();
 };
 
 void TestKivDibObject::rowsOfRealPictures_data()
@@ -295,6 +296,41 @@ void TestKivDibObject::extremeSizes()
     QCOMPARE(QColor(shown.pixel(30, 10)), drawn ? QColor(qRgb(0, 0, 255)) : QColor(Qt::white));
     QCOMPARE(QColor(shown.pixel(29, 10)), QColor(Qt::white));
     QCOMPARE(QColor(shown.pixel(30, 9)), QColor(Qt::white));
+}
+
+void TestKivDibObject::objectsShareAWindow()
+{
+    // Three bitmaps of one colour each; the second overlaps the first's lower right corner.
+    auto plain = [](QRgb colour) {
+        QImage picture(20, 12, QImage::Format_RGB32);
+        picture.fill(colour);
+        return dibOf(picture);
+    };
+    KIVDIBOBJECT first(QPoint(10, 10), std::nullopt, plain(qRgb(255, 0, 0)));
+    KIVDIBOBJECT second(QPoint(20, 16), std::nullopt, plain(qRgb(0, 0, 255)));
+    auto third = std::make_unique<KIVDIBOBJECT>(QPoint(100, 60), std::nullopt, plain(qRgb(0, 160, 0)));
+    Window window;
+    first.__SETWINDOW(&window.widget);
+    second.__SETWINDOW(&window.widget);
+    third->__SETWINDOW(&window.widget);
+    QImage shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(qRgb(255, 0, 0)));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(0, 0, 255))); // the later one on top
+    QCOMPARE(QColor(shown.pixel(39, 27)), QColor(qRgb(0, 0, 255)));
+    QCOMPARE(QColor(shown.pixel(100, 60)), QColor(qRgb(0, 160, 0)));
+
+    // One leaving, one going away: the others stay.
+    first.__SETWINDOW(nullptr);
+    third.reset();
+    shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(100, 60)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(0, 0, 255)));
+    // Back again, it is drawn last, over the other.
+    first.__SETWINDOW(&window.widget);
+    shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(qRgb(255, 0, 0)));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(255, 0, 0)));
 }
 
 QTEST_MAIN(TestKivDibObject)
