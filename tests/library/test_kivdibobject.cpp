@@ -23,6 +23,10 @@ QList<QRgb> greys(int n)
     return table;
 }
 
+// A picture of 13 x 7 for a bitmap of that many bits a pixel (indexed up to 8): the odd
+// width makes every row need padding.
+QImage paddedPicture(int bits) { return bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7); }
+
 std::shared_ptr<KIVDIB> dibOf(const QImage &picture, const testdib::Options &o = {})
 {
     return std::make_shared<KIVDIB>(testdib::block(testdib::pack(picture, o)));
@@ -79,8 +83,7 @@ void TestKivDibObject::rowsOfRealPictures()
 {
     QFETCH(int, bits);
     QFETCH(bool, topDown);
-    // Odd widths, so every row needs padding.
-    const QImage picture = bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7);
+    const QImage picture = paddedPicture(bits);
     testdib::Options o;
     o.bits = bits;
     o.topDown = topDown;
@@ -238,7 +241,7 @@ void TestKivDibObject::rowsCutShortAreRefused()
     QFETCH(bool, topDown);
     QFETCH(bool, coreHeader);
     QFETCH(int, cut);
-    const QImage picture = bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7);
+    const QImage picture = paddedPicture(bits);
     testdib::Options o;
     o.bits = bits;
     o.topDown = topDown;
