@@ -350,9 +350,12 @@ void KIVBITMAPBUTTON::grabMnemonic()
 bool KIVBITMAPBUTTON::event(QEvent *e)
 {
     if (e->type() == QEvent::Shortcut && static_cast<QShortcutEvent *>(e)->shortcutId() == mnemonicId_) {
-        // Alt and the caption's underlined letter: the click of a press and release.
+        // Alt and the caption's underlined letter: the click of a press and release. When
+        // another control of the window has the same letter, the keys only move the focus
+        // from one to the next, as dialogs do: the user picks, Space or Return clicks.
         setFocus(Qt::ShortcutFocusReason);
-        notifyClick();
+        if (!static_cast<QShortcutEvent *>(e)->isAmbiguous())
+            notifyClick();
         return true;
     }
     return KIVCUSTOMTEXTCNTRL::event(e);

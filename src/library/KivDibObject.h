@@ -19,7 +19,8 @@ class QPainter;
 namespace library {
 
 // The framework's drawing object: a shape at an origin in its window's client area,
-// painted with the window whenever the window paints.
+// painted with the window whenever the window paints. A window shows all the objects
+// attached to it, in the order they were attached, each over the ones before.
 class SHAPEOBJECT : public QObject
 {
 public:
@@ -39,21 +40,22 @@ public:
     // Paints the object with a painter on its window's client area.
     virtual void paint(QPainter &painter) = 0;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    // The part of the window the object covers (a negative width or height counted by
+    // its size), kept within the numbers a rectangle can hold.
+    QRect area() const;
+
     QPoint origin_;
     QSize size_;
     QPointer<QWidget> window_;
-    bool painting_ = false;
 };
 
 class KIVDIBOBJECT : public SHAPEOBJECT
 {
 public:
     // Without a size the object takes the bitmap's (a top-down bitmap's height counted
-    // as the positive number of its rows). The object owns the bitmap from here on.
+    // as the positive number of its rows, a count past the largest size as that size).
+    // The object owns the bitmap from here on.
     KIVDIBOBJECT(QPoint origin, std::optional<QSize> size, std::shared_ptr<KIVDIB> dib);
 
     const std::shared_ptr<KIVDIB> &DIB() const { return dib_; }
@@ -73,7 +75,8 @@ private:
 // colour table; empty for none, for a 12-byte header and for a table the block does not hold.
 QList<QRgb> dibPalette(HGLOBAL dib);
 // The packed bitmap as a picture, rows top first; a null image when the block is damaged
-// or its pixels are of a kind that cannot be read.
+// (its header, colour table or rows do not fit in it) or its pixels are of a kind that
+// cannot be read.
 QImage dibPicture(HGLOBAL dib);
 // Paints the bitmap with its top-left corner at (x, y): at its own size when width or
 // height is 0, else stretched to width x height. False, with nothing painted, for a

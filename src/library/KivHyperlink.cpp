@@ -139,7 +139,10 @@ void KIVHYPERLINK::mousePressEvent(QMouseEvent *event)
 
 void KIVHYPERLINK::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && click()) {
+    // A press on the link keeps the mouse while it is dragged away: only a release over
+    // the link is a click, so the user can still back out of one.
+    const bool over = rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && over && click()) {
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <linux/joystick.h>
@@ -92,8 +93,8 @@ public:
     // Whether the joystick answers now; brings the state up to date.
     bool answers()
     {
-        if (fd_ >= 0 && ::access(QFile::encodeName(path_).constData(), F_OK) != 0)
-            shut(); // unplugged: its device file went away
+        if (fd_ >= 0 && unplugged())
+            shut();
         if (fd_ < 0 && !openDevice())
             return false;
         readPending();
@@ -104,12 +105,21 @@ public:
         return true;
     }
 
+    // While captured, a joystick unplugged and plugged in again is taken up again as it
+    // comes back: its control holds it still and waits for its messages.
     void setCaptured(bool on)
     {
-        captured_ = on && fd_ >= 0;
+        captured_ = on;
         reported_ = raw_;
         if (notifier_)
             notifier_->setEnabled(captured_ && !ended_);
+        if (!captured_) {
+            watcher_.reset();
+        } else if (!watcher_) {
+            // Device files come and go in their folder as joysticks are plugged.
+            watcher_ = std::make_unique<QFileSystemWatcher>(QStringList(QFileInfo(path_).absolutePath()));
+            QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, this, [this] { replug(); });
+        }
     }
 
     std::array<uint16_t, 3> raw_{kCentre, kCentre, kCentre};
@@ -119,6 +129,24 @@ public:
     QString name;
 
 private:
+    // The device file went away, or another stands in its place: the joystick was unplugged
+    // (and maybe plugged in again) since it was opened.
+    bool unplugged() const
+    {
+        struct stat now {}, opened {};
+        if (::stat(QFile::encodeName(path_).constData(), &now) != 0 || ::fstat(fd_, &opened) != 0)
+            return true;
+        return now.st_dev != opened.st_dev || now.st_ino != opened.st_ino;
+    }
+
+    void replug()
+    {
+        if (fd_ >= 0 && unplugged())
+            shut();
+        if (captured_ && fd_ < 0 && openDevice())
+            readPending();
+    }
+
     bool openDevice()
     {
         const QByteArray path = QFile::encodeName(path_);
@@ -159,7 +187,6 @@ private:
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        captured_ = false;
         countsAsked_ = false;
         name.clear();
     }
@@ -264,6 +291,7 @@ private:
     QByteArray partial_;
     std::array<uint16_t, 3> reported_{kCentre, kCentre, kCentre};
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
 };
 
 KIVJOYSTICKEVENT::KIVJOYSTICKEVENT(QWidget *hWnd, uint32_t uMsg, uint64_t wParam, int64_t lParam,

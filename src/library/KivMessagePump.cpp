@@ -179,16 +179,26 @@ void KIVMESSAGEPUMP::DOMODAL()
         const QMetaObject::Connection gone = connect(window_, &QObject::destroyed, this, [this] { endLoop(); });
         loopLevel_ = QThread::currentThread()->loopLevel() + 1;
         qApp->installEventFilter(this);
-        const int code = loop.exec();
+        for (;;) {
+            exitAsked_ = false;
+            const int code = loop.exec();
+            if (!exitAsked_) {
+                // Only the application ends a loop without the pump asking: it is quitting.
+                quit = true;
+                quitCode = code;
+                break;
+            }
+            // The loop looks at STOP once the event in hand is done: a handler that asked
+            // to stop and then took it back (STOP := FALSE) keeps the loop running. A
+            // window gone or hidden meanwhile ends it all the same.
+            if (stop_ || !window_ || !window_->isVisible())
+                break;
+        }
+        stop_ = stop_ || !quit;
         qApp->removeEventFilter(this);
         disconnect(gone);
         loop_ = nullptr;
         loopLevel_ = -1;
-        if (!stop_) {
-            // Only the application ends a loop without the pump asking: it is quitting.
-            quit = true;
-            quitCode = code;
-        }
     }
     POSTMODAL();
     // Loops around this one have heard the quit themselves; with none running yet, it
@@ -200,8 +210,10 @@ void KIVMESSAGEPUMP::DOMODAL()
 void KIVMESSAGEPUMP::endLoop()
 {
     stop_ = true;
-    if (loop_)
+    if (loop_) {
+        exitAsked_ = true;
         loop_->exit(0);
+    }
 }
 
 void KIVMESSAGEPUMP::STOPMODAL() { endLoop(); }

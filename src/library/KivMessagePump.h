@@ -77,6 +77,7 @@ private:
     bool stop_ = false;
     QPointer<QWidget> activeWindow_;
     QEventLoop *loop_ = nullptr;
+    bool exitAsked_ = false; // the pump, not the application, ended the loop's last run
     int loopLevel_ = -1; // the event-loop depth at which this pump's loop runs
 };
 

@@ -14,6 +14,48 @@ TREEVIEW::TREEVIEW(QWidget *owner) : QTreeWidget(owner)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    QAbstractItemModel *items = model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, &TREEVIEW::indexItems);
+    connect(items, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TREEVIEW::forgetItems);
+    connect(items, &QAbstractItemModel::modelAboutToBeReset, this, [this] { byName_.clear(); });
+    connect(items, &QAbstractItemModel::modelReset, this, [this] { indexItems(QModelIndex(), 0, topLevelItemCount() - 1); });
+}
+
+// The items go with the view after this part of it: nothing of them is to be indexed then.
+TREEVIEW::~TREEVIEW() { disconnect(model(), nullptr, this, nullptr); }
+
+QList<QTreeWidgetItem *> TREEVIEW::branches(const QModelIndex &parent, int first, int last) const
+{
+    QList<QTreeWidgetItem *> pending, found;
+    for (int row = first; row <= last; ++row)
+        if (QTreeWidgetItem *item = itemFromIndex(model()->index(row, 0, parent)))
+            pending.append(item);
+    // A row comes and goes with its children (put together before it was inserted, say).
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem *item = pending.takeLast();
+        found.append(item);
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.append(item->child(i));
+    }
+    return found;
+}
+
+void TREEVIEW::indexItems(const QModelIndex &parent, int first, int last)
+{
+    for (QTreeWidgetItem *item : branches(parent, first, last)) {
+        const QString name = nameOf(item);
+        if (!name.isEmpty() && !byName_.contains(name))
+            byName_.insert(name, item);
+    }
+}
+
+void TREEVIEW::forgetItems(const QModelIndex &parent, int first, int last)
+{
+    for (QTreeWidgetItem *item : branches(parent, first, last)) {
+        const auto found = byName_.constFind(nameOf(item));
+        if (found != byName_.cend() && found.value() == item)
+            byName_.erase(found);
+    }
 }
 
 QString TREEVIEW::nameOf(const QTreeWidgetItem *item) { return item ? item->data(0, kNameRole).toString() : QString(); }
@@ -21,13 +63,7 @@ QString TREEVIEW::nameOf(const QTreeWidgetItem *item) { return item ? item->data
 QTreeWidgetItem *TREEVIEW::__GETHANDLEFROMSYMBOL(const QString &name) const
 {
     const QString wanted = symbol(name);
-    if (wanted.isEmpty())
-        return nullptr;
-    for (QTreeWidgetItemIterator it(const_cast<TREEVIEW *>(this)); *it; ++it) {
-        if (nameOf(*it) == wanted)
-            return *it;
-    }
-    return nullptr;
+    return wanted.isEmpty() ? nullptr : byName_.value(wanted);
 }
 
 bool TREEVIEW::INSERTITEM(const QString &parent, const QString &after, const TREEVIEWITEM &item)

@@ -17,8 +17,10 @@ class Owner : public QWidget
     Q_OBJECT
 public:
     int clicks = 0;
+    int previews = 0;
     int mouseEvents = 0; // mouse events that reached the owner itself
     Q_INVOKABLE void OKBUTTON() { ++clicks; }
+    Q_INVOKABLE void PREVIEW() { ++previews; }
 
 protected:
     void mousePressEvent(QMouseEvent *) override { ++mouseEvents; }
@@ -81,6 +83,7 @@ private slots:
     void keyClicks_data();
     void keyClicks();
     void programClicksAndOwnersWithoutCommand();
+    void sharedMnemonicOnlyMovesTheFocus();
     void focusedClassicLook();
     void halftoneBrushIsACheckerboard();
     void stockFontLeavesTheOwnerAlone();
@@ -416,6 +419,35 @@ void TestKivBitmapButton::programClicksAndOwnersWithoutCommand()
     QTest::keyClick(&owner, Qt::Key_P, Qt::AltModifier);
     QCOMPARE(owner.clicks, 3);
     QVERIFY(b.hasFocus());
+}
+
+void TestKivBitmapButton::sharedMnemonicOnlyMovesTheFocus()
+{
+    Owner owner;
+    owner.resize(300, 100);
+    KIVBITMAPBUTTON print(&owner, 1, QPoint(10, 10), QSize(100, 40));
+    print.setObjectName(QStringLiteral("OKBUTTON"));
+    print.setCAPTION(QStringLiteral("&Print"));
+    KIVBITMAPBUTTON preview(&owner, 2, QPoint(120, 10), QSize(100, 40));
+    preview.setObjectName(QStringLiteral("PREVIEW"));
+    preview.setCAPTION(QStringLiteral("&Preview"));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+
+    // Each Alt+P takes the focus on to the next button of the letter, clicking none.
+    QTest::keyClick(&owner, Qt::Key_P, Qt::AltModifier);
+    QWidget *first = QApplication::focusWidget();
+    QVERIFY(first == &print || first == &preview);
+    QTest::keyClick(&owner, Qt::Key_P, Qt::AltModifier);
+    QWidget *second = QApplication::focusWidget();
+    QVERIFY(second == &print || second == &preview);
+    QVERIFY(second != first);
+    QCOMPARE(owner.clicks, 0);
+    QCOMPARE(owner.previews, 0);
+    // The user clicks the one chosen with Space.
+    QTest::keyClick(second, Qt::Key_Space);
+    QCOMPARE(owner.clicks + owner.previews, 1);
+    QCOMPARE(second == &print ? owner.clicks : owner.previews, 1);
 }
 
 void TestKivBitmapButton::focusedClassicLook()

@@ -23,6 +23,10 @@ QList<QRgb> greys(int n)
     return table;
 }
 
+// A picture of 13 x 7 for a bitmap of that many bits a pixel (indexed up to 8): the odd
+// width makes every row need padding.
+QImage paddedPicture(int bits) { return bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7); }
+
 std::shared_ptr<KIVDIB> dibOf(const QImage &picture, const testdib::Options &o = {})
 {
     return std::make_shared<KIVDIB>(testdib::block(testdib::pack(picture, o)));
@@ -58,6 +62,11 @@ private slots:
     void drawnAtOriginAndSize();
     void destroyFreesTheBitmapAndDrawsNothing();
     void damagedBitmapDrawsNothing();
+    void rowsCutShortAreRefused_data();
+    void rowsCutShortAreRefused();
+    void extremeSizes_data();
+    void extremeSizes();
+    void objectsShareAWindow();
 };
 
 void TestKivDibObject::rowsOfRealPictures_data()
@@ -74,8 +83,7 @@ void TestKivDibObject::rowsOfRealPictures()
 {
     QFETCH(int, bits);
     QFETCH(bool, topDown);
-    // Odd widths, so every row needs padding.
-    const QImage picture = bits <= 8 ? testdib::stripes(13, 7, greys(1 << bits)) : testdib::placePicture(13, 7);
+    const QImage picture = paddedPicture(bits);
     testdib::Options o;
     o.bits = bits;
     o.topDown = topDown;
@@ -211,6 +219,121 @@ void TestKivDibObject::damagedBitmapDrawsNothing()
     QVERIFY(!paintDib(painter, nullptr, 0, 0, 0, 0));
     painter.end();
     QCOMPARE(QColor(canvas.pixel(0, 0)), QColor(Qt::white));
+}
+
+void TestKivDibObject::rowsCutShortAreRefused_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<bool>("topDown");
+    QTest::addColumn<bool>("coreHeader");
+    QTest::addColumn<int>("cut"); // bytes taken off the end of the rows
+    QTest::newRow("24 bits, one byte short") << 24 << false << false << 1;
+    QTest::newRow("24 bits top-down, one row short") << 24 << true << false << 40;
+    QTest::newRow("32 bits, four rows short") << 32 << false << false << 13 * 4 * 4;
+    QTest::newRow("8 bits, one byte short") << 8 << false << false << 1;
+    QTest::newRow("1 bit, 12-byte header, one row short") << 1 << false << true << 4;
+    QTest::newRow("whole: drawn") << 24 << false << false << 0;
+}
+
+void TestKivDibObject::rowsCutShortAreRefused()
+{
+    QFETCH(int, bits);
+    QFETCH(bool, topDown);
+    QFETCH(bool, coreHeader);
+    QFETCH(int, cut);
+    const QImage picture = paddedPicture(bits);
+    testdib::Options o;
+    o.bits = bits;
+    o.topDown = topDown;
+    o.coreHeader = coreHeader;
+    std::vector<uint8_t> bytes = testdib::pack(picture, o);
+    bytes.resize(bytes.size() - std::size_t(cut));
+    KIVDIB dib(testdib::block(bytes));
+    QCOMPARE(dibPicture(dib.block()).isNull(), cut > 0);
+
+    QImage canvas(40, 40, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    QCOMPARE(paintDib(painter, dib.block(), 0, 0, 0, 0), cut == 0);
+    painter.end();
+    const QColor first = QColor(picture.convertToFormat(QImage::Format_RGB32).pixel(0, 0));
+    QCOMPARE(QColor(canvas.pixel(0, 0)), cut > 0 ? QColor(Qt::white) : first);
+}
+
+void TestKivDibObject::extremeSizes_data()
+{
+    QTest::addColumn<int>("dibWidth"); // as the header says
+    QTest::addColumn<int>("dibHeight");
+    QTest::addColumn<bool>("givenSize");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("objectSize");
+    QTest::addColumn<bool>("drawn");
+    const int least = std::numeric_limits<int>::min();
+    const int most = std::numeric_limits<int>::max();
+    QTest::newRow("bitmap of the least height") << 20 << least << false << QSize() << QSize(20, most) << false;
+    QTest::newRow("bitmap of the least width and height") << least << least << false << QSize() << QSize(most, most) << false;
+    QTest::newRow("object of the least width") << 20 << 12 << true << QSize(least, 12) << QSize(least, 12) << true;
+    QTest::newRow("object of the largest size") << 20 << 12 << true << QSize(most, most) << QSize(most, most) << true;
+}
+
+void TestKivDibObject::extremeSizes()
+{
+    QFETCH(int, dibWidth);
+    QFETCH(int, dibHeight);
+    QFETCH(bool, givenSize);
+    QFETCH(QSize, size);
+    QFETCH(QSize, objectSize);
+    QFETCH(bool, drawn);
+    std::vector<uint8_t> bytes = testdib::pack(testdib::placePicture(20, 12));
+    testdib::put32(bytes, 4, uint32_t(dibWidth));
+    testdib::put32(bytes, 8, uint32_t(dibHeight));
+    KIVDIBOBJECT object(QPoint(30, 10), givenSize ? std::optional<QSize>(size) : std::nullopt,
+                        std::make_shared<KIVDIB>(testdib::block(bytes)));
+    QCOMPARE(object.SIZE(), objectSize);
+    Window window;
+    object.__SETWINDOW(&window.widget);
+    object.DRAW();
+    const QImage shown = window.shown();
+    // A bitmap that cannot be drawn leaves the window as it was; one stretched past the
+    // window fills it from the object's origin on.
+    QCOMPARE(QColor(shown.pixel(30, 10)), drawn ? QColor(qRgb(0, 0, 255)) : QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(29, 10)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(30, 9)), QColor(Qt::white));
+}
+
+void TestKivDibObject::objectsShareAWindow()
+{
+    // Three bitmaps of one colour each; the second overlaps the first's lower right corner.
+    auto plain = [](QRgb colour) {
+        QImage picture(20, 12, QImage::Format_RGB32);
+        picture.fill(colour);
+        return dibOf(picture);
+    };
+    KIVDIBOBJECT first(QPoint(10, 10), std::nullopt, plain(qRgb(255, 0, 0)));
+    KIVDIBOBJECT second(QPoint(20, 16), std::nullopt, plain(qRgb(0, 0, 255)));
+    auto third = std::make_unique<KIVDIBOBJECT>(QPoint(100, 60), std::nullopt, plain(qRgb(0, 160, 0)));
+    Window window;
+    first.__SETWINDOW(&window.widget);
+    second.__SETWINDOW(&window.widget);
+    third->__SETWINDOW(&window.widget);
+    QImage shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(qRgb(255, 0, 0)));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(0, 0, 255))); // the later one on top
+    QCOMPARE(QColor(shown.pixel(39, 27)), QColor(qRgb(0, 0, 255)));
+    QCOMPARE(QColor(shown.pixel(100, 60)), QColor(qRgb(0, 160, 0)));
+
+    // One leaving, one going away: the others stay.
+    first.__SETWINDOW(nullptr);
+    third.reset();
+    shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(100, 60)), QColor(Qt::white));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(0, 0, 255)));
+    // Back again, it is drawn last, over the other.
+    first.__SETWINDOW(&window.widget);
+    shown = window.shown();
+    QCOMPARE(QColor(shown.pixel(10, 10)), QColor(qRgb(255, 0, 0)));
+    QCOMPARE(QColor(shown.pixel(25, 18)), QColor(qRgb(255, 0, 0)));
 }
 
 QTEST_MAIN(TestKivDibObject)

@@ -71,6 +71,8 @@ private slots:
     void click_data();
     void click();
     void onlyTheLeftButtonClicks();
+    void clickOnlyOnAReleaseOverTheLink_data();
+    void clickOnlyOnAReleaseOverTheLink();
     void clickStaysWithTheLink();
     void autoSizeFollowsTheCaption();
     void transparentLinkLeavesTheOwnerVisible();
@@ -177,6 +179,41 @@ void TestKivHyperlink::onlyTheLeftButtonClicks()
     QCOMPARE(owner.opened, 0);
     QTest::mouseClick(&link, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QCOMPARE(owner.opened, 1);
+}
+
+void TestKivHyperlink::clickOnlyOnAReleaseOverTheLink_data()
+{
+    QTest::addColumn<QPoint>("release"); // pressed at (2, 2) of a 60 x 16 link
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("released where pressed") << QPoint(2, 2) << 1;
+    QTest::newRow("released on the far corner") << QPoint(59, 15) << 1;
+    QTest::newRow("dragged off to the right") << QPoint(60, 2) << 0;
+    QTest::newRow("dragged off below") << QPoint(2, 16) << 0;
+    QTest::newRow("dragged off to the left, far") << QPoint(-200, -50) << 0;
+}
+
+void TestKivHyperlink::clickOnlyOnAReleaseOverTheLink()
+{
+    QFETCH(QPoint, release);
+    QFETCH(int, clicks);
+    OpenedUrls urls;
+    Owner owner;
+    owner.resize(300, 100);
+    KIVHYPERLINK link(&owner, 101, QPoint(20, 20), QSize(60, 16));
+    link.setAUTOSIZE(false);
+    link.setObjectName(QStringLiteral("SHOWHELP"));
+    KIVHYPERLINK address(&owner, 102, QPoint(20, 60), QSize(60, 16));
+    address.setAUTOSIZE(false);
+    address.setACTION(QStringLiteral("https://example.org"));
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    for (KIVHYPERLINK *l : {&link, &address}) {
+        QTest::mousePress(l, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+        QTest::mouseMove(l, release);
+        QTest::mouseRelease(l, Qt::LeftButton, Qt::NoModifier, release);
+    }
+    QCOMPARE(owner.opened, clicks);
+    QCOMPARE(urls.urls.size(), clicks);
 }
 
 void TestKivHyperlink::clickStaysWithTheLink()

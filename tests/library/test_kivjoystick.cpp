@@ -142,6 +142,8 @@ private slots:
     void openingTheOtherJoystickReleasesTheFirst();
     void oneWindowHoldsAJoystickAtATime();
     void unpluggedJoystickAnswersAsNone();
+    void heldJoystickPluggedInAgainSendsAgain_data();
+    void heldJoystickPluggedInAgainSendsAgain();
     void endlessOrTornDeviceIsReadSafely();
 };
 
@@ -449,6 +451,40 @@ void TestKivJoystick::unpluggedJoystickAnswersAsNone()
     QCOMPARE(joy.ISOPEN(), true);
     joy.CLOSE();
     QCOMPARE(joy.ISOPEN(), false);
+}
+
+void TestKivJoystick::heldJoystickPluggedInAgainSendsAgain_data()
+{
+    QTest::addColumn<bool>("askedMeanwhile"); // whether the program asked for it unplugged
+    QTest::newRow("waiting for its messages") << false;
+    QTest::newRow("asked while unplugged") << true;
+}
+
+void TestKivJoystick::heldJoystickPluggedInAgainSendsAgain()
+{
+    QFETCH(bool, askedMeanwhile);
+    FakeJoysticks sticks;
+    const int pipe = sticks.plugPipe(0);
+    QVERIFY(pipe >= 0);
+    Owner owner;
+    KIVJOYSTICKCTRL joy(&owner, 1, QPoint(), QSize(1, 1));
+    QVERIFY(joy.OPEN());
+    FakeJoysticks::send(pipe, button(0, true));
+    QTRY_COMPARE(owner.seen.size(), 1);
+
+    // Unplugged, its device file goes; plugged in again, a new one takes its place and
+    // starts with the state of the joystick.
+    QVERIFY(QFile::remove(sticks.path(0)));
+    if (askedMeanwhile)
+        QCOMPARE(joy.ISPLUGGED(), false);
+    const int again = sticks.plugPipe(0);
+    QVERIFY(again >= 0);
+    FakeJoysticks::send(again, button(0, true, true) + button(1, true));
+    QTRY_COMPARE(owner.seen.size(), 2);
+    QCOMPARE(owner.seen.at(1).message, uint32_t(MM_JOY1BUTTONDOWN));
+    QCOMPARE(owner.seen.at(1).wParam, uint64_t(JOY_BUTTON2CHG | JOY_BUTTON1 | JOY_BUTTON2));
+    QVERIFY(joy.ISOPEN());
+    QVERIFY(joy.ISPLUGGED());
 }
 
 void TestKivJoystick::endlessOrTornDeviceIsReadSafely()

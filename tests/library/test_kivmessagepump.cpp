@@ -88,6 +88,8 @@ private slots:
     void modalWindowWithAParentStaysUsable();
     void stopping_data();
     void stopping();
+    void stopTakenBackKeepsTheLoop_data();
+    void stopTakenBackKeepsTheLoop();
     void destroyedWindowEndsTheLoop();
     void nestedPumpsKeepTheirOwnSets();
     void arrowCursorWhileModal();
@@ -312,6 +314,41 @@ void TestKivMessagePump::stopping()
     QVERIFY(finishedHandler);
     QVERIFY(stopSeen);
     QVERIFY(other.isEnabled());
+}
+
+void TestKivMessagePump::stopTakenBackKeepsTheLoop_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("STOPMODAL") << "STOPMODAL";
+    QTest::newRow("STOP := TRUE") << "STOP";
+}
+
+void TestKivMessagePump::stopTakenBackKeepsTheLoop()
+{
+    QFETCH(QString, how);
+    Window modal;
+    KIVMESSAGEPUMP pump(&modal);
+    bool returned = false;
+    bool laterInTheLoop = false;
+    QTimer::singleShot(0, &pump, [&] {
+        if (how == "STOPMODAL")
+            pump.STOPMODAL();
+        else
+            pump.setSTOP(true);
+        pump.setSTOP(false); // taken back in the same handler: the loop goes on
+        QTimer::singleShot(0, &pump, [&] {
+            laterInTheLoop = !returned;
+            pump.STOPMODAL();
+        });
+    });
+    const Watchdog watchdog;
+    pump.DOMODAL();
+    returned = true;
+    QVERIFY(laterInTheLoop);
+    QVERIFY(pump.STOP());
+    // The loop ended at the pump's asking, not as a quit: the application's loop runs.
+    QTimer::singleShot(0, &pump, [] { QCoreApplication::exit(3); });
+    QCOMPARE(QCoreApplication::exec(), 3);
 }
 
 void TestKivMessagePump::destroyedWindowEndsTheLoop()

@@ -45,6 +45,7 @@ private slots:
     void insertion();
     void expandButtonBeforeChildren();
     void childrenFilledWhenOpened();
+    void lookupsFollowTheTree();
 };
 
 void TestKivTreeView::insertion_data()
@@ -122,6 +123,54 @@ void TestKivTreeView::childrenFilledWhenOpened()
     QCOMPARE(folder->childCount(), 0);
     view.expandItem(folder);
     QCOMPARE(namesUnder(view, QStringLiteral("FOLDER")), QStringList{QStringLiteral("FILLED")});
+}
+
+void TestKivTreeView::lookupsFollowTheTree()
+{
+    KIVTREEVIEW view;
+    auto add = [&view](const QString &parent, const QString &name, const QString &after = QStringLiteral("LAST")) {
+        return view.INSERTITEM(parent, after, {name, name.toLower()});
+    };
+    auto found = [&view](const QString &name) { return view.__GETHANDLEFROMSYMBOL(name) != nullptr; };
+    QVERIFY(add(QString(), QStringLiteral("FAMILY")));
+    QVERIFY(add(QStringLiteral("FAMILY"), QStringLiteral("COHEN")));
+    QVERIFY(add(QStringLiteral("FAMILY"), QStringLiteral("LEVI")));
+    QVERIFY(add(QStringLiteral("LEVI"), QStringLiteral("GRANDCHILD")));
+    QVERIFY(add(QString(), QStringLiteral("PRAYERS")));
+    QCOMPARE(TREEVIEW::nameOf(view.__GETHANDLEFROMSYMBOL(QStringLiteral(" grandChild "))), QStringLiteral("GRANDCHILD"));
+
+    // Deleted with its children: the names are free again, and found where they go now.
+    delete view.__GETHANDLEFROMSYMBOL(QStringLiteral("LEVI"));
+    QVERIFY(!found(QStringLiteral("LEVI")));
+    QVERIFY(!found(QStringLiteral("GRANDCHILD")));
+    QVERIFY(add(QStringLiteral("PRAYERS"), QStringLiteral("LEVI")));
+    QVERIFY(add(QStringLiteral("LEVI"), QStringLiteral("GRANDCHILD")));
+    QCOMPARE(view.__GETHANDLEFROMSYMBOL(QStringLiteral("GRANDCHILD"))->parent()->parent(),
+             view.__GETHANDLEFROMSYMBOL(QStringLiteral("PRAYERS")));
+
+    // Taken out of the view, a branch is not found; put back, it is, children and all.
+    QTreeWidgetItem *family = view.takeTopLevelItem(0);
+    QVERIFY(!found(QStringLiteral("FAMILY")));
+    QVERIFY(!found(QStringLiteral("COHEN")));
+    QVERIFY(!add(QStringLiteral("FAMILY"), QStringLiteral("KATZ")));
+    view.addTopLevelItem(family);
+    QVERIFY(found(QStringLiteral("COHEN")));
+    QVERIFY(add(QStringLiteral("FAMILY"), QStringLiteral("KATZ"), QStringLiteral("COHEN")));
+    QCOMPARE(namesUnder(view, QStringLiteral("FAMILY")), (QStringList{"COHEN", "KATZ"}));
+    QVERIFY(!add(QString(), QStringLiteral("katz")));
+
+    // A new text leaves the name as it was; sorting goes by the text.
+    view.__GETHANDLEFROMSYMBOL(QStringLiteral("KATZ"))->setText(0, QStringLiteral("zz"));
+    QVERIFY(found(QStringLiteral("KATZ")));
+    QVERIFY(add(QStringLiteral("FAMILY"), QStringLiteral("MIZRAHI"), QStringLiteral("SORT")));
+    QCOMPARE(namesUnder(view, QStringLiteral("FAMILY")), (QStringList{"COHEN", "MIZRAHI", "KATZ"}));
+
+    // Emptied, nothing is found, and every name can be used again.
+    view.clear();
+    for (const char *name : {"FAMILY", "COHEN", "LEVI", "GRANDCHILD", "PRAYERS", "KATZ"})
+        QVERIFY(!found(QString::fromLatin1(name)));
+    QVERIFY(add(QString(), QStringLiteral("COHEN")));
+    QVERIFY(found(QStringLiteral("COHEN")));
 }
 
 QTEST_MAIN(TestKivTreeView)
