@@ -2,8 +2,8 @@
 // through the sheet command that opened the editor, the shell's child list and shared
 // toolbar as editors come and go, one window per layout in this program (another
 // process still meets the record lock), the text fields' focus and change events, the
-// rich-text menu's text commands and quick help, and the keys that reach the active
-// window as the toolbar's Save, Print and Quick Help do.
+// rich-text menu's text commands and quick help, the keys that reach the active window
+// as the toolbar's Save, Print and Quick Help do, and the printed card staying in front.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
 #include "editor/LastOpened.h"
@@ -13,20 +13,28 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 #include "shell/App.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
+#include "../editor/support_shipped.h"
+#include "support_dialogs.h"
 #include "support_editor.h"
 #include "support_opened.h"
+#include "support_pdf.h"
 #include "support_shell.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 #include <deque>
@@ -126,6 +134,49 @@ bool key(STANDARDSHELLWINDOW &shell, const QKeySequence &sequence)
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &shell;
     QTest::keySequence(target, sequence);
     return taken;
+}
+
+// The print dialog answered with Print (or Cancel), the sheet going to a PDF file; while
+// it lives, Ctrl+P prints the active card as the user's does. While the job runs, the
+// desktop gives the shell window the keyboard back, as a window manager does once the
+// print dialog has gone.
+struct PdfPrints
+{
+    enum class Ending { Finished, Cancelled, Failed, DialogCancelled };
+    QWidget *shell = nullptr;
+    QString pdf;                     // where the next job writes
+    Ending ending = Ending::Finished; // how the next print ends
+
+    platform::ScopedHook<printing::PrintingDeviceSetup> device{printing::printingDeviceHook(), [this](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        p.setResolution(72);
+    }};
+    testsupport::DialogDriverFor dialog{
+        [](const QDialog &d) { return qobject_cast<const printing::PCPRINTDLG *>(&d) != nullptr; },
+        [this](QDialog &d) {
+            auto &print = static_cast<printing::PCPRINTDLG &>(d);
+            if (ending == Ending::DialogCancelled) {
+                print.PUSHBUTTON3->click();
+                return;
+            }
+            // Once the job runs: the shell window active again, then perhaps Cancel.
+            QTimer::singleShot(0, [this] {
+                shell->activateWindow();
+                QCoreApplication::processEvents();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *cancel = qobject_cast<printing::PRINTABORT *>(w);
+                        cancel && cancel->isVisible() && ending == Ending::Cancelled)
+                        cancel->PUSHBUTTON1->click();
+            });
+            print.PUSHBUTTON1->click();
+        }};
+};
+
+// The text a PDF file shows, on one line; empty when it has none or cannot be read.
+QString pdfText(const QString &pdf)
+{
+    return testsupport::runTool(testsupport::findTool("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
 }
 
 // The second process of otherProcessMeetsTheLock: holds Alpha's record in the folder
@@ -320,6 +371,76 @@ private slots:
         QVERIFY(shell->hasEnded());
         QCOMPARE(pickers.seen.size(), size_t(2));
         QVERIFY(editorsOf(*shell).isEmpty());
+    }
+
+    // Whatever becomes of a print, the card that printed stays the active window in front
+    // of the other: the next Ctrl+P prints the same card, not the one behind it. Two
+    // sample cards of the 4-up sheet, the second opened exactly over the first.
+    void printedCardStaysInFront_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("finished") << int(PdfPrints::Ending::Finished);
+        QTest::newRow("cancelled while printing") << int(PdfPrints::Ending::Cancelled);
+        QTest::newRow("failed") << int(PdfPrints::Ending::Failed);
+        QTest::newRow("print dialog cancelled") << int(PdfPrints::Ending::DialogCancelled);
+    }
+    void printedCardStaysInFront()
+    {
+        QFETCH(int, ending);
+        if (testsupport::findTool("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        testsupport::ShippedFolder folder;
+        shell::applyStartSettings(folder.dir.path());
+        BoxScript boxes;
+        Pickers pickers;
+        const auto pick = [](const char *name) {
+            return [name](editor::SELECTLAYOUT &p) {
+                const QList<QListWidgetItem *> found = p.LISTBOX1->findItems(QLatin1String(name), Qt::MatchStartsWith);
+                if (!found.isEmpty())
+                    p.LISTBOX1->setCurrentItem(found.first());
+                p.PUSHBUTTON1->click();
+            };
+        };
+        pickers.actions = {pick("Folded Garden"), pick("Folded Dawn")};
+        PdfPrints prints;
+        auto shell = shelltest::makeActiveShell();
+        prints.shell = shell.get();
+        shell->OPENVELLORAS4();
+        shell->OPENVELLORAS4();
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 2);
+        VELLORAS *dawn = editors[1];
+        QCOMPARE(dawn->CLAYOUT().trimmed(), QStringLiteral("Folded Dawn"));
+        QCOMPARE(dawn->geometry(), editors[0]->geometry());
+        const auto inFront = [&] {
+            // The cancel dialog has gone: the desktop makes the shell window active again.
+            shell->activateWindow();
+            settle();
+            const QList<QMdiSubWindow *> stacked = shell->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+            return shell->activeChild() == dawn && shell->mdiArea()->activeSubWindow() == dawn && dawn->isVisible() &&
+                   !stacked.isEmpty() && stacked.last() == dawn && shell->OACTIVE.data() == dawn;
+        };
+        // Folded Dawn's name; Folded Garden's.
+        const auto holdsDawn = [](const QString &pdf) {
+            const QString text = pdfText(pdf);
+            return text.contains(QStringLiteral("Eileen Frances")) && !text.contains(QStringLiteral("Thomas Walsh"));
+        };
+        QVERIFY(inFront());
+
+        prints.ending = PdfPrints::Ending(ending);
+        prints.pdf = folder.dir.filePath(prints.ending == PdfPrints::Ending::Failed ? QStringLiteral("missing/first.pdf")
+                                                                                    : QStringLiteral("first.pdf"));
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(inFront());
+        if (prints.ending == PdfPrints::Ending::Finished)
+            QVERIFY(holdsDawn(prints.pdf));
+        QCOMPARE(boxes.count(QStringLiteral("Print prayer cards")), prints.ending == PdfPrints::Ending::Failed ? 1 : 0);
+
+        prints.ending = PdfPrints::Ending::Finished;
+        prints.pdf = folder.dir.filePath(QStringLiteral("again.pdf"));
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(inFront());
+        QVERIFY(holdsDawn(prints.pdf));
     }
 
     // While the card is being printed the editor does not close, nor does the program
