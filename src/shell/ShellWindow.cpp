@@ -478,8 +478,11 @@ STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommand(const QString
 STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::runByRule(const QString &name)
 {
     // A child's table answers first; a child without one, by its Qt method of the name.
-    if (QWidget *child = activeChild(); child && runCommand(child, name))
+    // A child's row that is off runs nothing: the shell does not do it in its stead.
+    if (QWidget *child = activeChild(); child && hasCommand(child, name)) {
+        runCommand(child, name);
         return Dispatch::Child;
+    }
     if (runCommand(this, name))
         return Dispatch::Shell;
     if (classExists(name))

@@ -3,9 +3,11 @@
 // toolbar as editors come and go, one window per layout in this program (another
 // process still meets the record lock), the text fields' focus and change events, the
 // rich-text menu's text commands and quick help, the keys that reach the active window
-// as the toolbar's Save, Print and Quick Help do, and the printed card staying in front.
+// as the toolbar's Save, Print and Quick Help do (and not where the toolbar's button is
+// off), and the printed card staying in front.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
+#include "editor/CardPainter.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
@@ -18,6 +20,7 @@
 #include "shell/App.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
+#include "tools/ContextMenus.h"
 #include "../editor/support_shipped.h"
 #include "support_dialogs.h"
 #include "support_editor.h"
@@ -877,6 +880,53 @@ private slots:
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Omega"));
         QVERIFY(testsupport::readLayout(QStringLiteral("PC01"), QStringLiteral("Omega")).found);
         QVERIFY(!e->LCHANGE());
+    }
+
+    // A view-only copy offers no Save: neither Ctrl+S nor its preview menu's "&Save this
+    // item" (greyed, as the toolbar's button is) asks for a name, while both menu and key
+    // still print.
+    void viewOnlyCopyIsNotSaved()
+    {
+        Folder folder;
+        BoxScript boxes;
+        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        Pickers pickers;
+        QPointer<platform::gui::MENU> popup;
+        const platform::ScopedHook popups(platform::gui::popupHook(),
+                                          [&popup](platform::gui::MENU &m, QObject *, std::optional<QPoint>) {
+                                              popup = &m;
+                                              return true;
+                                          });
+        auto shell = shelltest::makeActiveShell();
+        auto holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        QVERIFY(holder);
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
+        VELLORAS *e = editorsOf(*shell).value(0);
+        QVERIFY(e && e->LVIEWONLY());
+        QVERIFY(!shell->isToolbarItemEnabled(shell::IDT_SAVE));
+        const QString print = QStringLiteral("Print prayer cards");
+
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_S)));
+        settle();
+        QVERIFY(pickers.script.shown.isEmpty());
+
+        // A right press on the card shows the preview menu; its items report themselves
+        // chosen as a click on them does.
+        QTest::mousePress(e->canvas(), Qt::RightButton, {}, QPoint(30, 30));
+        QTest::mouseRelease(e->canvas(), Qt::RightButton, {}, QPoint(30, 30));
+        QVERIFY(popup);
+        QCOMPARE(qobject_cast<tools::ContextMenu *>(popup.data())->templateName(), QStringLiteral("PMenu"));
+        QVERIFY(!popup->isItemEnabled(tools::PMENU::IDM_SAVE));
+        QVERIFY(popup->isItemEnabled(tools::PMENU::IDM_PRINTIT));
+        emit popup->commandChosen(tools::PMENU::IDM_SAVE);
+        settle();
+        QVERIFY(pickers.script.shown.isEmpty());
+        emit popup->commandChosen(tools::PMENU::IDM_PRINTIT);
+        settle();
+        QCOMPARE(pickers.script.shown, QStringList{print});
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QCOMPARE(pickers.script.shown, QStringList({print, print}));
+        QVERIFY(e->LVIEWONLY());
     }
 
     // Until the help window exists, Quick Help shows nothing at all.
