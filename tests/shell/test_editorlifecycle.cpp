@@ -4,7 +4,7 @@
 // process still meets the record lock), the text fields' focus and change events, the
 // rich-text menu's text commands and quick help, the keys that reach the active window
 // as the toolbar's Save, Print and Quick Help do (and not where the toolbar's button is
-// off), and the printed card staying in front.
+// off), the keys that close it, and the printed card staying in front.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
 #include "editor/CardPainter.h"
@@ -15,6 +15,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "prayers/PrayerSelection.h"
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
 #include "shell/App.h"
@@ -22,6 +23,7 @@
 #include "shell/ShellWindow.h"
 #include "tools/ContextMenus.h"
 #include "../editor/support_shipped.h"
+#include "../prayers/support_prayers.h"
 #include "support_dialogs.h"
 #include "support_editor.h"
 #include "support_opened.h"
@@ -927,6 +929,83 @@ private slots:
         QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
         QCOMPARE(pickers.script.shown, QStringList({print, print}));
         QVERIFY(e->LVIEWONLY());
+    }
+
+    // Ctrl+F4 and Ctrl+W close the window in front, a card or the prayer manager, as its
+    // close box does: the question about its changes first (a card's picker comes again
+    // after it), and the card behind it stays.
+    void closeKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("managerInFront"); // the prayer manager, else a card
+        QTest::addColumn<int>("reply");    // to the question; 0: nothing changed
+        QTest::addColumn<bool>("closes");
+        const QKeySequence f4(Qt::CTRL | Qt::Key_F4), w(Qt::CTRL | Qt::Key_W);
+        const int yes = platform::BOXREPLYYES, no = platform::BOXREPLYNO, cancel = platform::BOXREPLYCANCEL;
+        QTest::newRow("card, Ctrl+F4") << f4 << false << 0 << true;
+        QTest::newRow("card, Ctrl+W") << w << false << 0 << true;
+        QTest::newRow("card, Ctrl+F4, changes kept by Cancel") << f4 << false << cancel << false;
+        QTest::newRow("card, Ctrl+W, changes dropped by No") << w << false << no << true;
+        QTest::newRow("prayers, Ctrl+F4") << f4 << true << 0 << true;
+        QTest::newRow("prayers, Ctrl+W, save fails") << w << true << yes << false;
+    }
+    void closeKeys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, managerInFront);
+        QFETCH(int, reply);
+        QFETCH(bool, closes);
+        Folder folder;
+        prayertest::makePrayers(folder.folder(), {{"Alpha", "alpha text"}});
+        BoxScript boxes;
+        boxes.answer(kQuestion, {reply});
+        boxes.answer(QStringLiteral("Changes have been made."), {reply});
+        Pickers pickers;
+        pickers.open();
+        auto shell = shelltest::makeActiveShell();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->trigger(); // Beta
+        QPointer<QWidget> front;
+        if (managerInFront) {
+            shell->OPENPRAYERSEDIT();
+            auto *m = qobject_cast<prayers::PRAYERSELECTION *>(shell->activeChild());
+            QVERIFY(m);
+            front = m;
+            m->SINGLELINEEDIT1->setFocus();
+            if (reply) {
+                // The title emptied: saving it fails and the manager stays.
+                m->SINGLELINEEDIT1->selectAll();
+                QTest::keyClick(m->SINGLELINEEDIT1, Qt::Key_Delete);
+            }
+        } else {
+            shell->OPENVELLORAS8(); // Alpha, picked, over Beta
+            VELLORAS *alpha = editorsOf(*shell).value(1);
+            QVERIFY(alpha && alpha->CLAYOUT() == QStringLiteral("Alpha"));
+            front = alpha;
+            if (reply) {
+                press(*shell, shell::IDT_EDITFORM);
+                field(*alpha, 2)->setFocus();
+                field(*alpha, 2)->textCursor().insertText(QStringLiteral("Amen "));
+                QVERIFY(alpha->LCHANGE());
+            }
+        }
+        QCOMPARE(shell->activeChild(), front.data());
+        const size_t pickersBefore = pickers.seen.size();
+
+        QVERIFY(key(*shell, keys));
+        settle();
+        QCOMPARE(boxes.count(managerInFront ? QStringLiteral("Changes have been made.") : kQuestion), reply ? 1 : 0);
+        QCOMPARE(front.isNull(), closes);
+        QCOMPARE(pickers.seen.size(), pickersBefore + (closes && !managerInFront ? 1 : 0));
+        const QList<VELLORAS *> cards = editorsOf(*shell);
+        QCOMPARE(cards.size(), closes || managerInFront ? 1 : 2);
+        QCOMPARE(cards.first()->CLAYOUT(), QStringLiteral("Beta"));
+        if (managerInFront) {
+            QCOMPARE(shell->menu()->isItemEnabled(prayers::kPrayerSubmenu), closes);
+            QCOMPARE(boxes.count(prayers::kMissingCaption), closes ? 0 : 1);
+        } else if (!closes) {
+            QVERIFY(cards[1]->LCHANGE());
+            cards[1]->document().saved();
+        }
     }
 
     // Until the help window exists, Quick Help shows nothing at all.
