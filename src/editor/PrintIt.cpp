@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPrinter>
 
 namespace editor {
@@ -24,21 +25,34 @@ namespace {
 
 const QString kPrinting = QStringLiteral("Print prayer cards");
 
-// Puts the editor back as it was when the job ends, however it ends.
+// Puts the editor back as it was when the job ends, however it ends. The card takes no
+// input while the job draws from it, but the keyboard focus stays with the editor: a
+// widget that is disabled with the focus drops it, and the shell window, made active
+// again by the desktop once the print dialog or the cancel dialog has gone, would give
+// the keyboard to the first window of its focus chain. That window's card comes to the
+// front, and the next Ctrl+P prints it instead of the card just printed.
 struct JobSpan
 {
     VELLORAS &editor;
     QWidget *content;
+    QPointer<QWidget> focus; // the card's widget that had the keyboard, to have it back
     JobSpan(VELLORAS &e, PCPRINTER &job) : editor(e), content(e.widget())
     {
         editor.printJobStarted(job);
-        if (content)
-            content->setEnabled(false);
+        if (!content)
+            return;
+        if (QWidget *had = editor.window()->focusWidget(); had && content->isAncestorOf(had)) {
+            focus = had;
+            editor.setFocus(Qt::OtherFocusReason);
+        }
+        content->setEnabled(false);
     }
     ~JobSpan()
     {
         if (content)
             content->setEnabled(true);
+        if (focus && editor.window()->focusWidget() == &editor)
+            focus->setFocus(Qt::OtherFocusReason);
         editor.printJobEnded();
     }
     JobSpan(const JobSpan &) = delete;

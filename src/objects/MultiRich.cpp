@@ -301,7 +301,12 @@ bool MULTIRICH::ownerHas(const char *method) const
 bool MULTIRICH::invokeOnOwner(const QString &method)
 {
     QObject *target = owner();
-    return target && platform::gui::hasCommand(target, method) && platform::gui::runCommand(target, method);
+    if (!target || !platform::gui::hasCommand(target, method))
+        return false;
+    // The owner's command, even when its row is off and nothing runs: the field does not
+    // then cut or clear on its own what its window refuses.
+    platform::gui::runCommand(target, method);
+    return true;
 }
 
 void MULTIRICH::runCommand(const QString &command)

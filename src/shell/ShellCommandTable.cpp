@@ -76,6 +76,10 @@ void STANDARDSHELLWINDOW::buildCommandTable()
     f1.id = IDM_QUICKHELPKEY;
     f1.label = QStringLiteral("Quick Help");
     f1.key = QKeySequence(Qt::Key_F1);
+    Command &close = add("CLOSECHILDKEY", [this] { closeActiveChild(); });
+    close.id = IDM_CLOSECHILDKEY;
+    close.label = QStringLiteral("Close");
+    close.key = QKeySequence(Qt::CTRL | Qt::Key_F4);
     for (const WebPage &page : webPages()) {
         const QString command = QString::fromLatin1(page.command);
         add(page.command, [this, command] { openWebPageOf(command); });

@@ -5,6 +5,8 @@
 #include "platform/gui/ModalDialog.h"
 #include "tools/SysSet.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMetaMethod>
 
 namespace shell {
@@ -58,6 +60,14 @@ void STANDARDSHELLWINDOW::QUICKHELPKEY()
         OPENQUICKHELP();
     else
         MAINQUICKHELP();
+}
+
+void STANDARDSHELLWINDOW::closeActiveChild()
+{
+    // The frame's close is the close box's: it asks the window itself, which may refuse
+    // (a print or a scan running, the save question cancelled).
+    if (QMdiSubWindow *frame = mdi_->currentSubWindow())
+        frame->close();
 }
 
 void STANDARDSHELLWINDOW::VIEWIMAGES()

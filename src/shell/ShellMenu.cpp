@@ -69,12 +69,15 @@ const std::vector<MenuEntry> &standardShellMenuEntries()
 const std::vector<ACCELERATOR::Key> &standardShellKeys()
 {
     // The toolbar's Save and Print, for the window the user is working in; F1 its quick
-    // help (the shell window registers the key's command).
+    // help; Ctrl+F4, and Ctrl+W as other programs have it, close it as its close box
+    // does (the shell window registers the keys' commands).
     static const std::vector<ACCELERATOR::Key> keys = {
         {QKeySequence(Qt::ALT | Qt::Key_F4), IDM_FILEEXIT},
         {QKeySequence(Qt::CTRL | Qt::Key_S), objects::IDT_SAVE},
         {QKeySequence(Qt::CTRL | Qt::Key_P), objects::IDT_PRINTIT},
         {QKeySequence(Qt::Key_F1), IDM_QUICKHELPKEY},
+        {QKeySequence(Qt::CTRL | Qt::Key_F4), IDM_CLOSECHILDKEY},
+        {QKeySequence(Qt::CTRL | Qt::Key_W), IDM_CLOSECHILDKEY},
     };
     return keys;
 }

@@ -55,6 +55,7 @@ enum ShellMenuId : int {
     IDM_WEB4 = 28955,
     IDM_RECENT_FIRST = 13001, // 13000 + slot, slots 1 to 5
     IDM_QUICKHELPKEY = 28956, // F1: a key of the accelerator table, no menu item
+    IDM_CLOSECHILDKEY = 28957, // Ctrl+F4 and Ctrl+W: keys, no menu item
 };
 
 // Menu ids of the second menu, which no window builds.

@@ -24,6 +24,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QPrinter>
 #include <QTime>
@@ -166,6 +167,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
 {
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
+    mdi_->viewport()->installEventFilter(this);
     // The toolbar is shared: the window that comes to the front shows its own font.
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *frame) {
         if (frame)
@@ -443,6 +445,29 @@ void STANDARDSHELLWINDOW::CLOSEALL()
     afterChildLeft();
 }
 
+bool STANDARDSHELLWINDOW::eventFilter(QObject *watched, QEvent *event)
+{
+    // Each frame brings a window menu whose Close answers Ctrl+F4 and Ctrl+W in the whole
+    // shell window: beside the shell's own keys, or with two frames open, the keys would
+    // be ambiguous and close nothing. The shell's keys close the window in front; the
+    // frames give theirs up before they are first shown, whoever made them.
+    if (watched == mdi_->viewport() && event->type() == QEvent::ChildPolished) {
+        auto *frame = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child());
+        QMenu *menu = frame ? frame->systemMenu() : nullptr;
+        const auto closeKey = [](const QKeySequence &key) {
+            const std::vector<ACCELERATOR::Key> &keys = standardShellKeys();
+            return std::any_of(keys.begin(), keys.end(),
+                               [&key](const ACCELERATOR::Key &k) { return k.id == IDM_CLOSECHILDKEY && k.key == key; });
+        };
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
+            const QList<QKeySequence> keys = action->shortcuts();
+            if (std::any_of(keys.begin(), keys.end(), closeKey))
+                action->setShortcuts({});
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 // ---- commands ---------------------------------------------------------------------------
 
 STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::createAndShow(const QString &className)
@@ -478,8 +503,11 @@ STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::dispatchCommand(const QString
 STANDARDSHELLWINDOW::Dispatch STANDARDSHELLWINDOW::runByRule(const QString &name)
 {
     // A child's table answers first; a child without one, by its Qt method of the name.
-    if (QWidget *child = activeChild(); child && runCommand(child, name))
+    // A child's row that is off runs nothing: the shell does not do it in its stead.
+    if (QWidget *child = activeChild(); child && hasCommand(child, name)) {
+        runCommand(child, name);
         return Dispatch::Child;
+    }
     if (runCommand(this, name))
         return Dispatch::Shell;
     if (classExists(name))

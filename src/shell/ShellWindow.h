@@ -194,6 +194,9 @@ public:
     // F1, a command of the key alone: the quick help of the card or prayer window the
     // user works in (OPENQUICKHELP); with none open, the shell's own (MAINQUICKHELP).
     void QUICKHELPKEY();
+    // Ctrl+F4 and Ctrl+W, commands of the keys alone: close the window in front as its
+    // close box does, so an editor asks about its changes and offers its picker again.
+    void closeActiveChild();
     void HELPCONTENTS();
     void HELPINDEX();
     void HELPUSINGHELP();
@@ -261,6 +264,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Takes the close keys off every frame the area shows (see closeActiveChild).
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // No menu of toolbars on a right click: the toolbar is shown and hidden by the
     // windows that use it, not by the user.
     QMenu *createPopupMenu() override { return nullptr; }

@@ -1,6 +1,6 @@
-// Command tables: a window's rows answer before its Qt methods, names compare without
-// case, a later row of a name replaces the earlier in its place, and a handler may change
-// the table it runs from.
+// Command tables: a window's rows answer before its Qt methods, a row that is off runs
+// nothing, names compare without case, a later row of a name replaces the earlier in its
+// place, and a handler may change the table it runs from.
 #include "platform/gui/CommandTable.h"
 
 #include <QObject>
@@ -43,6 +43,14 @@ private slots:
         QVERIFY(runCommand(&w, QStringLiteral("CLOSE"))); // no row: the method
         QVERIFY(!runCommand(&w, QStringLiteral("PRINTIT")));
         QVERIFY(!hasCommand(&w, QString()));
+        // A row that is off runs nothing, nor the method of its name in its stead.
+        Command off;
+        off.name = QStringLiteral("CLOSE");
+        off.handler = [&w] { w.ran << QStringLiteral("row CLOSE"); };
+        off.enabled = [] { return false; };
+        w.table.add(off);
+        QVERIFY(hasCommand(&w, QStringLiteral("CLOSE")));
+        QVERIFY(!runCommand(&w, QStringLiteral("CLOSE")));
         QCOMPARE(w.ran, QStringList({QStringLiteral("row SAVE"), QStringLiteral("method CLOSE")}));
 
         Plain p;
@@ -79,9 +87,11 @@ private slots:
         QVERIFY(t.isEnabled(QStringLiteral("A")));
         QVERIFY(!t.isChecked(QStringLiteral("A")));
         QVERIFY(!t.isEnabled(QStringLiteral("B")));
-        QVERIFY(t.run(QStringLiteral("B"))); // disabled rows still run
+        QVERIFY(!t.run(QStringLiteral("B"))); // off: a key or menu item runs nothing
+        QCOMPARE(runs, 0);
         on = true;
         QVERIFY(t.isEnabled(QStringLiteral("B")) && t.isChecked(QStringLiteral("B")));
+        QVERIFY(t.run(QStringLiteral("B")));
         QVERIFY(!t.run(QStringLiteral("A"))); // no handler
         QVERIFY(!t.isEnabled(QStringLiteral("Z")));
         QCOMPARE(runs, 1);

@@ -2,10 +2,12 @@
 // through the sheet command that opened the editor, the shell's child list and shared
 // toolbar as editors come and go, one window per layout in this program (another
 // process still meets the record lock), the text fields' focus and change events, the
-// rich-text menu's text commands and quick help, and the keys that reach the active
-// window as the toolbar's Save, Print and Quick Help do.
+// rich-text menu's text commands and quick help, the keys that reach the active window
+// as the toolbar's Save, Print and Quick Help do (and not where the toolbar's button is
+// off), the keys that close it, and the printed card staying in front.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
+#include "editor/CardPainter.h"
 #include "editor/LastOpened.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
@@ -13,20 +15,31 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
+#include "prayers/PrayerSelection.h"
+#include "printing/PrintDialogs.h"
+#include "printing/PrintJob.h"
 #include "shell/App.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
+#include "tools/ContextMenus.h"
+#include "../editor/support_shipped.h"
+#include "../prayers/support_prayers.h"
+#include "support_dialogs.h"
 #include "support_editor.h"
 #include "support_opened.h"
+#include "support_pdf.h"
 #include "support_shell.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 #include <deque>
@@ -126,6 +139,49 @@ bool key(STANDARDSHELLWINDOW &shell, const QKeySequence &sequence)
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &shell;
     QTest::keySequence(target, sequence);
     return taken;
+}
+
+// The print dialog answered with Print (or Cancel), the sheet going to a PDF file; while
+// it lives, Ctrl+P prints the active card as the user's does. While the job runs, the
+// desktop gives the shell window the keyboard back, as a window manager does once the
+// print dialog has gone.
+struct PdfPrints
+{
+    enum class Ending { Finished, Cancelled, Failed, DialogCancelled };
+    QWidget *shell = nullptr;
+    QString pdf;                     // where the next job writes
+    Ending ending = Ending::Finished; // how the next print ends
+
+    platform::ScopedHook<printing::PrintingDeviceSetup> device{printing::printingDeviceHook(), [this](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        p.setResolution(72);
+    }};
+    testsupport::DialogDriverFor dialog{
+        [](const QDialog &d) { return qobject_cast<const printing::PCPRINTDLG *>(&d) != nullptr; },
+        [this](QDialog &d) {
+            auto &print = static_cast<printing::PCPRINTDLG &>(d);
+            if (ending == Ending::DialogCancelled) {
+                print.PUSHBUTTON3->click();
+                return;
+            }
+            // Once the job runs: the shell window active again, then perhaps Cancel.
+            QTimer::singleShot(0, [this] {
+                shell->activateWindow();
+                QCoreApplication::processEvents();
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (auto *cancel = qobject_cast<printing::PRINTABORT *>(w);
+                        cancel && cancel->isVisible() && ending == Ending::Cancelled)
+                        cancel->PUSHBUTTON1->click();
+            });
+            print.PUSHBUTTON1->click();
+        }};
+};
+
+// The text a PDF file shows, on one line; empty when it has none or cannot be read.
+QString pdfText(const QString &pdf)
+{
+    return testsupport::runTool(testsupport::findTool("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
 }
 
 // The second process of otherProcessMeetsTheLock: holds Alpha's record in the folder
@@ -320,6 +376,76 @@ private slots:
         QVERIFY(shell->hasEnded());
         QCOMPARE(pickers.seen.size(), size_t(2));
         QVERIFY(editorsOf(*shell).isEmpty());
+    }
+
+    // Whatever becomes of a print, the card that printed stays the active window in front
+    // of the other: the next Ctrl+P prints the same card, not the one behind it. Two
+    // sample cards of the 4-up sheet, the second opened exactly over the first.
+    void printedCardStaysInFront_data()
+    {
+        QTest::addColumn<int>("ending");
+        QTest::newRow("finished") << int(PdfPrints::Ending::Finished);
+        QTest::newRow("cancelled while printing") << int(PdfPrints::Ending::Cancelled);
+        QTest::newRow("failed") << int(PdfPrints::Ending::Failed);
+        QTest::newRow("print dialog cancelled") << int(PdfPrints::Ending::DialogCancelled);
+    }
+    void printedCardStaysInFront()
+    {
+        QFETCH(int, ending);
+        if (testsupport::findTool("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        testsupport::ShippedFolder folder;
+        shell::applyStartSettings(folder.dir.path());
+        BoxScript boxes;
+        Pickers pickers;
+        const auto pick = [](const char *name) {
+            return [name](editor::SELECTLAYOUT &p) {
+                const QList<QListWidgetItem *> found = p.LISTBOX1->findItems(QLatin1String(name), Qt::MatchStartsWith);
+                if (!found.isEmpty())
+                    p.LISTBOX1->setCurrentItem(found.first());
+                p.PUSHBUTTON1->click();
+            };
+        };
+        pickers.actions = {pick("Folded Garden"), pick("Folded Dawn")};
+        PdfPrints prints;
+        auto shell = shelltest::makeActiveShell();
+        prints.shell = shell.get();
+        shell->OPENVELLORAS4();
+        shell->OPENVELLORAS4();
+        const QList<VELLORAS *> editors = editorsOf(*shell);
+        QCOMPARE(editors.size(), 2);
+        VELLORAS *dawn = editors[1];
+        QCOMPARE(dawn->CLAYOUT().trimmed(), QStringLiteral("Folded Dawn"));
+        QCOMPARE(dawn->geometry(), editors[0]->geometry());
+        const auto inFront = [&] {
+            // The cancel dialog has gone: the desktop makes the shell window active again.
+            shell->activateWindow();
+            settle();
+            const QList<QMdiSubWindow *> stacked = shell->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+            return shell->activeChild() == dawn && shell->mdiArea()->activeSubWindow() == dawn && dawn->isVisible() &&
+                   !stacked.isEmpty() && stacked.last() == dawn && shell->OACTIVE.data() == dawn;
+        };
+        // Folded Dawn's name; Folded Garden's.
+        const auto holdsDawn = [](const QString &pdf) {
+            const QString text = pdfText(pdf);
+            return text.contains(QStringLiteral("Eileen Frances")) && !text.contains(QStringLiteral("Thomas Walsh"));
+        };
+        QVERIFY(inFront());
+
+        prints.ending = PdfPrints::Ending(ending);
+        prints.pdf = folder.dir.filePath(prints.ending == PdfPrints::Ending::Failed ? QStringLiteral("missing/first.pdf")
+                                                                                    : QStringLiteral("first.pdf"));
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(inFront());
+        if (prints.ending == PdfPrints::Ending::Finished)
+            QVERIFY(holdsDawn(prints.pdf));
+        QCOMPARE(boxes.count(QStringLiteral("Print prayer cards")), prints.ending == PdfPrints::Ending::Failed ? 1 : 0);
+
+        prints.ending = PdfPrints::Ending::Finished;
+        prints.pdf = folder.dir.filePath(QStringLiteral("again.pdf"));
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QVERIFY(inFront());
+        QVERIFY(holdsDawn(prints.pdf));
     }
 
     // While the card is being printed the editor does not close, nor does the program
@@ -756,6 +882,130 @@ private slots:
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Omega"));
         QVERIFY(testsupport::readLayout(QStringLiteral("PC01"), QStringLiteral("Omega")).found);
         QVERIFY(!e->LCHANGE());
+    }
+
+    // A view-only copy offers no Save: neither Ctrl+S nor its preview menu's "&Save this
+    // item" (greyed, as the toolbar's button is) asks for a name, while both menu and key
+    // still print.
+    void viewOnlyCopyIsNotSaved()
+    {
+        Folder folder;
+        BoxScript boxes;
+        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        Pickers pickers;
+        QPointer<platform::gui::MENU> popup;
+        const platform::ScopedHook popups(platform::gui::popupHook(),
+                                          [&popup](platform::gui::MENU &m, QObject *, std::optional<QPoint>) {
+                                              popup = &m;
+                                              return true;
+                                          });
+        auto shell = shelltest::makeActiveShell();
+        auto holder = holdLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        QVERIFY(holder);
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 2)->trigger();
+        VELLORAS *e = editorsOf(*shell).value(0);
+        QVERIFY(e && e->LVIEWONLY());
+        QVERIFY(!shell->isToolbarItemEnabled(shell::IDT_SAVE));
+        const QString print = QStringLiteral("Print prayer cards");
+
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_S)));
+        settle();
+        QVERIFY(pickers.script.shown.isEmpty());
+
+        // A right press on the card shows the preview menu; its items report themselves
+        // chosen as a click on them does.
+        QTest::mousePress(e->canvas(), Qt::RightButton, {}, QPoint(30, 30));
+        QTest::mouseRelease(e->canvas(), Qt::RightButton, {}, QPoint(30, 30));
+        QVERIFY(popup);
+        QCOMPARE(qobject_cast<tools::ContextMenu *>(popup.data())->templateName(), QStringLiteral("PMenu"));
+        QVERIFY(!popup->isItemEnabled(tools::PMENU::IDM_SAVE));
+        QVERIFY(popup->isItemEnabled(tools::PMENU::IDM_PRINTIT));
+        emit popup->commandChosen(tools::PMENU::IDM_SAVE);
+        settle();
+        QVERIFY(pickers.script.shown.isEmpty());
+        emit popup->commandChosen(tools::PMENU::IDM_PRINTIT);
+        settle();
+        QCOMPARE(pickers.script.shown, QStringList{print});
+        QVERIFY(key(*shell, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QCOMPARE(pickers.script.shown, QStringList({print, print}));
+        QVERIFY(e->LVIEWONLY());
+    }
+
+    // Ctrl+F4 and Ctrl+W close the window in front, a card or the prayer manager, as its
+    // close box does: the question about its changes first (a card's picker comes again
+    // after it), and the card behind it stays.
+    void closeKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("managerInFront"); // the prayer manager, else a card
+        QTest::addColumn<int>("reply");    // to the question; 0: nothing changed
+        QTest::addColumn<bool>("closes");
+        const QKeySequence f4(Qt::CTRL | Qt::Key_F4), w(Qt::CTRL | Qt::Key_W);
+        const int yes = platform::BOXREPLYYES, no = platform::BOXREPLYNO, cancel = platform::BOXREPLYCANCEL;
+        QTest::newRow("card, Ctrl+F4") << f4 << false << 0 << true;
+        QTest::newRow("card, Ctrl+W") << w << false << 0 << true;
+        QTest::newRow("card, Ctrl+F4, changes kept by Cancel") << f4 << false << cancel << false;
+        QTest::newRow("card, Ctrl+W, changes dropped by No") << w << false << no << true;
+        QTest::newRow("prayers, Ctrl+F4") << f4 << true << 0 << true;
+        QTest::newRow("prayers, Ctrl+W, save fails") << w << true << yes << false;
+    }
+    void closeKeys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, managerInFront);
+        QFETCH(int, reply);
+        QFETCH(bool, closes);
+        Folder folder;
+        prayertest::makePrayers(folder.folder(), {{"Alpha", "alpha text"}});
+        BoxScript boxes;
+        boxes.answer(kQuestion, {reply});
+        boxes.answer(QStringLiteral("Changes have been made."), {reply});
+        Pickers pickers;
+        pickers.open();
+        auto shell = shelltest::makeActiveShell();
+        shell->menu()->item(shell::IDM_RECENT_FIRST + 1)->trigger(); // Beta
+        QPointer<QWidget> front;
+        if (managerInFront) {
+            shell->OPENPRAYERSEDIT();
+            auto *m = qobject_cast<prayers::PRAYERSELECTION *>(shell->activeChild());
+            QVERIFY(m);
+            front = m;
+            m->SINGLELINEEDIT1->setFocus();
+            if (reply) {
+                // The title emptied: saving it fails and the manager stays.
+                m->SINGLELINEEDIT1->selectAll();
+                QTest::keyClick(m->SINGLELINEEDIT1, Qt::Key_Delete);
+            }
+        } else {
+            shell->OPENVELLORAS8(); // Alpha, picked, over Beta
+            VELLORAS *alpha = editorsOf(*shell).value(1);
+            QVERIFY(alpha && alpha->CLAYOUT() == QStringLiteral("Alpha"));
+            front = alpha;
+            if (reply) {
+                press(*shell, shell::IDT_EDITFORM);
+                field(*alpha, 2)->setFocus();
+                field(*alpha, 2)->textCursor().insertText(QStringLiteral("Amen "));
+                QVERIFY(alpha->LCHANGE());
+            }
+        }
+        QCOMPARE(shell->activeChild(), front.data());
+        const size_t pickersBefore = pickers.seen.size();
+
+        QVERIFY(key(*shell, keys));
+        settle();
+        QCOMPARE(boxes.count(managerInFront ? QStringLiteral("Changes have been made.") : kQuestion), reply ? 1 : 0);
+        QCOMPARE(front.isNull(), closes);
+        QCOMPARE(pickers.seen.size(), pickersBefore + (closes && !managerInFront ? 1 : 0));
+        const QList<VELLORAS *> cards = editorsOf(*shell);
+        QCOMPARE(cards.size(), closes || managerInFront ? 1 : 2);
+        QCOMPARE(cards.first()->CLAYOUT(), QStringLiteral("Beta"));
+        if (managerInFront) {
+            QCOMPARE(shell->menu()->isItemEnabled(prayers::kPrayerSubmenu), closes);
+            QCOMPARE(boxes.count(prayers::kMissingCaption), closes ? 0 : 1);
+        } else if (!closes) {
+            QVERIFY(cards[1]->LCHANGE());
+            cards[1]->document().saved();
+        }
     }
 
     // Until the help window exists, Quick Help shows nothing at all.

@@ -191,12 +191,15 @@ private slots:
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QList<QKeySequence>>("keys");
         QTest::addColumn<QList<int>>("ids");
-        // Exit, then the toolbar's Save and Print and the quick help of the active window.
+        // Exit, then the toolbar's Save and Print, the quick help of the active window and
+        // the two keys that close it.
         QTest::newRow("StandardShellMenu")
             << true
             << QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_S),
-                                   QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F1)}
-            << QList<int>{IDM_FILEEXIT, objects::IDT_SAVE, objects::IDT_PRINTIT, IDM_QUICKHELPKEY};
+                                   QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F1),
+                                   QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}
+            << QList<int>{IDM_FILEEXIT, objects::IDT_SAVE, objects::IDT_PRINTIT, IDM_QUICKHELPKEY,
+                          IDM_CLOSECHILDKEY, IDM_CLOSECHILDKEY};
         QTest::newRow("EmptyShellMenu") << false
                                         << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O),
                                                                QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::Key_F1)}

@@ -49,7 +49,7 @@ const Command *CommandTable::findId(int id) const
 bool CommandTable::run(const QString &name) const
 {
     const Command *row = find(name);
-    if (!row || !row->handler)
+    if (!row || !row->handler || (row->enabled && !row->enabled()))
         return false;
     // The handler may change the table (a window rebuilding its rows): run a copy.
     const std::function<void()> handler = row->handler;

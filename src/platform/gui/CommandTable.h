@@ -46,9 +46,10 @@ public:
     Command *find(const QString &name);
     bool contains(const QString &name) const { return find(name) != nullptr; }
 
-    // Runs a row's handler. A disabled row runs too: what a window may do is its own
-    // handler's question, the state only decides how items show. False when there is no
-    // row of that name or it has no handler.
+    // Runs a row's handler while the row is enabled: a key, a menu item or a button runs
+    // only what its window offers now, never what the toolbar shows greyed (a view-only
+    // copy's Save). False when there is no row of that name, it has no handler or it is
+    // off.
     bool run(const QString &name) const;
     bool isEnabled(const QString &name) const;
     bool isChecked(const QString &name) const;
@@ -72,7 +73,9 @@ public:
 const CommandTable *commandTableOf(const QObject *object);
 
 // A command of an object: its table's row, else a Qt method of that name without
-// arguments (Q_INVOKABLE or slot) for objects that keep no table.
+// arguments (Q_INVOKABLE or slot) for objects that keep no table. runCommand is false
+// when nothing ran, a row that is off included; hasCommand still answers true for such a
+// row, so a caller does not go on to do the command some other way.
 bool hasCommand(const QObject *target, const QString &name);
 bool runCommand(QObject *target, const QString &name);
 

@@ -197,6 +197,14 @@ bool MENU::SHOWASPOPUP(QObject *owner, std::optional<QPoint> point, int /*button
     if (!menu)
         return false;
     popupOwner_ = owner;
+    // An item whose row the owner has switched off shows greyed, as its toolbar button
+    // does. Only switched off: what the menu's own rules switched off stays so.
+    if (const CommandTable *table = commandTableOf(owner)) {
+        for (const auto &[id, label] : labels_) {
+            if (table->contains(label.name()) && !table->isEnabled(label.name()))
+                DISABLEITEM(id);
+        }
+    }
     if (const PopupHandler &handler = popupHook().get())
         return handler(*this, owner, point);
     menu->popup(point.value_or(QCursor::pos()));

@@ -107,7 +107,8 @@ public:
 
     // Shows the menu's first submenu as a popup at the point (global coordinates; none:
     // the mouse position). An item chosen there runs its command in the owner, once the
-    // popup has closed; a command the owner lacks does nothing. Either mouse button
+    // popup has closed; a command the owner lacks, or whose row it has switched off (the
+    // item then shows disabled), does nothing. Either mouse button
     // chooses an item, whatever the button value. False when the menu has no submenu.
     bool SHOWASPOPUP(QObject *owner, std::optional<QPoint> point = std::nullopt, int button = 2);
     // The submenu that SHOWASPOPUP shows, or nullptr.
