@@ -135,13 +135,8 @@ void eraseTemps(const QString &folder, const QStringList &extra = {})
 // with the tables.
 bool buildRestoredIndex(const QString &folder)
 {
-    const QString table = joinPath(folder, tempName(QStringLiteral("prayers.dbf")));
-    const QString index = joinPath(folder, tempName(kPrayerIndex));
-    return eraseFile(index) && guardedTableWork([&] {
-               WorkAreaHold prayers;
-               return prayers.open(table, QStringLiteral("prayers"), false) &&
-                      command("DBCREATEINDEX", index, [&] { return platform::db::DBCREATEINDEX(index, QStringLiteral("PRNAME")); });
-           });
+    return buildIndexOf(joinPath(folder, tempName(QStringLiteral("prayers.dbf"))), QStringLiteral("prayers"),
+                        joinPath(folder, tempName(kPrayerIndex)), QStringLiteral("PRNAME"));
 }
 
 const QString kAssets = QStringLiteral("assets");
