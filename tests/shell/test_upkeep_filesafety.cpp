@@ -16,7 +16,9 @@
 #include <QImage>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -481,9 +483,21 @@ private slots:
 
     // A backup onto an earlier one, killed at every step: without any recovery the folder
     // holds one whole backup, the earlier or the new one, pictures included; the next
-    // backup goes through and leaves nothing of the killed one behind.
+    // backup goes through and leaves nothing of the killed one behind. On a disk that
+    // cannot exchange two folders the set goes in in steps, and the folder's swap is
+    // finished or undone (as the next backup into it does first) before it is read.
+    void killedBackupLeavesOneWholeSetAtEveryMoment_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("folders exchanged") << true;
+        QTest::newRow("exchange refused") << false;
+    }
     void killedBackupLeavesOneWholeSetAtEveryMoment()
     {
+        QFETCH(bool, exchange);
+        std::optional<platform::ScopedHook<FolderExchangeHook>> refused;
+        if (!exchange)
+            refused.emplace(folderExchangeHook(), [](const QString &, const QString &) { return EINVAL; });
         DataFolder f;
         ErrorLog errors;
         BoxScript boxes;
@@ -520,6 +534,8 @@ private slots:
             fill(target);
             QVERIFY2(runKilledAt(k, [&] { backUp(f.folder(), target); }), qPrintable(QStringLiteral("step %1 was not reached").arg(k)));
             const QString when = QStringLiteral("killed at step %1").arg(k);
+            if (!exchange)
+                QVERIFY2(recoverFolderSwap(target), qPrintable(when));
             const DataSet got = readSet(target);
             QVERIFY2(got == now || got == earlier, qPrintable(when));
             QVERIFY2(picturesOf(target) == (got == now ? nowPictures : earlierPictures), qPrintable(when));

@@ -676,6 +676,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool whole = true;
     bool failed = false;
     bool unplaced = false;
+    QString interrupted; // why an interrupted swap could not be finished
     // A write the system refuses (a full disk, say) fails its step with the reason noted
     // for the message below; the program goes on, and the step is tried at the next start.
     FailureRecord failures;
@@ -697,7 +698,11 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
-            whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+            {
+                FailureRecord recovery;
+                whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+                interrupted = recovery.reason();
+            }
             const bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
@@ -750,10 +755,13 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
 
     if (report.readOnly)
         warn(owner, data::tableFaultCaption(data::TableFault::ReadOnly), readOnlyFolderText(folder, unplaced));
-    if (!whole)
-        warn(owner, QStringLiteral("WARNING!!!"),
-             QStringLiteral("The data files could not be brought back into step after an interruption. "
-                            "They have been left as they are; please make a backup of the folder."));
+    if (!whole) {
+        QString text = QStringLiteral("The data files could not be brought back into step after an interruption. "
+                                      "They have been left as they are; please make a backup of the folder.");
+        if (!interrupted.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + interrupted;
+        warn(owner, QStringLiteral("WARNING!!!"), text);
+    }
     if (report.lockLinked || !report.links.isEmpty())
         warn(owner, QStringLiteral("WARNING!!!"),
              linkedWorkFilesText(folder, report.lockLinked ? QStringList{FolderHold::lockFileName()} + report.links : report.links,

@@ -153,6 +153,9 @@ bool isWriteTrouble(const platform::ERROR &error);
 // The sentence for one failure: the disk is full, the folder is read-only, the file is
 // a link, the file is in use, or the system's own words.
 QString failureText(const FileFailure &failure);
+// What a system code of a failed file step means, in words ("the disk or network share
+// does not support what was asked of it"), for a failure that brought no words of its own.
+QString systemCodeText(uint32_t code);
 
 // A table read whole: its fields, and each visible record (not marked deleted) in
 // record order, taken apart into a key and a digest of its values as a target structure
