@@ -273,11 +273,16 @@ QString journalName() { return kJournal; }
 
 QString assetTempName(const QString &picture) { return QStringLiteral("$vltemp-") + picture; }
 
+// FCopy's and FWriteWhole's temporary files: their prefix and six characters of mkstemp's.
+static bool isCopyTempName(const QString &name)
+{
+    static const QRegularExpression copyTemp(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(platform::copyTempPrefix())));
+    return copyTemp.match(name).hasMatch();
+}
+
 bool isWorkFileName(const QString &name, bool inAssets)
 {
-    // FCopy's temporary files: its prefix and six characters of mkstemp's.
-    static const QRegularExpression copyTemp(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(platform::copyTempPrefix())));
-    if (copyTemp.match(name).hasMatch())
+    if (isCopyTempName(name))
         return true;
     if (inAssets)
         return name.startsWith(assetTempName(QString())) && name.size() > assetTempName(QString()).size();
@@ -310,7 +315,15 @@ Leftovers removeLeftovers(const QString &folder, bool remove)
                 out.links << shownDir + name; // not the program's: left as it is
                 continue;
             }
-            if (remove && S_ISREG(st.st_mode) && ::unlink(QFile::encodeName(path).constData()) == 0)
+            if (!remove || !S_ISREG(st.st_mode))
+                continue;
+            // A copy's temporary may be one a program outside the folder's hold is
+            // writing right now (a scan or picture saved on another workstation, a log
+            // copied): only one no writer holds goes. Every other work name is written
+            // under the hold alone.
+            const bool removed = isCopyTempName(name) ? platform::removeUnusedTemporary(path)
+                                                      : ::unlink(QFile::encodeName(path).constData()) == 0;
+            if (removed)
                 out.removed << shownDir + name;
         }
     };
