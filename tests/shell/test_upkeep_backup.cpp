@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <cerrno>
+
 using namespace upkeeptest;
 using namespace shell::upkeep;
 
@@ -361,6 +363,71 @@ private slots:
             const DataSet got = readSet(target.folder());
             QVERIFY2(got == now || got == earlier, qPrintable(QStringLiteral("killed at step %1").arg(k)));
         }
+    }
+
+    // A disk that cannot exchange two folders (a network share, exFAT): the new set goes in
+    // in steps, into a folder not there yet, an empty one and onto an earlier backup alike,
+    // and nothing of the steps is left beside it.
+    void backupWithoutFolderExchange_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("exchanges"); // asked of the disk
+        QTest::newRow("new folder") << "new" << 0;
+        QTest::newRow("empty folder") << "empty" << 1;
+        QTest::newRow("earlier backup") << "earlier" << 1;
+    }
+    void backupWithoutFolderExchange()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, exchanges);
+        DataFolder f;
+        ErrorLog errors;
+        const DataSet now = makeDataSet(f.folder(), QStringLiteral("now"), 3);
+        DataFolder parent;
+        const QString folder = parent.dir.filePath(QStringLiteral("backup"));
+        if (target == QLatin1String("empty"))
+            QVERIFY(QDir().mkpath(folder));
+        else if (target == QLatin1String("earlier"))
+            makeDataSet(parent.sub(QStringLiteral("backup")), QStringLiteral("earlier"), 2);
+        int asked = 0;
+        const platform::ScopedHook refuse(folderExchangeHook(), [&](const QString &, const QString &) {
+            ++asked;
+            return EINVAL;
+        });
+        FolderPick pick;
+        pick.answer = folder;
+        DialogScript dialogs;
+        dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
+        BoxScript boxes;
+        FakeShell shell;
+
+        QVERIFY(saveDataFiles(shell, f.folder()));
+
+        QCOMPARE(boxes.captions(), QStringList{"Backup is complete"});
+        QCOMPARE(asked, exchanges);
+        QCOMPARE(readSet(folder), now);
+        QCOMPARE(QDir(parent.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"backup"});
+    }
+
+    // A file step that fails says what went wrong in words, whatever code the system gave.
+    void failureIsToldInWords_data()
+    {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("not there") << 2u << "the file or folder is not there";
+        QTest::newRow("no exchange on that disk") << uint(EINVAL) << "does not support what was asked of it";
+        QTest::newRow("another disk") << uint(EXDEV) << "another disk";
+        QTest::newRow("name too long") << uint(ENAMETOOLONG) << "name is too long";
+        QTest::newRow("share gone stale") << uint(ESTALE) << "network share";
+        QTest::newRow("any other") << uint(EPROTO) << "the system reports \"Protocol error\" (code 71)";
+    }
+    void failureIsToldInWords()
+    {
+        QFETCH(uint, code);
+        QFETCH(QString, words);
+        const QString text = failureText(FileFailure{QStringLiteral("/media/backup"), code, QString(), false});
+        QVERIFY2(text.contains(words), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("system error")), qPrintable(text));
     }
 
     void restore_data()

@@ -10,13 +10,18 @@
 #include "shell/ErrorHandler.h"
 #include "shell/upkeep/Backup.h"
 #include "shell/upkeep/Reindex.h"
+#include "images/DibFile.h"
 #include "support_disk.h"
 #include "support_upgrade.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -362,6 +367,85 @@ private slots:
         QCOMPARE(removed, expected);
     }
 
+    // A picture being saved on another workstation (a scan, written whole through a
+    // temporary file) while this one starts: the start leaves the temporary to its
+    // writer, and the save goes through; one whose writer was killed is swept up.
+    void startLeavesAPictureBeingSaved_data()
+    {
+        QTest::addColumn<bool>("writerKilled");
+        QTest::newRow("writer at work") << false;
+        QTest::newRow("writer killed") << true;
+    }
+    void startLeavesAPictureBeingSaved()
+    {
+        QFETCH(bool, writerKilled);
+        DataFolder f;
+        ErrorLog errors;
+        BoxScript boxes;
+        makeDataWithPictures(f.folder(), QStringLiteral("here"), 2, Qt::red);
+        const QString scan = f.path(QStringLiteral("assets/Scan 1.bmp"));
+        QTemporaryDir notes;
+        const QString stop = notes.filePath(QStringLiteral("stop"));
+        // A large scanned picture, so that most of a save's time is spent writing it.
+        const int width = 2400, height = 1600, row = (width * 3 + 3) / 4 * 4;
+        const std::size_t size = 40 + std::size_t(row) * height;
+        const pid_t writer = fork();
+        if (writer == 0) {
+            images::HGLOBAL dib = images::globalAlloc(size);
+            auto *bytes = static_cast<unsigned char *>(images::globalLock(dib));
+            std::memset(bytes, 0x5a, size);
+            const quint32 header[10] = {40, quint32(width), quint32(height), 1u | (24u << 16), 0, quint32(size - 40), 0, 0, 0, 0};
+            std::memcpy(bytes, header, sizeof header);
+            images::globalUnlock(dib);
+            for (;;) {
+                if (!images::SAVEDIBFILE(dib, scan))
+                    _exit(1);
+                if (QFileInfo::exists(stop))
+                    _exit(0);
+            }
+        }
+        int status = 0;
+        bool reaped = false;
+        const auto reap = qScopeGuard([&] {
+            if (!reaped) {
+                kill(writer, SIGKILL);
+                waitpid(writer, &status, 0);
+            }
+        });
+        // The writer caught in the middle of a save: stopped while its temporary is there.
+        const QString assets = f.path(QStringLiteral("assets"));
+        QString temp;
+        while (temp.isEmpty()) {
+            const QStringList temps = QDir(assets).entryList({platform::copyTempPrefix() + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+            if (temps.isEmpty())
+                continue;
+            kill(writer, SIGSTOP);
+            waitpid(writer, &status, WUNTRACED);
+            if (QFileInfo::exists(QDir(assets).filePath(temps.first())))
+                temp = QStringLiteral("assets/") + temps.first();
+            else
+                kill(writer, SIGCONT);
+        }
+        if (writerKilled) {
+            kill(writer, SIGKILL);
+            waitpid(writer, &status, 0);
+            reaped = true;
+        }
+
+        const StartupReport report = start(f.folder());
+
+        if (!writerKilled) {
+            QFile(stop).open(QIODevice::WriteOnly);
+            kill(writer, SIGCONT);
+            waitpid(writer, &status, 0);
+            reaped = true;
+            QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "a save failed");
+            QCOMPARE(QFileInfo(scan).size(), qint64(14 + size));
+        }
+        QCOMPARE(report.workFilesRemoved.contains(temp), writerKilled);
+        QVERIFY(!QFileInfo::exists(f.path(temp)));
+    }
+
     // A restore killed at any step (and at writes of the index it builds), then a start:
     // the user's files are the old set or the restored one, pictures with them, and no
     // work file of the killed run is left.
@@ -481,9 +565,21 @@ private slots:
 
     // A backup onto an earlier one, killed at every step: without any recovery the folder
     // holds one whole backup, the earlier or the new one, pictures included; the next
-    // backup goes through and leaves nothing of the killed one behind.
+    // backup goes through and leaves nothing of the killed one behind. On a disk that
+    // cannot exchange two folders the set goes in in steps, and the folder's swap is
+    // finished or undone (as the next backup into it does first) before it is read.
+    void killedBackupLeavesOneWholeSetAtEveryMoment_data()
+    {
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("folders exchanged") << true;
+        QTest::newRow("exchange refused") << false;
+    }
     void killedBackupLeavesOneWholeSetAtEveryMoment()
     {
+        QFETCH(bool, exchange);
+        std::optional<platform::ScopedHook<FolderExchangeHook>> refused;
+        if (!exchange)
+            refused.emplace(folderExchangeHook(), [](const QString &, const QString &) { return EINVAL; });
         DataFolder f;
         ErrorLog errors;
         BoxScript boxes;
@@ -520,6 +616,8 @@ private slots:
             fill(target);
             QVERIFY2(runKilledAt(k, [&] { backUp(f.folder(), target); }), qPrintable(QStringLiteral("step %1 was not reached").arg(k)));
             const QString when = QStringLiteral("killed at step %1").arg(k);
+            if (!exchange)
+                QVERIFY2(recoverFolderSwap(target), qPrintable(when));
             const DataSet got = readSet(target);
             QVERIFY2(got == now || got == earlier, qPrintable(when));
             QVERIFY2(picturesOf(target) == (got == now ? nowPictures : earlierPictures), qPrintable(when));

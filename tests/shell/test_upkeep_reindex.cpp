@@ -3,10 +3,13 @@
 // fail at a step, which must say so and lose no prayer.
 #include "shell/upkeep/Reindex.h"
 #include "platform/db/DbFile.h"
+#include "prayers/PrayerSelection.h"
+#include "shell/ShellWindow.h"
 #include "support_program.h"
 #include "TestTables.h"
 #include "support_upgrade.h"
 
+#include <QListWidget>
 #include <QtTest>
 
 #include <optional>
@@ -36,6 +39,75 @@ Rows makePrayers(const DataFolder &f, bool withIndex)
         a.createIndex(f.path(QStringLiteral("prname.ntx")), QStringLiteral("PRNAME"), false);
     }
     return readRows(f.path(QStringLiteral("prayers.dbf")));
+}
+
+// A data folder as the program finds it after its first start there, holding prayers of
+// its own (two marked deleted) and their index.
+Rows makeStartFolder(const DataFolder &f)
+{
+    writeShipped(f.folder());
+    {
+        ErrorLog errors;
+        FakeShell shell;
+        runStartupUpkeep(shell, f.folder());
+    }
+    return makePrayers(f, true);
+}
+
+// A start of the program in the folder (the real shell window, the program's own error
+// handler, boxes answered), with the prayer manager opened as the user opens it. The
+// titles it lists, or why it did not open; the error handler tells of any error.
+QStringList startAndOpenPrayers()
+{
+    shell::STANDARDSHELLWINDOW window;
+    window.OPENPRAYERSEDIT();
+    for (const QPointer<QWidget> &w : window.ACHILDWINDOWS) {
+        if (auto *manager = qobject_cast<prayers::PRAYERSELECTION *>(w.data())) {
+            QStringList titles;
+            for (int i = 0; i < manager->LISTBOX1->count(); ++i)
+                titles << manager->LISTBOX1->item(i)->text().trimmed();
+            return titles;
+        }
+    }
+    return {QStringLiteral("(the prayer manager did not open)")};
+}
+
+QString firstErrorBox(const shelltest::ProgramErrorHandler &handler)
+{
+    return handler.errorBoxes.empty() ? QString() : handler.errorBoxes.front().text;
+}
+
+// The titles of the prayers in title order.
+QStringList titlesOf(const Rows &rows)
+{
+    QStringList titles;
+    for (const auto &row : rows)
+        titles << row.at(QStringLiteral("PRNAME")).trimmed();
+    titles.sort();
+    return titles;
+}
+
+// The last records of a table cut off by hand, header and all, as a copy or a tool that
+// knows nothing of its index would leave it.
+void cutLastRecords(const QString &path, int records)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray header = f.read(12);
+    const auto le = [&](int at, int size) {
+        quint32 v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | quint8(header[at + i]);
+        return v;
+    };
+    const quint32 count = le(4, 4) - quint32(records);
+    const quint32 end = le(8, 2) + count * le(10, 2);
+    QVERIFY(f.seek(4));
+    const char bytes[4] = {char(count & 0xff), char((count >> 8) & 0xff), char((count >> 16) & 0xff), char(count >> 24)};
+    QCOMPARE(f.write(bytes, 4), qint64(4));
+    QVERIFY(f.resize(end));
+    QVERIFY(f.seek(end));
+    QCOMPARE(f.write("\x1a", 1), qint64(1));
 }
 
 uint32_t recordCount(const QString &path)
@@ -177,8 +249,8 @@ private slots:
             QVERIFY(e.isSharingConflict());
     }
 
-    // A run that fails at any step says so, keeps every prayer (packed or not), and
-    // leaves an index that fits the table.
+    // A run that fails at any step says so (unless the step's failure could be made good),
+    // keeps every prayer (packed or not), and leaves an index that fits the table.
     void failedStepIsReported()
     {
         DataFolder fixture;
@@ -212,7 +284,10 @@ private slots:
                 result = reindexFiles(shell, f.folder());
             }
             const QString when = QStringLiteral("step %1 (%2) failed").arg(k).arg(failed);
-            QVERIFY2(result != ReindexResult::Done, qPrintable(when));
+            // A step of the swap that fails once (a rename is made again, the journal's
+            // removal is not needed) lets the run go through, packed.
+            if (result == ReindexResult::Done)
+                QCOMPARE(recordCount(f.path(QStringLiteral("prayers.dbf"))), uint32_t(visible.size()));
             if (result == ReindexResult::Failed) {
                 QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex FAILED!"));
                 QVERIFY2(boxes.boxes.back().text != kDoneText, qPrintable(when));
@@ -223,6 +298,111 @@ private slots:
             QVERIFY2(!f.has(QStringLiteral("prname.ntx")) || prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
             if (QTest::currentTestFailed())
                 return;
+        }
+    }
+
+    // A run killed at any file step: the journal alone leaves the old table with its old
+    // index or the packed one with its new index, never a packed table with the old
+    // index; and the next start of the program opens the prayer manager on every prayer,
+    // with an index that fits, and no error.
+    void killedRunLeavesAFittingIndex()
+    {
+        DataFolder fixture;
+        const Rows visible = makeStartFolder(fixture);
+        BoxScript boxes;
+        FakeShell shell;
+        const auto run = [&](const DataFolder &f) {
+            ErrorLog errors;
+            reindexFiles(shell, f.folder());
+        };
+        int steps = 0;
+        {
+            DataFolder f;
+            copyFiles(fixture, f);
+            steps = countSteps([&] { run(f); });
+            QCOMPARE(readRows(f.path(QStringLiteral("prayers.dbf"))), visible);
+            QCOMPARE(recordCount(f.path(QStringLiteral("prayers.dbf"))), uint32_t(visible.size()));
+        }
+        QVERIFY(steps >= 4);
+        for (int k = 1; k <= steps; ++k) {
+            DataFolder f;
+            copyFiles(fixture, f);
+            const QString when = QStringLiteral("killed at step %1").arg(k);
+            QVERIFY2(runKilledAt(k, [&] { run(f); }), qPrintable(when + QStringLiteral(" was not reached")));
+            QString why;
+            {
+                DataFolder recovered;
+                copyFiles(f, recovered);
+                QVERIFY(recoverSwaps(recovered.folder()));
+                QVERIFY2(!recovered.has(QStringLiteral("prname.ntx")) || prayerIndexFits(recovered.folder(), &why),
+                         qPrintable(when + QStringLiteral(": ") + why));
+            }
+            shelltest::ProgramErrorHandler handler;
+            const QStringList listed = startAndOpenPrayers();
+            QVERIFY2(handler.errorBoxes.empty(), qPrintable(when + QStringLiteral(": ") + firstErrorBox(handler)));
+            QCOMPARE(listed, titlesOf(visible));
+            QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
+            QCOMPARE(readRows(f.path(QStringLiteral("prayers.dbf"))), visible);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // An index that no longer fits its table, whatever made it so, is built again at the
+    // next start and the error log says so; the prayer manager then opens without an
+    // error. One that fits is left as it is, and the log says nothing.
+    void startRebuildsAnIndexThatDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("logged"); // what the log's line says was wrong; empty: no line
+        QTest::newRow("fits") << "none" << "";
+        QTest::newRow("last two records lost") << "cut" << "it holds 6 keys for 4 records";
+        QTest::newRow("packed behind its back") << "pack" << "it holds 6 keys for 4 records";
+        QTest::newRow("index cut short") << "damage" << "it cannot be read";
+        QTest::newRow("index of another key") << "key" << "its key is PRTYP, not PRNAME";
+    }
+    void startRebuildsAnIndexThatDoesNotFit()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, logged);
+        DataFolder f;
+        makeStartFolder(f);
+        const QString table = f.path(QStringLiteral("prayers.dbf"));
+        const QString index = f.path(QStringLiteral("prname.ntx"));
+        if (change == QLatin1String("cut")) {
+            cutLastRecords(table, 2);
+        } else if (change == QLatin1String("pack")) {
+            platform::db::DbfTable t;
+            t.open(table, platform::db::DbfTable::OpenOptions{false, false});
+            t.pack();
+        } else if (change == QLatin1String("damage")) {
+            QFile file(index);
+            QVERIFY(file.resize(1000));
+        } else if (change == QLatin1String("key")) {
+            platform::db::WorkArea a;
+            a.open(table, false, false);
+            a.createIndex(index, QStringLiteral("PRTYP"), false);
+        }
+        const Rows visible = readRows(table);
+        const QByteArray indexBefore = fileBytes(index);
+        BoxScript boxes;
+        shelltest::ProgramErrorHandler handler;
+
+        const QStringList listed = startAndOpenPrayers();
+
+        QVERIFY2(handler.errorBoxes.empty(), qPrintable(firstErrorBox(handler)));
+        QVERIFY(boxes.boxes.empty());
+        QCOMPARE(listed, titlesOf(visible));
+        QString why;
+        QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(why));
+        QCOMPARE(readRows(table), visible);
+        const QString log = QString::fromLatin1(fileBytes(QDir(handler.logFolder.path()).filePath(QStringLiteral("VOERROR.LOG"))));
+        if (logged.isEmpty()) {
+            QVERIFY(log.isEmpty());
+            QCOMPARE(fileBytes(index), indexBefore);
+        } else {
+            QVERIFY2(log.contains(QStringLiteral("The index prname.ntx did not match its table prayers.dbf: ") + logged), qPrintable(log));
+            QVERIFY2(log.contains(QStringLiteral("It has been built again from the table.")), qPrintable(log));
         }
     }
 

@@ -1243,6 +1243,95 @@ void DbfTable::zap()
         d->dbt.sync();
 }
 
+void DbfTable::writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32_t> &survivors)
+{
+    Impl &t = *d;
+    const bool memo = t.hasMemo();
+    QByteArray out;
+    QByteArray memoOut;
+    int64_t tableAt = t.headerLen;
+    int64_t memoAt = kMemoBlock;
+    const int64_t flushAt = kReadAhead;
+    auto flushMemo = [&]() {
+        newMemo.writeAt(memoAt, memoOut.constData(), memoOut.size());
+        memoAt += memoOut.size();
+        memoOut.clear();
+    };
+    QByteArray rec;
+    for (uint32_t recno = 1; recno <= t.count; ++recno) {
+        readRecord(recno, rec);
+        if (isDeleted(rec))
+            continue;
+        if (memo) {
+            for (const FieldDef &f : t.fields) {
+                if (f.type != 'M')
+                    continue;
+                const uint64_t block = parseMemoPointer(rec.constData() + f.offset, f.len, t.memoPath);
+                const QByteArray text = t.readMemo(block);
+                if (text.isEmpty()) {
+                    std::memset(rec.data() + f.offset, ' ', size_t(f.len));
+                    continue;
+                }
+                const uint64_t newBlock = uint64_t(memoAt + memoOut.size()) / kMemoBlock;
+                memoOut += memoBlocks(text);
+                const QByteArray ptr = memoPointerText(newBlock);
+                std::memcpy(rec.data() + f.offset, ptr.constData(), 10);
+                if (memoOut.size() >= flushAt)
+                    flushMemo();
+            }
+        }
+        out += rec;
+        survivors.push_back(recno);
+        if (out.size() >= flushAt) {
+            newTable.writeAt(tableAt, out.constData(), out.size());
+            tableAt += out.size();
+            out.clear();
+        }
+    }
+    out += kEof;
+    newTable.writeAt(tableAt, out.constData(), out.size());
+    QByteArray header = t.header;
+    putDate(header.data() + 1, QDate::currentDate());
+    putLe32(header.data() + 4, uint32_t(survivors.size()));
+    newTable.writeAt(0, header.constData(), header.size());
+    newTable.sync();
+    if (memo) {
+        flushMemo();
+        const QByteArray block0 = blankMemoHeader(uint32_t(memoAt / kMemoBlock));
+        newMemo.writeAt(0, block0.constData(), block0.size());
+        newMemo.sync();
+    }
+}
+
+void DbfTable::packInto(const QString &path)
+{
+    Impl::requireOpen(d, "PACK");
+    const QString op = QStringLiteral("PACK");
+    // Only an exclusive open knows that no record changes while it is copied.
+    if (d->options.shared)
+        fail(EG_SHARED, op, QStringLiteral("Table must be open exclusively"), d->path);
+    d->dropReadAhead();
+    const QString memoPath = resolvePathAbs(siblingPath(path, "dbt"));
+    std::vector<uint32_t> survivors;
+    DbFile newTable;
+    DbFile newMemo;
+    try {
+        newTable.open(path, DbFile::Access::ReadWrite, DbFile::Create::Truncate);
+        if (d->hasMemo())
+            newMemo.open(memoPath, DbFile::Access::ReadWrite, DbFile::Create::Truncate);
+        writePacked(newTable, newMemo, survivors);
+    } catch (...) {
+        // Half a copy is nobody's: it goes.
+        const bool memo = newMemo.isOpen();
+        newTable.close();
+        newMemo.close();
+        QFile::remove(path);
+        if (memo)
+            QFile::remove(memoPath);
+        throw;
+    }
+}
+
 void DbfTable::pack(const std::function<void(uint32_t oldRecno, uint32_t newRecno)> &moved)
 {
     Impl::requireOpen(d, "PACK");
@@ -1267,60 +1356,7 @@ void DbfTable::pack(const std::function<void(uint32_t oldRecno, uint32_t newRecn
         if (memo)
             newMemo.open(newMemoPath, DbFile::Access::ReadWrite, DbFile::Create::Truncate);
 
-        QByteArray out;
-        QByteArray memoOut;
-        int64_t tableAt = t.headerLen;
-        int64_t memoAt = kMemoBlock;
-        const int64_t flushAt = kReadAhead;
-        auto flushMemo = [&]() {
-            newMemo.writeAt(memoAt, memoOut.constData(), memoOut.size());
-            memoAt += memoOut.size();
-            memoOut.clear();
-        };
-        QByteArray rec;
-        for (uint32_t recno = 1; recno <= t.count; ++recno) {
-            readRecord(recno, rec);
-            if (isDeleted(rec))
-                continue;
-            if (memo) {
-                for (const FieldDef &f : t.fields) {
-                    if (f.type != 'M')
-                        continue;
-                    const uint64_t block = parseMemoPointer(rec.constData() + f.offset, f.len, t.memoPath);
-                    const QByteArray text = t.readMemo(block);
-                    if (text.isEmpty()) {
-                        std::memset(rec.data() + f.offset, ' ', size_t(f.len));
-                        continue;
-                    }
-                    const uint64_t newBlock = uint64_t(memoAt + memoOut.size()) / kMemoBlock;
-                    memoOut += memoBlocks(text);
-                    const QByteArray ptr = memoPointerText(newBlock);
-                    std::memcpy(rec.data() + f.offset, ptr.constData(), 10);
-                    if (memoOut.size() >= flushAt)
-                        flushMemo();
-                }
-            }
-            out += rec;
-            survivors.push_back(recno);
-            if (out.size() >= flushAt) {
-                newTable.writeAt(tableAt, out.constData(), out.size());
-                tableAt += out.size();
-                out.clear();
-            }
-        }
-        out += kEof;
-        newTable.writeAt(tableAt, out.constData(), out.size());
-        QByteArray header = t.header;
-        putDate(header.data() + 1, QDate::currentDate());
-        putLe32(header.data() + 4, uint32_t(survivors.size()));
-        newTable.writeAt(0, header.constData(), header.size());
-        newTable.sync();
-        if (memo) {
-            flushMemo();
-            const QByteArray block0 = blankMemoHeader(uint32_t(memoAt / kMemoBlock));
-            newMemo.writeAt(0, block0.constData(), block0.size());
-            newMemo.sync();
-        }
+        writePacked(newTable, newMemo, survivors);
 
         // Both new files are complete and on disk: from the marker on, an open rolls
         // the swap forward.

@@ -137,12 +137,20 @@ public:
     // Removes deleted records and compacts the memo file. The callback, when given,
     // learns each surviving record's old and new number, once the new files are in place.
     void pack(const std::function<void(uint32_t oldRecno, uint32_t newRecno)> &moved = {});
+    // Writes what a pack would leave as a new table at path (its memo file beside it,
+    // named as the table's memo file is), synced, and leaves this table as it is: for a
+    // caller that puts the packed files in place together with files of its own.
+    // Exclusive opens only.
+    void packInto(const QString &path);
 
     // Drop any data read ahead, so the next read sees other users' writes.
     void refresh();
 
 private:
     struct Impl;
+    // The records not marked deleted, and their memo text compacted, written to the
+    // open new files and synced; survivors gets each written record's old number.
+    void writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32_t> &survivors);
     Impl *d = nullptr;
 };
 

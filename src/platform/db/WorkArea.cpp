@@ -519,6 +519,15 @@ void WorkArea::pack()
     reindex();
 }
 
+void WorkArea::packInto(const QString &path)
+{
+    requireOpen("PACK");
+    flush();
+    if (table_.isShared())
+        throw areaError(EG_SHARED, "PACK", QStringLiteral("The table must be open exclusively to be packed"), table_.path());
+    table_.packInto(path);
+}
+
 void WorkArea::zap()
 {
     requireOpen("ZAP");

@@ -103,6 +103,9 @@ public:
     // Exclusive opens only.
     void pack();
     void zap();
+    // The table as a pack would leave it, written as a new table at path (with its memo
+    // file); this table and its indexes stay as they are (DbfTable::packInto).
+    void packInto(const QString &path);
 
     // Copies the visible records in the controlling order into a new table of the
     // same structure (memo file too). Throws ERROR on failure.

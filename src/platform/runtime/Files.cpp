@@ -65,20 +65,60 @@ QString findEntry(const QString &dir, const QString &name)
     return QString();
 }
 
-// The end of a write through a temporary file beside the target: synced, closed and
-// renamed over the target when nothing failed (err 0), else removed.
+// A temporary file beside the target (named from dir, copyTempPrefix() and six random
+// characters), held by a lock of its own for as long as it is written: a start-up of the
+// program on another workstation sweeps up such files only when it can lock them, which
+// a writer that was killed no longer stops it from doing (removeUnusedTemporary). Returns the
+// descriptor with tmp its name, or -1 with errno set.
+int makeTemporary(const QByteArray &dir, QByteArray &tmp)
+{
+    for (int tries = 0;; ++tries) {
+        tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
+        const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (out < 0)
+            return -1;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET; // the whole file, however long it grows
+        if (::fcntl(out, F_OFD_SETLK, &lock) != 0) {
+            const int err = errno;
+            if (err != EAGAIN && err != EACCES)
+                return out; // a file system without locks: written unlocked, as ever
+            // A sweep holds it, and is about to remove it: another name.
+            ::close(out);
+            if (tries < 16)
+                continue;
+            errno = err;
+            return -1;
+        }
+        // Swept between its making and the lock: the name is no longer this file's.
+        struct stat mine {}, named {};
+        if (::fstat(out, &mine) == 0 && ::lstat(tmp.constData(), &named) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino)
+            return out;
+        ::close(out);
+        if (tries >= 16) {
+            errno = ENOENT;
+            return -1;
+        }
+    }
+}
+
+// The end of a write through a temporary file beside the target: synced and renamed over
+// the target when nothing failed (err 0), else removed; closed only then, so its lock
+// stands until its name is gone.
 bool finishTemporary(int out, const QByteArray &tmp, const QByteArray &dst, const QByteArray &dir, int err)
 {
     if (!err && ::fsync(out) != 0)
         err = errno;
-    if (::close(out) != 0 && !err)
-        err = errno;
     if (!err && ::rename(tmp.constData(), dst.constData()) != 0)
         err = errno;
-    if (err) {
+    if (err)
         ::unlink(tmp.constData());
+    if (::close(out) != 0 && !err)
+        err = errno;
+    if (err)
         return fail(err);
-    }
     // Make the rename itself durable.
     const int d = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d >= 0) {
@@ -203,8 +243,8 @@ bool FCopy(const QString &from, const QString &to)
         return fail(statErr);
     }
 
-    QByteArray tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    QByteArray tmp;
+    const int out = makeTemporary(dir, tmp);
     if (out < 0) {
         const int err = errno;
         ::close(in);
@@ -252,8 +292,8 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
     const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(dst)).path());
     if (isSymLink(QFile::decodeName(dst)))
         return fail(ELOOP);
-    QByteArray tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    QByteArray tmp;
+    const int out = makeTemporary(dir, tmp);
     if (out < 0)
         return fail(errno);
     int err = 0;
@@ -281,6 +321,26 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
 int FError() { return lastError; }
 
 QString copyTempPrefix() { return QStringLiteral(".vlcopy-"); }
+
+bool removeUnusedTemporary(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_RDLCK; // meets a writer's lock, and needs no write access to the file
+    lock.l_whence = SEEK_SET;
+    // Held by its writer, or a file system that cannot tell: left alone either way. While
+    // this lock stands, a writer cannot take the file up either (makeTemporary).
+    bool removed = false;
+    struct stat locked {}, named {};
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+        ::lstat(name.constData(), &named) == 0 && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
 
 int openForWriteNoLink(const QString &path, int flags, unsigned mode)
 {

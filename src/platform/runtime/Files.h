@@ -38,9 +38,15 @@ bool FCopy(const QString &from, const QString &to);
 // behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy.
 bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts);
 int FError();
-// The start of the name of the temporary file FCopy writes beside its target (six
-// random characters follow); one left by a killed copy is the program's own to remove.
+// The start of the name of the temporary file FCopy and FWriteWhole write beside their
+// target (six random characters follow); one left by a killed copy is the program's own
+// to remove. The writer holds a lock on it (an open-file-description lock of the whole
+// file) from its making until it has its final name, so a sweep on another workstation
+// can tell one in use.
 QString copyTempPrefix();
+// Removes such a temporary file only when no writer holds it: true when it was removed;
+// false when it is in use, gone, or not a regular file (a link is never followed).
+bool removeUnusedTemporary(const QString &path);
 
 // Opens a file for writing without following a symbolic link in its place: a link
 // there (dangling or not) is refused with ELOOP and whatever it points at stays as it

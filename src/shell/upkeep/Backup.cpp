@@ -11,6 +11,7 @@
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,17 +136,13 @@ void eraseTemps(const QString &folder, const QStringList &extra = {})
 // with the tables.
 bool buildRestoredIndex(const QString &folder)
 {
-    const QString table = joinPath(folder, tempName(QStringLiteral("prayers.dbf")));
-    const QString index = joinPath(folder, tempName(kPrayerIndex));
-    return eraseFile(index) && guardedTableWork([&] {
-               WorkAreaHold prayers;
-               return prayers.open(table, QStringLiteral("prayers"), false) &&
-                      command("DBCREATEINDEX", index, [&] { return platform::db::DBCREATEINDEX(index, QStringLiteral("PRNAME")); });
-           });
+    return buildIndexOf(joinPath(folder, tempName(QStringLiteral("prayers.dbf"))), QStringLiteral("prayers"),
+                        joinPath(folder, tempName(kPrayerIndex)), QStringLiteral("PRNAME"));
 }
 
 const QString kAssets = QStringLiteral("assets");
 const QString kStagingPrefix = QStringLiteral(".vlbackup-");
+const QString kAsidePrefix = QStringLiteral(".vlprevious-");
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
@@ -309,9 +306,70 @@ void removeStaleStaging(const QString &parent)
     }
 }
 
+// The name the earlier set of a backup folder is kept under while the new set takes the
+// folder's place in steps: beside the folder, made from its name (so that the next run
+// into that folder finds it), and of one length whatever the name's.
+QString asideName(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    const QByteArray digest = QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(info.absolutePath()).filePath(kAsidePrefix + QString::fromLatin1(digest));
+}
+
+// A rename of a folder's entry, behind the file-step seam; the failure noted.
+bool renameEntry(const QString &from, const QString &to, const QString &noted)
+{
+    if (!fileStep(QStringLiteral("RENAME"), to)) {
+        noteFailure(noted, 0, QStringLiteral("RENAME was refused"));
+        return false;
+    }
+    if (::rename(native(from).constData(), native(to).constData()) != 0) {
+        noteFailure(noted, platform::db::osCodeFromErrno(errno));
+        return false;
+    }
+    syncDir(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// The backup folder holds all the files of a set: the new set went in whole.
+bool holdsWholeSet(const QString &folder)
+{
+    if (!isRealFolder(folder))
+        return false;
+    for (const QString &name : backupSet()) {
+        bool here = false;
+        const struct stat st = lstatOf(QDir(folder).filePath(name), here);
+        if (!here || !S_ISREG(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+// The swap in steps, where the folders cannot be exchanged: the earlier set aside, the
+// new one in its place, the earlier one removed. Each step leaves one whole set under
+// the folder's name or aside (recoverFolderSwap).
+bool putInPlaceInSteps(const QString &staging, const QString &folder)
+{
+    const QString aside = asideName(folder);
+    if (!renameEntry(folder, aside, folder))
+        return false;
+    if (!renameEntry(staging, folder, folder)) {
+        // The earlier set goes back where it was; should that fail too, the next run
+        // finds it aside and puts it back.
+        ::rename(native(aside).constData(), native(folder).constData());
+        syncDir(QFileInfo(folder).absolutePath());
+        return false;
+    }
+    if (fileStep(QStringLiteral("ERASE"), aside))
+        removeSetFolder(aside);
+    syncDir(QFileInfo(folder).absolutePath());
+    return true;
+}
+
 // Puts the staged set in the backup folder's place in one step: the folder is the
 // earlier backup or the new one at every moment, never a mix. Afterwards the staging
-// folder holds the earlier set (or is gone, when there was none).
+// folder holds the earlier set (or is gone, when there was none or the folders were
+// swapped in steps).
 bool putInPlace(const QString &staging, const QString &folder)
 {
     if (!fileStep(QStringLiteral("EXCHANGE"), folder)) {
@@ -320,17 +378,34 @@ bool putInPlace(const QString &staging, const QString &folder)
     }
     bool exists = false;
     lstatOf(folder, exists);
-    int rc;
-    if (exists)
-        rc = ::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(folder).constData(), RENAME_EXCHANGE);
-    else
-        rc = ::rename(native(staging).constData(), native(folder).constData());
-    if (rc != 0) {
-        noteFailure(folder, platform::db::osCodeFromErrno(errno));
+    int err = 0;
+    if (exists) {
+        if (const FolderExchangeHook &hook = folderExchangeHook().get())
+            err = hook(staging, folder);
+        if (!err && ::renameat2(AT_FDCWD, native(staging).constData(), AT_FDCWD, native(folder).constData(), RENAME_EXCHANGE) != 0)
+            err = errno;
+        // Network shares and some disks (exFAT) do not know the exchange.
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+            return putInPlaceInSteps(staging, folder);
+    } else if (::rename(native(staging).constData(), native(folder).constData()) != 0) {
+        err = errno;
+    }
+    if (err) {
+        noteFailure(folder, platform::db::osCodeFromErrno(err));
         return false;
     }
     syncDir(QFileInfo(folder).absolutePath());
     return true;
+}
+
+// The folder a backup or restore names, as it stands on disk: a link picked as the
+// folder stands for the folder it leads to.
+QString realFolder(const QString &picked)
+{
+    QString target = QDir::cleanPath(platform::resolvePath(picked));
+    if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty())
+        target = real;
+    return target;
 }
 
 // The new backup: the set and its pictures copied into a staging folder beside the
@@ -425,6 +500,43 @@ bool isPictureName(const QString &name)
                                       QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif"), QStringLiteral("ico"),
                                       QStringLiteral("jp2"), QStringLiteral("j2k")};
     return !isWorkFileName(name, true) && kinds.contains(QFileInfo(name).suffix().toLower());
+}
+
+platform::Hook<FolderExchangeHook> &folderExchangeHook()
+{
+    static platform::Hook<FolderExchangeHook> hook;
+    return hook;
+}
+
+bool recoverFolderSwap(const QString &picked)
+{
+    const QString folder = realFolder(picked);
+    const QString aside = asideName(folder);
+    bool asideHere = false;
+    lstatOf(aside, asideHere);
+    if (!asideHere || !isRealFolder(aside))
+        return true; // nothing kept aside (a link of that name is not the program's)
+    if (holdsWholeSet(folder)) {
+        // The new set went in: the earlier one has had its day.
+        removeSetFolder(aside);
+        syncDir(QFileInfo(folder).absolutePath());
+        if (!isRealFolder(aside))
+            return true;
+        noteFailure(aside, 0, QStringLiteral("an earlier backup kept there while a new one was put in place could not "
+                                             "be removed; it holds files the program did not put there"));
+        return false;
+    }
+    // Cut short before the new set went in: the earlier one comes back, in place of an
+    // empty folder of that name if someone made one meanwhile.
+    bool here = false;
+    lstatOf(folder, here);
+    if (here && (!isRealFolder(folder) || ::rmdir(native(folder).constData()) != 0)) {
+        noteFailure(folder, 0, QStringLiteral("an earlier backup is kept beside it as %1, and the folder now holds "
+                                              "other files; move them elsewhere, and try again")
+                                   .arg(QDir::toNativeSeparators(aside)));
+        return false;
+    }
+    return renameEntry(aside, folder, folder);
 }
 
 platform::Hook<int> &backupWaitHook()
@@ -525,21 +637,20 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
+    FailureRecord failures;
+    // An earlier backup into this folder that a crash cut short in the middle of its
+    // swap is finished or undone first: one made in steps (the earlier set aside), or
+    // one through the journal (as backups once were made).
+    const bool swapped = recoverFolderSwap(picked);
     // The backup folder is replaced whole, so it must hold nothing but a backup; a link
     // picked as the folder stands for the folder it leads to.
-    QString target = QDir::cleanPath(platform::resolvePath(picked));
-    if (const QString real = QFileInfo(target).canonicalFilePath(); !real.isEmpty())
-        target = real;
+    const QString target = realFolder(picked);
     if (const QString refused = notABackupFolder(target); !refused.isEmpty()) {
         busy.reset();
         warn(owner, QStringLiteral("WARNING!!!"), refused);
         return true;
     }
-
-    FailureRecord failures;
-    // An earlier backup into this folder that a crash cut short in the middle of its
-    // swap (as backups once were made) is finished first.
-    const bool recovered = !QFileInfo::exists(target) || recoverSwaps(target);
+    const bool recovered = swapped && (!QFileInfo::exists(target) || recoverSwaps(target));
 
     // The set is read while no one writes to it, so each table goes with its own memo
     // file; saves wait the few moments of the copy.
@@ -582,8 +693,9 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return answer;
     const QString picked = *folder;
     BusyPointer busy(owner);
+    FailureRecord failures;
     // A backup into that folder that a crash cut short is finished before it is read.
-    const bool sourceWhole = recoverSwaps(picked);
+    const bool sourceWhole = recoverFolderSwap(picked) && recoverSwaps(picked);
     for (const QString &name : backupSet()) {
         if (!fileExists(joinPath(picked, name))) {
             busy.reset();
@@ -615,7 +727,6 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
-    FailureRecord failures;
     // The data folder is held as the start-up holds it, so that no copy of the program
     // starting meanwhile takes the restore's files for leftovers of a killed run.
     const FolderHold folderHold(defaultFolder);

@@ -7,7 +7,11 @@
 // folder of its own beside the backup folder, read back, and put in the backup folder's
 // place in one step (an exchange of the two folders), so the backup folder holds the
 // earlier backup or the new one at every moment, also to anyone who looks into it while
-// the program is killed; it therefore needs a folder holding nothing but a backup. A
+// the program is killed; it therefore needs a folder holding nothing but a backup. Where
+// the disk cannot exchange two folders (network shares, exFAT), the earlier backup is
+// renamed aside, the new one takes its name, and the earlier one goes: a run cut short
+// between those steps leaves one whole set aside or in place, and the next backup into
+// that folder, or a restore from it, finishes or undoes the swap first. A
 // restore writes the copies under temporary names, reads them back, and swaps them in
 // all at once (UpkeepFiles.h). A failure or a crash leaves the earlier backup, or the
 // user's files, as they were, and the message says what went wrong (a full disk, a
@@ -24,6 +28,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace shell::upkeep {
 
@@ -49,6 +55,17 @@ bool sameFile(const QString &a, const QString &b);
 // How long (milliseconds) a backup waits for the tables to be free of other
 // workstations' exclusive work (a pack, a restore) before it says they are in use.
 platform::Hook<int> &backupWaitHook();
+
+// Stands in for the system's exchange of a backup folder with the new set's folder in
+// tests: asked before the exchange, a non-zero answer is the errno the exchange fails
+// with (EINVAL: the file system cannot exchange folders).
+using FolderExchangeHook = std::function<int(const QString &from, const QString &to)>;
+platform::Hook<FolderExchangeHook> &folderExchangeHook();
+
+// Finishes or undoes a swap of a backup folder that was cut short where the folders had
+// to be swapped in steps: with the new set in place the earlier one, kept aside, goes;
+// without it, the earlier set comes back. True when nothing is left half done.
+bool recoverFolderSwap(const QString &folder);
 
 // SAVEDATAFILES: false when the confirmation is declined or the default folder itself
 // was picked; true otherwise (also for a cancelled folder dialog or a failure, which

@@ -2,6 +2,7 @@
 
 #include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
+#include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
 #include "shell/upkeep/UpkeepFiles.h"
@@ -11,6 +12,11 @@
 namespace shell::upkeep {
 
 namespace {
+
+// The names the packed files are built under, beside the ones they replace.
+const QString kStagedTable = QStringLiteral("$prayers.dbf");
+const QString kStagedMemo = QStringLiteral("$prayers.dbt");
+const QString kStagedIndex = QStringLiteral("$prname.ntx");
 
 int ask(QWidget *owner, const QString &caption, const QString &text, uint32_t type)
 {
@@ -45,7 +51,6 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     const QString cannot = QStringLiteral("the prayers cannot be packed and reindexed");
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
     const QString index = QStringLiteral("prname.ntx");
-    const QString tempIndex = QStringLiteral("$prname.ntx");
     WorkAreaHold prayers;
     while (!prayers.open(table, QStringLiteral("prayers"), false)) {
         if (const platform::ERROR *fault = faults.fault()) {
@@ -59,21 +64,44 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     }
 
     // Held as the start-up holds the folder: a copy of the program starting meanwhile
-    // must not take the index being built for a leftover of a killed run.
+    // must not take the files being built for leftovers of a killed run.
     const FolderHold folderHold(folder);
-    bool ok = guardedTableWork([&] {
+    const auto at = [&](const QString &name) { return joinPath(folder, name); };
+    bool ok = true;
+    // A swap another run left unfinished goes first: its journal must not be replaced by
+    // this one's, and the table held may be one it replaces, so it is opened again.
+    if (fileExists(at(journalName()))) {
+        prayers.close();
+        ok = recoverSwaps(folder) && prayers.open(table, QStringLiteral("prayers"), false);
+    }
+    const QStringList staged = {kStagedTable, kStagedMemo, kStagedIndex};
+    ok = ok && guardedTableWork([&] {
         platform::db::DBGOTOP();
-        // A pack that fails (a damaged memo, a full disk) leaves the table as it was, and
-        // its index still fits it: the index is replaced only by a new one built whole.
-        // Once the pack went through, the old index no longer fits: should the new one
-        // fail, the old goes (the start-up builds one) rather than stand wrong.
-        const bool packed = guardedTableWork([&] { return command("DBPACK", table, [] { return platform::db::DBPACK(); }); });
-        const bool indexed = guardedTableWork([&] { return buildIndexFile(folder, tempIndex, index, QStringLiteral("PRNAME")); });
-        if (packed && !indexed)
-            eraseFile(joinPath(folder, index));
-        eraseFile(joinPath(folder, tempIndex)); // left behind when the build broke off
-        return packed && indexed;
+        for (const QString &name : staged)
+            if (!eraseFile(at(name)))
+                return false;
+        // The packed table, its memo file and their new index are made whole beside the
+        // old ones and replace them together through the journal: a run cut short at any
+        // moment leaves the old three or the new three, never a packed table with the
+        // index of the unpacked one.
+        const bool packed = command("DBPACK", at(kStagedTable), [&] {
+            return underErrorBlock([&] { platform::db::currentArea()->packInto(platform::resolvePath(at(kStagedTable))); });
+        });
+        if (!packed) {
+            // The table stays as it was (a damaged memo, a full disk); its index is made
+            // again all the same, so a missing or damaged one comes back.
+            guardedTableWork([&] { return buildIndexFile(folder, kStagedIndex, index, QStringLiteral("PRNAME")); });
+            return false;
+        }
+        return buildIndexOf(at(kStagedTable), QStringLiteral("packed"), at(kStagedIndex), QStringLiteral("PRNAME")) &&
+               commitSwap(folder, {{kStagedMemo, QStringLiteral("prayers.dbt")},
+                                   {kStagedTable, QStringLiteral("prayers.dbf")},
+                                   {kStagedIndex, index}});
     });
+    // The staged files go, unless an unfinished swap still needs them.
+    if (!fileExists(at(journalName())))
+        for (const QString &name : staged)
+            eraseFile(at(name));
     prayers.close();
 
     if (const platform::ERROR *fault = faults.fault()) {

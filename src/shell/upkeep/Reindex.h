@@ -14,10 +14,12 @@ enum class ReindexResult {
     Failed,    // the pack or the index failed; the user was told
 };
 
-// REINDEXFILES on the prayer table of folder ("prayers.dbf", "prname.ntx"). The old index
-// goes before the pack (a crash then leaves no index, which the next start builds, never
-// a stale one), and the new one is built under a temporary name and renamed into place
-// while the table is still held.
+// REINDEXFILES on the prayer table of folder ("prayers.dbf", "prname.ntx"). The packed
+// table and memo file and their new index are built under temporary names while the
+// table is held, then put in place together through the upkeep's journal (UpkeepFiles.h):
+// a run killed at any moment leaves the old table with its old index or the packed one
+// with its new index. A pack that fails leaves the table as it was, with its index built
+// again.
 ReindexResult reindexFiles(ShellAccess &shell, const QString &folder);
 
 } // namespace shell::upkeep

@@ -7,6 +7,9 @@
 #include "data/TableFaults.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/DbFile.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/KeyExpr.h"
+#include "platform/db/NtxIndex.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
@@ -569,16 +572,101 @@ Preferences loadPreferences(const QString &folder, bool readOnlyFolder)
     return prefs;
 }
 
-bool buildPrayerIndex(const QString &folder)
+QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, const QString &key)
+{
+    try {
+        const uint32_t records = table.recordCount();
+        const int keyLength = platform::db::KeyExpr(key, table).length();
+        platform::db::NtxIndex index;
+        index.open(platform::resolvePath(indexPath), true, true);
+        const QString expression = index.keyExpression().trimmed();
+        if (expression.compare(key, Qt::CaseInsensitive) != 0)
+            return QStringLiteral("its key is %1, not %2").arg(expression, key);
+        if (index.keyLength() != keyLength)
+            return QStringLiteral("its keys are %1 characters long, not %2").arg(index.keyLength()).arg(keyLength);
+        // The walk stops well past the count: a damaged tree leading round in a circle
+        // must not hold up the start.
+        const uint64_t enough = uint64_t(records) + 65536;
+        std::vector<bool> named(size_t(records) + 1, false);
+        uint64_t keys = 0;
+        std::optional<uint32_t> outside, twice;
+        for (auto e = index.first(); e && keys <= enough; e = index.next(*e)) {
+            ++keys;
+            if (e->recno < 1 || e->recno > records) {
+                if (!outside)
+                    outside = e->recno;
+            } else if (named[e->recno]) {
+                if (!twice)
+                    twice = e->recno;
+            } else {
+                named[e->recno] = true;
+            }
+        }
+        if (keys > enough)
+            return QStringLiteral("it holds far more keys than the table's %1 records").arg(records);
+        if (keys != records)
+            return QStringLiteral("it holds %1 keys for %2 records").arg(keys).arg(records);
+        if (outside)
+            return QStringLiteral("a key names record %1, and the table holds %2 records").arg(*outside).arg(records);
+        if (twice)
+            return QStringLiteral("two keys name record %1").arg(*twice);
+        return QString();
+    } catch (const platform::ERROR &e) {
+        return QStringLiteral("it cannot be read: %1").arg(e.DESCRIPTION.trimmed());
+    }
+}
+
+bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebuilt)
 {
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
-    if (!fileExists(table) || fileExists(joinPath(folder, kPrayerIndex)))
+    const QString index = joinPath(folder, kPrayerIndex);
+    if (!fileExists(table))
         return false;
-    return guardedTableWork([&] {
+    {
+        // A table another window or workstation has open is left for a later start: it
+        // is not this start's to check, and an index replaced under an open that goes on
+        // writing to the old one would soon be wrong again. Asked quietly here; an open
+        // refused for another reason (a damaged table) is met again below, and told.
+        platform::db::DbfTable probe;
+        try {
+            probe.open(platform::resolvePath(table), platform::db::DbfTable::OpenOptions{false, true});
+        } catch (const platform::ERROR &e) {
+            if (e.isSharingConflict())
+                return false;
+        }
+    }
+    QString mismatch;
+    bool built = false;
+    guardedTableWork([&] {
+        // Held exclusively from the check to the rename: nothing changes the table or its
+        // index in between.
         WorkAreaHold prayers;
-        return prayers.open(table, QStringLiteral("prayers"), true, true) &&
-               buildIndexFile(folder, kPrayerIndexTemp, kPrayerIndex, QStringLiteral("PRNAME"));
+        if (!prayers.open(table, QStringLiteral("prayers"), false, true))
+            return false;
+        if (fileExists(index)) {
+            mismatch = indexMismatch(platform::db::currentArea()->table(), index, QStringLiteral("PRNAME"));
+            if (mismatch.isEmpty())
+                return false;
+        }
+        built = buildIndexFile(folder, kPrayerIndexTemp, kPrayerIndex, QStringLiteral("PRNAME"));
+        // An index that does not fit and cannot be built again goes: without it the
+        // prayers are read in record order, and the next start builds it.
+        if (!built && !mismatch.isEmpty())
+            eraseFile(index);
+        return built;
     });
+    if (!mismatch.isEmpty() && rebuilt) {
+        const QString what = QStringLiteral("The index %1 did not match its table %2: %3. ")
+                                 .arg(QFileInfo(kPrayerIndex).fileName(), QStringLiteral("prayers.dbf"), mismatch);
+        platform::ERROR e = platform::makeError(
+            QStringLiteral("UPKEEP"), platform::EG_CORRUPTION, QStringLiteral("REINDEX"),
+            what + (built ? QStringLiteral("It has been built again from the table.")
+                          : QStringLiteral("It could not be built again and has been removed; the next start builds it.")),
+            platform::resolvePath(index));
+        e.SEVERITY = platform::ES_WARNING;
+        rebuilt->push_back(e);
+    }
+    return built;
 }
 
 StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
@@ -588,6 +676,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool whole = true;
     bool failed = false;
     bool unplaced = false;
+    QString interrupted; // why an interrupted swap could not be finished
     // A write the system refuses (a full disk, say) fails its step with the reason noted
     // for the message below; the program goes on, and the step is tried at the next start.
     FailureRecord failures;
@@ -609,7 +698,11 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
-            whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+            {
+                FailureRecord recovery;
+                whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+                interrupted = recovery.reason();
+            }
             const bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
@@ -641,7 +734,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             }
 
             if (writable)
-                report.indexBuilt = buildPrayerIndex(folder);
+                report.indexBuilt = buildPrayerIndex(folder, &report.indexesRebuilt);
             if (changes)
                 noteTakenShippedFiles(folder, offered);
         }
@@ -662,10 +755,13 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
 
     if (report.readOnly)
         warn(owner, data::tableFaultCaption(data::TableFault::ReadOnly), readOnlyFolderText(folder, unplaced));
-    if (!whole)
-        warn(owner, QStringLiteral("WARNING!!!"),
-             QStringLiteral("The data files could not be brought back into step after an interruption. "
-                            "They have been left as they are; please make a backup of the folder."));
+    if (!whole) {
+        QString text = QStringLiteral("The data files could not be brought back into step after an interruption. "
+                                      "They have been left as they are; please make a backup of the folder.");
+        if (!interrupted.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + interrupted;
+        warn(owner, QStringLiteral("WARNING!!!"), text);
+    }
     if (report.lockLinked || !report.links.isEmpty())
         warn(owner, QStringLiteral("WARNING!!!"),
              linkedWorkFilesText(folder, report.lockLinked ? QStringList{FolderHold::lockFileName()} + report.links : report.links,

@@ -19,6 +19,7 @@
 // the user may only read is read and never written (no question, no merge, no index),
 // and the user is told once that changes cannot be saved there.
 #include "printing/PrinterSettings.h"
+#include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
 
@@ -81,6 +82,7 @@ struct StartupReport
     Outcome formats = Outcome::Untouched;
     Outcome prayers = Outcome::Untouched;
     bool indexBuilt = false;
+    std::vector<platform::ERROR> indexesRebuilt; // indexes that did not fit their tables, built again
     bool readOnly = false; // the folder may only be read: nothing in it was changed
     QStringList leftoversRemoved; // shipped files the folder had taken in already
     QStringList workFilesRemoved; // work files of runs that were killed
@@ -115,10 +117,22 @@ void removeWorkFiles(const QString &folder);
 // Step 3 for one table, by plan. The result tells what became of it.
 Outcome applyPlan(Table table, const QString &folder, Plan plan);
 
-// Step 4: builds "prname.ntx" when "prayers.dbf" exists without it. The index is built
-// under a temporary name and renamed into place, so a half-built index never stands in
-// for a whole one. True when the index was built.
-bool buildPrayerIndex(const QString &folder);
+// Why an index does not fit the table, read from the index and the table's header alone
+// (no record is read): its key is not the key given or not of its length, it holds another
+// number of keys than the table has records (an index lists the records marked deleted
+// too), a key names a record the table does not hold, or two keys name one record; or the
+// index does not read. Empty when it fits.
+QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, const QString &key);
+
+// Step 4: "prname.ntx" brought into step with "prayers.dbf": built when missing, built
+// again when it does not fit the table (indexMismatch), whatever left it so (a killed
+// run, a copy by hand); the table is held exclusively meanwhile, and one another window
+// or workstation has open is left for a later start. The index is built under a
+// temporary name and renamed into place, so a half-built index never stands in for a
+// whole one; one that does not fit and cannot be built again is removed. What did not
+// fit goes into rebuilt, one warning each, for the error log. True when the index was
+// built.
+bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebuilt = nullptr);
 
 // The upkeep, in its order: the folder held (another copy of the program starting on it
 // is waited for), an interrupted swap finished, shipped files already taken in removed,

@@ -194,4 +194,13 @@ bool buildIndexFile(const QString &folder, const QString &tempName, const QStrin
     return false;
 }
 
+bool buildIndexOf(const QString &tablePath, const QString &alias, const QString &indexPath, const QString &key)
+{
+    return eraseFile(indexPath) && guardedTableWork([&] {
+               WorkAreaHold table;
+               return table.open(tablePath, alias, false) &&
+                      command("DBCREATEINDEX", indexPath, [&] { return platform::db::DBCREATEINDEX(indexPath, key); });
+           });
+}
+
 } // namespace shell::upkeep

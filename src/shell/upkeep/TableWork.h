@@ -137,4 +137,9 @@ bool guardedTableWork(const std::function<bool()> &work);
 // renames it to finalName: a half-built index never stands under the index's name.
 bool buildIndexFile(const QString &folder, const QString &tempName, const QString &finalName, const QString &key);
 
+// Builds an index on the key of the table at tablePath, opened exclusively in a work area
+// of its own under alias and closed again, into the file indexPath (replaced when there):
+// the index of a table that is not in its place yet, to go in with it.
+bool buildIndexOf(const QString &tablePath, const QString &alias, const QString &indexPath, const QString &key);
+
 } // namespace shell::upkeep

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -167,6 +168,37 @@ bool isWriteTrouble(const ERROR &e)
            (e.GENCODE == platform::EG_OPEN && e.OSCODE == 5);
 }
 
+QString systemCodeText(uint32_t code)
+{
+    // The codes as the file layer gives them (platform::db::osCodeFromErrno): a few
+    // folded into the Windows numbering, every other one the system's own number.
+    switch (code) {
+    case 2: return QStringLiteral("the file or folder is not there");
+    case 3: return QStringLiteral("a folder on its way is not there");
+    case 4: return QStringLiteral("too many files are open at once");
+    case platform::OS_SHARING_VIOLATION:
+    case platform::OS_LOCK_VIOLATION: return QStringLiteral("it is in use by another workstation or window");
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP: return QStringLiteral("the disk or network share does not support what was asked of it");
+    case EXDEV: return QStringLiteral("it would have to move to another disk");
+    case ENAMETOOLONG: return QStringLiteral("its name is too long for that disk");
+    case EEXIST:
+    case ENOTEMPTY: return QStringLiteral("another file or folder of that name is in the way");
+    case EISDIR: return QStringLiteral("a folder stands where a file belongs");
+    case EBUSY: return QStringLiteral("the system is using it");
+    case EFBIG: return QStringLiteral("the file is too large for that disk");
+    case ENOLCK: return QStringLiteral("the disk or network share cannot lock files");
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENOTCONN: return QStringLiteral("the network share it lies on did not answer as it should");
+    default: break;
+    }
+    // The system's own words, with its number for whoever looks after the computer.
+    return QStringLiteral("the system reports \"%1\" (code %2)").arg(QString::fromLocal8Bit(std::strerror(int(code)))).arg(code);
+}
+
 QString failureText(const FileFailure &f)
 {
     const QString file = f.file.isEmpty() ? QStringLiteral("a data file") : QDir::toNativeSeparators(f.file);
@@ -186,8 +218,7 @@ QString failureText(const FileFailure &f)
     default:
         break;
     }
-    const QString why = f.description.isEmpty() ? (f.osCode ? QStringLiteral("system error %1").arg(f.osCode) : QString())
-                                                : f.description;
+    const QString why = f.description.isEmpty() ? (f.osCode ? systemCodeText(f.osCode) : QString()) : f.description;
     return why.isEmpty() ? QStringLiteral("%1 could not be written.").arg(file)
                          : QStringLiteral("%1 could not be written: %2.").arg(file, why);
 }
@@ -242,11 +273,16 @@ QString journalName() { return kJournal; }
 
 QString assetTempName(const QString &picture) { return QStringLiteral("$vltemp-") + picture; }
 
+// FCopy's and FWriteWhole's temporary files: their prefix and six characters of mkstemp's.
+static bool isCopyTempName(const QString &name)
+{
+    static const QRegularExpression copyTemp(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(platform::copyTempPrefix())));
+    return copyTemp.match(name).hasMatch();
+}
+
 bool isWorkFileName(const QString &name, bool inAssets)
 {
-    // FCopy's temporary files: its prefix and six characters of mkstemp's.
-    static const QRegularExpression copyTemp(QStringLiteral("^%1[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(platform::copyTempPrefix())));
-    if (copyTemp.match(name).hasMatch())
+    if (isCopyTempName(name))
         return true;
     if (inAssets)
         return name.startsWith(assetTempName(QString())) && name.size() > assetTempName(QString()).size();
@@ -279,7 +315,15 @@ Leftovers removeLeftovers(const QString &folder, bool remove)
                 out.links << shownDir + name; // not the program's: left as it is
                 continue;
             }
-            if (remove && S_ISREG(st.st_mode) && ::unlink(QFile::encodeName(path).constData()) == 0)
+            if (!remove || !S_ISREG(st.st_mode))
+                continue;
+            // A copy's temporary may be one a program outside the folder's hold is
+            // writing right now (a scan or picture saved on another workstation, a log
+            // copied): only one no writer holds goes. Every other work name is written
+            // under the hold alone.
+            const bool removed = isCopyTempName(name) ? platform::removeUnusedTemporary(path)
+                                                      : ::unlink(QFile::encodeName(path).constData()) == 0;
+            if (removed)
                 out.removed << shownDir + name;
         }
     };

@@ -65,7 +65,9 @@ bool isWorkFileName(const QString &name, bool inAssets = false);
 
 // Work files of runs that were killed: removed from the folder and its picture folder.
 // Only while the folder is held (FolderHold) and no swap is unfinished: another copy of
-// the program may otherwise be using them. Only regular files of the program's own
+// the program may otherwise be using them. A copy's temporary file, which programs write
+// without the hold (a picture saved on another workstation), goes only when no writer
+// holds it (platform::removeUnusedTemporary). Only regular files of the program's own
 // names go; a symbolic link of such a name is never followed nor removed, only listed.
 // Names are given as "name" or "assets/name".
 struct Leftovers
@@ -153,6 +155,9 @@ bool isWriteTrouble(const platform::ERROR &error);
 // The sentence for one failure: the disk is full, the folder is read-only, the file is
 // a link, the file is in use, or the system's own words.
 QString failureText(const FileFailure &failure);
+// What a system code of a failed file step means, in words ("the disk or network share
+// does not support what was asked of it"), for a failure that brought no words of its own.
+QString systemCodeText(uint32_t code);
 
 // A table read whole: its fields, and each visible record (not marked deleted) in
 // record order, taken apart into a key and a digest of its values as a target structure
