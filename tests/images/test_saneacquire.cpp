@@ -156,6 +156,29 @@ private slots:
         QVERIFY(!saneSourceWindow());
     }
 
+    // SANE is started once a process, however many scans begin from the first state: each
+    // start keeps a little memory of SANE's for good. The test backend says when it starts.
+    void saneStartsOncePerProcess()
+    {
+        if (!testsupport::inSaneSettingsRun()) {
+            qputenv("SANE_DEBUG_TEST", "1");
+            QString printed;
+            const QString failed = testsupport::runWithSaneSettings({}, &printed);
+            qunsetenv("SANE_DEBUG_TEST");
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+            QCOMPARE(printed.count(QStringLiteral("sane_init: SANE test backend")), 1);
+            return;
+        }
+        for (int scan = 0; scan < 3; ++scan) {
+            Owner owner;
+            KIVTWAIN session(&owner);
+            session.setSHOWUI(false);
+            session.MODALACQUIRE();
+            QCOMPARE(owner.pictures.size(), 1);
+            QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        }
+    }
+
     void withoutSaneThereIsNoScanner()
     {
         platform::ScopedHook missing(saneLibraryPathHook(), QStringLiteral("/nonexistent/libsane.so.1"));

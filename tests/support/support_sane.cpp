@@ -15,7 +15,7 @@ const char kRunMark[] = "VELLORA_SANE_SETTINGS";
 
 bool inSaneSettingsRun() { return qEnvironmentVariableIsSet(kRunMark); }
 
-QString runWithSaneSettings(const QMap<QString, QString> &changes)
+QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *output)
 {
     QTemporaryDir dir;
     const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
@@ -56,8 +56,10 @@ QString runWithSaneSettings(const QMap<QString, QString> &changes)
         child.waitForFinished();
         return QStringLiteral("the run with its own settings did not end: ") + QString::fromLocal8Bit(child.readAll());
     }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+    const QString printed = QString::fromLocal8Bit(child.readAll());
+    if (output)
+        *output = printed;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : printed;
 }
 
 } // namespace testsupport

@@ -12,8 +12,11 @@ namespace {
 
 struct Loaded {
     SaneApi api;
-    bool resolved = false;
-    std::vector<void *> handles; // one per load, closed in the reverse order
+    // The library the functions come from. It stays loaded for good: SANE, started from
+    // it, is never ended, and its backends' memory stays where SANE can reach it.
+    void *first = nullptr;
+    std::vector<void *> others; // the later loads, closed in the reverse order
+    int loads = 0;
 };
 
 Loaded &loaded()
@@ -41,12 +44,14 @@ bool resolveAll(void *h, SaneApi &api)
            && resolve(h, "sane_strstatus", api.strstatus);
 }
 
+QString unknownStatus(SANE_Status status) { return QStringLiteral("SANE status %1").arg(int(status)); }
+
 } // namespace
 
 const SaneApi *saneApi()
 {
     Loaded &l = loaded();
-    return l.handles.empty() || !l.resolved ? nullptr : &l.api;
+    return l.loads > 0 ? &l.api : nullptr;
 }
 
 bool loadSane(const QString &path)
@@ -55,31 +60,31 @@ bool loadSane(const QString &path)
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return false;
-    if (!l.resolved || l.handles.empty()) {
-        SaneApi api;
-        if (!resolveAll(handle, api)) {
-            dlclose(handle);
-            return false;
-        }
-        l.api = api;
-        l.resolved = true;
+    SaneApi api;
+    if (!resolveAll(handle, api)) {
+        dlclose(handle);
+        return false;
     }
-    l.handles.push_back(handle);
+    if (!l.first) {
+        l.api = api;
+        l.first = handle;
+    } else {
+        l.others.push_back(handle);
+    }
+    ++l.loads;
     return true;
 }
 
 void unloadSane()
 {
     Loaded &l = loaded();
-    if (l.handles.empty())
+    if (l.loads == 0)
         return;
-    void *handle = l.handles.back();
-    l.handles.pop_back();
-    if (l.handles.empty()) {
-        l.api = SaneApi{};
-        l.resolved = false;
+    --l.loads;
+    if (!l.others.empty()) {
+        dlclose(l.others.back());
+        l.others.pop_back();
     }
-    dlclose(handle);
 }
 
 QString findLibraryFile(const QString &name)
@@ -115,7 +120,8 @@ QString saneStatusText(SANE_Status status)
     if (const SaneApi *api = saneApi())
         if (const char *text = api->strstatus(status))
             return QString::fromUtf8(text);
-    return QStringLiteral("SANE status %1").arg(int(status));
+    return unknownStatus(status);
 }
+
 
 } // namespace images::twain

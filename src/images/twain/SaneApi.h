@@ -1,7 +1,10 @@
 #pragma once
 // libsane's functions, looked up at run time: a machine without SANE still runs the
 // program, with scanning switched off. One set of function pointers serves the whole
-// process; each loaded SourceManagerLibrary holds its own reference to the library.
+// process; each loaded SourceManagerLibrary counts as one load of the library.
+//
+// SANE, once loaded, stays loaded for the rest of the process: the source manager starts
+// it once and never ends it, since every start keeps a little of SANE's memory for good.
 #include <QString>
 #include <sane/sane.h>
 

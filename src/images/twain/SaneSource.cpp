@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "images/twain/GlobalMemory.h"
@@ -318,6 +319,70 @@ SANE_Unit SaneOptions::unit(const char *name) const
 {
     const SANE_Option_Descriptor *d = find(name);
     return d ? d->unit : SANE_UNIT_NONE;
+}
+
+namespace {
+
+struct SavedOption {
+    QByteArray name;
+    QByteArray value;
+};
+
+std::map<QString, std::vector<SavedOption>> &deviceDefaults()
+{
+    static std::map<QString, std::vector<SavedOption>> defaults;
+    return defaults;
+}
+
+} // namespace
+
+void startFromDefaults(const SaneApi *api, SANE_Handle handle, const QString &device)
+{
+    SANE_Int count = 0;
+    if (api->controlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return;
+    // A value that can be read and set; the descriptor is fetched right before each use,
+    // since setting one option may change the others.
+    auto valueOption = [&](int i) -> const SANE_Option_Descriptor * {
+        const SANE_Option_Descriptor *d = api->getOptionDescriptor(handle, i);
+        if (!d || !d->name || !*d->name || d->type == SANE_TYPE_BUTTON || d->type == SANE_TYPE_GROUP || d->size <= 0
+            || !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap))
+            return nullptr;
+        return d;
+    };
+    auto read = [&](int i, int size) {
+        QByteArray value(size, '\0');
+        if (api->controlOption(handle, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+            value.clear();
+        return value;
+    };
+    auto &all = deviceDefaults();
+    const auto known = all.find(device);
+    if (known == all.end()) {
+        std::vector<SavedOption> saved;
+        for (int i = 1; i < count; ++i)
+            if (const SANE_Option_Descriptor *d = valueOption(i))
+                if (QByteArray value = read(i, d->size); !value.isEmpty())
+                    saved.push_back({QByteArray(d->name), value});
+        all.emplace(device, std::move(saved));
+        return;
+    }
+    // Twice: an option set back may make another one active again.
+    for (int round = 0; round < 2; ++round) {
+        for (const SavedOption &o : known->second) {
+            for (int i = 1; i < count; ++i) {
+                const SANE_Option_Descriptor *d = api->getOptionDescriptor(handle, i);
+                if (!d || !d->name || o.name != d->name)
+                    continue;
+                if (valueOption(i) && d->size == o.value.size() && read(i, d->size) != o.value) {
+                    QByteArray value = o.value;
+                    api->getOptionDescriptor(handle, i);
+                    api->controlOption(handle, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+                }
+                break;
+            }
+        }
+    }
 }
 
 // ---- the scan -----------------------------------------------------------------------

@@ -61,6 +61,12 @@ private:
     SANE_Handle handle_;
 };
 
+// SANE runs for the whole process, and a device keeps the settings its last user left
+// (mode, resolution, area): a newly opened device is set back to the defaults it had
+// when it was first opened, as a newly started SANE gives them, so that one session's
+// settings do not carry over to the next.
+void startFromDefaults(const SaneApi *api, SANE_Handle handle, const QString &device);
+
 // What a finished scan left for the application: a picture, a cancelled scan, a failure.
 struct PendingTransfer {
     enum Kind { Picture, Cancelled, Failed } kind = Picture;

@@ -28,6 +28,9 @@ struct OpenSource {
 
 struct SourceManager {
     int loads = 0;
+    // SANE is started at the first open and never ended: each start keeps a little of
+    // SANE's memory for good, so a program that started it at every scan would lose that
+    // much each time. Left running, what it holds stays within its reach.
     bool saneUp = false;
     TW_UINT16 condition = TWCC_SUCCESS;
     TW_UINT32 nextApplication = 1;
@@ -100,6 +103,7 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
         return fail(status == SANE_STATUS_DEVICE_BUSY ? TWCC_MAXCONNECTIONS
                     : status == SANE_STATUS_ACCESS_DENIED ? TWCC_DENIED
                                                           : TWCC_OPERATIONERROR);
+    startFromDefaults(api, handle, device->name);
     const TW_UINT32 id = m.nextSource++;
     *identity = identityOf(*device);
     identity->Id = id;
@@ -247,6 +251,7 @@ TW_UINT16 dsmEntry(TW_IDENTITY *origin, TW_IDENTITY *dest, TW_UINT32 dg, TW_UINT
 }
 
 // Closes every source and application, as when the last session goes without closing.
+// SANE itself keeps running; its devices are listed afresh at the next open.
 void closeEverything()
 {
     SourceManager &m = manager();
@@ -254,11 +259,6 @@ void closeEverything()
     m.applications.clear();
     m.devices.clear();
     m.listed = false;
-    if (m.saneUp) {
-        if (const SaneApi *api = saneApi())
-            api->exit();
-        m.saneUp = false;
-    }
 }
 
 class SaneSourceManagerLibrary : public SourceManagerLibrary
