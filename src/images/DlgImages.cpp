@@ -376,6 +376,12 @@ void DLGIMAGES::deleteSelected()
 
 void DLGIMAGES::scan()
 {
+    // One scan at a time in the whole program: a card's scan may run below this dialog,
+    // and a second acquisition would run its modal loop inside that one's.
+    if (scanRunning()) {
+        QApplication::beep();
+        return;
+    }
     if (OTWAIN)
         OTWAIN->MODALACQUIRE();
 }

@@ -15,9 +15,11 @@
 #include "printing/PrinterSettings.h"
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
+#include "images/DlgImages.h"
 #include "images/Kivtwain.h"
 #include "images/ScanSave.h"
 #include "images/twain/GlobalMemory.h"
+#include "images/twain/SaneSourceManager.h"
 #include "objects/AControl.h"
 #include "objects/KivPaintLib.h"
 #include "objects/TControl.h"
@@ -31,6 +33,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -303,6 +306,61 @@ private slots:
         QCOMPARE(e->OSELEDIT().get(), static_cast<objects::ObjectControl *>(pictureOf(*e)));
         QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
+    }
+
+    // One scan at a time in the whole program, over SANE's test devices: while the card
+    // scans, the image library's "S&can new image" starts nothing, and while the library
+    // scans, the card's "Scan new image" starts nothing; the scan that runs goes on and
+    // ends as ever, and no second acquisition fails on the busy scanner.
+    void oneScanAtATime_data()
+    {
+        QTest::addColumn<bool>("libraryFirst");
+        QTest::newRow("card first") << false;
+        QTest::newRow("library first") << true;
+    }
+    void oneScanAtATime()
+    {
+        QFETCH(bool, libraryFirst);
+        Opened o;
+        QVERIFY(o.e);
+        VELLORAS *e = o.e;
+        images::DLGIMAGES library;
+        library.show();
+        QVERIFY(library.PUSHBUTTON4->isEnabled());
+        const uint32_t libraryState = library.OTWAIN->STATE();
+        QWidget *first = nullptr;
+        bool tried = false, secondShown = true;
+        // Once the first scan's dialog shows, the other window's scan command, then Close.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *window = images::twain::saneSourceWindow();
+            if (!window || tried)
+                return;
+            tried = true;
+            first = window;
+            if (libraryFirst)
+                e->SCANNEW();
+            else
+                library.PUSHBUTTON4->click();
+            secondShown = images::twain::saneSourceWindow() != first;
+            if (auto *close = first->findChild<QPushButton *>(QStringLiteral("closeButton")))
+                close->click();
+        });
+        poll.start(20);
+        if (libraryFirst)
+            library.PUSHBUTTON4->click();
+        else
+            e->SCANNEW();
+        QVERIFY(tried);
+        QVERIFY(!secondShown);
+        QVERIFY2(o.boxes.boxes.empty(),
+                 qPrintable(o.boxes.captions().join(u',') + QStringLiteral(": ") + o.boxes.texts(QStringLiteral("Error")).join(u',')));
+        QCOMPARE(library.OTWAIN->STATE(), libraryState);
+        QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
+        QVERIFY(!images::scanRunning());
+        QVERIFY(e->isEnabled());
+        QVERIFY(library.isEnabled());
+        QVERIFY(!images::twain::saneSourceWindow());
     }
 
     // Without a selected plain image object the scanner is not even asked; without a
