@@ -41,13 +41,22 @@ int runLibrary(DLGIMAGES &dialog)
         return platform::gui::runModal(dialog);
     dialog.setWindowModality(Qt::NonModal);
     QEventLoop loop;
-    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    bool closed = false;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&closed, &loop] {
+        closed = true;
+        loop.quit();
+    });
     dialog.setResult(0);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    // Ends with the dialog, or with the program (which ends every loop).
-    loop.exec(QEventLoop::DialogExec);
+    // Ends with the dialog, or with the program (which ends every loop). Closed while a
+    // scan of a card ran inside it, the dialog returns only once that scan is over; shown
+    // again meanwhile, it waits to be closed once more.
+    do {
+        closed = false;
+        loop.exec(QEventLoop::DialogExec);
+    } while (closed && dialog.isVisible());
     return dialog.result();
 }
 
