@@ -403,7 +403,7 @@ void DLGIMAGES::SCANSAVE(HGLOBAL hDib)
         if (!isPlainFileName(name)) {
             ONTWAINERROR(102);
         } else if (mayReplace(chosen, name)) {
-            QDir().mkpath(folderPath());
+            makeImageFolder();
             if (SAVEDIBFILE(hDib, folderPath() + name))
                 CFILE = name;
             else

@@ -1,5 +1,6 @@
 #include "images/ScanSave.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -10,6 +11,12 @@
 namespace images {
 
 QString imageFolder() { return platform::GetDefault() + QStringLiteral("assets\\"); }
+
+bool makeImageFolder()
+{
+    const QString folder = platform::resolvePath(imageFolder());
+    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
 
 platform::Hook<ScanFileDialog> &scanFileDialogHook()
 {

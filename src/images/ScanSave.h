@@ -13,6 +13,10 @@ namespace images {
 
 // The image folder as the program names it: the default folder followed by "assets\".
 QString imageFolder();
+// Makes the image folder when it is missing, as a new data folder's first scan finds it;
+// false when it is not there and cannot be made. Both windows that scan call it before
+// they write a picture.
+bool makeImageFolder();
 
 // The save-as dialog for a scanned picture: caption "Save scanned image as .BMP file",
 // filter "*.BMP", initial name "*.BMP", asking before it replaces a file. Returns the

@@ -191,22 +191,26 @@ private slots:
         QTest::addColumn<QString>("chosen"); // relative to the data folder
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("noImageFolder"); // a new data folder's first scan makes it
         QTest::newRow("in the image folder") << "assets/Rose.bmp"
-                                             << "Rose.bmp" << 24;
+                                             << "Rose.bmp" << 24 << false;
         QTest::newRow("no extension: as typed") << "assets/Dove"
-                                                << "Dove" << 24;
+                                                << "Dove" << 24 << false;
         QTest::newRow("another folder") << "elsewhere/Lily.BMP"
-                                        << "Lily.BMP" << 24;
+                                        << "Lily.BMP" << 24 << false;
         QTest::newRow("name trimmed") << "elsewhere/ Candle .bmp"
-                                      << "Candle.bmp" << 24;
+                                      << "Candle.bmp" << 24 << false;
         QTest::newRow("grey scan") << "assets/grey.bmp"
-                                   << "grey.bmp" << 8;
+                                   << "grey.bmp" << 8 << false;
+        QTest::newRow("no image folder yet") << "elsewhere/First.bmp"
+                                             << "First.bmp" << 24 << true;
     }
     void scannedPictureTaken()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QFETCH(int, bits);
+        QFETCH(bool, noImageFolder);
         ScanCard c;
         QDir().mkpath(c.folder.path(QStringLiteral("elsewhere")));
         OpenedScans opened;
@@ -214,6 +218,8 @@ private slots:
         QVERIFY(e);
         objects::ACONTROL *picture = pictureOf(*e);
         QVERIFY(picture);
+        if (noImageFolder)
+            QVERIFY(QDir(c.assets).removeRecursively());
         const std::size_t live = images::liveGlobalBlocks();
 
         SaveAs save;
@@ -521,7 +527,7 @@ private slots:
         QTest::newRow("read-only disk") << "readonly";
         QTest::newRow("full disk") << "full";
         QTest::newRow("a link in its place") << "link";
-        QTest::newRow("no image folder") << "nofolder";
+        QTest::newRow("image folder cannot be made") << "nofolder";
     }
     void pictureNotWritten()
     {
@@ -550,8 +556,8 @@ private slots:
             QVERIFY(disk->fill());
         else if (how == u"link")
             QVERIFY(QFile::link(outside, c.assets + QStringLiteral("scan.bmp")));
-        else
-            QVERIFY(QDir(c.assets).removeRecursively());
+        else if (QDir(c.assets).removeRecursively()) // a file where the folder would be made
+            writeFile(QDir::cleanPath(c.assets), "not a folder");
 
         SaveAs save;
         save.paths = {c.folder.path(QStringLiteral("elsewhere/scan.bmp"))};
