@@ -145,6 +145,6 @@ void VELLORAS::SCANSAVE(quintptr hDib)
         takePicture(slot, target);
 }
 
-void VELLORAS::ONTWAINERROR(uint nError) { errorBox(this, images::twainErrorText(nError)); }
+void VELLORAS::ONTWAINERROR(uint nError) { errorBox(this, images::scanErrorText(scanner_.get(), nError)); }
 
 } // namespace editor

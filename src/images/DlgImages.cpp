@@ -448,7 +448,8 @@ void DLGIMAGES::ONTWAINDIBACQUIRE(quintptr hDib)
 
 void DLGIMAGES::ONTWAINERROR(uint nError)
 {
-    platform::TEXTBOX box(this, QStringLiteral("Error"), twainErrorText(nError), platform::MB_OK | platform::MB_ICONSTOP);
+    platform::TEXTBOX box(this, QStringLiteral("Error"), scanErrorText(OTWAIN.get(), nError),
+                          platform::MB_OK | platform::MB_ICONSTOP);
     box.SHOW();
     box.DESTROY();
 }

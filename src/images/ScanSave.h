@@ -11,6 +11,8 @@ class QWidget;
 
 namespace images {
 
+class KIVTWAIN;
+
 // The image folder as the program names it: the default folder followed by "assets\".
 QString imageFolder();
 // Makes the image folder when it is missing, as a new data folder's first scan finds it;
@@ -32,5 +34,9 @@ QString scanFileNameOf(const QString &chosenPath);
 
 // The text shown for an error code of a scan session.
 QString twainErrorText(unsigned code);
+// The text an owner shows for an error of its session: the code's text and, when the
+// source could not be opened because no scanner was found, a line saying so and what
+// the user can do about it.
+QString scanErrorText(KIVTWAIN *session, unsigned code);
 
 } // namespace images

@@ -416,6 +416,23 @@ private slots:
         QVERIFY(o.e->isEnabled());
     }
 
+    // A source manager with no scanner: the error box says so on a line of its own.
+    void scanWithoutAScanner()
+    {
+        testsupport::ScriptedTwain twain;
+        twain.setSources({});
+        Opened o;
+        QVERIFY(o.e);
+        SaveAs save;
+        o.e->SCANNEW();
+        QCOMPARE(save.asked, 0);
+        QCOMPARE(o.boxes.texts(QStringLiteral("Error")),
+                 QStringList{QStringLiteral("Unable to open Datasource\n\nNo scanner was found. Check that the scanner is "
+                                            "connected and switched on (and that its driver is installed), then try again.")});
+        QCOMPARE(o.e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
+        QVERIFY(o.e->isEnabled());
+    }
+
     // Only a plain image object on the card takes a scan: with a frame, a text field or
     // nothing selected "Scan new image" does nothing at all, and a picture delivered
     // anyway stays in the image folder without touching the card.

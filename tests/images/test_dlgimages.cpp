@@ -6,6 +6,7 @@
 #include "support_dialogs.h"
 #include "support_disk.h"
 #include "support_images.h"
+#include "support_sane.h"
 #include "support_seams.h"
 #include "support_twain.h"
 
@@ -737,6 +738,22 @@ private slots:
         QCOMPARE(boxes.texts(QStringLiteral("Error")), QStringList{QStringLiteral("Unable to open Datasource")});
         QCOMPARE(boxes.boxes.front().owner, &d);
         QCOMPARE(asked, 0);
+        QCOMPARE(items(d), kAll);
+    }
+
+    // SANE there but no scanner: the error says so on a line of its own, and what to do.
+    void scanWithoutAScanner()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("dll.conf"), QString()}});
+        Library lib;
+        BoxScript boxes;
+        DLGIMAGES d;
+        QVERIFY(d.PUSHBUTTON4->isEnabled());
+        d.PUSHBUTTON4->click();
+        QCOMPARE(boxes.texts(QStringLiteral("Error")),
+                 QStringList{QStringLiteral("Unable to open Datasource\n\nNo scanner was found. Check that the scanner is "
+                                            "connected and switched on (and that its driver is installed), then try again.")});
+        QCOMPARE(d.OTWAIN->STATE(), uint32_t(images::KIVTWAIN::SOURCE_MANAGER_LOADED));
         QCOMPARE(items(d), kAll);
     }
 

@@ -19,7 +19,14 @@ QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *outp
 {
     QTemporaryDir dir;
     const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
-    QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
+    const QString backends = QStringLiteral("dll.conf");
+    if (changes.contains(backends)) {
+        QFile list(dir.filePath(backends));
+        if (!list.open(QIODevice::WriteOnly) || list.write(changes.value(backends).toUtf8()) < 0)
+            return QStringLiteral("cannot write ") + list.fileName();
+    } else {
+        QFile::copy(source + QLatin1Char('/') + backends, dir.filePath(backends));
+    }
     QFile in(source + QStringLiteral("/test.conf"));
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("no test.conf in ") + source;

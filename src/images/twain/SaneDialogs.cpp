@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -183,6 +184,20 @@ void SaneSourceDialog::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     reject();
+}
+
+SaneBusyCursor::SaneBusyCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        set_ = true;
+    }
+}
+
+SaneBusyCursor::~SaneBusyCursor()
+{
+    if (set_)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 int selectSource(const QStringList &entries, int current)

@@ -63,6 +63,20 @@ private:
     QPushButton *cancel_;
 };
 
+// The busy pointer while SANE looks for or opens devices, which may take several
+// seconds (it asks the network too); nothing without a window system.
+class SaneBusyCursor
+{
+public:
+    SaneBusyCursor();
+    ~SaneBusyCursor();
+    SaneBusyCursor(const SaneBusyCursor &) = delete;
+    SaneBusyCursor &operator=(const SaneBusyCursor &) = delete;
+
+private:
+    bool set_ = false;
+};
+
 // The list of scanners the user chooses from; the answer is the chosen row, -1 when
 // cancelled. `current` is the row chosen at first.
 int selectSource(const QStringList &entries, int current);

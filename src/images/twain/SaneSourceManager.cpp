@@ -59,7 +59,12 @@ void listDevices(const SaneApi *api)
     m.devices.clear();
     m.listed = true;
     const SANE_Device **list = nullptr;
-    if (api->getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api->getDevices(&list, SANE_FALSE);
+    }
+    if (status != SANE_STATUS_GOOD || !list)
         return;
     for (const SANE_Device **d = list; *d; ++d) {
         if (!(*d)->name)
@@ -98,7 +103,11 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
     if (!device)
         return fail(TWCC_NODS);
     SANE_Handle handle = nullptr;
-    const SANE_Status status = api->open(device->name.toUtf8().constData(), &handle);
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api->open(device->name.toUtf8().constData(), &handle);
+    }
     if (status != SANE_STATUS_GOOD || !handle)
         return fail(status == SANE_STATUS_DEVICE_BUSY ? TWCC_MAXCONNECTIONS
                     : status == SANE_STATUS_ACCESS_DENIED ? TWCC_DENIED
@@ -135,7 +144,12 @@ TW_UINT16 sourceManagerCall(const SaneApi *api, TW_IDENTITY *origin, TW_UINT16 d
             return fail(TWCC_SEQERROR);
         if (!m.saneUp) {
             SANE_Int version = 0;
-            if (api->init(&version, nullptr) != SANE_STATUS_GOOD)
+            SANE_Status status;
+            {
+                const SaneBusyCursor busy;
+                status = api->init(&version, nullptr);
+            }
+            if (status != SANE_STATUS_GOOD)
                 return fail(TWCC_BUMMER);
             m.saneUp = true;
             m.listed = false;
