@@ -233,6 +233,20 @@ QImage readByMagick(const QString &file, int *depth)
     return out;
 }
 
+// The first widget of the window drawn lower than its text needs; empty when every row
+// is whole.
+QString squeezedRow(QWidget &window)
+{
+    for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisibleTo(&window) || w->isWindow())
+            continue;
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            return QStringLiteral("%1 %2 high, needs %3").arg(w->objectName()).arg(w->height()).arg(needed);
+    }
+    return QString();
+}
+
 } // namespace
 
 class SaneSourceTest : public QObject
@@ -730,6 +744,31 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("scanButton"))->isEnabled());
         QCOMPARE(dialog->status(), QStringLiteral("The scanner reported: Error during device I/O"));
+    }
+
+    // The status line under the settings takes its room from the window, also when its
+    // message wraps over several lines: the rows above it stay whole.
+    void statusLineLeavesTheRowsWhole_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one line") << "The scanner reported: Document feeder jammed";
+        QTest::newRow("several lines") << "The scanner Noname frontend-tester (test:1) could not be opened: Device busy. "
+                                          "The scanner refused the resolution 1200 dpi: Invalid argument";
+    }
+    void statusLineLeavesTheRowsWhole()
+    {
+        QFETCH(QString, status);
+        SaneSourceDialog dialog(QStringLiteral("Noname frontend-tester (test:0)"), true);
+        dialog.setModes({QStringLiteral("Gray"), QStringLiteral("Color")}, QStringLiteral("Gray"));
+        dialog.setResolutions(1, 1200, {}, 50);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // A scan came and went, and then its message.
+        dialog.setScanning(true);
+        dialog.setScanning(false);
+        dialog.setStatus(status, true);
+        QTRY_COMPARE(squeezedRow(dialog), QString());
+        QCOMPARE(dialog.status(), status);
     }
 
     void userSelectsASource()

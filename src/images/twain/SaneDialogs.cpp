@@ -166,6 +166,9 @@ void SaneSourceDialog::setStatus(const QString &text, bool error)
     status_->setText(text);
     status_->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QString());
     status_->setVisible(!text.isEmpty());
+    // A line that comes (wrapped over several, perhaps) or goes takes its room from the
+    // window, never from the rows above it.
+    adjustSize();
 }
 
 QString SaneSourceDialog::status() const { return status_->text(); }
