@@ -21,12 +21,15 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -502,6 +505,52 @@ private slots:
         QVERIFY(QFile::remove(lib.folder + QStringLiteral("Iris.PCX")));
         dragFromPreview(d);
         QCOMPARE(drags.drags.size(), 1);
+    }
+
+    // The save dialog itself, as the user works it: its caption and filter, the image
+    // folder it opens on, and the question before it replaces a picture there; answered
+    // Yes, the scan takes that picture's place.
+    void theSaveDialogItself()
+    {
+        Library lib;
+        BoxScript boxes;
+        QString caption, folder, question;
+        QStringList filters;
+        bool typed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !typed) {
+                typed = true;
+                caption = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                folder = dialog->directory().canonicalPath();
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QStringLiteral("Rose.bmp"));
+                // Pressed from a timer of its own: the question it brings up has a loop
+                // of its own, in which this one answers it.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        user.start(20);
+        DLGIMAGES d;
+        showDialog(d);
+        const QImage scanned = pattern(13, 7, 24).convertToFormat(QImage::Format_RGB32);
+        d.ONTWAINDIBACQUIRE(reinterpret_cast<quintptr>(dibOf(scanned)));
+        QVERIFY(typed);
+        QCOMPARE(caption, QStringLiteral("Save scanned image as .BMP file"));
+        QCOMPARE(filters, QStringList{QStringLiteral("*.BMP")});
+        QCOMPARE(folder, QDir(lib.folder).canonicalPath());
+        QVERIFY2(question.contains(QStringLiteral("Rose.bmp")) && question.contains(QStringLiteral("replace")),
+                 qPrintable(question));
+        const QImage back(lib.folder + QStringLiteral("Rose.bmp"), "BMP");
+        QCOMPARE(differences(back.convertToFormat(QImage::Format_RGB32), scanned), QString());
+        QCOMPARE(d.selectedName(), QStringLiteral("Rose.bmp"));
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
     }
 
     // Scanned pictures reach the folder under the name typed (as typed: no extension is

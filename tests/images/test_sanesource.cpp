@@ -478,18 +478,33 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<int>("dibBits");
+        QTest::addColumn<QString>("device"); // a line of test.conf changed: how the device sends
         QTest::newRow("8-bit grey grid") << int(TWPT_GRAY) << 8 << "Grid"
-                                         << QStringList{"--mode", "Gray", "--depth", "8"} << 8;
+                                         << QStringList{"--mode", "Gray", "--depth", "8"} << 8 << "";
         QTest::newRow("8-bit grey pattern") << int(TWPT_GRAY) << 8 << "Color pattern"
-                                            << QStringList{"--mode", "Gray", "--depth", "8"} << 8;
+                                            << QStringList{"--mode", "Gray", "--depth", "8"} << 8 << "";
         QTest::newRow("1-bit black and white") << int(TWPT_BW) << 1 << "Color pattern"
-                                               << QStringList{"--mode", "Gray", "--depth", "1"} << 1;
+                                               << QStringList{"--mode", "Gray", "--depth", "1"} << 1 << "";
         QTest::newRow("24-bit colour") << int(TWPT_RGB) << 24 << "Color pattern"
-                                       << QStringList{"--mode", "Color", "--depth", "8"} << 24;
+                                       << QStringList{"--mode", "Color", "--depth", "8"} << 24 << "";
         QTest::newRow("16-bit grey") << int(TWPT_GRAY) << 16 << "Color pattern"
-                                     << QStringList{"--mode", "Gray", "--depth", "16"} << 8;
+                                     << QStringList{"--mode", "Gray", "--depth", "16"} << 8 << "";
         QTest::newRow("48-bit colour") << int(TWPT_RGB) << 48 << "Color pattern"
-                                       << QStringList{"--mode", "Color", "--depth", "16"} << 24;
+                                       << QStringList{"--mode", "Color", "--depth", "16"} << 24 << "";
+        // Red, green and blue in three frames of their own.
+        QTest::newRow("three-pass colour") << int(TWPT_RGB) << 24 << "Color pattern"
+                                           << QStringList{"--mode", "Color", "--depth", "8"} << 24
+                                           << "three-pass true";
+        // A length nobody knows beforehand: what comes is the picture.
+        QTest::newRow("hand-held scanner") << int(TWPT_GRAY) << 8 << "Color pattern"
+                                           << QStringList{"--mode", "Gray", "--depth", "8"} << 8
+                                           << "hand-scanner true";
+        // Lines longer than their pixels: the bytes past the last pixel are no picture.
+        // scanimage writes them into its picture, askew: the line whole, cut short, is
+        // what the device meant.
+        QTest::newRow("lost pixels") << int(TWPT_RGB) << 24 << "Grid"
+                                     << QStringList{"--mode", "Color", "--depth", "8", "--ppl-loss", "0"} << 24
+                                     << "ppl-loss 7";
     }
     void scanMatchesTheDevice()
     {
@@ -498,9 +513,15 @@ private slots:
         QFETCH(QString, picture);
         QFETCH(QStringList, settings);
         QFETCH(int, dibBits);
-        WITH_SANE_SETTINGS({{QStringLiteral("test-picture"), QLatin1Char('"') + picture + QLatin1Char('"')}});
-        const QImage want = scanimage(settings << QStringLiteral("--resolution") << QStringLiteral("50"));
+        QFETCH(QString, device);
+        QMap<QString, QString> conf{{QStringLiteral("test-picture"), QLatin1Char('"') + picture + QLatin1Char('"')}};
+        if (!device.isEmpty())
+            conf.insert(device.section(QLatin1Char(' '), 0, 0), device.section(QLatin1Char(' '), 1));
+        WITH_SANE_SETTINGS(conf);
+        QImage want = scanimage(settings << QStringLiteral("--resolution") << QStringLiteral("50"));
         QVERIFY(!want.isNull());
+        if (const int lost = device.startsWith(QLatin1String("ppl-loss")) ? device.section(QLatin1Char(' '), 1).toInt() : 0)
+            want = want.copy(0, 0, want.width() - lost, want.height());
 
         const std::size_t blocks = liveGlobalBlocks();
         {
