@@ -691,6 +691,33 @@ private slots:
         QCOMPARE(s.disable(), TWRC_SUCCESS);
     }
 
+    // A scan's worker works with what it took along, never with the library loader that
+    // sessions on this thread load and unload meanwhile (the image library opened and
+    // closed during a card's scan): its failure is worded all the same.
+    void workerKeepsToWhatItTook()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        QStringList boxes;
+        platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
+            boxes << r.text;
+            return int(platform::BOXREPLYOK);
+        });
+        Session s;
+        QVERIFY(s.open());
+        QVERIFY(s.openSource("test:0"));
+        QCOMPARE(s.enable(false), TWRC_SUCCESS);
+        TW_UINT16 event = MSG_NULL;
+        for (int round = 0; round < 2000 && event == MSG_NULL; ++round) {
+            {
+                Session other;
+                QVERIFY(other.open());
+            }
+            event = s.nextEvent(1);
+        }
+        QCOMPARE(event, MSG_XFERREADY);
+        QCOMPARE(boxes, QStringList{QStringLiteral("The scanner reported: Error during device I/O")});
+    }
+
     void dialogScansAndCloses()
     {
         Session s;

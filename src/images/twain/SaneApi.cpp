@@ -1,8 +1,10 @@
 #include "images/twain/SaneApi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <dlfcn.h>
 #include <vector>
 
@@ -23,6 +25,16 @@ Loaded &loaded()
 {
     static Loaded l;
     return l;
+}
+
+// The loader's state belongs to the user-interface thread, where sessions load and
+// unload the library; a worker thread reading it would race them.
+void checkThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT_X(!app || QThread::currentThread() == app->thread(), "images::twain::saneApi",
+               "the SANE loader is the user-interface thread's; a worker takes its functions with it");
+    Q_UNUSED(app);
 }
 
 template <typename F>
@@ -50,12 +62,14 @@ QString unknownStatus(SANE_Status status) { return QStringLiteral("SANE status %
 
 const SaneApi *saneApi()
 {
+    checkThread();
     Loaded &l = loaded();
     return l.loads > 0 ? &l.api : nullptr;
 }
 
 bool loadSane(const QString &path)
 {
+    checkThread();
     Loaded &l = loaded();
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
@@ -77,6 +91,7 @@ bool loadSane(const QString &path)
 
 void unloadSane()
 {
+    checkThread();
     Loaded &l = loaded();
     if (l.loads == 0)
         return;
@@ -118,7 +133,14 @@ QString findLibraryFile(const QString &name)
 QString saneStatusText(SANE_Status status)
 {
     if (const SaneApi *api = saneApi())
-        if (const char *text = api->strstatus(status))
+        return saneStatusText(*api, status);
+    return unknownStatus(status);
+}
+
+QString saneStatusText(const SaneApi &api, SANE_Status status)
+{
+    if (api.strstatus)
+        if (const char *text = api.strstatus(status))
             return QString::fromUtf8(text);
     return unknownStatus(status);
 }

@@ -5,6 +5,8 @@
 //
 // SANE, once loaded, stays loaded for the rest of the process: the source manager starts
 // it once and never ends it, since every start keeps a little of SANE's memory for good.
+// These functions belong to the user-interface thread; a scan's worker thread takes a
+// copy of the functions it calls with it.
 #include <QString>
 #include <sane/sane.h>
 
@@ -41,5 +43,7 @@ QString findLibraryFile(const QString &name);
 
 // The SANE status as the library words it ("Error during device I/O").
 QString saneStatusText(SANE_Status status);
+// The same through the functions given (a worker thread's copy).
+QString saneStatusText(const SaneApi &api, SANE_Status status);
 
 } // namespace images::twain

@@ -166,10 +166,12 @@ TW_UINT16 conditionOf(SANE_Status status)
     }
 }
 
-PendingTransfer failure(SANE_Status status)
+// Made on the scan's worker thread: worded through the worker's own copy of SANE's
+// functions.
+PendingTransfer failure(const SaneApi &api, SANE_Status status)
 {
     return {PendingTransfer::Failed, {}, conditionOf(status),
-            QStringLiteral("The scanner reported: ") + saneStatusText(status)};
+            QStringLiteral("The scanner reported: ") + saneStatusText(api, status)};
 }
 
 PendingTransfer cancelled() { return {PendingTransfer::Cancelled, {}, TWCC_SUCCESS, QString()}; }
@@ -397,7 +399,7 @@ struct SaneSource::Scan {
 namespace {
 
 // Reads one frame to its end. GOOD when the whole frame came.
-SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> &cancel, std::atomic<qint64> &done,
+SANE_Status readFrame(const SaneApi &api, SANE_Handle handle, std::atomic<bool> &cancel, std::atomic<qint64> &done,
                       QByteArray &data)
 {
     std::vector<SANE_Byte> buffer(64 * 1024);
@@ -405,7 +407,7 @@ SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> 
         if (cancel)
             return SANE_STATUS_CANCELLED;
         SANE_Int length = 0;
-        const SANE_Status status = api->read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
+        const SANE_Status status = api.read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
         if (status == SANE_STATUS_EOF)
             return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
@@ -420,7 +422,7 @@ SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> 
 }
 
 // One page: all its frames (three of them from a three-pass device), as a DIB.
-PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<bool> &cancel,
+PendingTransfer scanPage(const SaneApi &api, SANE_Handle handle, std::atomic<bool> &cancel,
                          std::atomic<qint64> &done, std::atomic<qint64> &expected, double xDpi, double yDpi)
 {
     SanePicture picture;
@@ -428,14 +430,14 @@ PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<boo
     picture.yDpi = yDpi;
     for (bool first = true;; first = false) {
         if (!first) {
-            const SANE_Status status = api->start(handle);
+            const SANE_Status status = api.start(handle);
             if (status != SANE_STATUS_GOOD)
-                return status == SANE_STATUS_CANCELLED || cancel ? cancelled() : failure(status);
+                return status == SANE_STATUS_CANCELLED || cancel ? cancelled() : failure(api, status);
         }
         SANE_Parameters p{};
-        SANE_Status status = api->getParameters(handle, &p);
+        SANE_Status status = api.getParameters(handle, &p);
         if (status != SANE_STATUS_GOOD)
-            return failure(status);
+            return failure(api, status);
         done = 0;
         expected = p.lines > 0 && p.bytes_per_line > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
         QByteArray data;
@@ -448,7 +450,7 @@ PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<boo
             return {PendingTransfer::Failed, {}, TWCC_LOWMEMORY,
                     QStringLiteral("The scanned picture is too large to hand over.")};
         if (status != SANE_STATUS_GOOD)
-            return failure(status);
+            return failure(api, status);
         picture.width = p.pixels_per_line;
         picture.depth = p.depth;
         picture.bytesPerLine = p.bytes_per_line;
@@ -1157,7 +1159,10 @@ void SaneSource::startScan()
     });
     timer->start(100);
 
-    const SaneApi *api = api_;
+    // The worker takes with it everything it needs: SANE's functions (the loader they
+    // come from is this thread's, where other sessions load and unload it meanwhile),
+    // the handle and the settings.
+    const SaneApi api = *api_;
     SANE_Handle handle = handle_;
     worker_ = std::thread([this, api, handle, scan, feeder, limit, xDpi, yDpi] {
         std::deque<PendingTransfer> results;
@@ -1167,11 +1172,12 @@ void SaneSource::startScan()
                 results.push_back(cancelled());
                 break;
             }
-            const SANE_Status status = api->start(handle);
+            const SANE_Status status = api.start(handle);
             if (status != SANE_STATUS_GOOD) {
                 // An empty feeder after some pages is the end of the batch.
                 if (!(status == SANE_STATUS_NO_DOCS && pages > 0))
-                    results.push_back(status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled() : failure(status));
+                    results.push_back(status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled()
+                                                                                      : failure(api, status));
                 break;
             }
             PendingTransfer page = scanPage(api, handle, scan->cancel, scan->done, scan->expected, xDpi, yDpi);
@@ -1181,7 +1187,7 @@ void SaneSource::startScan()
             if (!ok || !feeder || (limit > 0 && pages >= limit))
                 break;
         }
-        api->cancel(handle); // ends the batch, and the device is ready for the next one
+        api.cancel(handle); // ends the batch, and the device is ready for the next one
         QMetaObject::invokeMethod(
             this, [this, scan, results = std::move(results)]() mutable {
                 if (scan == scan_)
