@@ -123,10 +123,12 @@ private slots:
 
     void cancelledScanDeliversNothing()
     {
+        // A device that sends one byte a read, the first after half an hour: the scan is
+        // still running when Cancel is clicked, however busy the machine.
         WITH_SANE_SETTINGS({{QStringLiteral("read-limit"), QStringLiteral("true")},
-                            {QStringLiteral("read-limit-size"), QStringLiteral("64")},
+                            {QStringLiteral("read-limit-size"), QStringLiteral("1")},
                             {QStringLiteral("read-delay"), QStringLiteral("true")},
-                            {QStringLiteral("read-delay-duration"), QStringLiteral("100000")}});
+                            {QStringLiteral("read-delay-duration"), QStringLiteral("1800000000")}});
         Owner owner;
         KIVTWAIN session(&owner);
         session.setSHOWUI(false);

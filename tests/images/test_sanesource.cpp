@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <Magick++.h>
@@ -630,13 +631,21 @@ private slots:
         QCOMPARE(s.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &none), TWRC_FAILURE);
     }
 
-    void cancelledScanIsCancelled()
+    // A scan whose device keeps it waiting (a scanner warming up, a feeder waiting for
+    // paper; here the test device sends nothing for half an hour) ends at once when it
+    // is cancelled: by Cancel in its window, which leaves a cancelled transfer, or by the
+    // application disabling the source, which must not wait for the device.
+    void cancelEndsAWaitingScan_data()
     {
-        // One byte a read and a pause after each: the scan lasts long enough to cancel.
-        WITH_SANE_SETTINGS({{QStringLiteral("read-limit"), QStringLiteral("true")},
-                           {QStringLiteral("read-limit-size"), QStringLiteral("64")},
-                           {QStringLiteral("read-delay"), QStringLiteral("true")},
-                           {QStringLiteral("read-delay-duration"), QStringLiteral("100000")}});
+        QTest::addColumn<bool>("byApplication");
+        QTest::newRow("Cancel clicked") << false;
+        QTest::newRow("source disabled") << true;
+    }
+    void cancelEndsAWaitingScan()
+    {
+        QFETCH(bool, byApplication);
+        WITH_SANE_SETTINGS({{QStringLiteral("read-delay"), QStringLiteral("true")},
+                            {QStringLiteral("read-delay-duration"), QStringLiteral("1800000000")}});
         Session s;
         QVERIFY(s.open());
         QVERIFY(s.openSource("test:0"));
@@ -645,6 +654,17 @@ private slots:
         QVERIFY(window);
         auto *cancel = window->findChild<QPushButton *>(QStringLiteral("cancelButton"));
         QVERIFY(cancel && cancel->isEnabled());
+        // The scan has begun: the device has said how much it will send (the progress
+        // knows its end), and the worker waits for the first bytes.
+        QTRY_COMPARE(window->findChild<QProgressBar *>(QStringLiteral("progressBar"))->maximum(), 100);
+        if (byApplication) {
+            QCOMPARE(s.disable(), TWRC_SUCCESS);
+            QVERIFY(!saneSourceWindow());
+            // The device is free for the next scan.
+            QCOMPARE(s.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &s.source), TWRC_SUCCESS);
+            QVERIFY(s.openSource("test:0"));
+            return;
+        }
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(s.nextEvent(), MSG_XFERREADY);
         HGLOBAL dib = nullptr;

@@ -142,7 +142,9 @@ void SaneSourceDialog::setScanning(bool scanning)
     if (controls_)
         progress_->setVisible(scanning);
     if (scanning) {
-        setProgress(0);
+        // Moving, not standing at 0 %, until the device says how much it will send: it
+        // may take its time to warm up or to find paper.
+        setProgress(-1);
         cancel_->setFocus();
     } else if (scan_) {
         scan_->setFocus();

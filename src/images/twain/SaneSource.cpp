@@ -6,9 +6,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "images/twain/GlobalMemory.h"
@@ -394,6 +397,11 @@ struct SaneSource::Scan {
     std::atomic<qint64> done{0};
     std::atomic<qint64> expected{0}; // bytes of the frame being read; -1 when unknown
     std::atomic<int> pages{0};
+    // The worker's own end of the batch and the user-interface thread's cancels take
+    // turns, and none reaches SANE once the batch has ended.
+    std::mutex ending;
+    std::condition_variable endedChanged;
+    bool ended = false;
 };
 
 namespace {
@@ -1173,6 +1181,11 @@ void SaneSource::startScan()
                 break;
             }
             const SANE_Status status = api.start(handle);
+            if (status == SANE_STATUS_GOOD && scan->cancel) {
+                // Cancelled just before this page began: the cancel did not reach it.
+                results.push_back(cancelled());
+                break;
+            }
             if (status != SANE_STATUS_GOOD) {
                 // An empty feeder after some pages is the end of the batch.
                 if (!(status == SANE_STATUS_NO_DOCS && pages > 0))
@@ -1187,7 +1200,13 @@ void SaneSource::startScan()
             if (!ok || !feeder || (limit > 0 && pages >= limit))
                 break;
         }
-        api.cancel(handle); // ends the batch, and the device is ready for the next one
+        {
+            // Ends the batch, and the device is ready for the next one.
+            const std::lock_guard<std::mutex> lock(scan->ending);
+            scan->ended = true;
+            api.cancel(handle);
+        }
+        scan->endedChanged.notify_all();
         QMetaObject::invokeMethod(
             this, [this, scan, results = std::move(results)]() mutable {
                 if (scan == scan_)
@@ -1199,12 +1218,29 @@ void SaneSource::startScan()
 
 void SaneSource::cancelScan()
 {
-    if (scan_)
-        scan_->cancel = true;
+    if (!scan_)
+        return;
+    scan_->cancel = true;
+    // SANE lets a frontend cancel from another thread so that a sane_start or sane_read
+    // that waits (a scanner warming up, a feeder waiting for paper) returns at once; the
+    // flag alone would be seen only once it had returned.
+    const std::lock_guard<std::mutex> lock(scan_->ending);
+    if (!scan_->ended)
+        api_->cancel(handle_);
 }
 
 void SaneSource::finishScan()
 {
+    if (scan_ && worker_.joinable()) {
+        // A cancel that fell between two of the worker's calls reached no waiting call:
+        // it is repeated until the worker has ended, so that nothing here waits for a
+        // device that may never answer.
+        std::unique_lock<std::mutex> lock(scan_->ending);
+        while (scan_->cancel && !scan_->ended) {
+            api_->cancel(handle_);
+            scan_->endedChanged.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
     if (worker_.joinable())
         worker_.join();
     scan_.reset();
