@@ -584,6 +584,9 @@ private slots:
         QCOMPARE(liveGlobalBlocks(), blocks);
     }
 
+    // A feeder's pages up to the count asked for, each handed over as it comes: while
+    // more are coming the pending count says nobody knows how many (65535), and it is 0
+    // at the end of the last.
     void feederScansUpToTheCount()
     {
         Session s;
@@ -595,15 +598,20 @@ private slots:
         QCOMPARE(s.nextEvent(), MSG_XFERREADY);
         TW_PENDINGXFERS pending{};
         QCOMPARE(s.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
-        QCOMPARE(int(pending.Count), 3);
-        for (int left : {2, 1, 0}) {
+        QCOMPARE(int(pending.Count), 0xFFFF);
+        QList<int> left;
+        for (int page = 0; page < 3; ++page) {
             HGLOBAL dib = nullptr;
             int got = -1;
             QCOMPARE(s.transfer(&dib, &got), TWRC_XFERDONE);
-            QCOMPARE(got, left);
             QVERIFY(dib);
             globalFree(dib);
+            left << got;
         }
+        // After the second, the third may have come already.
+        QCOMPARE(left.value(0), 0xFFFF);
+        QVERIFY2(left.value(1) == 0xFFFF || left.value(1) == 1, qPrintable(QString::number(left.value(1))));
+        QCOMPARE(left.value(2), 0);
         // Once all are taken there is nothing to transfer.
         TW_HANDLE none = nullptr;
         QCOMPARE(s.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &none), TWRC_FAILURE);
@@ -612,7 +620,8 @@ private slots:
 
     void emptyFeederAndResetEndTheBatch()
     {
-        // The test feeder holds ten pages: all of them, then the rest are dropped.
+        // The test feeder holds ten pages: the first comes while the feeder goes on, and a
+        // reset drops the rest, come or not.
         Session s;
         QVERIFY(s.open());
         QVERIFY(s.openSource("test:0"));
@@ -623,7 +632,7 @@ private slots:
         int left = -1;
         QCOMPARE(s.transfer(&dib, &left), TWRC_XFERDONE);
         globalFree(dib);
-        QCOMPARE(left, 9);
+        QCOMPARE(left, 0xFFFF);
         TW_PENDINGXFERS pending{};
         QCOMPARE(s.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
         QCOMPARE(int(pending.Count), 0);
@@ -782,7 +791,7 @@ private slots:
         // The dialog stays for more scans; Close asks the application to close it, and so
         // does Escape.
         QVERIFY(dialog->isVisible());
-        QVERIFY(scan->isEnabled());
+        QTRY_VERIFY(scan->isEnabled()); // once the scan has ended, after its picture
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QCOMPARE(s.nextEvent(), MSG_CLOSEDSREQ);
         QTest::keyClick(dialog, Qt::Key_Escape);

@@ -3,6 +3,7 @@
 #include <sane/saneopts.h>
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -400,8 +401,15 @@ struct SaneSource::Scan {
     // The worker's own end of the batch and the user-interface thread's cancels take
     // turns, and none reaches SANE once the batch has ended.
     std::mutex ending;
-    std::condition_variable endedChanged;
+    std::condition_variable changed;
     bool ended = false;
+    // How many pages the application has taken: the worker scans the next page while
+    // the application takes the last one, and holds no more than that. Under `ending`.
+    int taken = 0;
+    // The user-interface thread's: the last page of the batch has come; the application
+    // gave up the batch, and what is still to come is dropped.
+    bool lastCame = false;
+    bool discard = false;
 };
 
 namespace {
@@ -503,6 +511,8 @@ SaneSource::SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceI
 
 SaneSource::~SaneSource()
 {
+    if (waiting_)
+        waiting_->quit();
     shutDown();
     api_->close(handle_);
 }
@@ -512,6 +522,7 @@ void SaneSource::shutDown()
     cancelScan();
     finishScan();
     pending_.clear();
+    announced_ = false;
     dialog_.reset();
     state_ = 4;
 }
@@ -1032,6 +1043,15 @@ TW_UINT16 SaneSource::disable()
     return TWRC_SUCCESS;
 }
 
+void SaneSource::announce()
+{
+    // Once: the application takes every picture pending from one announcement.
+    if (state_ == 5 && !announced_) {
+        announced_ = true;
+        post(MSG_XFERREADY);
+    }
+}
+
 void SaneSource::post(TW_UINT16 twainMessage)
 {
     postMessage(WindowMessage{parent_.data(), kSourceMessage, id_, twainMessage});
@@ -1060,8 +1080,34 @@ TW_UINT16 SaneSource::processEvent(TW_EVENT *event)
 
 TW_UINT16 SaneSource::nativeTransfer(TW_HANDLE *into)
 {
-    if (state_ != 6 || pending_.empty())
+    if (state_ != 6)
         return fail(TWCC_SEQERROR);
+    if (pending_.empty() && moreToCome()) {
+        // The next page of a batch asked for before it has come: the transfer waits for
+        // it, as TWAIN's does, while the windows paint and Cancel works.
+        const QPointer<SaneSource> self(this);
+        QEventLoop wait;
+        waiting_ = &wait;
+        wait.exec();
+        if (!self)
+            return TWRC_FAILURE; // closed meanwhile; nothing of it is left to touch
+        waiting_ = nullptr;
+        if (state_ != 6)
+            return fail(TWCC_SEQERROR);
+        if (pending_.empty() && moreToCome()) {
+            // The wait was ended from outside (the program is ending): the rest of the
+            // batch is given up, and so is this transfer.
+            scan_->discard = true;
+            cancelScan();
+        }
+    }
+    if (pending_.empty()) {
+        // The batch ended without another page (the feeder ran empty): a transfer that
+        // delivers nothing.
+        *into = nullptr;
+        state_ = 7;
+        return TWRC_CANCEL;
+    }
     PendingTransfer &next = pending_.front();
     switch (next.kind) {
     case PendingTransfer::Picture: {
@@ -1075,6 +1121,7 @@ TW_UINT16 SaneSource::nativeTransfer(TW_HANDLE *into)
         globalUnlock(block);
         *into = block;
         pending_.pop_front();
+        pageTaken();
         state_ = 7;
         return TWRC_XFERDONE;
     }
@@ -1100,14 +1147,23 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
     case MSG_ENDXFER:
         if (state_ != 6 && state_ != 7)
             return fail(TWCC_SEQERROR);
-        if (state_ == 6 && !pending_.empty())
-            pending_.pop_front(); // the application passes on this one
-        state_ = pending_.empty() ? 5 : 6;
+        if (state_ == 6 && !pending_.empty()) {
+            // The application passes on this one.
+            if (pending_.front().kind == PendingTransfer::Picture)
+                pageTaken();
+            pending_.pop_front();
+        }
+        state_ = pending_.empty() && !moreToCome() ? 5 : 6;
         break;
     case MSG_RESET:
         if (state_ != 6)
             return fail(TWCC_SEQERROR);
         pending_.clear();
+        // The pages still to come are given up with those that came.
+        if (scan_) {
+            scan_->discard = true;
+            cancelScan();
+        }
         state_ = 5;
         // Without a dialog nobody could close the source after a batch the application
         // gave up on: it asks to be closed itself.
@@ -1117,7 +1173,8 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
     default:
         return fail(TWCC_BADPROTOCOL);
     }
-    pending->Count = TW_UINT16(pending_.size());
+    // While a feeder goes on, how many pages are still to come nobody knows.
+    pending->Count = moreToCome() ? TW_UINT16(0xFFFF) : TW_UINT16(pending_.size());
     pending->Reserved = 0;
     return TWRC_SUCCESS;
 }
@@ -1173,31 +1230,44 @@ void SaneSource::startScan()
     const SaneApi api = *api_;
     SANE_Handle handle = handle_;
     worker_ = std::thread([this, api, handle, scan, feeder, limit, xDpi, yDpi] {
-        std::deque<PendingTransfer> results;
+        std::optional<PendingTransfer> end; // how the batch ended, unless with its last page
         int pages = 0;
         for (;;) {
+            if (pages > 0) {
+                std::unique_lock<std::mutex> lock(scan->ending);
+                scan->changed.wait(lock, [&] { return scan->cancel || pages - scan->taken <= 1; });
+            }
             if (scan->cancel) {
-                results.push_back(cancelled());
+                end = cancelled();
                 break;
             }
             const SANE_Status status = api.start(handle);
             if (status == SANE_STATUS_GOOD && scan->cancel) {
                 // Cancelled just before this page began: the cancel did not reach it.
-                results.push_back(cancelled());
+                end = cancelled();
                 break;
             }
             if (status != SANE_STATUS_GOOD) {
                 // An empty feeder after some pages is the end of the batch.
                 if (!(status == SANE_STATUS_NO_DOCS && pages > 0))
-                    results.push_back(status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled()
-                                                                                      : failure(api, status));
+                    end = status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled() : failure(api, status);
                 break;
             }
             PendingTransfer page = scanPage(api, handle, scan->cancel, scan->done, scan->expected, xDpi, yDpi);
-            const bool ok = page.kind == PendingTransfer::Picture;
-            results.push_back(std::move(page));
+            if (page.kind != PendingTransfer::Picture) {
+                end = std::move(page);
+                break;
+            }
             scan->pages = ++pages;
-            if (!ok || !feeder || (limit > 0 && pages >= limit))
+            // Each page goes as it comes: a feeder's batch is never held whole.
+            const bool last = !feeder || (limit > 0 && pages >= limit);
+            QMetaObject::invokeMethod(
+                this, [this, scan, page = std::move(page), last]() mutable {
+                    if (scan == scan_)
+                        pageScanned(std::move(page), last);
+                },
+                Qt::QueuedConnection);
+            if (last)
                 break;
         }
         {
@@ -1206,11 +1276,11 @@ void SaneSource::startScan()
             scan->ended = true;
             api.cancel(handle);
         }
-        scan->endedChanged.notify_all();
+        scan->changed.notify_all();
         QMetaObject::invokeMethod(
-            this, [this, scan, results = std::move(results)]() mutable {
+            this, [this, scan, end = std::move(end)]() mutable {
                 if (scan == scan_)
-                    scanFinished(std::move(results));
+                    scanFinished(std::move(end));
             },
             Qt::QueuedConnection);
     });
@@ -1227,7 +1297,34 @@ void SaneSource::cancelScan()
     const std::lock_guard<std::mutex> lock(scan_->ending);
     if (!scan_->ended)
         api_->cancel(handle_);
+    scan_->changed.notify_all();
 }
+
+void SaneSource::pageTaken()
+{
+    if (!scan_)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(scan_->ending);
+        ++scan_->taken;
+    }
+    scan_->changed.notify_all();
+}
+
+void SaneSource::pageScanned(PendingTransfer page, bool last)
+{
+    if (scan_->discard)
+        return;
+    pending_.push_back(std::move(page));
+    scan_->lastCame = last;
+    if (waiting_)
+        waiting_->quit();
+    // The first page is announced; the application takes those that follow at the end of
+    // each transfer, as long as the pending count says more are coming.
+    announce();
+}
+
+bool SaneSource::moreToCome() const { return scan_ && !scan_->discard && !scan_->lastCame; }
 
 void SaneSource::finishScan()
 {
@@ -1238,7 +1335,7 @@ void SaneSource::finishScan()
         std::unique_lock<std::mutex> lock(scan_->ending);
         while (scan_->cancel && !scan_->ended) {
             api_->cancel(handle_);
-            scan_->endedChanged.wait_for(lock, std::chrono::milliseconds(100));
+            scan_->changed.wait_for(lock, std::chrono::milliseconds(100));
         }
     }
     if (worker_.joinable())
@@ -1249,26 +1346,28 @@ void SaneSource::finishScan()
             delete timer;
 }
 
-void SaneSource::scanFinished(std::deque<PendingTransfer> results)
+void SaneSource::scanFinished(std::optional<PendingTransfer> end)
 {
+    const bool discarded = scan_ && scan_->discard;
     finishScan();
     if (!dialog_)
         return;
     dialog_->setScanning(false);
-    QString error;
-    for (const PendingTransfer &t : results)
-        if (t.kind == PendingTransfer::Failed)
-            error = t.message;
-    if (!error.isEmpty()) {
-        dialog_->setStatus(error, true);
+    if (end && end->kind == PendingTransfer::Failed) {
+        dialog_->setStatus(end->message, true);
         if (!showUI_)
-            platform::WARNINGBOX(dialog_.get(), QStringLiteral("Scanner"), error).SHOW();
-    } else if (!results.empty() && results.back().kind == PendingTransfer::Cancelled) {
+            platform::WARNINGBOX(dialog_.get(), QStringLiteral("Scanner"), end->message).SHOW();
+    } else if (end && end->kind == PendingTransfer::Cancelled) {
         dialog_->setStatus(QStringLiteral("The scan was cancelled."), false);
     }
-    pending_ = std::move(results);
+    if (discarded)
+        return;
+    if (end)
+        pending_.push_back(std::move(*end));
+    if (waiting_)
+        waiting_->quit();
     if (!pending_.empty())
-        post(MSG_XFERREADY);
+        announce();
 }
 
 } // namespace images::twain

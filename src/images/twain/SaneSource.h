@@ -16,6 +16,7 @@
 #include "images/twain/SaneApi.h"
 #include "images/twain/Twain.h"
 
+class QEventLoop;
 class QWidget;
 
 namespace images::twain {
@@ -67,7 +68,7 @@ private:
 // settings do not carry over to the next.
 void startFromDefaults(const SaneApi *api, SANE_Handle handle, const QString &device);
 
-// What a finished scan left for the application: a picture, a cancelled scan, a failure.
+// What a scan hands to the application: a page, or how it ended (cancelled, failed).
 struct PendingTransfer {
     enum Kind { Picture, Cancelled, Failed } kind = Picture;
     QByteArray dib;
@@ -130,11 +131,17 @@ private:
     double toUnits(double value, SANE_Unit unit, bool vertical) const;
     double fromUnits(double value, SANE_Unit unit, bool vertical) const;
 
-    // Scanning: starts a batch on a worker thread; the result comes back on this thread.
+    // Scanning: starts a batch on a worker thread; its pages and its end come back on
+    // this thread.
     void startScan();
     void cancelScan();
     void finishScan();
-    void scanFinished(std::deque<PendingTransfer> results);
+    void pageScanned(PendingTransfer page, bool last);
+    void pageTaken();
+    // Whether more pages of the batch may still come.
+    bool moreToCome() const;
+    void scanFinished(std::optional<PendingTransfer> end);
+    void announce();
     void post(TW_UINT16 twainMessage);
     void requestClose();
     void showIdle();
@@ -156,7 +163,9 @@ private:
     struct Scan;
     std::shared_ptr<Scan> scan_;
     std::thread worker_;
-    std::deque<PendingTransfer> pending_;
+    std::deque<PendingTransfer> pending_; // what the application may take now
+    QEventLoop *waiting_ = nullptr;       // a transfer waiting for the next page
+    bool announced_ = false;              // a "transfer ready" is on its way
 };
 
 } // namespace images::twain
