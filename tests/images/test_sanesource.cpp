@@ -760,7 +760,8 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isEnabled()); // not a child the disabled window takes along
         QVERIFY(!dialog->parentWidget());
-        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("deviceLabel"))->text().contains(QStringLiteral("test:1")));
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"))->currentText(),
+                 QStringLiteral("Noname frontend-tester (test:1)"));
         auto *scan = dialog->findChild<QPushButton *>(QStringLiteral("scanButton"));
         QVERIFY(scan->isDefault());
         QCOMPARE(scan->text(), QStringLiteral("&Scan"));
@@ -798,6 +799,73 @@ private slots:
         QCOMPARE(s.nextEvent(), MSG_CLOSEDSREQ);
         QCOMPARE(s.disable(), TWRC_SUCCESS);
         QVERIFY(!saneSourceWindow());
+    }
+
+    // The scanner is the user's choice among those SANE lists, made in the source's own
+    // dialog: the source goes over to it and scans from it (the other device is free,
+    // and another application may have it meanwhile), and the next scan opens it by
+    // default. A device another program holds is not taken, and the source stays as it
+    // was.
+    void userChoosesTheScanner()
+    {
+        Session s;
+        QVERIFY(s.open());
+        QVERIFY(s.openSource(""));
+        QCOMPARE(nameOf(s.source), QStringLiteral("test:0"));
+        QCOMPARE(s.enable(true), TWRC_SUCCESS);
+        auto *dialog = qobject_cast<SaneSourceDialog *>(saneSourceWindow());
+        QVERIFY(dialog);
+        auto *device = dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"));
+        QVERIFY(device);
+        QCOMPARE(device->count(), 2);
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:0)"));
+        QVERIFY(device->isEnabled());
+
+        // Held by another program, test:1 is not taken.
+        {
+            Session other;
+            QVERIFY(other.open());
+            QVERIFY(other.openSource("test:1"));
+            QTest::keyClick(device, Qt::Key_Down);
+            QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:0)"));
+            QVERIFY2(dialog->status().startsWith(QStringLiteral("The scanner Noname frontend-tester (test:1) could "
+                                                                "not be opened: ")),
+                     qPrintable(dialog->status()));
+        }
+        QTest::keyClick(device, Qt::Key_Down);
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:1)"));
+        QCOMPARE(dialog->status(), QString());
+        Session other;
+        QVERIFY(other.open());
+        QVERIFY(!other.openSource("test:1"));
+        QCOMPARE(other.smCondition(), TWCC_MAXCONNECTIONS);
+        QVERIFY(other.openSource("test:0"));
+        // The scan comes from test:1, the only device left to this source.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("scanButton")), Qt::LeftButton);
+        QCOMPARE(s.nextEvent(), MSG_XFERREADY);
+        HGLOBAL dib = nullptr;
+        int left = -1;
+        QCOMPARE(s.transfer(&dib, &left), TWRC_XFERDONE);
+        QVERIFY(dib);
+        globalFree(dib);
+        QCOMPARE(s.disable(), TWRC_SUCCESS);
+        QCOMPARE(s.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &s.source), TWRC_SUCCESS);
+
+        // Kept: the default source is test:1 from now on.
+        TW_IDENTITY id{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &id), TWRC_SUCCESS);
+        QCOMPARE(nameOf(id), QStringLiteral("test:1"));
+        QCOMPARE(other.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &other.source), TWRC_SUCCESS);
+        QVERIFY(s.openSource(""));
+        QCOMPARE(nameOf(s.source), QStringLiteral("test:1"));
+        QCOMPARE(s.enable(true), TWRC_SUCCESS);
+        dialog = qobject_cast<SaneSourceDialog *>(saneSourceWindow());
+        device = dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"));
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:1)"));
+        // Back to the first, as the other tests of this program expect.
+        QTest::keyClick(device, Qt::Key_Up);
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &id), TWRC_SUCCESS);
+        QCOMPARE(nameOf(id), QStringLiteral("test:0"));
     }
 
     void dialogShowsDeviceErrors()
@@ -866,8 +934,27 @@ private slots:
         QCOMPARE(nameOf(chosen), QStringLiteral("test:1"));
         QCOMPARE(shown, (QStringList{QStringLiteral("Noname frontend-tester (test:0)"),
                                      QStringLiteral("Noname frontend-tester (test:1)")}));
-        platform::ScopedHook cancel(platform::gui::dialogDriverHook(), [](QDialog &dialog) { dialog.reject(); });
-        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
+        // The choice is the default source now, and the list shows it chosen next time.
+        TW_IDENTITY byDefault{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+        QCOMPARE(nameOf(byDefault), QStringLiteral("test:1"));
+        int preselected = -1;
+        platform::ScopedHook cancel(platform::gui::dialogDriverHook(), [&preselected](QDialog &dialog) {
+            preselected = dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->currentRow();
+            dialog.reject();
+        });
+        TW_IDENTITY none{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &none), TWRC_CANCEL);
+        QCOMPARE(preselected, 1);
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+        QCOMPARE(nameOf(byDefault), QStringLiteral("test:1"));
+        // Back to the first, as the other tests of this program expect.
+        platform::ScopedHook first(platform::gui::dialogDriverHook(), [](QDialog &dialog) {
+            dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->setCurrentRow(0);
+            dialog.accept();
+        });
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &none), TWRC_SUCCESS);
+        QCOMPARE(nameOf(none), QStringLiteral("test:0"));
     }
 
     void missingSaneIsNotThere()

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -23,9 +24,22 @@ SaneSourceDialog::SaneSourceDialog(const QString &deviceTitle, bool controls) : 
     setWindowTitle(controls ? QStringLiteral("Scan") : QStringLiteral("Scanning"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    device_ = new QLabel(deviceTitle, this);
-    device_->setObjectName(QStringLiteral("deviceLabel"));
-    form->addRow(QStringLiteral("Scanner:"), device_);
+    if (controls) {
+        // SANE may list a camera or a network device first: the scanner is the user's
+        // choice.
+        deviceBox_ = new QComboBox(this);
+        deviceBox_->setObjectName(QStringLiteral("deviceBox"));
+        deviceBox_->addItem(deviceTitle);
+        deviceBox_->setEnabled(false);
+        connect(deviceBox_, &QComboBox::activated, this, &SaneSourceDialog::deviceChosen);
+        auto *deviceLabel = new QLabel(QStringLiteral("Scann&er:"), this);
+        deviceLabel->setBuddy(deviceBox_);
+        form->addRow(deviceLabel, deviceBox_);
+    } else {
+        device_ = new QLabel(deviceTitle, this);
+        device_->setObjectName(QStringLiteral("deviceLabel"));
+        form->addRow(QStringLiteral("Scanner:"), device_);
+    }
     if (controls) {
         mode_ = new QComboBox(this);
         mode_->setObjectName(QStringLiteral("modeBox"));
@@ -86,6 +100,25 @@ SaneSourceDialog::SaneSourceDialog(const QString &deviceTitle, bool controls) : 
     setMinimumWidth(fontMetrics().averageCharWidth() * 48);
 }
 
+void SaneSourceDialog::setDevices(const QStringList &titles, int current)
+{
+    if (!deviceBox_)
+        return;
+    const QSignalBlocker quiet(deviceBox_);
+    deviceBox_->clear();
+    deviceBox_->addItems(titles);
+    setDevice(current);
+}
+
+void SaneSourceDialog::setDevice(int current)
+{
+    if (!deviceBox_)
+        return;
+    const QSignalBlocker quiet(deviceBox_);
+    deviceBox_->setCurrentIndex(std::clamp(current, 0, std::max(0, deviceBox_->count() - 1)));
+    deviceBox_->setEnabled(!scanning_ && deviceBox_->count() > 1);
+}
+
 void SaneSourceDialog::setModes(const QStringList &modes, const QString &current)
 {
     if (!mode_)
@@ -131,6 +164,8 @@ void SaneSourceDialog::setScanning(bool scanning)
         scan_->setEnabled(!scanning);
     if (close_)
         close_->setEnabled(!scanning);
+    if (deviceBox_)
+        deviceBox_->setEnabled(!scanning && deviceBox_->count() > 1);
     if (mode_)
         mode_->setEnabled(!scanning && mode_->count() > 1);
     if (resolutionBox_)

@@ -24,6 +24,10 @@ public:
     // resolution, no Scan or Close.
     SaneSourceDialog(const QString &deviceTitle, bool controls);
 
+    // The devices the user may choose among, and the one in use. A choice is reported
+    // through deviceChosen; the source then opens that device and says which it uses.
+    void setDevices(const QStringList &titles, int current);
+    void setDevice(int current);
     void setModes(const QStringList &modes, const QString &current);
     QString mode() const;
     void setResolutions(int min, int max, const QList<int> &steps, int current);
@@ -41,6 +45,7 @@ public:
     void reject() override;
 
 signals:
+    void deviceChosen(int index);
     void scanRequested();
     void closeRequested();
     void cancelRequested();
@@ -51,7 +56,8 @@ protected:
 private:
     bool controls_;
     bool scanning_ = false;
-    QLabel *device_;
+    QLabel *device_ = nullptr;         // the progress window's
+    QComboBox *deviceBox_ = nullptr;   // the dialog's
     QComboBox *mode_ = nullptr;
     QSpinBox *resolutionBox_ = nullptr;
     QComboBox *resolutionList_ = nullptr;

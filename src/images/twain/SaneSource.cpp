@@ -192,6 +192,12 @@ QString productNameOf(const SaneDeviceInfo &device)
     return QString::fromLatin1(name.left(room - 9) + '~' + sum);
 }
 
+QString deviceTitleOf(const SaneDeviceInfo &device)
+{
+    const QString title = (device.vendor + QLatin1Char(' ') + device.model).trimmed();
+    return title.isEmpty() ? device.name : title + QStringLiteral(" (") + device.name + QLatin1Char(')');
+}
+
 TW_IDENTITY identityOf(const SaneDeviceInfo &device)
 {
     TW_IDENTITY id{};
@@ -504,8 +510,10 @@ PendingTransfer scanPage(const SaneApi &api, SANE_Handle handle, std::atomic<boo
 
 // ---- the source ---------------------------------------------------------------------
 
-SaneSource::SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id)
-    : api_(api), handle_(handle), device_(device), options_(api, handle), id_(id)
+SaneSource::SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id,
+                       std::vector<SaneDeviceInfo> devices, std::function<void(const SaneDeviceInfo &)> chosen)
+    : api_(api), handle_(handle), device_(device), options_(api, handle), id_(id), devices_(std::move(devices)),
+      chosen_(std::move(chosen))
 {
 }
 
@@ -1000,22 +1008,13 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     showUI_ = ui->ShowUI != 0;
     parent_ = static_cast<QWidget *>(ui->hParent);
     state_ = 5;
-    QString title = (device_.vendor + QLatin1Char(' ') + device_.model).trimmed();
-    title = title.isEmpty() ? device_.name : title + QStringLiteral(" (") + device_.name + QLatin1Char(')');
-    dialog_ = std::make_unique<SaneSourceDialog>(title, showUI_);
+    dialog_ = std::make_unique<SaneSourceDialog>(deviceTitleOf(device_), showUI_);
     connect(dialog_.get(), &SaneSourceDialog::scanRequested, this, &SaneSource::startScan);
     connect(dialog_.get(), &SaneSourceDialog::closeRequested, this, &SaneSource::requestClose);
     connect(dialog_.get(), &SaneSourceDialog::cancelRequested, this, &SaneSource::cancelScan);
-    if (showUI_) {
-        dialog_->setModes(options_.strings(SANE_NAME_SCAN_MODE), options_.string(SANE_NAME_SCAN_MODE));
-        const char *name = options_.has(SANE_NAME_SCAN_RESOLUTION) ? SANE_NAME_SCAN_RESOLUTION : SANE_NAME_SCAN_X_RESOLUTION;
-        QList<int> steps;
-        for (double dpi : options_.numbers(name))
-            steps << int(std::lround(dpi));
-        double lo = 1, hi = 9600;
-        options_.range(name, &lo, &hi);
-        dialog_->setResolutions(int(std::ceil(lo)), int(std::floor(hi)), steps, int(std::lround(resolution(false))));
-    }
+    connect(dialog_.get(), &SaneSourceDialog::deviceChosen, this, &SaneSource::chooseDevice);
+    if (showUI_)
+        showSettings();
     // A window of its own, not a child: the application disables its window while the
     // source is enabled, and a child would be disabled with it. Kept above that window.
     dialog_->winId();
@@ -1033,6 +1032,68 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     if (!showUI_)
         startScan();
     return TWRC_SUCCESS;
+}
+
+int SaneSource::deviceIndex() const
+{
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].name == device_.name)
+            return int(i);
+    return -1;
+}
+
+void SaneSource::showSettings()
+{
+    QStringList titles;
+    for (const SaneDeviceInfo &d : devices_)
+        titles << deviceTitleOf(d);
+    if (deviceIndex() < 0)
+        titles = QStringList{deviceTitleOf(device_)};
+    dialog_->setDevices(titles, std::max(0, deviceIndex()));
+    dialog_->setModes(options_.strings(SANE_NAME_SCAN_MODE), options_.string(SANE_NAME_SCAN_MODE));
+    const char *name = options_.has(SANE_NAME_SCAN_RESOLUTION) ? SANE_NAME_SCAN_RESOLUTION : SANE_NAME_SCAN_X_RESOLUTION;
+    QList<int> steps;
+    for (double dpi : options_.numbers(name))
+        steps << int(std::lround(dpi));
+    double lo = 1, hi = 9600;
+    options_.range(name, &lo, &hi);
+    dialog_->setResolutions(int(std::ceil(lo)), int(std::floor(hi)), steps, int(std::lround(resolution(false))));
+}
+
+void SaneSource::chooseDevice(int index)
+{
+    if (!dialog_ || index < 0 || size_t(index) >= devices_.size() || devices_[size_t(index)].name == device_.name)
+        return;
+    if (state_ != 5 || scan_ || !pending_.empty()) {
+        dialog_->setDevice(std::max(0, deviceIndex()));
+        return;
+    }
+    // The source goes over to the device chosen: opened first, so that one that cannot
+    // be opened (another program has it) leaves the source as it was.
+    const SaneDeviceInfo wanted = devices_[size_t(index)];
+    SANE_Handle handle = nullptr;
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api_->open(wanted.name.toUtf8().constData(), &handle);
+    }
+    if (status != SANE_STATUS_GOOD || !handle) {
+        dialog_->setDevice(std::max(0, deviceIndex()));
+        dialog_->setStatus(QStringLiteral("The scanner %1 could not be opened: %2")
+                               .arg(deviceTitleOf(wanted), saneStatusText(status)),
+                           true);
+        return;
+    }
+    startFromDefaults(api_, handle, wanted.name);
+    api_->close(handle_);
+    handle_ = handle;
+    device_ = wanted;
+    options_ = SaneOptions(api_, handle_);
+    showSettings();
+    dialog_->setStatus(QString(), false);
+    // Kept for the next scan, which opens it unless the application names another.
+    if (chosen_)
+        chosen_(device_);
 }
 
 TW_UINT16 SaneSource::disable()
@@ -1069,6 +1130,8 @@ TW_UINT16 SaneSource::processEvent(TW_EVENT *event)
     const auto *message = static_cast<const WindowMessage *>(event->pEvent);
     if (!message || message->message != kSourceMessage || message->wParam != id_)
         return TWRC_NOTDSEVENT;
+    if (message->lParam == MSG_XFERREADY)
+        announced_ = false;
     if (state_ == 5 && message->lParam == MSG_XFERREADY && !pending_.empty()) {
         state_ = 6;
         event->TWMessage = MSG_XFERREADY;

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "images/twain/SaneApi.h"
 #include "images/twain/Twain.h"
@@ -36,6 +38,8 @@ struct SaneDeviceInfo {
 QString productNameOf(const SaneDeviceInfo &device);
 // The identity a device is listed with (Id 0 until it is opened).
 TW_IDENTITY identityOf(const SaneDeviceInfo &device);
+// How a device is named to the user: "Noname frontend-tester (test:0)".
+QString deviceTitleOf(const SaneDeviceInfo &device);
 
 // The options of an open device, found by name.
 class SaneOptions
@@ -84,7 +88,10 @@ class SaneSource : public QObject
 {
     Q_OBJECT
 public:
-    SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id);
+    // `devices` are those SANE lists, which the user may choose among in the source's
+    // dialog; `chosen` hears of the device chosen there.
+    SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id,
+               std::vector<SaneDeviceInfo> devices = {}, std::function<void(const SaneDeviceInfo &)> chosen = {});
     ~SaneSource() override;
 
     TW_UINT32 id() const { return id_; }
@@ -141,6 +148,10 @@ private:
     // Whether more pages of the batch may still come.
     bool moreToCome() const;
     void scanFinished(std::optional<PendingTransfer> end);
+    // The dialog's device, mode and resolution from the open device.
+    void showSettings();
+    int deviceIndex() const;
+    void chooseDevice(int index);
     void announce();
     void post(TW_UINT16 twainMessage);
     void requestClose();
@@ -151,6 +162,8 @@ private:
     SaneDeviceInfo device_;
     SaneOptions options_;
     TW_UINT32 id_;
+    std::vector<SaneDeviceInfo> devices_;
+    std::function<void(const SaneDeviceInfo &)> chosen_;
     int state_ = 4;
     TW_UINT16 condition_ = TWCC_SUCCESS;
     TW_UINT16 units_ = TWUN_INCHES;

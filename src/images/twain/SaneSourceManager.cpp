@@ -39,6 +39,9 @@ struct SourceManager {
     std::map<TW_UINT32, OpenSource> sources;
     std::vector<SaneDeviceInfo> devices;
     bool listed = false;
+    // The device the user chose last (in a source's dialog or the select-source list),
+    // by SANE's name: the default source from then on, for as long as SANE lists it.
+    QString chosen;
 };
 
 SourceManager &manager()
@@ -74,6 +77,16 @@ void listDevices(const SaneApi *api)
     }
 }
 
+// The default source: the device chosen last while it is listed, else the first one.
+const SaneDeviceInfo *defaultDevice()
+{
+    SourceManager &m = manager();
+    for (const SaneDeviceInfo &d : m.devices)
+        if (d.name == m.chosen)
+            return &d;
+    return m.devices.empty() ? nullptr : &m.devices.front();
+}
+
 QString nameOf(const TW_IDENTITY &identity)
 {
     return QString::fromLatin1(identity.ProductName, int(strnlen(identity.ProductName, sizeof(TW_STR32))));
@@ -87,7 +100,7 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
         return fail(TWCC_NODS);
     auto find = [&]() -> const SaneDeviceInfo * {
         if (wanted.isEmpty())
-            return m.devices.empty() ? nullptr : &m.devices.front();
+            return defaultDevice();
         for (const SaneDeviceInfo &d : m.devices)
             if (productNameOf(d) == wanted)
                 return &d;
@@ -116,7 +129,9 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
     const TW_UINT32 id = m.nextSource++;
     *identity = identityOf(*device);
     identity->Id = id;
-    m.sources[id] = OpenSource{application, std::make_unique<SaneSource>(api, handle, *device, id)};
+    m.sources[id] = OpenSource{application,
+                               std::make_unique<SaneSource>(api, handle, *device, id, m.devices,
+                                                            [](const SaneDeviceInfo &d) { manager().chosen = d.name; })};
     return TWRC_SUCCESS;
 }
 
@@ -205,27 +220,31 @@ TW_UINT16 sourceManagerCall(const SaneApi *api, TW_IDENTITY *origin, TW_UINT16 d
     case MSG_GETDEFAULT:
         if (!m.listed)
             listDevices(api);
-        if (m.devices.empty())
+        if (!defaultDevice())
             return fail(TWCC_NODS);
-        *identity = identityOf(m.devices.front());
+        *identity = identityOf(*defaultDevice());
         rc = TWRC_SUCCESS;
         break;
     case MSG_USERSELECT: {
         listDevices(api);
         QStringList entries;
         int current = 0;
-        const QString chosen = nameOf(*identity);
-        for (const SaneDeviceInfo &d : m.devices) {
-            if (productNameOf(d) == chosen)
+        const QString preselected = defaultDevice() ? defaultDevice()->name : QString();
+        const QString named = nameOf(*identity);
+        // The list as shown: another session may list the devices afresh meanwhile.
+        const std::vector<SaneDeviceInfo> shown = m.devices;
+        for (const SaneDeviceInfo &d : shown) {
+            if (named.isEmpty() ? d.name == preselected : productNameOf(d) == named)
                 current = int(entries.size());
-            const QString title = (d.vendor + QLatin1Char(' ') + d.model).trimmed();
-            entries << (title.isEmpty() ? d.name : title + QStringLiteral(" (") + d.name + QLatin1Char(')'));
+            entries << deviceTitleOf(d);
         }
         const int row = selectSource(entries, current);
-        if (row < 0 || size_t(row) >= m.devices.size())
+        if (row < 0 || size_t(row) >= shown.size())
             rc = TWRC_CANCEL;
         else {
-            *identity = identityOf(m.devices[size_t(row)]);
+            // As a source manager does, the user's choice is the default source now.
+            manager().chosen = shown[size_t(row)].name;
+            *identity = identityOf(shown[size_t(row)]);
             rc = TWRC_SUCCESS;
         }
         break;
