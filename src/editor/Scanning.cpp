@@ -131,7 +131,9 @@ void VELLORAS::SCANSAVE(quintptr hDib)
         errorBox(this, images::twainErrorText(102) + QStringLiteral("\n\nNo file name was given."));
         return;
     }
-    // A picture not written whole is none: the object keeps the one it has.
+    // A picture not written whole is none: the object keeps the one it has. The image
+    // folder of a new data folder is made by its first scan.
+    images::makeImageFolder();
     if (!images::SAVEDIBFILE(reinterpret_cast<images::HGLOBAL>(hDib), target) || !platform::File(target)) {
         errorBox(this, images::twainErrorText(102) + QStringLiteral("\n\n") + writeFailure(target));
         return;
@@ -143,6 +145,6 @@ void VELLORAS::SCANSAVE(quintptr hDib)
         takePicture(slot, target);
 }
 
-void VELLORAS::ONTWAINERROR(uint nError) { errorBox(this, images::twainErrorText(nError)); }
+void VELLORAS::ONTWAINERROR(uint nError) { errorBox(this, images::scanErrorText(scanner_.get(), nError)); }
 
 } // namespace editor

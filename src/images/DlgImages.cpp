@@ -41,13 +41,22 @@ int runLibrary(DLGIMAGES &dialog)
         return platform::gui::runModal(dialog);
     dialog.setWindowModality(Qt::NonModal);
     QEventLoop loop;
-    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    bool closed = false;
+    QObject::connect(&dialog, &QDialog::finished, &loop, [&closed, &loop] {
+        closed = true;
+        loop.quit();
+    });
     dialog.setResult(0);
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
-    // Ends with the dialog, or with the program (which ends every loop).
-    loop.exec(QEventLoop::DialogExec);
+    // Ends with the dialog, or with the program (which ends every loop). Closed while a
+    // scan of a card ran inside it, the dialog returns only once that scan is over; shown
+    // again meanwhile, it waits to be closed once more.
+    do {
+        closed = false;
+        loop.exec(QEventLoop::DialogExec);
+    } while (closed && dialog.isVisible());
     return dialog.result();
 }
 
@@ -376,6 +385,12 @@ void DLGIMAGES::deleteSelected()
 
 void DLGIMAGES::scan()
 {
+    // One scan at a time in the whole program: a card's scan may run below this dialog,
+    // and a second acquisition would run its modal loop inside that one's.
+    if (scanRunning()) {
+        QApplication::beep();
+        return;
+    }
     if (OTWAIN)
         OTWAIN->MODALACQUIRE();
 }
@@ -388,7 +403,7 @@ void DLGIMAGES::SCANSAVE(HGLOBAL hDib)
         if (!isPlainFileName(name)) {
             ONTWAINERROR(102);
         } else if (mayReplace(chosen, name)) {
-            QDir().mkpath(folderPath());
+            makeImageFolder();
             if (SAVEDIBFILE(hDib, folderPath() + name))
                 CFILE = name;
             else
@@ -433,7 +448,8 @@ void DLGIMAGES::ONTWAINDIBACQUIRE(quintptr hDib)
 
 void DLGIMAGES::ONTWAINERROR(uint nError)
 {
-    platform::TEXTBOX box(this, QStringLiteral("Error"), twainErrorText(nError), platform::MB_OK | platform::MB_ICONSTOP);
+    platform::TEXTBOX box(this, QStringLiteral("Error"), scanErrorText(OTWAIN.get(), nError),
+                          platform::MB_OK | platform::MB_ICONSTOP);
     box.SHOW();
     box.DESTROY();
 }

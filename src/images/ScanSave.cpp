@@ -1,5 +1,8 @@
 #include "images/ScanSave.h"
 
+#include "images/Kivtwain.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -10,6 +13,12 @@
 namespace images {
 
 QString imageFolder() { return platform::GetDefault() + QStringLiteral("assets\\"); }
+
+bool makeImageFolder()
+{
+    const QString folder = platform::resolvePath(imageFolder());
+    return QFileInfo(folder).isDir() || QDir().mkpath(folder);
+}
 
 platform::Hook<ScanFileDialog> &scanFileDialogHook()
 {
@@ -59,6 +68,16 @@ QString twainErrorText(unsigned code)
     case 102: return QStringLiteral("Error creating file");
     default: return QStringLiteral("!! Unknown Error !!");
     }
+}
+
+QString scanErrorText(KIVTWAIN *session, unsigned code)
+{
+    QString text = twainErrorText(code);
+    // Asked while the source manager still holds the reason the open failed.
+    if (code == 1 && session && session->CONDITIONCODE() == twain::TWCC_NODS)
+        text += QStringLiteral("\n\nNo scanner was found. Check that the scanner is connected and switched on "
+                               "(and that its driver is installed), then try again.");
+    return text;
 }
 
 } // namespace images

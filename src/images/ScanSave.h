@@ -11,8 +11,14 @@ class QWidget;
 
 namespace images {
 
+class KIVTWAIN;
+
 // The image folder as the program names it: the default folder followed by "assets\".
 QString imageFolder();
+// Makes the image folder when it is missing, as a new data folder's first scan finds it;
+// false when it is not there and cannot be made. Both windows that scan call it before
+// they write a picture.
+bool makeImageFolder();
 
 // The save-as dialog for a scanned picture: caption "Save scanned image as .BMP file",
 // filter "*.BMP", initial name "*.BMP", asking before it replaces a file. Returns the
@@ -28,5 +34,9 @@ QString scanFileNameOf(const QString &chosenPath);
 
 // The text shown for an error code of a scan session.
 QString twainErrorText(unsigned code);
+// The text an owner shows for an error of its session: the code's text and, when the
+// source could not be opened because no scanner was found, a line saying so and what
+// the user can do about it.
+QString scanErrorText(KIVTWAIN *session, unsigned code);
 
 } // namespace images

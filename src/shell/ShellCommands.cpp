@@ -19,8 +19,10 @@ void STANDARDSHELLWINDOW::SYSTEMSET()
 
 void STANDARDSHELLWINDOW::OPENIMAGES()
 {
-    // The one held is on the screen already: it is brought up.
+    // The one held is brought up. It may be hidden: closed while a card's scan ran inside
+    // it, it cannot go until that scan is over, and meanwhile it shows again.
     if (auto *held = qobject_cast<images::DLGIMAGES *>(OIMGR.data())) {
+        held->show();
         held->raise();
         held->activateWindow();
         return;

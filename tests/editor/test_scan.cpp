@@ -15,9 +15,11 @@
 #include "printing/PrinterSettings.h"
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
+#include "images/DlgImages.h"
 #include "images/Kivtwain.h"
 #include "images/ScanSave.h"
 #include "images/twain/GlobalMemory.h"
+#include "images/twain/SaneSourceManager.h"
 #include "objects/AControl.h"
 #include "objects/KivPaintLib.h"
 #include "objects/TControl.h"
@@ -31,6 +33,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -188,22 +191,26 @@ private slots:
         QTest::addColumn<QString>("chosen"); // relative to the data folder
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("noImageFolder"); // a new data folder's first scan makes it
         QTest::newRow("in the image folder") << "assets/Rose.bmp"
-                                             << "Rose.bmp" << 24;
+                                             << "Rose.bmp" << 24 << false;
         QTest::newRow("no extension: as typed") << "assets/Dove"
-                                                << "Dove" << 24;
+                                                << "Dove" << 24 << false;
         QTest::newRow("another folder") << "elsewhere/Lily.BMP"
-                                        << "Lily.BMP" << 24;
+                                        << "Lily.BMP" << 24 << false;
         QTest::newRow("name trimmed") << "elsewhere/ Candle .bmp"
-                                      << "Candle.bmp" << 24;
+                                      << "Candle.bmp" << 24 << false;
         QTest::newRow("grey scan") << "assets/grey.bmp"
-                                   << "grey.bmp" << 8;
+                                   << "grey.bmp" << 8 << false;
+        QTest::newRow("no image folder yet") << "elsewhere/First.bmp"
+                                             << "First.bmp" << 24 << true;
     }
     void scannedPictureTaken()
     {
         QFETCH(QString, chosen);
         QFETCH(QString, written);
         QFETCH(int, bits);
+        QFETCH(bool, noImageFolder);
         ScanCard c;
         QDir().mkpath(c.folder.path(QStringLiteral("elsewhere")));
         OpenedScans opened;
@@ -211,6 +218,8 @@ private slots:
         QVERIFY(e);
         objects::ACONTROL *picture = pictureOf(*e);
         QVERIFY(picture);
+        if (noImageFolder)
+            QVERIFY(QDir(c.assets).removeRecursively());
         const std::size_t live = images::liveGlobalBlocks();
 
         SaveAs save;
@@ -305,6 +314,61 @@ private slots:
         QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
     }
 
+    // One scan at a time in the whole program, over SANE's test devices: while the card
+    // scans, the image library's "S&can new image" starts nothing, and while the library
+    // scans, the card's "Scan new image" starts nothing; the scan that runs goes on and
+    // ends as ever, and no second acquisition fails on the busy scanner.
+    void oneScanAtATime_data()
+    {
+        QTest::addColumn<bool>("libraryFirst");
+        QTest::newRow("card first") << false;
+        QTest::newRow("library first") << true;
+    }
+    void oneScanAtATime()
+    {
+        QFETCH(bool, libraryFirst);
+        Opened o;
+        QVERIFY(o.e);
+        VELLORAS *e = o.e;
+        images::DLGIMAGES library;
+        library.show();
+        QVERIFY(library.PUSHBUTTON4->isEnabled());
+        const uint32_t libraryState = library.OTWAIN->STATE();
+        QWidget *first = nullptr;
+        bool tried = false, secondShown = true;
+        // Once the first scan's dialog shows, the other window's scan command, then Close.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *window = images::twain::saneSourceWindow();
+            if (!window || tried)
+                return;
+            tried = true;
+            first = window;
+            if (libraryFirst)
+                e->SCANNEW();
+            else
+                library.PUSHBUTTON4->click();
+            secondShown = images::twain::saneSourceWindow() != first;
+            if (auto *close = first->findChild<QPushButton *>(QStringLiteral("closeButton")))
+                close->click();
+        });
+        poll.start(20);
+        if (libraryFirst)
+            library.PUSHBUTTON4->click();
+        else
+            e->SCANNEW();
+        QVERIFY(tried);
+        QVERIFY(!secondShown);
+        QVERIFY2(o.boxes.boxes.empty(),
+                 qPrintable(o.boxes.captions().join(u',') + QStringLiteral(": ") + o.boxes.texts(QStringLiteral("Error")).join(u',')));
+        QCOMPARE(library.OTWAIN->STATE(), libraryState);
+        QCOMPARE(e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
+        QVERIFY(!images::scanRunning());
+        QVERIFY(e->isEnabled());
+        QVERIFY(library.isEnabled());
+        QVERIFY(!images::twain::saneSourceWindow());
+    }
+
     // Without a selected plain image object the scanner is not even asked; without a
     // source manager the scan fails with its error box and the card stays as it was.
     void scanThatCannotStart_data()
@@ -349,6 +413,23 @@ private slots:
         QVERIFY(scanned(o.c).isEmpty());
         QCOMPARE(pictureOf(*o.e)->content(), o.c.old);
         QVERIFY(!o.e->LCHANGE());
+        QVERIFY(o.e->isEnabled());
+    }
+
+    // A source manager with no scanner: the error box says so on a line of its own.
+    void scanWithoutAScanner()
+    {
+        testsupport::ScriptedTwain twain;
+        twain.setSources({});
+        Opened o;
+        QVERIFY(o.e);
+        SaveAs save;
+        o.e->SCANNEW();
+        QCOMPARE(save.asked, 0);
+        QCOMPARE(o.boxes.texts(QStringLiteral("Error")),
+                 QStringList{QStringLiteral("Unable to open Datasource\n\nNo scanner was found. Check that the scanner is "
+                                            "connected and switched on (and that its driver is installed), then try again.")});
+        QCOMPARE(o.e->scanner()->STATE(), uint32_t(images::KIVTWAIN::PRE_SESSION));
         QVERIFY(o.e->isEnabled());
     }
 
@@ -463,7 +544,7 @@ private slots:
         QTest::newRow("read-only disk") << "readonly";
         QTest::newRow("full disk") << "full";
         QTest::newRow("a link in its place") << "link";
-        QTest::newRow("no image folder") << "nofolder";
+        QTest::newRow("image folder cannot be made") << "nofolder";
     }
     void pictureNotWritten()
     {
@@ -492,8 +573,8 @@ private slots:
             QVERIFY(disk->fill());
         else if (how == u"link")
             QVERIFY(QFile::link(outside, c.assets + QStringLiteral("scan.bmp")));
-        else
-            QVERIFY(QDir(c.assets).removeRecursively());
+        else if (QDir(c.assets).removeRecursively()) // a file where the folder would be made
+            writeFile(QDir::cleanPath(c.assets), "not a folder");
 
         SaveAs save;
         save.paths = {c.folder.path(QStringLiteral("elsewhere/scan.bmp"))};

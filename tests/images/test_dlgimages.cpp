@@ -6,6 +6,7 @@
 #include "support_dialogs.h"
 #include "support_disk.h"
 #include "support_images.h"
+#include "support_sane.h"
 #include "support_seams.h"
 #include "support_twain.h"
 
@@ -20,12 +21,15 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -503,6 +507,52 @@ private slots:
         QCOMPARE(drags.drags.size(), 1);
     }
 
+    // The save dialog itself, as the user works it: its caption and filter, the image
+    // folder it opens on, and the question before it replaces a picture there; answered
+    // Yes, the scan takes that picture's place.
+    void theSaveDialogItself()
+    {
+        Library lib;
+        BoxScript boxes;
+        QString caption, folder, question;
+        QStringList filters;
+        bool typed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal); dialog && !typed) {
+                typed = true;
+                caption = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                folder = dialog->directory().canonicalPath();
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QStringLiteral("Rose.bmp"));
+                // Pressed from a timer of its own: the question it brings up has a loop
+                // of its own, in which this one answers it.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        user.start(20);
+        DLGIMAGES d;
+        showDialog(d);
+        const QImage scanned = pattern(13, 7, 24).convertToFormat(QImage::Format_RGB32);
+        d.ONTWAINDIBACQUIRE(reinterpret_cast<quintptr>(dibOf(scanned)));
+        QVERIFY(typed);
+        QCOMPARE(caption, QStringLiteral("Save scanned image as .BMP file"));
+        QCOMPARE(filters, QStringList{QStringLiteral("*.BMP")});
+        QCOMPARE(folder, QDir(lib.folder).canonicalPath());
+        QVERIFY2(question.contains(QStringLiteral("Rose.bmp")) && question.contains(QStringLiteral("replace")),
+                 qPrintable(question));
+        const QImage back(lib.folder + QStringLiteral("Rose.bmp"), "BMP");
+        QCOMPARE(differences(back.convertToFormat(QImage::Format_RGB32), scanned), QString());
+        QCOMPARE(d.selectedName(), QStringLiteral("Rose.bmp"));
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+    }
+
     // Scanned pictures reach the folder under the name typed (as typed: no extension is
     // added), the list selects the new one, the preview stays; a cancelled name keeps
     // nothing. Every picture's memory goes back.
@@ -737,6 +787,22 @@ private slots:
         QCOMPARE(boxes.texts(QStringLiteral("Error")), QStringList{QStringLiteral("Unable to open Datasource")});
         QCOMPARE(boxes.boxes.front().owner, &d);
         QCOMPARE(asked, 0);
+        QCOMPARE(items(d), kAll);
+    }
+
+    // SANE there but no scanner: the error says so on a line of its own, and what to do.
+    void scanWithoutAScanner()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("dll.conf"), QString()}});
+        Library lib;
+        BoxScript boxes;
+        DLGIMAGES d;
+        QVERIFY(d.PUSHBUTTON4->isEnabled());
+        d.PUSHBUTTON4->click();
+        QCOMPARE(boxes.texts(QStringLiteral("Error")),
+                 QStringList{QStringLiteral("Unable to open Datasource\n\nNo scanner was found. Check that the scanner is "
+                                            "connected and switched on (and that its driver is installed), then try again.")});
+        QCOMPARE(d.OTWAIN->STATE(), uint32_t(images::KIVTWAIN::SOURCE_MANAGER_LOADED));
         QCOMPARE(items(d), kAll);
     }
 

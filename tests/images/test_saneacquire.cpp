@@ -12,6 +12,7 @@
 #include "images/Kivtwain.h"
 #include "images/twain/GlobalMemory.h"
 #include "images/twain/MessageQueue.h"
+#include "images/twain/SaneDialogs.h"
 #include "images/twain/SaneSourceManager.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -36,9 +37,11 @@ class Owner : public QWidget
 public:
     KIVTWAIN *session = nullptr;
     bool feeder = false;
+    int16_t pagesWanted = 3; // of the feeder; -1 all it holds
     QList<QSize> pictures;
     QList<uint> errors;
-    std::function<void()> afterPicture;
+    std::function<void()> atPicture;   // while the picture is being taken
+    std::function<void()> afterPicture; // once it is
 
     Q_INVOKABLE void ONTWAINDIBACQUIRE(quintptr hDib)
     {
@@ -50,6 +53,8 @@ public:
         globalUnlock(block);
         globalFree(block);
         pictures << QSize(width, height);
+        if (atPicture)
+            atPicture();
         if (afterPicture)
             QTimer::singleShot(0, this, afterPicture);
     }
@@ -59,7 +64,7 @@ public:
         keepBackendMapped();
         if (feeder) {
             session->setFEEDERENABLED(true);
-            session->setXFERCOUNT(3);
+            session->setXFERCOUNT(pagesWanted);
         }
         return true;
     }
@@ -121,12 +126,42 @@ private slots:
         QVERIFY(!saneSourceWindow());
     }
 
+    // With the source's dialog a feeder's pages reach the owner as they come: the first is
+    // taken (and named, in the program) while the feeder is still at work, and the batch
+    // is never held whole. The test feeder holds ten pages.
+    void feederPagesComeAsTheyAreScanned()
+    {
+        Owner owner;
+        owner.feeder = true;
+        owner.pagesWanted = -1;
+        KIVTWAIN session(&owner);
+        owner.session = &session;
+        QList<bool> stillScanning;
+        owner.atPicture = [&] {
+            auto *dialog = qobject_cast<SaneSourceDialog *>(saneSourceWindow());
+            stillScanning << (dialog && dialog->scanning());
+        };
+        owner.afterPicture = [&] {
+            if (owner.pictures.size() == 10)
+                clickWhenShown("closeButton");
+        };
+        clickWhenShown("scanButton");
+        session.MODALACQUIRE();
+        QCOMPARE(owner.errors, QList<uint>());
+        QCOMPARE(owner.pictures.size(), 10);
+        QVERIFY(stillScanning.value(0));
+        QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        QVERIFY(!saneSourceWindow());
+    }
+
     void cancelledScanDeliversNothing()
     {
+        // A device that sends one byte a read, the first after half an hour: the scan is
+        // still running when Cancel is clicked, however busy the machine.
         WITH_SANE_SETTINGS({{QStringLiteral("read-limit"), QStringLiteral("true")},
-                            {QStringLiteral("read-limit-size"), QStringLiteral("64")},
+                            {QStringLiteral("read-limit-size"), QStringLiteral("1")},
                             {QStringLiteral("read-delay"), QStringLiteral("true")},
-                            {QStringLiteral("read-delay-duration"), QStringLiteral("100000")}});
+                            {QStringLiteral("read-delay-duration"), QStringLiteral("1800000000")}});
         Owner owner;
         KIVTWAIN session(&owner);
         session.setSHOWUI(false);
@@ -154,6 +189,29 @@ private slots:
         QCOMPARE(boxes, QStringList{QStringLiteral("The scanner reported: Error during device I/O")});
         QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
         QVERIFY(!saneSourceWindow());
+    }
+
+    // SANE is started once a process, however many scans begin from the first state: each
+    // start keeps a little memory of SANE's for good. The test backend says when it starts.
+    void saneStartsOncePerProcess()
+    {
+        if (!testsupport::inSaneSettingsRun()) {
+            qputenv("SANE_DEBUG_TEST", "1");
+            QString printed;
+            const QString failed = testsupport::runWithSaneSettings({}, &printed);
+            qunsetenv("SANE_DEBUG_TEST");
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+            QCOMPARE(printed.count(QStringLiteral("sane_init: SANE test backend")), 1);
+            return;
+        }
+        for (int scan = 0; scan < 3; ++scan) {
+            Owner owner;
+            KIVTWAIN session(&owner);
+            session.setSHOWUI(false);
+            session.MODALACQUIRE();
+            QCOMPARE(owner.pictures.size(), 1);
+            QCOMPARE(session.STATE(), uint32_t(KIVTWAIN::PRE_SESSION));
+        }
     }
 
     void withoutSaneThereIsNoScanner()

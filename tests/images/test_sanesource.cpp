@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <Magick++.h>
@@ -231,6 +232,20 @@ QImage readByMagick(const QString &file, int *depth)
             out.setPixel(x, y, qRgb(qRound(c.red() * 255), qRound(c.green() * 255), qRound(c.blue() * 255)));
         }
     return out;
+}
+
+// The first widget of the window drawn lower than its text needs; empty when every row
+// is whole.
+QString squeezedRow(QWidget &window)
+{
+    for (QWidget *w : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisibleTo(&window) || w->isWindow())
+            continue;
+        const int needed = w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height();
+        if (w->height() < needed)
+            return QStringLiteral("%1 %2 high, needs %3").arg(w->objectName()).arg(w->height()).arg(needed);
+    }
+    return QString();
 }
 
 } // namespace
@@ -464,18 +479,33 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QStringList>("settings");
         QTest::addColumn<int>("dibBits");
+        QTest::addColumn<QString>("device"); // a line of test.conf changed: how the device sends
         QTest::newRow("8-bit grey grid") << int(TWPT_GRAY) << 8 << "Grid"
-                                         << QStringList{"--mode", "Gray", "--depth", "8"} << 8;
+                                         << QStringList{"--mode", "Gray", "--depth", "8"} << 8 << "";
         QTest::newRow("8-bit grey pattern") << int(TWPT_GRAY) << 8 << "Color pattern"
-                                            << QStringList{"--mode", "Gray", "--depth", "8"} << 8;
+                                            << QStringList{"--mode", "Gray", "--depth", "8"} << 8 << "";
         QTest::newRow("1-bit black and white") << int(TWPT_BW) << 1 << "Color pattern"
-                                               << QStringList{"--mode", "Gray", "--depth", "1"} << 1;
+                                               << QStringList{"--mode", "Gray", "--depth", "1"} << 1 << "";
         QTest::newRow("24-bit colour") << int(TWPT_RGB) << 24 << "Color pattern"
-                                       << QStringList{"--mode", "Color", "--depth", "8"} << 24;
+                                       << QStringList{"--mode", "Color", "--depth", "8"} << 24 << "";
         QTest::newRow("16-bit grey") << int(TWPT_GRAY) << 16 << "Color pattern"
-                                     << QStringList{"--mode", "Gray", "--depth", "16"} << 8;
+                                     << QStringList{"--mode", "Gray", "--depth", "16"} << 8 << "";
         QTest::newRow("48-bit colour") << int(TWPT_RGB) << 48 << "Color pattern"
-                                       << QStringList{"--mode", "Color", "--depth", "16"} << 24;
+                                       << QStringList{"--mode", "Color", "--depth", "16"} << 24 << "";
+        // Red, green and blue in three frames of their own.
+        QTest::newRow("three-pass colour") << int(TWPT_RGB) << 24 << "Color pattern"
+                                           << QStringList{"--mode", "Color", "--depth", "8"} << 24
+                                           << "three-pass true";
+        // A length nobody knows beforehand: what comes is the picture.
+        QTest::newRow("hand-held scanner") << int(TWPT_GRAY) << 8 << "Color pattern"
+                                           << QStringList{"--mode", "Gray", "--depth", "8"} << 8
+                                           << "hand-scanner true";
+        // Lines longer than their pixels: the bytes past the last pixel are no picture.
+        // scanimage writes them into its picture, askew: the line whole, cut short, is
+        // what the device meant.
+        QTest::newRow("lost pixels") << int(TWPT_RGB) << 24 << "Grid"
+                                     << QStringList{"--mode", "Color", "--depth", "8", "--ppl-loss", "0"} << 24
+                                     << "ppl-loss 7";
     }
     void scanMatchesTheDevice()
     {
@@ -484,9 +514,15 @@ private slots:
         QFETCH(QString, picture);
         QFETCH(QStringList, settings);
         QFETCH(int, dibBits);
-        WITH_SANE_SETTINGS({{QStringLiteral("test-picture"), QLatin1Char('"') + picture + QLatin1Char('"')}});
-        const QImage want = scanimage(settings << QStringLiteral("--resolution") << QStringLiteral("50"));
+        QFETCH(QString, device);
+        QMap<QString, QString> conf{{QStringLiteral("test-picture"), QLatin1Char('"') + picture + QLatin1Char('"')}};
+        if (!device.isEmpty())
+            conf.insert(device.section(QLatin1Char(' '), 0, 0), device.section(QLatin1Char(' '), 1));
+        WITH_SANE_SETTINGS(conf);
+        QImage want = scanimage(settings << QStringLiteral("--resolution") << QStringLiteral("50"));
         QVERIFY(!want.isNull());
+        if (const int lost = device.startsWith(QLatin1String("ppl-loss")) ? device.section(QLatin1Char(' '), 1).toInt() : 0)
+            want = want.copy(0, 0, want.width() - lost, want.height());
 
         const std::size_t blocks = liveGlobalBlocks();
         {
@@ -548,6 +584,9 @@ private slots:
         QCOMPARE(liveGlobalBlocks(), blocks);
     }
 
+    // A feeder's pages up to the count asked for, each handed over as it comes: while
+    // more are coming the pending count says nobody knows how many (65535), and it is 0
+    // at the end of the last.
     void feederScansUpToTheCount()
     {
         Session s;
@@ -559,15 +598,20 @@ private slots:
         QCOMPARE(s.nextEvent(), MSG_XFERREADY);
         TW_PENDINGXFERS pending{};
         QCOMPARE(s.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
-        QCOMPARE(int(pending.Count), 3);
-        for (int left : {2, 1, 0}) {
+        QCOMPARE(int(pending.Count), 0xFFFF);
+        QList<int> left;
+        for (int page = 0; page < 3; ++page) {
             HGLOBAL dib = nullptr;
             int got = -1;
             QCOMPARE(s.transfer(&dib, &got), TWRC_XFERDONE);
-            QCOMPARE(got, left);
             QVERIFY(dib);
             globalFree(dib);
+            left << got;
         }
+        // After the second, the third may have come already.
+        QCOMPARE(left.value(0), 0xFFFF);
+        QVERIFY2(left.value(1) == 0xFFFF || left.value(1) == 1, qPrintable(QString::number(left.value(1))));
+        QCOMPARE(left.value(2), 0);
         // Once all are taken there is nothing to transfer.
         TW_HANDLE none = nullptr;
         QCOMPARE(s.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &none), TWRC_FAILURE);
@@ -576,7 +620,8 @@ private slots:
 
     void emptyFeederAndResetEndTheBatch()
     {
-        // The test feeder holds ten pages: all of them, then the rest are dropped.
+        // The test feeder holds ten pages: the first comes while the feeder goes on, and a
+        // reset drops the rest, come or not.
         Session s;
         QVERIFY(s.open());
         QVERIFY(s.openSource("test:0"));
@@ -587,7 +632,7 @@ private slots:
         int left = -1;
         QCOMPARE(s.transfer(&dib, &left), TWRC_XFERDONE);
         globalFree(dib);
-        QCOMPARE(left, 9);
+        QCOMPARE(left, 0xFFFF);
         TW_PENDINGXFERS pending{};
         QCOMPARE(s.ds(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
         QCOMPARE(int(pending.Count), 0);
@@ -595,13 +640,21 @@ private slots:
         QCOMPARE(s.ds(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &none), TWRC_FAILURE);
     }
 
-    void cancelledScanIsCancelled()
+    // A scan whose device keeps it waiting (a scanner warming up, a feeder waiting for
+    // paper; here the test device sends nothing for half an hour) ends at once when it
+    // is cancelled: by Cancel in its window, which leaves a cancelled transfer, or by the
+    // application disabling the source, which must not wait for the device.
+    void cancelEndsAWaitingScan_data()
     {
-        // One byte a read and a pause after each: the scan lasts long enough to cancel.
-        WITH_SANE_SETTINGS({{QStringLiteral("read-limit"), QStringLiteral("true")},
-                           {QStringLiteral("read-limit-size"), QStringLiteral("64")},
-                           {QStringLiteral("read-delay"), QStringLiteral("true")},
-                           {QStringLiteral("read-delay-duration"), QStringLiteral("100000")}});
+        QTest::addColumn<bool>("byApplication");
+        QTest::newRow("Cancel clicked") << false;
+        QTest::newRow("source disabled") << true;
+    }
+    void cancelEndsAWaitingScan()
+    {
+        QFETCH(bool, byApplication);
+        WITH_SANE_SETTINGS({{QStringLiteral("read-delay"), QStringLiteral("true")},
+                            {QStringLiteral("read-delay-duration"), QStringLiteral("1800000000")}});
         Session s;
         QVERIFY(s.open());
         QVERIFY(s.openSource("test:0"));
@@ -610,6 +663,17 @@ private slots:
         QVERIFY(window);
         auto *cancel = window->findChild<QPushButton *>(QStringLiteral("cancelButton"));
         QVERIFY(cancel && cancel->isEnabled());
+        // The scan has begun: the device has said how much it will send (the progress
+        // knows its end), and the worker waits for the first bytes.
+        QTRY_COMPARE(window->findChild<QProgressBar *>(QStringLiteral("progressBar"))->maximum(), 100);
+        if (byApplication) {
+            QCOMPARE(s.disable(), TWRC_SUCCESS);
+            QVERIFY(!saneSourceWindow());
+            // The device is free for the next scan.
+            QCOMPARE(s.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &s.source), TWRC_SUCCESS);
+            QVERIFY(s.openSource("test:0"));
+            return;
+        }
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(s.nextEvent(), MSG_XFERREADY);
         HGLOBAL dib = nullptr;
@@ -656,6 +720,33 @@ private slots:
         QCOMPARE(s.disable(), TWRC_SUCCESS);
     }
 
+    // A scan's worker works with what it took along, never with the library loader that
+    // sessions on this thread load and unload meanwhile (the image library opened and
+    // closed during a card's scan): its failure is worded all the same.
+    void workerKeepsToWhatItTook()
+    {
+        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        QStringList boxes;
+        platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
+            boxes << r.text;
+            return int(platform::BOXREPLYOK);
+        });
+        Session s;
+        QVERIFY(s.open());
+        QVERIFY(s.openSource("test:0"));
+        QCOMPARE(s.enable(false), TWRC_SUCCESS);
+        TW_UINT16 event = MSG_NULL;
+        for (int round = 0; round < 2000 && event == MSG_NULL; ++round) {
+            {
+                Session other;
+                QVERIFY(other.open());
+            }
+            event = s.nextEvent(1);
+        }
+        QCOMPARE(event, MSG_XFERREADY);
+        QCOMPARE(boxes, QStringList{QStringLiteral("The scanner reported: Error during device I/O")});
+    }
+
     void dialogScansAndCloses()
     {
         Session s;
@@ -669,7 +760,8 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->isEnabled()); // not a child the disabled window takes along
         QVERIFY(!dialog->parentWidget());
-        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("deviceLabel"))->text().contains(QStringLiteral("test:1")));
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"))->currentText(),
+                 QStringLiteral("Noname frontend-tester (test:1)"));
         auto *scan = dialog->findChild<QPushButton *>(QStringLiteral("scanButton"));
         QVERIFY(scan->isDefault());
         QCOMPARE(scan->text(), QStringLiteral("&Scan"));
@@ -700,13 +792,80 @@ private slots:
         // The dialog stays for more scans; Close asks the application to close it, and so
         // does Escape.
         QVERIFY(dialog->isVisible());
-        QVERIFY(scan->isEnabled());
+        QTRY_VERIFY(scan->isEnabled()); // once the scan has ended, after its picture
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("closeButton")), Qt::LeftButton);
         QCOMPARE(s.nextEvent(), MSG_CLOSEDSREQ);
         QTest::keyClick(dialog, Qt::Key_Escape);
         QCOMPARE(s.nextEvent(), MSG_CLOSEDSREQ);
         QCOMPARE(s.disable(), TWRC_SUCCESS);
         QVERIFY(!saneSourceWindow());
+    }
+
+    // The scanner is the user's choice among those SANE lists, made in the source's own
+    // dialog: the source goes over to it and scans from it (the other device is free,
+    // and another application may have it meanwhile), and the next scan opens it by
+    // default. A device another program holds is not taken, and the source stays as it
+    // was.
+    void userChoosesTheScanner()
+    {
+        Session s;
+        QVERIFY(s.open());
+        QVERIFY(s.openSource(""));
+        QCOMPARE(nameOf(s.source), QStringLiteral("test:0"));
+        QCOMPARE(s.enable(true), TWRC_SUCCESS);
+        auto *dialog = qobject_cast<SaneSourceDialog *>(saneSourceWindow());
+        QVERIFY(dialog);
+        auto *device = dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"));
+        QVERIFY(device);
+        QCOMPARE(device->count(), 2);
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:0)"));
+        QVERIFY(device->isEnabled());
+
+        // Held by another program, test:1 is not taken.
+        {
+            Session other;
+            QVERIFY(other.open());
+            QVERIFY(other.openSource("test:1"));
+            QTest::keyClick(device, Qt::Key_Down);
+            QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:0)"));
+            QVERIFY2(dialog->status().startsWith(QStringLiteral("The scanner Noname frontend-tester (test:1) could "
+                                                                "not be opened: ")),
+                     qPrintable(dialog->status()));
+        }
+        QTest::keyClick(device, Qt::Key_Down);
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:1)"));
+        QCOMPARE(dialog->status(), QString());
+        Session other;
+        QVERIFY(other.open());
+        QVERIFY(!other.openSource("test:1"));
+        QCOMPARE(other.smCondition(), TWCC_MAXCONNECTIONS);
+        QVERIFY(other.openSource("test:0"));
+        // The scan comes from test:1, the only device left to this source.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("scanButton")), Qt::LeftButton);
+        QCOMPARE(s.nextEvent(), MSG_XFERREADY);
+        HGLOBAL dib = nullptr;
+        int left = -1;
+        QCOMPARE(s.transfer(&dib, &left), TWRC_XFERDONE);
+        QVERIFY(dib);
+        globalFree(dib);
+        QCOMPARE(s.disable(), TWRC_SUCCESS);
+        QCOMPARE(s.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &s.source), TWRC_SUCCESS);
+
+        // Kept: the default source is test:1 from now on.
+        TW_IDENTITY id{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &id), TWRC_SUCCESS);
+        QCOMPARE(nameOf(id), QStringLiteral("test:1"));
+        QCOMPARE(other.ds(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &other.source), TWRC_SUCCESS);
+        QVERIFY(s.openSource(""));
+        QCOMPARE(nameOf(s.source), QStringLiteral("test:1"));
+        QCOMPARE(s.enable(true), TWRC_SUCCESS);
+        dialog = qobject_cast<SaneSourceDialog *>(saneSourceWindow());
+        device = dialog->findChild<QComboBox *>(QStringLiteral("deviceBox"));
+        QCOMPARE(device->currentText(), QStringLiteral("Noname frontend-tester (test:1)"));
+        // Back to the first, as the other tests of this program expect.
+        QTest::keyClick(device, Qt::Key_Up);
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &id), TWRC_SUCCESS);
+        QCOMPARE(nameOf(id), QStringLiteral("test:0"));
     }
 
     void dialogShowsDeviceErrors()
@@ -732,6 +891,31 @@ private slots:
         QCOMPARE(dialog->status(), QStringLiteral("The scanner reported: Error during device I/O"));
     }
 
+    // The status line under the settings takes its room from the window, also when its
+    // message wraps over several lines: the rows above it stay whole.
+    void statusLineLeavesTheRowsWhole_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::newRow("one line") << "The scanner reported: Document feeder jammed";
+        QTest::newRow("several lines") << "The scanner Noname frontend-tester (test:1) could not be opened: Device busy. "
+                                          "The scanner refused the resolution 1200 dpi: Invalid argument";
+    }
+    void statusLineLeavesTheRowsWhole()
+    {
+        QFETCH(QString, status);
+        SaneSourceDialog dialog(QStringLiteral("Noname frontend-tester (test:0)"), true);
+        dialog.setModes({QStringLiteral("Gray"), QStringLiteral("Color")}, QStringLiteral("Gray"));
+        dialog.setResolutions(1, 1200, {}, 50);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // A scan came and went, and then its message.
+        dialog.setScanning(true);
+        dialog.setScanning(false);
+        dialog.setStatus(status, true);
+        QTRY_COMPARE(squeezedRow(dialog), QString());
+        QCOMPARE(dialog.status(), status);
+    }
+
     void userSelectsASource()
     {
         Session s;
@@ -750,8 +934,27 @@ private slots:
         QCOMPARE(nameOf(chosen), QStringLiteral("test:1"));
         QCOMPARE(shown, (QStringList{QStringLiteral("Noname frontend-tester (test:0)"),
                                      QStringLiteral("Noname frontend-tester (test:1)")}));
-        platform::ScopedHook cancel(platform::gui::dialogDriverHook(), [](QDialog &dialog) { dialog.reject(); });
-        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
+        // The choice is the default source now, and the list shows it chosen next time.
+        TW_IDENTITY byDefault{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+        QCOMPARE(nameOf(byDefault), QStringLiteral("test:1"));
+        int preselected = -1;
+        platform::ScopedHook cancel(platform::gui::dialogDriverHook(), [&preselected](QDialog &dialog) {
+            preselected = dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->currentRow();
+            dialog.reject();
+        });
+        TW_IDENTITY none{};
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &none), TWRC_CANCEL);
+        QCOMPARE(preselected, 1);
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+        QCOMPARE(nameOf(byDefault), QStringLiteral("test:1"));
+        // Back to the first, as the other tests of this program expect.
+        platform::ScopedHook first(platform::gui::dialogDriverHook(), [](QDialog &dialog) {
+            dialog.findChild<QListWidget *>(QStringLiteral("sourceList"))->setCurrentRow(0);
+            dialog.accept();
+        });
+        QCOMPARE(s.sm(DAT_IDENTITY, MSG_USERSELECT, &none), TWRC_SUCCESS);
+        QCOMPARE(nameOf(none), QStringLiteral("test:0"));
     }
 
     void missingSaneIsNotThere()

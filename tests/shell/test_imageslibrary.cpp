@@ -8,8 +8,10 @@
 #include "support_seams.h"
 #include "support_shell.h"
 #include "support_images.h"
+#include "support_twain.h"
 
 #include "images/DlgImages.h"
+#include "images/ScanSave.h"
 #include "objects/AControl.h"
 #include "shell/ShellMenu.h"
 #include "shell/ShellWindow.h"
@@ -101,6 +103,54 @@ private slots:
         QVERIFY(checked);
         QVERIFY(!shell->OIMGR);
         QVERIFY(shell->findChildren<DLGIMAGES *>().isEmpty());
+    }
+
+    // Closed with "&Cancel" while a card's scan runs inside it, the library cannot go
+    // before that scan is over: "&Graphics Manager" shows it again meanwhile, and then it
+    // stays until it is closed once more.
+    void shownAgainWhileACardScans()
+    {
+        EditorFolder folder;
+        const QString old = writePicture(folder.path(QStringLiteral("old.bmp")), solidPicture(20, 20, qRgb(200, 0, 0)));
+        folder.sub(QStringLiteral("assets"));
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Scans"), QStringLiteral("2024010110:00:00"),
+                  {{1, imageDescriptor(20, 20, 100, 100, QLatin1Char('O')), old}});
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Scans"), OpenMode::Select);
+        editor::VELLORAS *e = opened.e;
+        QVERIFY(e);
+        QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
+        auto shell = shelltest::makeActiveShell();
+        ScriptedTwain twain;
+        twain.queueImages(1);
+        QPointer<DLGIMAGES> library;
+        bool hidden = false, shownAgain = false, shownAfter = false;
+        const platform::ScopedHook save(images::scanFileDialogHook(), [&](QWidget *) {
+            library->PUSHBUTTON3->click();
+            hidden = !library->isVisible();
+            shell->OPENIMAGES();
+            shownAgain = shell->OIMGR == library && library->isVisible();
+            return QString();
+        });
+        QTimer::singleShot(0, shell.get(), [&] {
+            library = qobject_cast<DLGIMAGES *>(shell->OIMGR.data());
+            if (!library)
+                return;
+            e->SCANNEW();
+            shownAfter = library->isVisible();
+            QTest::keyClick(library, Qt::Key_Escape);
+        });
+        QTimer::singleShot(20000, shell.get(), [&] {
+            if (library)
+                library->done(0);
+        });
+        shell->OPENIMAGES();
+        QVERIFY(library.isNull());
+        QVERIFY(hidden);
+        QVERIFY(shownAgain);
+        QVERIFY(shownAfter);
+        QVERIFY(!shell->OIMGR);
+        QVERIFY(e->isEnabled());
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
     }
 
     // The command no menu reaches: the same dialog, owned by the shell, not held in OIMGR.

@@ -15,11 +15,18 @@ const char kRunMark[] = "VELLORA_SANE_SETTINGS";
 
 bool inSaneSettingsRun() { return qEnvironmentVariableIsSet(kRunMark); }
 
-QString runWithSaneSettings(const QMap<QString, QString> &changes)
+QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *output)
 {
     QTemporaryDir dir;
     const QString source = qEnvironmentVariable("SANE_CONFIG_DIR");
-    QFile::copy(source + QStringLiteral("/dll.conf"), dir.filePath(QStringLiteral("dll.conf")));
+    const QString backends = QStringLiteral("dll.conf");
+    if (changes.contains(backends)) {
+        QFile list(dir.filePath(backends));
+        if (!list.open(QIODevice::WriteOnly) || list.write(changes.value(backends).toUtf8()) < 0)
+            return QStringLiteral("cannot write ") + list.fileName();
+    } else {
+        QFile::copy(source + QLatin1Char('/') + backends, dir.filePath(backends));
+    }
     QFile in(source + QStringLiteral("/test.conf"));
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("no test.conf in ") + source;
@@ -56,8 +63,10 @@ QString runWithSaneSettings(const QMap<QString, QString> &changes)
         child.waitForFinished();
         return QStringLiteral("the run with its own settings did not end: ") + QString::fromLocal8Bit(child.readAll());
     }
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : output;
+    const QString printed = QString::fromLocal8Bit(child.readAll());
+    if (output)
+        *output = printed;
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 ? QString() : printed;
 }
 
 } // namespace testsupport

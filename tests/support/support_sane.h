@@ -9,8 +9,10 @@
 namespace testsupport {
 
 // Runs the current test function (and data row) again with the settings changed. Empty
-// when that run passed, else what it printed.
-QString runWithSaneSettings(const QMap<QString, QString> &changes);
+// when that run passed, else what it printed; `output` takes what it printed in any case.
+// The key "dll.conf" stands for the list of backends SANE loads, one a line ("": none, so
+// SANE finds no scanner at all).
+QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *output = nullptr);
 // True inside that run.
 bool inSaneSettingsRun();
 

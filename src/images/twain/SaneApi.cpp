@@ -1,8 +1,10 @@
 #include "images/twain/SaneApi.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <dlfcn.h>
 #include <vector>
 
@@ -12,14 +14,27 @@ namespace {
 
 struct Loaded {
     SaneApi api;
-    bool resolved = false;
-    std::vector<void *> handles; // one per load, closed in the reverse order
+    // The library the functions come from. It stays loaded for good: SANE, started from
+    // it, is never ended, and its backends' memory stays where SANE can reach it.
+    void *first = nullptr;
+    std::vector<void *> others; // the later loads, closed in the reverse order
+    int loads = 0;
 };
 
 Loaded &loaded()
 {
     static Loaded l;
     return l;
+}
+
+// The loader's state belongs to the user-interface thread, where sessions load and
+// unload the library; a worker thread reading it would race them.
+void checkThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    Q_ASSERT_X(!app || QThread::currentThread() == app->thread(), "images::twain::saneApi",
+               "the SANE loader is the user-interface thread's; a worker takes its functions with it");
+    Q_UNUSED(app);
 }
 
 template <typename F>
@@ -41,45 +56,50 @@ bool resolveAll(void *h, SaneApi &api)
            && resolve(h, "sane_strstatus", api.strstatus);
 }
 
+QString unknownStatus(SANE_Status status) { return QStringLiteral("SANE status %1").arg(int(status)); }
+
 } // namespace
 
 const SaneApi *saneApi()
 {
+    checkThread();
     Loaded &l = loaded();
-    return l.handles.empty() || !l.resolved ? nullptr : &l.api;
+    return l.loads > 0 ? &l.api : nullptr;
 }
 
 bool loadSane(const QString &path)
 {
+    checkThread();
     Loaded &l = loaded();
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return false;
-    if (!l.resolved || l.handles.empty()) {
-        SaneApi api;
-        if (!resolveAll(handle, api)) {
-            dlclose(handle);
-            return false;
-        }
-        l.api = api;
-        l.resolved = true;
+    SaneApi api;
+    if (!resolveAll(handle, api)) {
+        dlclose(handle);
+        return false;
     }
-    l.handles.push_back(handle);
+    if (!l.first) {
+        l.api = api;
+        l.first = handle;
+    } else {
+        l.others.push_back(handle);
+    }
+    ++l.loads;
     return true;
 }
 
 void unloadSane()
 {
+    checkThread();
     Loaded &l = loaded();
-    if (l.handles.empty())
+    if (l.loads == 0)
         return;
-    void *handle = l.handles.back();
-    l.handles.pop_back();
-    if (l.handles.empty()) {
-        l.api = SaneApi{};
-        l.resolved = false;
+    --l.loads;
+    if (!l.others.empty()) {
+        dlclose(l.others.back());
+        l.others.pop_back();
     }
-    dlclose(handle);
 }
 
 QString findLibraryFile(const QString &name)
@@ -113,9 +133,17 @@ QString findLibraryFile(const QString &name)
 QString saneStatusText(SANE_Status status)
 {
     if (const SaneApi *api = saneApi())
-        if (const char *text = api->strstatus(status))
-            return QString::fromUtf8(text);
-    return QStringLiteral("SANE status %1").arg(int(status));
+        return saneStatusText(*api, status);
+    return unknownStatus(status);
 }
+
+QString saneStatusText(const SaneApi &api, SANE_Status status)
+{
+    if (api.strstatus)
+        if (const char *text = api.strstatus(status))
+            return QString::fromUtf8(text);
+    return unknownStatus(status);
+}
+
 
 } // namespace images::twain

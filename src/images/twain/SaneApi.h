@@ -1,7 +1,12 @@
 #pragma once
 // libsane's functions, looked up at run time: a machine without SANE still runs the
 // program, with scanning switched off. One set of function pointers serves the whole
-// process; each loaded SourceManagerLibrary holds its own reference to the library.
+// process; each loaded SourceManagerLibrary counts as one load of the library.
+//
+// SANE, once loaded, stays loaded for the rest of the process: the source manager starts
+// it once and never ends it, since every start keeps a little of SANE's memory for good.
+// These functions belong to the user-interface thread; a scan's worker thread takes a
+// copy of the functions it calls with it.
 #include <QString>
 #include <sane/sane.h>
 
@@ -38,5 +43,7 @@ QString findLibraryFile(const QString &name);
 
 // The SANE status as the library words it ("Error during device I/O").
 QString saneStatusText(SANE_Status status);
+// The same through the functions given (a worker thread's copy).
+QString saneStatusText(const SaneApi &api, SANE_Status status);
 
 } // namespace images::twain

@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -22,9 +24,22 @@ SaneSourceDialog::SaneSourceDialog(const QString &deviceTitle, bool controls) : 
     setWindowTitle(controls ? QStringLiteral("Scan") : QStringLiteral("Scanning"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    device_ = new QLabel(deviceTitle, this);
-    device_->setObjectName(QStringLiteral("deviceLabel"));
-    form->addRow(QStringLiteral("Scanner:"), device_);
+    if (controls) {
+        // SANE may list a camera or a network device first: the scanner is the user's
+        // choice.
+        deviceBox_ = new QComboBox(this);
+        deviceBox_->setObjectName(QStringLiteral("deviceBox"));
+        deviceBox_->addItem(deviceTitle);
+        deviceBox_->setEnabled(false);
+        connect(deviceBox_, &QComboBox::activated, this, &SaneSourceDialog::deviceChosen);
+        auto *deviceLabel = new QLabel(QStringLiteral("Scann&er:"), this);
+        deviceLabel->setBuddy(deviceBox_);
+        form->addRow(deviceLabel, deviceBox_);
+    } else {
+        device_ = new QLabel(deviceTitle, this);
+        device_->setObjectName(QStringLiteral("deviceLabel"));
+        form->addRow(QStringLiteral("Scanner:"), device_);
+    }
     if (controls) {
         mode_ = new QComboBox(this);
         mode_->setObjectName(QStringLiteral("modeBox"));
@@ -85,6 +100,25 @@ SaneSourceDialog::SaneSourceDialog(const QString &deviceTitle, bool controls) : 
     setMinimumWidth(fontMetrics().averageCharWidth() * 48);
 }
 
+void SaneSourceDialog::setDevices(const QStringList &titles, int current)
+{
+    if (!deviceBox_)
+        return;
+    const QSignalBlocker quiet(deviceBox_);
+    deviceBox_->clear();
+    deviceBox_->addItems(titles);
+    setDevice(current);
+}
+
+void SaneSourceDialog::setDevice(int current)
+{
+    if (!deviceBox_)
+        return;
+    const QSignalBlocker quiet(deviceBox_);
+    deviceBox_->setCurrentIndex(std::clamp(current, 0, std::max(0, deviceBox_->count() - 1)));
+    deviceBox_->setEnabled(!scanning_ && deviceBox_->count() > 1);
+}
+
 void SaneSourceDialog::setModes(const QStringList &modes, const QString &current)
 {
     if (!mode_)
@@ -130,6 +164,8 @@ void SaneSourceDialog::setScanning(bool scanning)
         scan_->setEnabled(!scanning);
     if (close_)
         close_->setEnabled(!scanning);
+    if (deviceBox_)
+        deviceBox_->setEnabled(!scanning && deviceBox_->count() > 1);
     if (mode_)
         mode_->setEnabled(!scanning && mode_->count() > 1);
     if (resolutionBox_)
@@ -141,7 +177,9 @@ void SaneSourceDialog::setScanning(bool scanning)
     if (controls_)
         progress_->setVisible(scanning);
     if (scanning) {
-        setProgress(0);
+        // Moving, not standing at 0 %, until the device says how much it will send: it
+        // may take its time to warm up or to find paper.
+        setProgress(-1);
         cancel_->setFocus();
     } else if (scan_) {
         scan_->setFocus();
@@ -165,6 +203,9 @@ void SaneSourceDialog::setStatus(const QString &text, bool error)
     status_->setText(text);
     status_->setStyleSheet(error ? QStringLiteral("color: #b00000;") : QString());
     status_->setVisible(!text.isEmpty());
+    // A line that comes (wrapped over several, perhaps) or goes takes its room from the
+    // window, never from the rows above it.
+    adjustSize();
 }
 
 QString SaneSourceDialog::status() const { return status_->text(); }
@@ -183,6 +224,20 @@ void SaneSourceDialog::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     reject();
+}
+
+SaneBusyCursor::SaneBusyCursor()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        set_ = true;
+    }
+}
+
+SaneBusyCursor::~SaneBusyCursor()
+{
+    if (set_)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 int selectSource(const QStringList &entries, int current)

@@ -24,6 +24,10 @@ public:
     // resolution, no Scan or Close.
     SaneSourceDialog(const QString &deviceTitle, bool controls);
 
+    // The devices the user may choose among, and the one in use. A choice is reported
+    // through deviceChosen; the source then opens that device and says which it uses.
+    void setDevices(const QStringList &titles, int current);
+    void setDevice(int current);
     void setModes(const QStringList &modes, const QString &current);
     QString mode() const;
     void setResolutions(int min, int max, const QList<int> &steps, int current);
@@ -41,6 +45,7 @@ public:
     void reject() override;
 
 signals:
+    void deviceChosen(int index);
     void scanRequested();
     void closeRequested();
     void cancelRequested();
@@ -51,7 +56,8 @@ protected:
 private:
     bool controls_;
     bool scanning_ = false;
-    QLabel *device_;
+    QLabel *device_ = nullptr;         // the progress window's
+    QComboBox *deviceBox_ = nullptr;   // the dialog's
     QComboBox *mode_ = nullptr;
     QSpinBox *resolutionBox_ = nullptr;
     QComboBox *resolutionList_ = nullptr;
@@ -61,6 +67,20 @@ private:
     QPushButton *scan_ = nullptr;
     QPushButton *close_ = nullptr;
     QPushButton *cancel_;
+};
+
+// The busy pointer while SANE looks for or opens devices, which may take several
+// seconds (it asks the network too); nothing without a window system.
+class SaneBusyCursor
+{
+public:
+    SaneBusyCursor();
+    ~SaneBusyCursor();
+    SaneBusyCursor(const SaneBusyCursor &) = delete;
+    SaneBusyCursor &operator=(const SaneBusyCursor &) = delete;
+
+private:
+    bool set_ = false;
 };
 
 // The list of scanners the user chooses from; the answer is the chosen row, -1 when

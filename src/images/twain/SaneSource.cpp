@@ -3,11 +3,16 @@
 #include <sane/saneopts.h>
 
 #include <QCryptographicHash>
+#include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "images/twain/GlobalMemory.h"
@@ -165,10 +170,12 @@ TW_UINT16 conditionOf(SANE_Status status)
     }
 }
 
-PendingTransfer failure(SANE_Status status)
+// Made on the scan's worker thread: worded through the worker's own copy of SANE's
+// functions.
+PendingTransfer failure(const SaneApi &api, SANE_Status status)
 {
     return {PendingTransfer::Failed, {}, conditionOf(status),
-            QStringLiteral("The scanner reported: ") + saneStatusText(status)};
+            QStringLiteral("The scanner reported: ") + saneStatusText(api, status)};
 }
 
 PendingTransfer cancelled() { return {PendingTransfer::Cancelled, {}, TWCC_SUCCESS, QString()}; }
@@ -183,6 +190,12 @@ QString productNameOf(const SaneDeviceInfo &device)
         return QString::fromLatin1(name);
     const QByteArray sum = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
     return QString::fromLatin1(name.left(room - 9) + '~' + sum);
+}
+
+QString deviceTitleOf(const SaneDeviceInfo &device)
+{
+    const QString title = (device.vendor + QLatin1Char(' ') + device.model).trimmed();
+    return title.isEmpty() ? device.name : title + QStringLiteral(" (") + device.name + QLatin1Char(')');
 }
 
 TW_IDENTITY identityOf(const SaneDeviceInfo &device)
@@ -320,6 +333,70 @@ SANE_Unit SaneOptions::unit(const char *name) const
     return d ? d->unit : SANE_UNIT_NONE;
 }
 
+namespace {
+
+struct SavedOption {
+    QByteArray name;
+    QByteArray value;
+};
+
+std::map<QString, std::vector<SavedOption>> &deviceDefaults()
+{
+    static std::map<QString, std::vector<SavedOption>> defaults;
+    return defaults;
+}
+
+} // namespace
+
+void startFromDefaults(const SaneApi *api, SANE_Handle handle, const QString &device)
+{
+    SANE_Int count = 0;
+    if (api->controlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return;
+    // A value that can be read and set; the descriptor is fetched right before each use,
+    // since setting one option may change the others.
+    auto valueOption = [&](int i) -> const SANE_Option_Descriptor * {
+        const SANE_Option_Descriptor *d = api->getOptionDescriptor(handle, i);
+        if (!d || !d->name || !*d->name || d->type == SANE_TYPE_BUTTON || d->type == SANE_TYPE_GROUP || d->size <= 0
+            || !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap))
+            return nullptr;
+        return d;
+    };
+    auto read = [&](int i, int size) {
+        QByteArray value(size, '\0');
+        if (api->controlOption(handle, i, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
+            value.clear();
+        return value;
+    };
+    auto &all = deviceDefaults();
+    const auto known = all.find(device);
+    if (known == all.end()) {
+        std::vector<SavedOption> saved;
+        for (int i = 1; i < count; ++i)
+            if (const SANE_Option_Descriptor *d = valueOption(i))
+                if (QByteArray value = read(i, d->size); !value.isEmpty())
+                    saved.push_back({QByteArray(d->name), value});
+        all.emplace(device, std::move(saved));
+        return;
+    }
+    // Twice: an option set back may make another one active again.
+    for (int round = 0; round < 2; ++round) {
+        for (const SavedOption &o : known->second) {
+            for (int i = 1; i < count; ++i) {
+                const SANE_Option_Descriptor *d = api->getOptionDescriptor(handle, i);
+                if (!d || !d->name || o.name != d->name)
+                    continue;
+                if (valueOption(i) && d->size == o.value.size() && read(i, d->size) != o.value) {
+                    QByteArray value = o.value;
+                    api->getOptionDescriptor(handle, i);
+                    api->controlOption(handle, i, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+                }
+                break;
+            }
+        }
+    }
+}
+
 // ---- the scan -----------------------------------------------------------------------
 
 struct SaneSource::Scan {
@@ -327,12 +404,24 @@ struct SaneSource::Scan {
     std::atomic<qint64> done{0};
     std::atomic<qint64> expected{0}; // bytes of the frame being read; -1 when unknown
     std::atomic<int> pages{0};
+    // The worker's own end of the batch and the user-interface thread's cancels take
+    // turns, and none reaches SANE once the batch has ended.
+    std::mutex ending;
+    std::condition_variable changed;
+    bool ended = false;
+    // How many pages the application has taken: the worker scans the next page while
+    // the application takes the last one, and holds no more than that. Under `ending`.
+    int taken = 0;
+    // The user-interface thread's: the last page of the batch has come; the application
+    // gave up the batch, and what is still to come is dropped.
+    bool lastCame = false;
+    bool discard = false;
 };
 
 namespace {
 
 // Reads one frame to its end. GOOD when the whole frame came.
-SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> &cancel, std::atomic<qint64> &done,
+SANE_Status readFrame(const SaneApi &api, SANE_Handle handle, std::atomic<bool> &cancel, std::atomic<qint64> &done,
                       QByteArray &data)
 {
     std::vector<SANE_Byte> buffer(64 * 1024);
@@ -340,7 +429,7 @@ SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> 
         if (cancel)
             return SANE_STATUS_CANCELLED;
         SANE_Int length = 0;
-        const SANE_Status status = api->read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
+        const SANE_Status status = api.read(handle, buffer.data(), SANE_Int(buffer.size()), &length);
         if (status == SANE_STATUS_EOF)
             return SANE_STATUS_GOOD;
         if (status != SANE_STATUS_GOOD)
@@ -355,7 +444,7 @@ SANE_Status readFrame(const SaneApi *api, SANE_Handle handle, std::atomic<bool> 
 }
 
 // One page: all its frames (three of them from a three-pass device), as a DIB.
-PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<bool> &cancel,
+PendingTransfer scanPage(const SaneApi &api, SANE_Handle handle, std::atomic<bool> &cancel,
                          std::atomic<qint64> &done, std::atomic<qint64> &expected, double xDpi, double yDpi)
 {
     SanePicture picture;
@@ -363,14 +452,14 @@ PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<boo
     picture.yDpi = yDpi;
     for (bool first = true;; first = false) {
         if (!first) {
-            const SANE_Status status = api->start(handle);
+            const SANE_Status status = api.start(handle);
             if (status != SANE_STATUS_GOOD)
-                return status == SANE_STATUS_CANCELLED || cancel ? cancelled() : failure(status);
+                return status == SANE_STATUS_CANCELLED || cancel ? cancelled() : failure(api, status);
         }
         SANE_Parameters p{};
-        SANE_Status status = api->getParameters(handle, &p);
+        SANE_Status status = api.getParameters(handle, &p);
         if (status != SANE_STATUS_GOOD)
-            return failure(status);
+            return failure(api, status);
         done = 0;
         expected = p.lines > 0 && p.bytes_per_line > 0 ? qint64(p.lines) * p.bytes_per_line : -1;
         QByteArray data;
@@ -383,7 +472,7 @@ PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<boo
             return {PendingTransfer::Failed, {}, TWCC_LOWMEMORY,
                     QStringLiteral("The scanned picture is too large to hand over.")};
         if (status != SANE_STATUS_GOOD)
-            return failure(status);
+            return failure(api, status);
         picture.width = p.pixels_per_line;
         picture.depth = p.depth;
         picture.bytesPerLine = p.bytes_per_line;
@@ -421,13 +510,17 @@ PendingTransfer scanPage(const SaneApi *api, SANE_Handle handle, std::atomic<boo
 
 // ---- the source ---------------------------------------------------------------------
 
-SaneSource::SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id)
-    : api_(api), handle_(handle), device_(device), options_(api, handle), id_(id)
+SaneSource::SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id,
+                       std::vector<SaneDeviceInfo> devices, std::function<void(const SaneDeviceInfo &)> chosen)
+    : api_(api), handle_(handle), device_(device), options_(api, handle), id_(id), devices_(std::move(devices)),
+      chosen_(std::move(chosen))
 {
 }
 
 SaneSource::~SaneSource()
 {
+    if (waiting_)
+        waiting_->quit();
     shutDown();
     api_->close(handle_);
 }
@@ -437,6 +530,7 @@ void SaneSource::shutDown()
     cancelScan();
     finishScan();
     pending_.clear();
+    announced_ = false;
     dialog_.reset();
     state_ = 4;
 }
@@ -914,22 +1008,13 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     showUI_ = ui->ShowUI != 0;
     parent_ = static_cast<QWidget *>(ui->hParent);
     state_ = 5;
-    QString title = (device_.vendor + QLatin1Char(' ') + device_.model).trimmed();
-    title = title.isEmpty() ? device_.name : title + QStringLiteral(" (") + device_.name + QLatin1Char(')');
-    dialog_ = std::make_unique<SaneSourceDialog>(title, showUI_);
+    dialog_ = std::make_unique<SaneSourceDialog>(deviceTitleOf(device_), showUI_);
     connect(dialog_.get(), &SaneSourceDialog::scanRequested, this, &SaneSource::startScan);
     connect(dialog_.get(), &SaneSourceDialog::closeRequested, this, &SaneSource::requestClose);
     connect(dialog_.get(), &SaneSourceDialog::cancelRequested, this, &SaneSource::cancelScan);
-    if (showUI_) {
-        dialog_->setModes(options_.strings(SANE_NAME_SCAN_MODE), options_.string(SANE_NAME_SCAN_MODE));
-        const char *name = options_.has(SANE_NAME_SCAN_RESOLUTION) ? SANE_NAME_SCAN_RESOLUTION : SANE_NAME_SCAN_X_RESOLUTION;
-        QList<int> steps;
-        for (double dpi : options_.numbers(name))
-            steps << int(std::lround(dpi));
-        double lo = 1, hi = 9600;
-        options_.range(name, &lo, &hi);
-        dialog_->setResolutions(int(std::ceil(lo)), int(std::floor(hi)), steps, int(std::lround(resolution(false))));
-    }
+    connect(dialog_.get(), &SaneSourceDialog::deviceChosen, this, &SaneSource::chooseDevice);
+    if (showUI_)
+        showSettings();
     // A window of its own, not a child: the application disables its window while the
     // source is enabled, and a child would be disabled with it. Kept above that window.
     dialog_->winId();
@@ -949,12 +1034,83 @@ TW_UINT16 SaneSource::enable(const TW_USERINTERFACE *ui)
     return TWRC_SUCCESS;
 }
 
+int SaneSource::deviceIndex() const
+{
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].name == device_.name)
+            return int(i);
+    return -1;
+}
+
+void SaneSource::showSettings()
+{
+    QStringList titles;
+    for (const SaneDeviceInfo &d : devices_)
+        titles << deviceTitleOf(d);
+    if (deviceIndex() < 0)
+        titles = QStringList{deviceTitleOf(device_)};
+    dialog_->setDevices(titles, std::max(0, deviceIndex()));
+    dialog_->setModes(options_.strings(SANE_NAME_SCAN_MODE), options_.string(SANE_NAME_SCAN_MODE));
+    const char *name = options_.has(SANE_NAME_SCAN_RESOLUTION) ? SANE_NAME_SCAN_RESOLUTION : SANE_NAME_SCAN_X_RESOLUTION;
+    QList<int> steps;
+    for (double dpi : options_.numbers(name))
+        steps << int(std::lround(dpi));
+    double lo = 1, hi = 9600;
+    options_.range(name, &lo, &hi);
+    dialog_->setResolutions(int(std::ceil(lo)), int(std::floor(hi)), steps, int(std::lround(resolution(false))));
+}
+
+void SaneSource::chooseDevice(int index)
+{
+    if (!dialog_ || index < 0 || size_t(index) >= devices_.size() || devices_[size_t(index)].name == device_.name)
+        return;
+    if (state_ != 5 || scan_ || !pending_.empty()) {
+        dialog_->setDevice(std::max(0, deviceIndex()));
+        return;
+    }
+    // The source goes over to the device chosen: opened first, so that one that cannot
+    // be opened (another program has it) leaves the source as it was.
+    const SaneDeviceInfo wanted = devices_[size_t(index)];
+    SANE_Handle handle = nullptr;
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api_->open(wanted.name.toUtf8().constData(), &handle);
+    }
+    if (status != SANE_STATUS_GOOD || !handle) {
+        dialog_->setDevice(std::max(0, deviceIndex()));
+        dialog_->setStatus(QStringLiteral("The scanner %1 could not be opened: %2")
+                               .arg(deviceTitleOf(wanted), saneStatusText(status)),
+                           true);
+        return;
+    }
+    startFromDefaults(api_, handle, wanted.name);
+    api_->close(handle_);
+    handle_ = handle;
+    device_ = wanted;
+    options_ = SaneOptions(api_, handle_);
+    showSettings();
+    dialog_->setStatus(QString(), false);
+    // Kept for the next scan, which opens it unless the application names another.
+    if (chosen_)
+        chosen_(device_);
+}
+
 TW_UINT16 SaneSource::disable()
 {
     if (state_ != 5)
         return fail(TWCC_SEQERROR);
     shutDown();
     return TWRC_SUCCESS;
+}
+
+void SaneSource::announce()
+{
+    // Once: the application takes every picture pending from one announcement.
+    if (state_ == 5 && !announced_) {
+        announced_ = true;
+        post(MSG_XFERREADY);
+    }
 }
 
 void SaneSource::post(TW_UINT16 twainMessage)
@@ -974,6 +1130,8 @@ TW_UINT16 SaneSource::processEvent(TW_EVENT *event)
     const auto *message = static_cast<const WindowMessage *>(event->pEvent);
     if (!message || message->message != kSourceMessage || message->wParam != id_)
         return TWRC_NOTDSEVENT;
+    if (message->lParam == MSG_XFERREADY)
+        announced_ = false;
     if (state_ == 5 && message->lParam == MSG_XFERREADY && !pending_.empty()) {
         state_ = 6;
         event->TWMessage = MSG_XFERREADY;
@@ -985,8 +1143,34 @@ TW_UINT16 SaneSource::processEvent(TW_EVENT *event)
 
 TW_UINT16 SaneSource::nativeTransfer(TW_HANDLE *into)
 {
-    if (state_ != 6 || pending_.empty())
+    if (state_ != 6)
         return fail(TWCC_SEQERROR);
+    if (pending_.empty() && moreToCome()) {
+        // The next page of a batch asked for before it has come: the transfer waits for
+        // it, as TWAIN's does, while the windows paint and Cancel works.
+        const QPointer<SaneSource> self(this);
+        QEventLoop wait;
+        waiting_ = &wait;
+        wait.exec();
+        if (!self)
+            return TWRC_FAILURE; // closed meanwhile; nothing of it is left to touch
+        waiting_ = nullptr;
+        if (state_ != 6)
+            return fail(TWCC_SEQERROR);
+        if (pending_.empty() && moreToCome()) {
+            // The wait was ended from outside (the program is ending): the rest of the
+            // batch is given up, and so is this transfer.
+            scan_->discard = true;
+            cancelScan();
+        }
+    }
+    if (pending_.empty()) {
+        // The batch ended without another page (the feeder ran empty): a transfer that
+        // delivers nothing.
+        *into = nullptr;
+        state_ = 7;
+        return TWRC_CANCEL;
+    }
     PendingTransfer &next = pending_.front();
     switch (next.kind) {
     case PendingTransfer::Picture: {
@@ -1000,6 +1184,7 @@ TW_UINT16 SaneSource::nativeTransfer(TW_HANDLE *into)
         globalUnlock(block);
         *into = block;
         pending_.pop_front();
+        pageTaken();
         state_ = 7;
         return TWRC_XFERDONE;
     }
@@ -1025,14 +1210,23 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
     case MSG_ENDXFER:
         if (state_ != 6 && state_ != 7)
             return fail(TWCC_SEQERROR);
-        if (state_ == 6 && !pending_.empty())
-            pending_.pop_front(); // the application passes on this one
-        state_ = pending_.empty() ? 5 : 6;
+        if (state_ == 6 && !pending_.empty()) {
+            // The application passes on this one.
+            if (pending_.front().kind == PendingTransfer::Picture)
+                pageTaken();
+            pending_.pop_front();
+        }
+        state_ = pending_.empty() && !moreToCome() ? 5 : 6;
         break;
     case MSG_RESET:
         if (state_ != 6)
             return fail(TWCC_SEQERROR);
         pending_.clear();
+        // The pages still to come are given up with those that came.
+        if (scan_) {
+            scan_->discard = true;
+            cancelScan();
+        }
         state_ = 5;
         // Without a dialog nobody could close the source after a batch the application
         // gave up on: it asks to be closed itself.
@@ -1042,7 +1236,8 @@ TW_UINT16 SaneSource::pendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS *pending)
     default:
         return fail(TWCC_BADPROTOCOL);
     }
-    pending->Count = TW_UINT16(pending_.size());
+    // While a feeder goes on, how many pages are still to come nobody knows.
+    pending->Count = moreToCome() ? TW_UINT16(0xFFFF) : TW_UINT16(pending_.size());
     pending->Reserved = 0;
     return TWRC_SUCCESS;
 }
@@ -1092,35 +1287,63 @@ void SaneSource::startScan()
     });
     timer->start(100);
 
-    const SaneApi *api = api_;
+    // The worker takes with it everything it needs: SANE's functions (the loader they
+    // come from is this thread's, where other sessions load and unload it meanwhile),
+    // the handle and the settings.
+    const SaneApi api = *api_;
     SANE_Handle handle = handle_;
     worker_ = std::thread([this, api, handle, scan, feeder, limit, xDpi, yDpi] {
-        std::deque<PendingTransfer> results;
+        std::optional<PendingTransfer> end; // how the batch ended, unless with its last page
         int pages = 0;
         for (;;) {
+            if (pages > 0) {
+                std::unique_lock<std::mutex> lock(scan->ending);
+                scan->changed.wait(lock, [&] { return scan->cancel || pages - scan->taken <= 1; });
+            }
             if (scan->cancel) {
-                results.push_back(cancelled());
+                end = cancelled();
                 break;
             }
-            const SANE_Status status = api->start(handle);
+            const SANE_Status status = api.start(handle);
+            if (status == SANE_STATUS_GOOD && scan->cancel) {
+                // Cancelled just before this page began: the cancel did not reach it.
+                end = cancelled();
+                break;
+            }
             if (status != SANE_STATUS_GOOD) {
                 // An empty feeder after some pages is the end of the batch.
                 if (!(status == SANE_STATUS_NO_DOCS && pages > 0))
-                    results.push_back(status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled() : failure(status));
+                    end = status == SANE_STATUS_CANCELLED || scan->cancel ? cancelled() : failure(api, status);
                 break;
             }
             PendingTransfer page = scanPage(api, handle, scan->cancel, scan->done, scan->expected, xDpi, yDpi);
-            const bool ok = page.kind == PendingTransfer::Picture;
-            results.push_back(std::move(page));
+            if (page.kind != PendingTransfer::Picture) {
+                end = std::move(page);
+                break;
+            }
             scan->pages = ++pages;
-            if (!ok || !feeder || (limit > 0 && pages >= limit))
+            // Each page goes as it comes: a feeder's batch is never held whole.
+            const bool last = !feeder || (limit > 0 && pages >= limit);
+            QMetaObject::invokeMethod(
+                this, [this, scan, page = std::move(page), last]() mutable {
+                    if (scan == scan_)
+                        pageScanned(std::move(page), last);
+                },
+                Qt::QueuedConnection);
+            if (last)
                 break;
         }
-        api->cancel(handle); // ends the batch, and the device is ready for the next one
+        {
+            // Ends the batch, and the device is ready for the next one.
+            const std::lock_guard<std::mutex> lock(scan->ending);
+            scan->ended = true;
+            api.cancel(handle);
+        }
+        scan->changed.notify_all();
         QMetaObject::invokeMethod(
-            this, [this, scan, results = std::move(results)]() mutable {
+            this, [this, scan, end = std::move(end)]() mutable {
                 if (scan == scan_)
-                    scanFinished(std::move(results));
+                    scanFinished(std::move(end));
             },
             Qt::QueuedConnection);
     });
@@ -1128,12 +1351,56 @@ void SaneSource::startScan()
 
 void SaneSource::cancelScan()
 {
-    if (scan_)
-        scan_->cancel = true;
+    if (!scan_)
+        return;
+    scan_->cancel = true;
+    // SANE lets a frontend cancel from another thread so that a sane_start or sane_read
+    // that waits (a scanner warming up, a feeder waiting for paper) returns at once; the
+    // flag alone would be seen only once it had returned.
+    const std::lock_guard<std::mutex> lock(scan_->ending);
+    if (!scan_->ended)
+        api_->cancel(handle_);
+    scan_->changed.notify_all();
 }
+
+void SaneSource::pageTaken()
+{
+    if (!scan_)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(scan_->ending);
+        ++scan_->taken;
+    }
+    scan_->changed.notify_all();
+}
+
+void SaneSource::pageScanned(PendingTransfer page, bool last)
+{
+    if (scan_->discard)
+        return;
+    pending_.push_back(std::move(page));
+    scan_->lastCame = last;
+    if (waiting_)
+        waiting_->quit();
+    // The first page is announced; the application takes those that follow at the end of
+    // each transfer, as long as the pending count says more are coming.
+    announce();
+}
+
+bool SaneSource::moreToCome() const { return scan_ && !scan_->discard && !scan_->lastCame; }
 
 void SaneSource::finishScan()
 {
+    if (scan_ && worker_.joinable()) {
+        // A cancel that fell between two of the worker's calls reached no waiting call:
+        // it is repeated until the worker has ended, so that nothing here waits for a
+        // device that may never answer.
+        std::unique_lock<std::mutex> lock(scan_->ending);
+        while (scan_->cancel && !scan_->ended) {
+            api_->cancel(handle_);
+            scan_->changed.wait_for(lock, std::chrono::milliseconds(100));
+        }
+    }
     if (worker_.joinable())
         worker_.join();
     scan_.reset();
@@ -1142,26 +1409,28 @@ void SaneSource::finishScan()
             delete timer;
 }
 
-void SaneSource::scanFinished(std::deque<PendingTransfer> results)
+void SaneSource::scanFinished(std::optional<PendingTransfer> end)
 {
+    const bool discarded = scan_ && scan_->discard;
     finishScan();
     if (!dialog_)
         return;
     dialog_->setScanning(false);
-    QString error;
-    for (const PendingTransfer &t : results)
-        if (t.kind == PendingTransfer::Failed)
-            error = t.message;
-    if (!error.isEmpty()) {
-        dialog_->setStatus(error, true);
+    if (end && end->kind == PendingTransfer::Failed) {
+        dialog_->setStatus(end->message, true);
         if (!showUI_)
-            platform::WARNINGBOX(dialog_.get(), QStringLiteral("Scanner"), error).SHOW();
-    } else if (!results.empty() && results.back().kind == PendingTransfer::Cancelled) {
+            platform::WARNINGBOX(dialog_.get(), QStringLiteral("Scanner"), end->message).SHOW();
+    } else if (end && end->kind == PendingTransfer::Cancelled) {
         dialog_->setStatus(QStringLiteral("The scan was cancelled."), false);
     }
-    pending_ = std::move(results);
+    if (discarded)
+        return;
+    if (end)
+        pending_.push_back(std::move(*end));
+    if (waiting_)
+        waiting_->quit();
     if (!pending_.empty())
-        post(MSG_XFERREADY);
+        announce();
 }
 
 } // namespace images::twain

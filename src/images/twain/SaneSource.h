@@ -9,13 +9,16 @@
 #include <QStringList>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "images/twain/SaneApi.h"
 #include "images/twain/Twain.h"
 
+class QEventLoop;
 class QWidget;
 
 namespace images::twain {
@@ -35,6 +38,8 @@ struct SaneDeviceInfo {
 QString productNameOf(const SaneDeviceInfo &device);
 // The identity a device is listed with (Id 0 until it is opened).
 TW_IDENTITY identityOf(const SaneDeviceInfo &device);
+// How a device is named to the user: "Noname frontend-tester (test:0)".
+QString deviceTitleOf(const SaneDeviceInfo &device);
 
 // The options of an open device, found by name.
 class SaneOptions
@@ -61,7 +66,13 @@ private:
     SANE_Handle handle_;
 };
 
-// What a finished scan left for the application: a picture, a cancelled scan, a failure.
+// SANE runs for the whole process, and a device keeps the settings its last user left
+// (mode, resolution, area): a newly opened device is set back to the defaults it had
+// when it was first opened, as a newly started SANE gives them, so that one session's
+// settings do not carry over to the next.
+void startFromDefaults(const SaneApi *api, SANE_Handle handle, const QString &device);
+
+// What a scan hands to the application: a page, or how it ended (cancelled, failed).
 struct PendingTransfer {
     enum Kind { Picture, Cancelled, Failed } kind = Picture;
     QByteArray dib;
@@ -77,7 +88,10 @@ class SaneSource : public QObject
 {
     Q_OBJECT
 public:
-    SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id);
+    // `devices` are those SANE lists, which the user may choose among in the source's
+    // dialog; `chosen` hears of the device chosen there.
+    SaneSource(const SaneApi *api, SANE_Handle handle, const SaneDeviceInfo &device, TW_UINT32 id,
+               std::vector<SaneDeviceInfo> devices = {}, std::function<void(const SaneDeviceInfo &)> chosen = {});
     ~SaneSource() override;
 
     TW_UINT32 id() const { return id_; }
@@ -124,11 +138,21 @@ private:
     double toUnits(double value, SANE_Unit unit, bool vertical) const;
     double fromUnits(double value, SANE_Unit unit, bool vertical) const;
 
-    // Scanning: starts a batch on a worker thread; the result comes back on this thread.
+    // Scanning: starts a batch on a worker thread; its pages and its end come back on
+    // this thread.
     void startScan();
     void cancelScan();
     void finishScan();
-    void scanFinished(std::deque<PendingTransfer> results);
+    void pageScanned(PendingTransfer page, bool last);
+    void pageTaken();
+    // Whether more pages of the batch may still come.
+    bool moreToCome() const;
+    void scanFinished(std::optional<PendingTransfer> end);
+    // The dialog's device, mode and resolution from the open device.
+    void showSettings();
+    int deviceIndex() const;
+    void chooseDevice(int index);
+    void announce();
     void post(TW_UINT16 twainMessage);
     void requestClose();
     void showIdle();
@@ -138,6 +162,8 @@ private:
     SaneDeviceInfo device_;
     SaneOptions options_;
     TW_UINT32 id_;
+    std::vector<SaneDeviceInfo> devices_;
+    std::function<void(const SaneDeviceInfo &)> chosen_;
     int state_ = 4;
     TW_UINT16 condition_ = TWCC_SUCCESS;
     TW_UINT16 units_ = TWUN_INCHES;
@@ -150,7 +176,9 @@ private:
     struct Scan;
     std::shared_ptr<Scan> scan_;
     std::thread worker_;
-    std::deque<PendingTransfer> pending_;
+    std::deque<PendingTransfer> pending_; // what the application may take now
+    QEventLoop *waiting_ = nullptr;       // a transfer waiting for the next page
+    bool announced_ = false;              // a "transfer ready" is on its way
 };
 
 } // namespace images::twain

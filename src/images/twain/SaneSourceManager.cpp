@@ -28,6 +28,9 @@ struct OpenSource {
 
 struct SourceManager {
     int loads = 0;
+    // SANE is started at the first open and never ended: each start keeps a little of
+    // SANE's memory for good, so a program that started it at every scan would lose that
+    // much each time. Left running, what it holds stays within its reach.
     bool saneUp = false;
     TW_UINT16 condition = TWCC_SUCCESS;
     TW_UINT32 nextApplication = 1;
@@ -36,6 +39,9 @@ struct SourceManager {
     std::map<TW_UINT32, OpenSource> sources;
     std::vector<SaneDeviceInfo> devices;
     bool listed = false;
+    // The device the user chose last (in a source's dialog or the select-source list),
+    // by SANE's name: the default source from then on, for as long as SANE lists it.
+    QString chosen;
 };
 
 SourceManager &manager()
@@ -56,7 +62,12 @@ void listDevices(const SaneApi *api)
     m.devices.clear();
     m.listed = true;
     const SANE_Device **list = nullptr;
-    if (api->getDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api->getDevices(&list, SANE_FALSE);
+    }
+    if (status != SANE_STATUS_GOOD || !list)
         return;
     for (const SANE_Device **d = list; *d; ++d) {
         if (!(*d)->name)
@@ -64,6 +75,16 @@ void listDevices(const SaneApi *api)
         auto text = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
         m.devices.push_back({text((*d)->name), text((*d)->vendor), text((*d)->model), text((*d)->type)});
     }
+}
+
+// The default source: the device chosen last while it is listed, else the first one.
+const SaneDeviceInfo *defaultDevice()
+{
+    SourceManager &m = manager();
+    for (const SaneDeviceInfo &d : m.devices)
+        if (d.name == m.chosen)
+            return &d;
+    return m.devices.empty() ? nullptr : &m.devices.front();
 }
 
 QString nameOf(const TW_IDENTITY &identity)
@@ -79,7 +100,7 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
         return fail(TWCC_NODS);
     auto find = [&]() -> const SaneDeviceInfo * {
         if (wanted.isEmpty())
-            return m.devices.empty() ? nullptr : &m.devices.front();
+            return defaultDevice();
         for (const SaneDeviceInfo &d : m.devices)
             if (productNameOf(d) == wanted)
                 return &d;
@@ -95,15 +116,22 @@ TW_UINT16 openSource(const SaneApi *api, TW_UINT32 application, TW_IDENTITY *ide
     if (!device)
         return fail(TWCC_NODS);
     SANE_Handle handle = nullptr;
-    const SANE_Status status = api->open(device->name.toUtf8().constData(), &handle);
+    SANE_Status status;
+    {
+        const SaneBusyCursor busy;
+        status = api->open(device->name.toUtf8().constData(), &handle);
+    }
     if (status != SANE_STATUS_GOOD || !handle)
         return fail(status == SANE_STATUS_DEVICE_BUSY ? TWCC_MAXCONNECTIONS
                     : status == SANE_STATUS_ACCESS_DENIED ? TWCC_DENIED
                                                           : TWCC_OPERATIONERROR);
+    startFromDefaults(api, handle, device->name);
     const TW_UINT32 id = m.nextSource++;
     *identity = identityOf(*device);
     identity->Id = id;
-    m.sources[id] = OpenSource{application, std::make_unique<SaneSource>(api, handle, *device, id)};
+    m.sources[id] = OpenSource{application,
+                               std::make_unique<SaneSource>(api, handle, *device, id, m.devices,
+                                                            [](const SaneDeviceInfo &d) { manager().chosen = d.name; })};
     return TWRC_SUCCESS;
 }
 
@@ -131,7 +159,12 @@ TW_UINT16 sourceManagerCall(const SaneApi *api, TW_IDENTITY *origin, TW_UINT16 d
             return fail(TWCC_SEQERROR);
         if (!m.saneUp) {
             SANE_Int version = 0;
-            if (api->init(&version, nullptr) != SANE_STATUS_GOOD)
+            SANE_Status status;
+            {
+                const SaneBusyCursor busy;
+                status = api->init(&version, nullptr);
+            }
+            if (status != SANE_STATUS_GOOD)
                 return fail(TWCC_BUMMER);
             m.saneUp = true;
             m.listed = false;
@@ -187,27 +220,31 @@ TW_UINT16 sourceManagerCall(const SaneApi *api, TW_IDENTITY *origin, TW_UINT16 d
     case MSG_GETDEFAULT:
         if (!m.listed)
             listDevices(api);
-        if (m.devices.empty())
+        if (!defaultDevice())
             return fail(TWCC_NODS);
-        *identity = identityOf(m.devices.front());
+        *identity = identityOf(*defaultDevice());
         rc = TWRC_SUCCESS;
         break;
     case MSG_USERSELECT: {
         listDevices(api);
         QStringList entries;
         int current = 0;
-        const QString chosen = nameOf(*identity);
-        for (const SaneDeviceInfo &d : m.devices) {
-            if (productNameOf(d) == chosen)
+        const QString preselected = defaultDevice() ? defaultDevice()->name : QString();
+        const QString named = nameOf(*identity);
+        // The list as shown: another session may list the devices afresh meanwhile.
+        const std::vector<SaneDeviceInfo> shown = m.devices;
+        for (const SaneDeviceInfo &d : shown) {
+            if (named.isEmpty() ? d.name == preselected : productNameOf(d) == named)
                 current = int(entries.size());
-            const QString title = (d.vendor + QLatin1Char(' ') + d.model).trimmed();
-            entries << (title.isEmpty() ? d.name : title + QStringLiteral(" (") + d.name + QLatin1Char(')'));
+            entries << deviceTitleOf(d);
         }
         const int row = selectSource(entries, current);
-        if (row < 0 || size_t(row) >= m.devices.size())
+        if (row < 0 || size_t(row) >= shown.size())
             rc = TWRC_CANCEL;
         else {
-            *identity = identityOf(m.devices[size_t(row)]);
+            // As a source manager does, the user's choice is the default source now.
+            manager().chosen = shown[size_t(row)].name;
+            *identity = identityOf(shown[size_t(row)]);
             rc = TWRC_SUCCESS;
         }
         break;
@@ -247,6 +284,7 @@ TW_UINT16 dsmEntry(TW_IDENTITY *origin, TW_IDENTITY *dest, TW_UINT32 dg, TW_UINT
 }
 
 // Closes every source and application, as when the last session goes without closing.
+// SANE itself keeps running; its devices are listed afresh at the next open.
 void closeEverything()
 {
     SourceManager &m = manager();
@@ -254,11 +292,6 @@ void closeEverything()
     m.applications.clear();
     m.devices.clear();
     m.listed = false;
-    if (m.saneUp) {
-        if (const SaneApi *api = saneApi())
-            api->exit();
-        m.saneUp = false;
-    }
 }
 
 class SaneSourceManagerLibrary : public SourceManagerLibrary
