@@ -9,7 +9,9 @@ targets=()
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TESTS=OFF) ;;
   test)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_TESTS=ON) ;;
-  bench)   opts=(-DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF -DVELLORA_BENCH=ON) ;;
+  # The program built as release builds it, so the benchmarks measure what is started,
+  # with the benchmark programs beside it.
+  bench)   opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TESTS=OFF -DVELLORA_BENCH=ON) ;;
   fuzz)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_TESTS=OFF -DVELLORA_FUZZ=ON
                  -DCMAKE_CXX_COMPILER=clang++)
            targets=(--target fuzz) ;; # the fuzz targets and their seed makers, not the program

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, builds the program
-# as it is started (release), builds the fuzz targets and runs each for a while from its
-# seeds, then runs every test.
+# as it is started (optimised) with the benchmark programs, builds the fuzz targets and
+# runs each for a while from its seeds, then runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" test
 # The program as README's start command builds it: optimised, where the compiler warns
-# about other things than in the test build.
-"$root/scripts/build.sh" release
+# about other things than in the test build. The benchmark programs are built in the
+# same tree, so a change that breaks them fails here; nothing runs them.
+"$root/scripts/build.sh" bench
 # The fuzz targets rot unless they are built and run: a fault any of them finds in its
 # 20 seconds fails the run. They go first, so the test summary closes the output.
 "$root/scripts/build.sh" fuzz

@@ -25,8 +25,7 @@ struct BenchHost : editor::EditorHost
     RecentSelection recentSelection(int) const override { return {format_, layout_}; }
     void GETLAST5() override {}
     void showToolbar() override {}
-    bool isToolbarItemEnabled(int) const override { return true; }
-    void setToolbarItemEnabled(int, bool) override {}
+    void commandStateChanged(const platform::gui::CommandTable &) override {}
     void setFontBoxesEnabled(bool) override {}
     void setStatusText(const QString &) override {}
     void setMessageText(const QString &) override {}

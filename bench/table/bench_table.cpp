@@ -1,11 +1,12 @@
 // Table engine figures: appends with a memo, index build, random seeks, seeks through
 // a work area with the record read on an index built by inserts, scans in record and
 // in index order at 1,000, 100,000 and 1,000,000 records, inserting keys into an index
-// of 1,000,000, and appending 1,000,000 plain records one by one and in bulk. After the runs it prints the scan speed next to a
-// raw sequential read of the same file, the index-order scan next to the record-order
-// scan (aim: at least a quarter), the cost of a seek at 100k and 1M keys over its cost
-// at 1k keys (aim: 1M under 2.5 times 1k), and the cost of an insert at 1M keys (aim:
-// under 2 microseconds).
+// of 1,000,000, and appending 1,000,000 plain records one by one and in bulk. Each seek
+// runs over 4,096 keys and over every key of the table. After the runs it prints the
+// scan speed next to a raw sequential read of the same file, the index-order scan next
+// to the record-order scan (aim: at least a quarter), the cost of a seek at 100k and 1M
+// keys over its cost at 1k keys (aim: 1M under 2.5 times 1k over 4,096 keys), and the
+// cost of an insert at 1M keys (aim: under 2 microseconds).
 #include "platform/db/DbfTable.h"
 #include "platform/db/NtxIndex.h"
 #include "platform/db/WorkArea.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -148,21 +150,42 @@ void BM_BuildIndex(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_RandomSeek(benchmark::State &state)
+// Which keys a seek benchmark looks for, in turn: 4,096 drawn at random, so the pages
+// they reach stay in the processor's caches as a few busy records would; or every key of
+// the table once in a shuffled order, so each seek reaches pages the last few did not.
+enum class KeyPool { Few, WholeTable };
+
+std::vector<int64_t> recordsToSeek(int64_t n, KeyPool pool, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::vector<int64_t> records;
+    if (pool == KeyPool::Few) {
+        std::uniform_int_distribution<int64_t> pick(0, n - 1);
+        for (int i = 0; i < 4096; ++i)
+            records.push_back(pick(rng));
+    } else {
+        for (int64_t i = 0; i < n; ++i)
+            records.push_back(i);
+        std::shuffle(records.begin(), records.end(), rng);
+    }
+    return records;
+}
+
+void BM_RandomSeek(benchmark::State &state, KeyPool pool)
 {
     const int64_t n = state.range(0);
     NtxIndex idx;
     tableOf(n);
     idx.open(workDir().filePath(QStringLiteral("t%1.ntx").arg(n)), false, true);
-    std::mt19937_64 rng(42);
-    std::uniform_int_distribution<int64_t> pick(0, n - 1);
     std::vector<QByteArray> keys;
-    for (int i = 0; i < 4096; ++i)
-        keys.push_back(keyFor(pick(rng)).leftJustified(30).toLatin1());
+    for (int64_t record : recordsToSeek(n, pool, 42))
+        keys.push_back(keyFor(record).leftJustified(30).toLatin1());
     size_t i = 0;
     for (auto _ : state) {
-        auto e = idx.seek(keys[i++ & 4095]);
+        auto e = idx.seek(keys[i]);
         benchmark::DoNotOptimize(e);
+        if (++i == keys.size())
+            i = 0;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -188,7 +211,7 @@ QString insertBuiltIndexOf(int64_t n)
 
 // A seek through the work area, as the program seeks: the key made from a value, the
 // entry found in the index built by inserts, the record read.
-void BM_SeekRead(benchmark::State &state)
+void BM_SeekRead(benchmark::State &state, KeyPool pool)
 {
     const int64_t n = state.range(0);
     const QString path = tableOf(n);
@@ -196,16 +219,16 @@ void BM_SeekRead(benchmark::State &state)
     WorkArea a;
     a.open(path, false, true);
     a.setIndex(index);
-    std::mt19937_64 rng(7);
-    std::uniform_int_distribution<int64_t> pick(0, n - 1);
     std::vector<Value> keys;
-    for (int i = 0; i < 4096; ++i)
-        keys.emplace_back(keyFor(pick(rng)));
+    for (int64_t record : recordsToSeek(n, pool, 7))
+        keys.emplace_back(keyFor(record));
     size_t i = 0;
     for (auto _ : state) {
-        const bool found = a.seek(keys[i++ & 4095]);
+        const bool found = a.seek(keys[i]);
         benchmark::DoNotOptimize(found);
         benchmark::DoNotOptimize(a.recNo());
+        if (++i == keys.size())
+            i = 0;
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -287,8 +310,10 @@ void BM_RawRead(benchmark::State &state)
 BENCHMARK(BM_AppendWithMemo)->SIZES->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Append)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildIndex)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RandomSeek)->SIZES;
-BENCHMARK(BM_SeekRead)->SIZES;
+BENCHMARK_CAPTURE(BM_RandomSeek, few_keys, KeyPool::Few)->SIZES;
+BENCHMARK_CAPTURE(BM_RandomSeek, whole_table, KeyPool::WholeTable)->SIZES;
+BENCHMARK_CAPTURE(BM_SeekRead, few_keys, KeyPool::Few)->SIZES;
+BENCHMARK_CAPTURE(BM_SeekRead, whole_table, KeyPool::WholeTable)->SIZES;
 BENCHMARK(BM_ScanRecordOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanIndexOrder)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->SIZES->Unit(benchmark::kMillisecond);
@@ -331,31 +356,23 @@ int main(int argc, char **argv)
         if (scan > 0 && indexScan > 0)
             std::printf("  %8s records: index-order scan %.0f MB/s, index/record order %.2f\n", n, indexScan / 1e6, indexScan / scan);
     }
-    const double seek1k = collector.nsPerItem["BM_RandomSeek/1000"];
-    const double seek100k = collector.nsPerItem["BM_RandomSeek/100000"];
-    const double seek1m = collector.nsPerItem["BM_RandomSeek/1000000"];
-    if (seek1k > 0 && seek100k > 0 && seek1m > 0)
-        std::printf("  seek: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), %.0f ns at 1M (ratio %.2f)\n", seek1k, seek100k,
-                    seek100k / seek1k, seek1m, seek1m / seek1k);
-    // xbase64 3.1.2 on this machine (Release, medians of 3 runs): 73k appends a second;
-    // its seek with the record read took 27 times ours at 1k keys before this engine's
-    // seek work, 27 x 276 ns, which is also the least it can take at 1M keys.
-    constexpr double kXbaseAppendsPerSecond = 73000;
-    constexpr double kXbaseSeekReadNs = 27 * 276;
+    // A seek's cost at each size and its ratio to the cost at 1k keys.
+    const auto seekLine = [&](const char *what, const std::string &name) {
+        const double at1k = collector.nsPerItem[name + "/1000"];
+        const double at100k = collector.nsPerItem[name + "/100000"];
+        const double at1m = collector.nsPerItem[name + "/1000000"];
+        if (at1k > 0 && at100k > 0 && at1m > 0)
+            std::printf("  %s: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), %.0f ns at 1M (ratio %.2f)\n", what, at1k,
+                        at100k, at100k / at1k, at1m, at1m / at1k);
+    };
+    seekLine("seek over 4,096 keys", "BM_RandomSeek/few_keys");
+    seekLine("seek over the whole table", "BM_RandomSeek/whole_table");
     for (const char *name : {"BM_Append/1000000/0/iterations:1", "BM_Append/1000000/1/iterations:1"}) {
-        const double perSecond = collector.nsPerItem[name] > 0 ? 1e6 * 1e9 / collector.nsPerItem[name] : 0; // a run is 1M records
-        if (perSecond > 0)
-            std::printf("  %s: %.0fk records/s, %.1f x xbase64\n", name, perSecond / 1000, perSecond / kXbaseAppendsPerSecond);
+        if (collector.nsPerItem[name] > 0) // a run is 1M records
+            std::printf("  %s: %.0fk records/s\n", name, 1e6 * 1e9 / collector.nsPerItem[name] / 1000);
     }
-    const double seekRead1k = collector.nsPerItem["BM_SeekRead/1000"];
-    const double seekRead100k = collector.nsPerItem["BM_SeekRead/100000"];
-    const double seekRead1m = collector.nsPerItem["BM_SeekRead/1000000"];
-    if (seekRead1k > 0 && seekRead100k > 0 && seekRead1m > 0)
-        std::printf("  seek with record read, index built by inserts: %.0f ns at 1k keys, %.0f ns at 100k (ratio %.2f), "
-                    "%.0f ns at 1M (ratio %.2f)\n",
-                    seekRead1k, seekRead100k, seekRead100k / seekRead1k, seekRead1m, seekRead1m / seekRead1k);
-    if (seekRead1m > 0)
-        std::printf("  seek with record read at 1M keys: at least %.1f x xbase64\n", kXbaseSeekReadNs / seekRead1m);
+    seekLine("seek with record read, index built by inserts, over 4,096 keys", "BM_SeekRead/few_keys");
+    seekLine("seek with record read, index built by inserts, over the whole table", "BM_SeekRead/whole_table");
     const double insertBuilt = collector.nsPerItem["BM_InsertKey/1000000/0/iterations:100000"];
     const double insertUsed = collector.nsPerItem["BM_InsertKey/1000000/300000/iterations:100000"];
     if (insertBuilt > 0 && insertUsed > 0)

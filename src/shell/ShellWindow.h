@@ -88,7 +88,6 @@ public:
     // ---- state other windows read and write through the Main shell
     std::vector<QPointer<QWidget>> ACHILDWINDOWS; // tracked child windows, in opening order
     QPointer<QObject> OIMGR;                      // the graphics manager dialog while one exists
-    QPointer<QObject> OOMSG;
     bool LQUITING = false; // TRUE while an exit is under way
     QPointer<CBSPECIAL> O_FACECB;
     QPointer<CBSPECIALSIZE> O_SIZECB;
