@@ -7,6 +7,7 @@
 #include "platform/db/DbFile.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Settings.h"
+#include "support_child.h"
 #include "support_editor.h"
 
 #include <QApplication>
@@ -65,22 +66,6 @@ void edit(VELLORAS &e, int slot, const QString &content)
     QVERIFY(e.ALAYOUT()[slot].control());
     e.ALAYOUT()[slot].control()->setContent(content);
     e.document().setContent(slot, e.ALAYOUT()[slot].control()->content());
-}
-
-// The line protocol of the second process (see childMain).
-QString readReply(QProcess &p)
-{
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(60000))
-            return QStringLiteral("(no answer)");
-    }
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
-QString ask(QProcess &p, const QString &command)
-{
-    p.write((command + QLatin1Char('\n')).toUtf8());
-    return readReply(p);
 }
 
 } // namespace

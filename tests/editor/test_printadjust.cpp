@@ -2,6 +2,7 @@
 // format in a real formats.dbf (also while a second process holds the record), and the
 // print dialog's "&Adjustments" button reaching the dialog.
 #include "platform/gui/ModalDialog.h"
+#include "support_child.h"
 #include "support_editor.h"
 
 #include "data/Formats.h"
@@ -64,14 +65,6 @@ void click(QToolButton *arrow, int times)
 {
     for (int i = 0; i < times; ++i)
         arrow->click();
-}
-
-QString readReply(QProcess &p)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(60000))
-            return QStringLiteral("(no answer)");
-    return QString::fromUtf8(p.readLine()).trimmed();
 }
 
 } // namespace
