@@ -4,6 +4,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "support_child.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "data/Formats.h"
 #include "printing/PrintAdjust.h"
@@ -329,10 +330,8 @@ private slots:
         QFETCH(bool, keep);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        Editors editors;
-        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        editor::VELLORAS *e = opened.e;
         QVERIFY(e);
         QString shownFormat;
         const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {
