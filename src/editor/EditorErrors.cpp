@@ -7,16 +7,12 @@
 
 namespace editor {
 
-namespace {
-
 void warn(QWidget *owner, const QString &caption, const QString &text)
 {
     platform::WARNINGBOX box(owner, caption, text);
     box.SHOW();
     box.DESTROY();
 }
-
-} // namespace
 
 void reportError(QWidget *owner, const platform::ERROR &error, const QString &caption, const QString &consequence)
 {

@@ -16,6 +16,9 @@ class DBSERVER;
 
 namespace editor {
 
+// A warning box with the caption and text, owned by owner, shown until the user closes it.
+void warn(QWidget *owner, const QString &caption, const QString &text);
+
 // consequence follows "so" in the message ("this card cannot be opened"); caption is
 // the caption of the box for failures other than a damaged or read-only file.
 void reportError(QWidget *owner, const platform::ERROR &error,

@@ -3,8 +3,8 @@
 #include "data/Formats.h"
 #include "data/Layouts.h"
 #include "editor/CardObjects.h"
+#include "editor/EditorErrors.h"
 #include "editor/Velloras.h"
-#include "platform/runtime/MessageBox.h"
 #include "platform/runtime/Settings.h"
 
 #include <QDir>
@@ -36,14 +36,12 @@ void tellUnshownPictures(VELLORAS &editor)
     QString list;
     for (const UnshownPicture &p : unshown)
         list += QStringLiteral("\n    %1  (%2)").arg(p.name, p.found ? QStringLiteral("cannot be read") : QStringLiteral("not found"));
-    platform::WARNINGBOX box(&editor, QStringLiteral("Pictures missing"),
-                            QStringLiteral("The card \"%1\" uses pictures that cannot be shown, so it is shown without them "
-                                           "and would print without them:\n%2\n\nPut the pictures back where they were, or "
-                                           "into the folder \"assets\" in the data folder %3, and open the card again. The "
-                                           "card keeps their names: saving it does not lose them.")
-                                .arg(editor.CLAYOUT().trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
-    box.SHOW();
-    box.DESTROY();
+    warn(&editor, QStringLiteral("Pictures missing"),
+         QStringLiteral("The card \"%1\" uses pictures that cannot be shown, so it is shown without them "
+                        "and would print without them:\n%2\n\nPut the pictures back where they were, or "
+                        "into the folder \"assets\" in the data folder %3, and open the card again. The "
+                        "card keeps their names: saving it does not lose them.")
+             .arg(editor.CLAYOUT().trimmed(), list, QDir::toNativeSeparators(platform::GetDefault())));
 }
 
 } // namespace editor

@@ -44,17 +44,6 @@ using platform::Value;
 
 namespace editor {
 
-namespace {
-
-void warn(QWidget *owner, const QString &caption, const QString &text)
-{
-    platform::WARNINGBOX box(owner, caption, text);
-    box.SHOW();
-    box.DESTROY();
-}
-
-} // namespace
-
 platform::Hook<ControlMaker> &controlMakerHook()
 {
     static platform::Hook<ControlMaker> hook{ControlMaker(makeSlotControl)};

@@ -6,6 +6,7 @@
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_images.h"
+#include "support_opened.h"
 
 #include "editor/Velloras.h"
 #include "objects/AControl.h"
@@ -178,11 +179,9 @@ private slots:
         QFETCH(bool, preview);
         EditorFolder folder;
         addLayouts(folder);
-        TestHost host;
-        BoxScript boxes;
-        OpenEditors editors;
-        VELLORAS *kept = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Kept")));
-        VELLORAS *fresh = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Fresh")));
+        OpenedEditor opened;
+        VELLORAS *kept = opened.open(QStringLiteral("PC01"), QStringLiteral("Kept"));
+        VELLORAS *fresh = opened.open(QStringLiteral("PC01"), QStringLiteral("Fresh"));
         QVERIFY(kept && fresh);
         for (VELLORAS *e : {kept, fresh}) {
             if (preview)
@@ -200,7 +199,7 @@ private slots:
         QVERIFY2(after != before, "the change shows nowhere on the card");
         const QString diff = differences(after, shownCard(*fresh));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 };
 

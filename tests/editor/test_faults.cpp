@@ -9,6 +9,7 @@
 #include "editor/Velloras.h"
 #include "platform/runtime/Error.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "TestTables.h"
 
 #include <QDir>
@@ -88,20 +89,19 @@ private slots:
         else
             QVERIFY(QFile::resize(folder.path(QStringLiteral("formats.dbf")), 20));
         const auto before = folderFiles(folder.dir.path());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = pickOpen;
         ErrorLog block;
+        OpenedEditor opened;
+        opened.host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
 
-        QVERIFY(!openEditor(host, key));
+        QVERIFY(!opened.openKey(key));
 
         QVERIFY(block.errors.empty());
         QVERIFY(dialogs.shown.isEmpty()); // no picker over a table that cannot be read
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QCOMPARE(boxes.boxes[0].caption, kDamaged);
-        const QString text = boxes.boxes[0].text;
+        QCOMPARE(opened.boxes.boxes.size(), size_t(1));
+        QCOMPARE(opened.boxes.boxes[0].caption, kDamaged);
+        const QString text = opened.boxes.boxes[0].text;
         QVERIFY2(text.contains(QStringLiteral("The data file %1 is damaged, so this card cannot be opened.").arg(file)), qPrintable(text));
         QVERIFY(text.contains(kRestore));
         QVERIFY(text.contains(QDir::toNativeSeparators(folder.dir.path())));
@@ -123,10 +123,6 @@ private slots:
         addAlphaAndBeta();
         damageMemo(folder.path(QStringLiteral("layout.dbf")), 1, QStringLiteral("OT1")); // Alpha
         const auto before = folderFiles(folder.dir.path());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        host.recent[2] = {QStringLiteral("PC01"), QStringLiteral("Beta")};
-        BoxScript boxes;
         DialogScript dialogs;
         QStringList picked = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
         dialogs.picker = [&](editor::SELECTLAYOUT &p) {
@@ -136,13 +132,15 @@ private slots:
             p.PUSHBUTTON1->click();
         };
         ErrorLog block;
-        Editors editors;
+        OpenedEditor opened;
+        opened.host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        opened.host.recent[2] = {QStringLiteral("PC01"), QStringLiteral("Beta")};
 
-        VELLORAS *e = editors.add(openEditor(host, key));
+        VELLORAS *e = opened.openKey(key);
 
         QVERIFY(block.errors.empty());
-        QCOMPARE(boxes.count(kDamaged), 1);
-        const QString text = boxes.texts(kDamaged).first();
+        QCOMPARE(opened.boxes.count(kDamaged), 1);
+        const QString text = opened.boxes.texts(kDamaged).first();
         QVERIFY2(text.contains(QStringLiteral("The data file layout.dbt is damaged, so the card \"Alpha\" cannot be opened.")),
                  qPrintable(text));
         QVERIFY(text.contains(kRestore));
@@ -150,7 +148,7 @@ private slots:
         if (key == QLatin1String("PC011")) {
             QVERIFY(!e);
             // The other layouts open as ever.
-            e = editors.add(openEditor(host, QStringLiteral("PC012")));
+            e = opened.openKey(QStringLiteral("PC012"));
         } else {
             QCOMPARE(dialogs.shown.size(), 2);
         }
@@ -158,7 +156,7 @@ private slots:
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Beta"));
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
         QVERIFY(!e->LVIEWONLY());
-        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QCOMPARE(opened.boxes.boxes.size(), size_t(1));
         QVERIFY(folderFiles(folder.dir.path()) == before);
     }
 
@@ -169,12 +167,9 @@ private slots:
         for (int i = 0; i < 40; ++i)
             addLayout(QStringLiteral("PC01"), QStringLiteral("Layout %1").arg(i), QStringLiteral("2024010110:00:00"),
                       {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(), QStringLiteral("text")}});
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Layout 0")};
-        BoxScript boxes;
         DialogScript dialogs;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Layout 0"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         e->document().setContent(1, QStringLiteral("unsaved work"));
         // Another workstation's crash leaves the table shorter than its header says.
@@ -187,8 +182,8 @@ private slots:
         QVERIFY(!e->SAVE());
 
         QVERIFY(block.errors.empty());
-        QCOMPARE(boxes.count(kDamaged), 1);
-        QVERIFY(boxes.texts(kDamaged).first().contains(QStringLiteral("The data file layout.dbf is damaged, so this card cannot be saved.")));
+        QCOMPARE(opened.boxes.count(kDamaged), 1);
+        QVERIFY(opened.boxes.texts(kDamaged).first().contains(QStringLiteral("The data file layout.dbf is damaged, so this card cannot be saved.")));
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("unsaved work"));
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Layout 0"));
@@ -215,25 +210,22 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
                   {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(), QStringLiteral("text of Alpha")},
                    {2, picture(0, false).text(), QStringLiteral("C:\\pictures\\sky.png")}});
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
         DialogScript dialogs;
         ErrorLog block;
-        Editors editors;
+        OpenedEditor opened;
         const auto before = folderFiles(folder.dir.path());
         ReadOnlyFolder readOnly(folder.dir.path(), injected ? ReadOnlyFolder::How::Injected : ReadOnlyFolder::How::Mode);
 
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         QVERIFY(editor::tableReadOnly(*e));
         QVERIFY(e->LVIEWONLY());
         QCOMPARE(e->lockedRecord(), 0u);
-        QCOMPARE(boxes.count(kLock), 0);
+        QCOMPARE(opened.boxes.count(kLock), 0);
         QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Alpha"));
-        QVERIFY(!host.isToolbarItemEnabled(editor::IDT_SAVE));
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(!opened.host.isToolbarItemEnabled(editor::IDT_SAVE));
+        QVERIFY(opened.boxes.boxes.empty());
 
         // The card picture, as printing plays it, holds the picture.
         QImage played(e->cardSize(), QImage::Format_RGB32);
@@ -249,8 +241,8 @@ private slots:
         e->document().setBox(2, e->ALAYOUT()[2].descriptor.box());
         QVERIFY(!e->SAVE());
         QVERIFY(!dialogs.shown.contains(QStringLiteral("Save this Prayer Card layout")));
-        QCOMPARE(boxes.count(QStringLiteral("Layout not saved")), 1);
-        QVERIFY(boxes.texts(QStringLiteral("Layout not saved")).first().contains(
+        QCOMPARE(opened.boxes.count(QStringLiteral("Layout not saved")), 1);
+        QVERIFY(opened.boxes.texts(QStringLiteral("Layout not saved")).first().contains(
             QStringLiteral("The data folder %1 is read-only, so this card cannot be saved.")
                 .arg(QDir::toNativeSeparators(folder.dir.path()))));
 
@@ -265,15 +257,15 @@ private slots:
             QCOMPARE(pickerItems(p), listed);
             p.PUSHBUTTON5->click();
         };
-        VELLORAS *fresh = editors.add(openEditor(host, QStringLiteral("PC010")));
+        VELLORAS *fresh = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(fresh);
         QCOMPARE(listed, QStringList{QStringLiteral("Alpha")});
-        QCOMPARE(boxes.count(QStringLiteral("Layout not renamed")), 1);
-        QCOMPARE(boxes.count(QStringLiteral("Layout not deleted")), 1);
-        QCOMPARE(boxes.count(QStringLiteral("New card not saved")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Layout not renamed")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Layout not deleted")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("New card not saved")), 1);
         for (const QString &caption : {QStringLiteral("Layout not renamed"), QStringLiteral("Layout not deleted"),
                                        QStringLiteral("New card not saved")})
-            QVERIFY(boxes.texts(caption).first().contains(QStringLiteral(" is read-only, so ")));
+            QVERIFY(opened.boxes.texts(caption).first().contains(QStringLiteral(" is read-only, so ")));
 
         QVERIFY(block.errors.empty());
         QVERIFY(folderFiles(folder.dir.path()) == before);
@@ -309,22 +301,19 @@ private slots:
             objects.push_back({6, picture(50, false).text(), QStringLiteral("lost-frame.bmp")});
         }
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), objects);
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
-        boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
         DialogScript dialogs;
-        Editors editors;
+        OpenedEditor opened;
+        opened.boxes.answer(QStringLiteral("Name already exists."), {platform::BOXREPLYOK});
 
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         if (!withMissing) {
-            QVERIFY(boxes.boxes.empty());
+            QVERIFY(opened.boxes.boxes.empty());
             return;
         }
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QCOMPARE(boxes.boxes[0].caption, kPictures);
-        const QString text = boxes.boxes[0].text;
+        QCOMPARE(opened.boxes.boxes.size(), size_t(1));
+        QCOMPARE(opened.boxes.boxes[0].caption, kPictures);
+        const QString text = opened.boxes.boxes[0].text;
         QVERIFY2(text.startsWith(QStringLiteral("The card \"Alpha\" uses pictures that cannot be shown, so it is shown "
                                                 "without them and would print without them:\n\n"
                                                 "    C:\\pics\\gone.jpg  (not found)\n"

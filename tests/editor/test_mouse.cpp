@@ -1115,17 +1115,13 @@ private slots:
         EditorFolder folder;
         QVERIFY(QDir().mkpath(folder.path(QStringLiteral("assets"))));
         const QString rose = writePicture(folder.path(QStringLiteral("assets/rose.bmp")), solidPicture(30, 20, qRgb(200, 0, 0)));
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = pickNew;
         PopupCatcher popups;
         ChooserScript chooser;
-        Editors editors;
-        QMdiArea area;
-        area.resize(1000, 1000);
-        area.show();
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &area));
+        OpenedEditor opened;
+        opened.showArea(QSize(1000, 1000));
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
         popups.menu->item(DMENU::IDM_ADDIMAGE)->trigger(); // "Add &image"
@@ -1219,13 +1215,12 @@ private slots:
     void newCardOffersAddMenu()
     {
         EditorFolder folder;
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = pickNew;
         PopupCatcher popups;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
+        TestHost other;
+        OpenedEditor opened;
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         QCOMPARE(popups.shown, 1);
         QCOMPARE(popups.templateName(), QStringLiteral("DMenu"));
@@ -1238,8 +1233,7 @@ private slots:
 
         // A layout that was saved opens without it.
         addTwo();
-        TestHost other;
-        VELLORAS *loaded = editors.add(openLayout(other, QStringLiteral("PC01"), QStringLiteral("Two")));
+        VELLORAS *loaded = opened.open(QStringLiteral("PC01"), QStringLiteral("Two"), OpenMode::AsLoaded, &other);
         QVERIFY(loaded);
         QCOMPARE(popups.shown, 1);
     }

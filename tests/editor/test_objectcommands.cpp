@@ -674,7 +674,7 @@ private slots:
         opened.editors.list.clear();
         e->close();
 
-        VELLORAS *again = opened.editors.add(openLayout(opened.host, QStringLiteral("PC01"), QStringLiteral("Built")));
+        VELLORAS *again = opened.open(QStringLiteral("PC01"), QStringLiteral("Built"));
         QVERIFY(again);
         for (int n = 1; n <= editor::LayoutSlots::kCount; ++n) {
             QCOMPARE(again->ALAYOUT()[n].descriptor.text(), saved.descriptors[n - 1].leftJustified(80));

@@ -7,7 +7,9 @@
 #include "platform/db/DbFile.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Settings.h"
+#include "support_child.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -67,22 +69,6 @@ void edit(VELLORAS &e, int slot, const QString &content)
     e.document().setContent(slot, e.ALAYOUT()[slot].control()->content());
 }
 
-// The line protocol of the second process (see childMain).
-QString readReply(QProcess &p)
-{
-    while (!p.canReadLine()) {
-        if (!p.waitForReadyRead(60000))
-            return QStringLiteral("(no answer)");
-    }
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
-QString ask(QProcess &p, const QString &command)
-{
-    p.write((command + QLatin1Char('\n')).toUtf8());
-    return readReply(p);
-}
-
 } // namespace
 
 class TestPersistence : public QObject
@@ -115,13 +101,11 @@ private slots:
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"));
         addLayout(QStringLiteral("PC03"), QStringLiteral("Gamma"), QStringLiteral("2024010210:00:00"));
-        TestHost host;
-        host.recent[3] = {QStringLiteral("PC03"), QStringLiteral("Gamma                   ")};
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = openInPicker ? pickOpen : pickNew;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, key));
+        OpenedEditor opened;
+        opened.host.recent[3] = {QStringLiteral("PC03"), QStringLiteral("Gamma                   ")};
+        VELLORAS *e = opened.openKey(key);
         QVERIFY(e);
         QCOMPARE(e->CFORMAT(), format);
         QCOMPARE(e->CLAYOUT(), layout);
@@ -129,17 +113,17 @@ private slots:
         QCOMPARE(dialogs.shown.contains(QStringLiteral("Select a prayer card")), picker);
         QCOMPARE(editor::lastOpenedFormat(), format);
         QCOMPARE(editor::lastOpenedLayout(), layout);
-        QVERIFY(host.toolbarShown > 0);
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.host.toolbarShown > 0);
+        QVERIFY(opened.boxes.boxes.empty());
         QVERIFY(!e->isHidden());
         if (layout.isEmpty()) {
             QCOMPARE(e->NMODE(), editor::EditorMode::Select);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  "));
-            QCOMPARE(host.statusTexts.last(), QStringLiteral("SELECT MODE - Click '?' for options"));
+            QCOMPARE(opened.host.statusTexts.last(), QStringLiteral("SELECT MODE - Click '?' for options"));
         } else {
             QCOMPARE(e->NMODE(), editor::EditorMode::Preview);
             QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card  -  ") + layout);
-            QCOMPARE(host.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
+            QCOMPARE(opened.host.statusTexts.last(), QStringLiteral("PREVIEW MODE - Click '?' for options"));
         }
     }
 
@@ -147,27 +131,23 @@ private slots:
     {
         EditorFolder folder;
         editor::setLastOpened(QStringLiteral("PC04"), QStringLiteral("Old"));
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs; // the picker is cancelled
-        QVERIFY(!openEditor(host, QStringLiteral("PC040")));
+        OpenedEditor opened;
+        QVERIFY(!opened.openKey(QStringLiteral("PC040")));
         QCOMPARE(dialogs.shown, QStringList{QStringLiteral("Select a prayer card")});
         QCOMPARE(editor::lastOpenedLayout(), QStringLiteral("Old"));
-        QVERIFY(host.removed.empty());
+        QVERIFY(opened.host.removed.empty());
         QCoreApplication::processEvents();
-        QVERIFY(host.reopened.isEmpty());
+        QVERIFY(opened.host.reopened.isEmpty());
     }
 
     void loadReadsSlotsAndPrintSettings()
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         TestControlMaker maker;
-        BoxScript boxes;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         QVERIFY(!e->LVIEWONLY());
         QVERIFY(!e->LCHANGE());
@@ -211,28 +191,26 @@ private slots:
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
         QVERIFY(e->close());
         QVERIFY(lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
-        QCOMPARE(host.removed.size(), size_t(1));
-        QCOMPARE(host.statusTexts.last(), QStringLiteral(" "));
+        QCOMPARE(opened.host.removed.size(), size_t(1));
+        QCOMPARE(opened.host.statusTexts.last(), QStringLiteral(" "));
         // The one box: the picture that is nowhere to be found is named.
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Pictures missing"));
-        QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("rose.bmp  (not found)")));
+        QCOMPARE(opened.boxes.boxes.size(), size_t(1));
+        QCOMPARE(opened.boxes.boxes[0].caption, QStringLiteral("Pictures missing"));
+        QVERIFY(opened.boxes.boxes[0].text.contains(QStringLiteral("rose.bmp  (not found)")));
     }
 
     // A formats table without FSCL loads with entry 32 empty.
     void missingFsclLeavesEntryEmpty()
     {
         EditorFolder folder(false);
-        TestHost host;
         DialogScript dialogs;
         dialogs.picker = pickNew;
-        BoxScript boxes;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
+        OpenedEditor opened;
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         QVERIFY(e->APRINTS()[32].isNil());
         QCOMPARE(e->APRINTS()[27], Value(1.0));
-        QVERIFY(boxes.boxes.empty());
+        QVERIFY(opened.boxes.boxes.empty());
     }
 
     // No editor without settings: it could never save.
@@ -240,12 +218,10 @@ private slots:
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC09"), QStringLiteral("Lost"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC09"), QStringLiteral("Lost")};
-        BoxScript boxes;
         DialogScript dialogs;
-        QVERIFY(!openEditor(host, QStringLiteral("PC091")));
-        QCOMPARE(boxes.count(QStringLiteral("Format not found")), 1);
+        OpenedEditor opened;
+        QVERIFY(!opened.open(QStringLiteral("PC09"), QStringLiteral("Lost")));
+        QCOMPARE(opened.boxes.count(QStringLiteral("Format not found")), 1);
         QVERIFY(dialogs.shown.isEmpty());
         QVERIFY(editor::lastOpenedFormat().isEmpty());
         QVERIFY(lockableElsewhere(QStringLiteral("PC09"), QStringLiteral("Lost")));
@@ -264,8 +240,6 @@ private slots:
         QFETCH(QString, newName);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         int pickers = 0;
         dialogs.picker = [&](editor::SELECTLAYOUT &p) {
@@ -278,11 +252,11 @@ private slots:
                 pickNew(p);
             }
         };
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
+        OpenedEditor opened;
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         QCOMPARE(pickers, 2);
-        QCOMPARE(boxes.count(QStringLiteral("Layout not found")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Layout not found")), 1);
         QVERIFY(e->CLAYOUT().isEmpty());
         QCOMPARE(e->NMODE(), editor::EditorMode::Select);
         QVERIFY(e->ALAYOUT()[1].isEmpty());
@@ -311,16 +285,12 @@ private slots:
         QFETCH(int, topY);
         QFETCH(int, endX);
         EditorFolder folder;
-        TestHost host;
         DialogScript dialogs;
         dialogs.picker = pickNew;
-        QMdiArea mdi;
-        mdi.setFrameShape(QFrame::NoFrame);
-        mdi.resize(area);
-        mdi.show();
+        OpenedEditor opened;
+        QMdiArea &mdi = opened.showArea(area, false);
         QCOMPARE(mdi.viewport()->size(), area);
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010"), &mdi));
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         QCOMPARE(e->LBSBAR(), bottomBar);
         QCOMPARE(e->LRSBAR(), rightBar);
@@ -341,12 +311,10 @@ private slots:
     void saveNewLayoutCompacts()
     {
         EditorFolder folder;
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.picker = pickNew;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC010")));
+        OpenedEditor opened;
+        VELLORAS *e = opened.openKey(QStringLiteral("PC010"));
         QVERIFY(e);
         const ObjectDescriptor three = ObjectDescriptor::newRotatableText(1, 2, QLatin1Char('L'));
         const ObjectDescriptor nine = ObjectDescriptor::newImage(5, 6);
@@ -358,7 +326,7 @@ private slots:
         dialogs.saveNames = {QStringLiteral("  Fresh  ")};
         QVERIFY(e->SAVE());
         QVERIFY(dialogs.shown.contains(QStringLiteral("Save this Prayer Card layout")));
-        QVERIFY(boxes.boxes.empty()); // a new name asks nothing
+        QVERIFY(opened.boxes.boxes.empty()); // a new name asks nothing
 
         const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Fresh"));
         QVERIFY(stored.found);
@@ -378,7 +346,7 @@ private slots:
         QCOMPARE(e->windowTitle(), QStringLiteral("Prayer Card 8 up, 2 1/2 x 4 1/4 prayer cards  -  Fresh"));
         QCOMPARE(e->ALAYOUT()[1].descriptor, three);
         QCOMPARE(e->ALAYOUT()[2].descriptor, nine);
-        QCOMPARE(host.last5, 1);
+        QCOMPARE(opened.host.last5, 1);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Fresh"))); // the appended record is held
         QVERIFY(editor::lastOpenedLayout().isEmpty()); // a save does not change it
     }
@@ -390,18 +358,12 @@ private slots:
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         TestControlMaker maker;
-        BoxScript boxes;
-        boxes.answer(kExists, {platform::BOXREPLYOK});
         DialogScript dialogs;
-        QMdiArea mdi;
-        mdi.setFrameShape(QFrame::NoFrame);
-        mdi.resize(200, 800);
-        mdi.show();
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011"), &mdi));
+        OpenedEditor opened;
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        opened.showArea(QSize(200, 800), false);
+        VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         QVERIFY(e->LBSBAR());
         QCOMPARE(e->NTOPY(), 425);
@@ -413,7 +375,7 @@ private slots:
         e->document().setContent(1, e->ALAYOUT()[1].control()->content());
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(e->SAVE());
-        QCOMPARE(boxes.texts(kExists), QStringList{QStringLiteral("Existing layout will be overwritten.")});
+        QCOMPARE(opened.boxes.texts(kExists), QStringList{QStringLiteral("Existing layout will be overwritten.")});
 
         const StoredLayout stored = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         const QString before = ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text();
@@ -444,12 +406,9 @@ private slots:
         QFETCH(bool, errorBlock);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
         DialogScript dialogs;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        VELLORAS *e = opened.e;
         QVERIFY(e);
         edit(*e, 1, QStringLiteral("unsaved work"));
 
@@ -474,8 +433,8 @@ private slots:
         }
 
         QVERIFY(!saved);
-        QCOMPARE(boxes.count(QStringLiteral("Data file not written")), 1);
-        QVERIFY(boxes.texts(QStringLiteral("Data file not written")).first().contains(QStringLiteral("Disk full")));
+        QCOMPARE(opened.boxes.count(QStringLiteral("Data file not written")), 1);
+        QVERIFY(opened.boxes.texts(QStringLiteral("Data file not written")).first().contains(QStringLiteral("Disk full")));
         // A write the disk refuses is the save's to tell, never the error handler's.
         QCOMPARE(raised, 0);
         QVERIFY(e->LCHANGE());
@@ -506,15 +465,12 @@ private slots:
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
         const StoredLayout before = readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"));
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         TestControlMaker maker;
-        BoxScript boxes;
-        boxes.answer(kExists, {platform::BOXREPLYOK});
-        boxes.answer(QStringLiteral("Changes to Prayer Cards"), {platform::BOXREPLYNO});
         DialogScript dialogs;
-        Editors editors;
-        QPointer<VELLORAS> e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        opened.boxes.answer(QStringLiteral("Changes to Prayer Cards"), {platform::BOXREPLYNO});
+        QPointer<VELLORAS> e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         for (int n : {1, 2}) {
             e->ALAYOUT()[n].control()->setContent(QStringLiteral("changed %1").arg(n));
@@ -535,7 +491,7 @@ private slots:
         }
 
         QVERIFY(!saved);
-        QCOMPARE(boxes.count(QStringLiteral("Disk full")), 1);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Disk full")), 1);
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->CLAYOUT(), QStringLiteral("Alpha"));
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
@@ -554,22 +510,19 @@ private slots:
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost hostA;
         TestHost hostB;
-        hostA.recent[1] = hostB.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
-        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
-        boxes.answer(kExists, {platform::BOXREPLYOK});
         DialogScript dialogs;
-        Editors editors;
-        VELLORAS *a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        opened.boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        VELLORAS *a = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(a);
         QVERIFY(!a->LVIEWONLY());
-        QCOMPARE(boxes.count(kLock), 0);
-        VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
+        QCOMPARE(opened.boxes.count(kLock), 0);
+        VELLORAS *b = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"), OpenMode::AsLoaded, &hostB);
         QVERIFY(b);
         QVERIFY(b->LVIEWONLY());
-        QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Press Cancel to view/print but not edit")});
+        QCOMPARE(opened.boxes.texts(kLock), QStringList{QStringLiteral("Press Cancel to view/print but not edit")});
         QCOMPARE(b->ALAYOUT()[1].content, QStringLiteral("original"));
         for (int id : {editor::IDT_EDITLAYOUT, editor::IDT_EDITFORM, editor::IDT_FORMVIEW, editor::IDT_EDITBACK, editor::IDT_SAVE})
             QVERIFY(!hostB.isToolbarItemEnabled(id));
@@ -579,8 +532,8 @@ private slots:
         edit(*b, 1, QStringLiteral("copy edit"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!b->SAVE());
-        QCOMPARE(boxes.count(kExists), 1);
-        QVERIFY(boxes.texts(kExists).first().contains(QStringLiteral("viewing only")));
+        QCOMPARE(opened.boxes.count(kExists), 1);
+        QVERIFY(opened.boxes.texts(kExists).first().contains(QStringLiteral("viewing only")));
         QVERIFY(b->LCHANGE());
         // Under a new name it becomes a layout of its own, held by b.
         dialogs.saveNames = {QStringLiteral("Alpha copy")};
@@ -594,7 +547,7 @@ private slots:
         QVERIFY(a->SAVE());
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("a's work"));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).contents[0], QStringLiteral("copy edit"));
-        QCOMPARE(boxes.count(kLock), 1);
+        QCOMPARE(opened.boxes.count(kLock), 1);
     }
 
     // Retry after the other editor closed gets the lock and an editable layout.
@@ -602,28 +555,25 @@ private slots:
     {
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost hostA;
         TestHost hostB;
-        hostA.recent[1] = hostB.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
-        Editors editors;
-        QPointer<VELLORAS> a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        QPointer<VELLORAS> a = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(a);
         int asked = 0;
-        boxes.custom = [&](const platform::MessageBoxRequest &r) {
+        opened.boxes.custom = [&](const platform::MessageBoxRequest &r) {
             if (r.caption != kLock)
                 return -1;
             if (++asked == 2)
                 a->close();
             return int(platform::BOXREPLYRETRY);
         };
-        VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
+        VELLORAS *b = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"), OpenMode::AsLoaded, &hostB);
         QVERIFY(b);
         QCOMPARE(asked, 2);
         QVERIFY(!b->LVIEWONLY());
         QVERIFY(b->lockedRecord() != 0);
         QVERIFY(!lockableElsewhere(QStringLiteral("PC01"), QStringLiteral("Alpha")));
-        QCOMPARE(hostA.removed.size(), size_t(1));
+        QCOMPARE(opened.host.removed.size(), size_t(1));
     }
 
     // Saving over another layout locks it first: refused while another editor holds it,
@@ -633,22 +583,18 @@ private slots:
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
         addLayout(QStringLiteral("PC01"), QStringLiteral("Beta"), QStringLiteral("2024010210:00:00"), alphaObjects());
-        TestHost hostA;
         TestHost hostB;
-        hostA.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        hostB.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Beta")};
-        BoxScript boxes;
-        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
-        boxes.answer(kExists, {platform::BOXREPLYOK});
         DialogScript dialogs;
-        Editors editors;
-        VELLORAS *a = editors.add(openEditor(hostA, QStringLiteral("PC011")));
-        VELLORAS *b = editors.add(openEditor(hostB, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        opened.boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        VELLORAS *a = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        VELLORAS *b = opened.open(QStringLiteral("PC01"), QStringLiteral("Beta"), OpenMode::AsLoaded, &hostB);
         QVERIFY(a && b);
         edit(*b, 1, QStringLiteral("b's work"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!b->SAVE());
-        QCOMPARE(boxes.texts(kLock), QStringList{QStringLiteral("Record can not be saved at this time.")});
+        QCOMPARE(opened.boxes.texts(kLock), QStringList{QStringLiteral("Record can not be saved at this time.")});
         QVERIFY(b->LCHANGE());
         QCOMPARE(b->CLAYOUT(), QStringLiteral("Beta"));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
@@ -691,10 +637,6 @@ private slots:
         QFETCH(QString, reopened);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"), alphaObjects());
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
-        boxes.answer(QStringLiteral("Changes to Prayer Cards"), {reply});
         DialogScript dialogs;
         dialogs.picker = [](editor::SELECTLAYOUT &p) {
             if (pickerItems(p).isEmpty())
@@ -702,23 +644,25 @@ private slots:
             else
                 pickOpen(p);
         };
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, key));
+        OpenedEditor opened;
+        opened.host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+        opened.boxes.answer(QStringLiteral("Changes to Prayer Cards"), {reply});
+        VELLORAS *e = opened.openKey(key);
         QVERIFY(e);
         if (changed)
             QVERIFY(e->document().add(ObjectDescriptor::newImage(1, 1)));
         else
             e->document().saved();
-        host.quitting = quitting;
+        opened.host.quitting = quitting;
         QCOMPARE(e->close(), closes);
         QCoreApplication::processEvents();
-        QCOMPARE(boxes.count(QStringLiteral("Changes to Prayer Cards")), changed ? 1 : 0);
+        QCOMPARE(opened.boxes.count(QStringLiteral("Changes to Prayer Cards")), changed ? 1 : 0);
         if (changed)
-            QCOMPARE(boxes.texts(QStringLiteral("Changes to Prayer Cards")).first(), QStringLiteral("Save those changes?"));
-        QCOMPARE(host.removed.size(), size_t(closes ? 1 : 0));
-        QCOMPARE(host.reopened, reopened.isEmpty() ? QStringList() : QStringList{reopened});
+            QCOMPARE(opened.boxes.texts(QStringLiteral("Changes to Prayer Cards")).first(), QStringLiteral("Save those changes?"));
+        QCOMPARE(opened.host.removed.size(), size_t(closes ? 1 : 0));
+        QCOMPARE(opened.host.reopened, reopened.isEmpty() ? QStringList() : QStringList{reopened});
         if (closes)
-            QCOMPARE(host.statusTexts.last(), QStringLiteral(" "));
+            QCOMPARE(opened.host.statusTexts.last(), QStringLiteral(" "));
         else
             QVERIFY(e->LCHANGE());
         // Nothing was saved by closing.
@@ -742,17 +686,14 @@ private slots:
         QVERIFY(other.waitForStarted());
         QCOMPARE(readReply(other), QStringLiteral("open locked"));
 
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        BoxScript boxes;
-        boxes.answer(kLock, {platform::BOXREPLYCANCEL});
-        boxes.answer(kExists, {platform::BOXREPLYOK});
         DialogScript dialogs;
-        Editors editors;
-        VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        opened.boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         QVERIFY(e->LVIEWONLY());
-        QCOMPARE(boxes.count(kLock), 1);
+        QCOMPARE(opened.boxes.count(kLock), 1);
         QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("original"));
 
         e->document().setContent(1, QStringLiteral("view copy"));
@@ -769,7 +710,7 @@ private slots:
         e->document().setContent(1, QStringLiteral("view copy"));
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!e->SAVE());
-        QCOMPARE(boxes.texts(kLock).last(), QStringLiteral("Record can not be saved at this time."));
+        QCOMPARE(opened.boxes.texts(kLock).last(), QStringLiteral("Record can not be saved at this time."));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("their work"));
 
         QCOMPARE(ask(other, QStringLiteral("quit")), QStringLiteral("bye"));
@@ -788,15 +729,13 @@ static int childMain(const QString &folder)
     platform::SetDefault(folder);
     platform::SetDeleted(true);
     editor::controlMakerHook().replace({}); // as the test's own editor: contents in the slots
-    TestHost host;
-    host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-    BoxScript boxes;
-    boxes.answer(kLock, {platform::BOXREPLYCANCEL});
-    boxes.answer(kExists, {platform::BOXREPLYOK});
     DialogScript dialogs;
+    OpenedEditor opened;
+    opened.boxes.answer(kLock, {platform::BOXREPLYCANCEL});
+    opened.boxes.answer(kExists, {platform::BOXREPLYOK});
     QTextStream out(stdout);
     QTextStream in(stdin);
-    VELLORAS *e = openEditor(host, QStringLiteral("PC011"));
+    VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
     if (!e) {
         out << "not opened" << Qt::endl;
         return 1;

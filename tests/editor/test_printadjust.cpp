@@ -2,7 +2,9 @@
 // format in a real formats.dbf (also while a second process holds the record), and the
 // print dialog's "&Adjustments" button reaching the dialog.
 #include "platform/gui/ModalDialog.h"
+#include "support_child.h"
 #include "support_editor.h"
+#include "support_opened.h"
 
 #include "data/Formats.h"
 #include "printing/PrintAdjust.h"
@@ -64,14 +66,6 @@ void click(QToolButton *arrow, int times)
 {
     for (int i = 0; i < times; ++i)
         arrow->click();
-}
-
-QString readReply(QProcess &p)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(60000))
-            return QStringLiteral("(no answer)");
-    return QString::fromUtf8(p.readLine()).trimmed();
 }
 
 } // namespace
@@ -336,10 +330,8 @@ private slots:
         QFETCH(bool, keep);
         EditorFolder folder;
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"));
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
-        Editors editors;
-        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        editor::VELLORAS *e = opened.e;
         QVERIFY(e);
         QString shownFormat;
         const platform::ScopedHook driver(platform::gui::dialogDriverHook(), [&](QDialog &d) {

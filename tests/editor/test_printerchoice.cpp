@@ -96,14 +96,12 @@ private slots:
         KeepProgramPrinter keep;
         printing::applyPrinterChoice({}, printing::sharedPrinter());
         ShippedFolder folder;
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *a = editors.add(openLayout(host, kFormat, kCardA));
-        VELLORAS *b = editors.add(openLayout(host, kFormat, kCardB));
+        OpenedEditor opened;
+        VELLORAS *a = opened.open(kFormat, kCardA);
+        VELLORAS *b = opened.open(kFormat, kCardB);
         QVERIFY(a && b);
         const QString pdf = folder.dir.filePath(QStringLiteral("cards.pdf"));
-        BoxScript boxes;
-        boxes.answer(kCaption, {answer});
+        opened.boxes.answer(kCaption, {answer});
 
         {
             PrintSetupScript setup([&](QPrintDialog &d) {
@@ -118,7 +116,7 @@ private slots:
             QCOMPARE(setup.opened, 1);
             QVERIFY(!dialog.stayedOpen);
         }
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.boxes.empty() ? QString() : boxes.boxes[0].text));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.boxes.empty() ? QString() : opened.boxes.boxes[0].text));
         const QByteArray first = fileBytes(pdf);
         QVERIFY(first.startsWith("%PDF-"));
 
@@ -133,9 +131,9 @@ private slots:
                 }
             });
             b->PRINTIT();
-            QCOMPARE(int(boxes.boxes.size()), 1);
-            QCOMPARE(boxes.boxes[0].caption, kCaption);
-            QVERIFY2(boxes.boxes[0].text.contains(pdf), qPrintable(boxes.boxes[0].text));
+            QCOMPARE(int(opened.boxes.boxes.size()), 1);
+            QCOMPARE(opened.boxes.boxes[0].caption, kCaption);
+            QVERIFY2(opened.boxes.boxes[0].text.contains(pdf), qPrintable(opened.boxes.boxes[0].text));
             if (!replaced) {
                 QCOMPARE(setup.opened, 1);
                 QCOMPARE(setup.shown.printer, printToFileLabel());
@@ -163,9 +161,8 @@ private slots:
             QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
         KeepProgramPrinter keep;
         ShippedFolder folder;
-        TestHost host;
-        OpenEditors editors;
-        VELLORAS *a = editors.add(openLayout(host, kFormat, kCardA));
+        OpenedEditor opened;
+        VELLORAS *a = opened.open(kFormat, kCardA);
         QVERIFY(a);
         const QString pdf = folder.dir.filePath(QStringLiteral("earlier.pdf"));
         {
@@ -174,7 +171,6 @@ private slots:
             f.write("%PDF-1.4 an earlier print");
         }
         printing::applyPrinterChoice({QString(), pdf}, printing::sharedPrinter());
-        BoxScript boxes;
         const QStringList before = completedJobs(*queue);
         {
             PrintSetupScript setup([&](QPrintDialog &d) {
@@ -189,7 +185,7 @@ private slots:
             QCOMPARE(setup.opened, 1);
             QCOMPARE(setup.shown.printer, printToFileLabel());
         }
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
         QVERIFY2(!waitForCompletedJob(*queue, before).isEmpty(), "the queue completed no new job");
         QCOMPARE(fileBytes(pdf), QByteArray("%PDF-1.4 an earlier print"));
         QCOMPARE(printing::printerChoiceOf(printing::sharedPrinter()), (printing::PrinterChoice{queue->name, QString()}));

@@ -449,12 +449,11 @@ private slots:
         QFETCH(int, offered);
         ShippedFolder folder;
         addMarkedLayout(folder, format, QStringLiteral("Marked"));
-        TestHost host;
-        OpenEditors editors;
         QWidget shell;
         shell.setProperty("L8X10", l8x10);
-        auto *area = new QMdiArea(&shell);
-        VELLORAS *e = editors.add(openLayout(host, format, QStringLiteral("Marked"), area));
+        OpenedEditor opened;
+        opened.area = std::make_unique<QMdiArea>(&shell);
+        VELLORAS *e = opened.open(format, QStringLiteral("Marked"));
         QVERIFY(e);
         QCOMPARE(e->window(), &shell);
         e->openedFromSheet(VELLORAS::SheetEntry(entry));

@@ -155,11 +155,10 @@ int rowOf(const QListWidget *list, const QString &entry)
 struct VersesCard
 {
     EditorFolder folder;
-    TestHost host;
-    BoxScript boxes;
     DialogScript dialogs;
-    OpenEditors editors;
-    QMdiArea area;
+    OpenedEditor opened;
+    TestHost &host = opened.host;
+    BoxScript &boxes = opened.boxes;
     VELLORAS *e = nullptr;
     MULTIRICH *field = nullptr;
     // Another workstation's lock on the layout: the editor opens a view-only copy.
@@ -178,9 +177,8 @@ struct VersesCard
                 return false;
             boxes.answer(QStringLiteral("Network lock unattainable"), {platform::BOXREPLYCANCEL});
         }
-        area.resize(600, 700);
-        area.show();
-        e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Verses"), &area));
+        opened.showArea(QSize(600, 700));
+        e = opened.open(QStringLiteral("PC01"), QStringLiteral("Verses"));
         if (!e || e->LVIEWONLY() != bool(elsewhere))
             return false;
         if (elsewhere) // a view-only copy stays as printed
@@ -685,9 +683,9 @@ private slots:
 
         QVERIFY(card.save(QStringLiteral("Verses 2")));
         QCOMPARE(SavedField(QStringLiteral("Verses 2")).descriptor.mid(42, 9), stored);
-        card.editors.list.clear();
+        card.opened.editors.list.clear();
         card.e->close();
-        VELLORAS *again = card.editors.add(openLayout(card.host, QStringLiteral("PC01"), QStringLiteral("Verses 2"), &card.area));
+        VELLORAS *again = card.opened.open(QStringLiteral("PC01"), QStringLiteral("Verses 2"));
         QVERIFY(again);
         auto *reopened = dynamic_cast<MULTIRICH *>(again->ALAYOUT()[1].control());
         QVERIFY(reopened);
@@ -728,7 +726,7 @@ private slots:
         QVERIFY(field->toPlainText().isEmpty());
         QVERIFY(!card.e->LCHANGE());
         QVERIFY(field->content().isEmpty());
-        QVERIFY(QTest::qWaitForWindowExposed(&card.area));
+        QVERIFY(QTest::qWaitForWindowExposed(card.opened.area.get()));
         QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(card.e->OSELEDIT().widget(), field); // the click gave it the focus
         card.e->ALLSELECT(); // the menu's "&Select All" in an empty field moves no caret

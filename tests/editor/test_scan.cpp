@@ -695,14 +695,11 @@ private slots:
         addLayout(QStringLiteral("PC03"), QStringLiteral("Blank"), QStringLiteral("2024010110:00:00"),
                   {{1, imageDescriptor(40, 200, 160, 120, QLatin1Char('O')), grey},
                    {2, imageDescriptor(0, 0, 480, 408, QLatin1Char('B')), grey}});
-        TestHost host;
-        BoxScript boxes;
         DialogScript dialogs;
         dialogs.saveNames = {QStringLiteral("Scanned")};
-        OpenEditors editors;
-        QPointer<VELLORAS> e = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Blank")));
+        OpenedEditor opened;
+        QPointer<VELLORAS> e = opened.open(QStringLiteral("PC03"), QStringLiteral("Blank"), OpenMode::Select);
         QVERIFY(e);
-        e->EDITLAYOUT();
         QVERIFY(selectObject(*e, e->ALAYOUT()[1].control()));
         {
             SaveAs save;
@@ -713,13 +710,13 @@ private slots:
         QVERIFY(e->close());
         QVERIFY(QTest::qWaitFor([&] { return e.isNull(); }));
 
-        VELLORAS *again = editors.add(openLayout(host, QStringLiteral("PC03"), QStringLiteral("Scanned")));
+        VELLORAS *again = opened.open(QStringLiteral("PC03"), QStringLiteral("Scanned"));
         QVERIFY(again);
         auto *picture = dynamic_cast<objects::ACONTROL *>(again->ALAYOUT()[1].control());
         QVERIFY(picture);
         QCOMPARE(platform::resolvePath(picture->content()), folder.dir.filePath(QStringLiteral("assets/Scanned.bmp")));
         QCOMPARE(picture->IMAGE()->WIDTH(), 80);
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
 
         const QString pdf = folder.dir.filePath(QStringLiteral("card.pdf"));
         printing::printPreferences() = printing::PrintPreferences();
@@ -738,7 +735,7 @@ private slots:
             }
         });
         again->PRINTIT();
-        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
         constexpr int dpi = 100;
         const QImage page = pdfPage(pdf, 1, dpi);
         QVERIFY(!page.isNull());

@@ -50,11 +50,10 @@ void makeTheirPrayers(const QString &folder, bool empty)
 struct PrayerCard
 {
     EditorFolder folder;
-    TestHost host;
-    BoxScript boxes;
     DialogScript dialogs;
-    OpenEditors editors;
-    QMdiArea area;
+    OpenedEditor opened;
+    TestHost &host = opened.host;
+    BoxScript &boxes = opened.boxes;
     VELLORAS *e = nullptr;
     MULTIRICH *field = nullptr;
     QString descriptor = richDescriptor(10, 100, 220, 150);
@@ -64,9 +63,8 @@ struct PrayerCard
         makeTheirPrayers(folder.folder(), emptyTable);
         addLayout(QStringLiteral("PC01"), QStringLiteral("Card"), QStringLiteral("2024010110:00:00"),
                   {{1, descriptor, richText(kFieldText)}});
-        area.resize(600, 700);
-        area.show();
-        e = editors.add(openLayout(host, QStringLiteral("PC01"), QStringLiteral("Card"), &area));
+        opened.showArea(QSize(600, 700));
+        e = opened.open(QStringLiteral("PC01"), QStringLiteral("Card"));
         if (!e)
             return false;
         field = dynamic_cast<MULTIRICH *>(e->ALAYOUT()[1].control());
@@ -252,7 +250,7 @@ private slots:
 
         // A layout is open in one window at a time: this one goes first.
         QVERIFY(card.e->close());
-        VELLORAS *again = card.editors.add(openLayout(card.host, QStringLiteral("PC01"), QStringLiteral("Card 2"), &card.area));
+        VELLORAS *again = card.opened.open(QStringLiteral("PC01"), QStringLiteral("Card 2"));
         QVERIFY(again);
         auto *reloaded = dynamic_cast<MULTIRICH *>(again->ALAYOUT()[1].control());
         QVERIFY(reloaded);

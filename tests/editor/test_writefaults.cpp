@@ -11,6 +11,7 @@
 #include "editor/Velloras.h"
 #include "platform/gui/ModalDialog.h"
 #include "support_editor.h"
+#include "support_opened.h"
 #include "support_disk.h"
 #include "support_program.h"
 #include "TestTables.h"
@@ -126,21 +127,18 @@ private slots:
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
                   textObjects(QStringLiteral("original")));
         const auto before = tableFiles(folder);
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         TestControlMaker maker;
-        BoxScript boxes;
         DialogScript dialogs;
-        Editors editors;
-        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        editor::VELLORAS *e = opened.e;
         QVERIFY(e);
         e->ALAYOUT()[1].control()->setContent(QStringLiteral("C:\\תמונות\\rose.bmp"));
         e->document().setContent(1, e->ALAYOUT()[1].control()->content());
         dialogs.saveNames = {QStringLiteral("Alpha")};
         QVERIFY(!e->SAVE());
-        QCOMPARE(boxes.count(kUnstorable), 1);
-        QVERIFY2(boxes.texts(kUnstorable).first().contains(QStringLiteral("this card:\n\nת מ ו נ")),
-                 qPrintable(boxes.texts(kUnstorable).first()));
+        QCOMPARE(opened.boxes.count(kUnstorable), 1);
+        QVERIFY2(opened.boxes.texts(kUnstorable).first().contains(QStringLiteral("this card:\n\nת מ ו נ")),
+                 qPrintable(opened.boxes.texts(kUnstorable).first()));
         QVERIFY(dialogs.shown.isEmpty());
         QVERIFY(e->LCHANGE());
         QVERIFY(tableFiles(folder) == before);
@@ -234,15 +232,12 @@ private slots:
         }
         addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
                   textObjects(QStringLiteral("original")));
-        TestHost host;
-        host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
         TestControlMaker maker;
-        BoxScript boxes;
-        boxes.answer(kExists, {platform::BOXREPLYOK});
         DialogScript dialogs;
         shelltest::ProgramErrorHandler handler;
-        Editors editors;
-        editor::VELLORAS *e = editors.add(openEditor(host, QStringLiteral("PC011")));
+        OpenedEditor opened;
+        opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+        editor::VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
         QVERIFY(e);
         const QString work = QStringLiteral("In loving memory. ").repeated(300);
         e->ALAYOUT()[1].control()->setContent(work);
@@ -252,9 +247,9 @@ private slots:
             dialogs.saveNames = {name};
             QVERIFY(!e->SAVE());
         }
-        QCOMPARE(boxes.count(kDiskFull), 2);
-        QVERIFY2(boxes.texts(kDiskFull).first().contains(QStringLiteral("so this card cannot be saved")),
-                 qPrintable(boxes.texts(kDiskFull).first()));
+        QCOMPARE(opened.boxes.count(kDiskFull), 2);
+        QVERIFY2(opened.boxes.texts(kDiskFull).first().contains(QStringLiteral("so this card cannot be saved")),
+                 qPrintable(opened.boxes.texts(kDiskFull).first()));
         QVERIFY(handler.untouched());
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->ALAYOUT()[1].control()->content(), work);

@@ -27,6 +27,7 @@
 #include <cmath>
 
 using namespace objects;
+using testsupport::inkBox;
 
 namespace {
 
@@ -68,22 +69,6 @@ class PlainOwner : public QWidget
 {
     Q_OBJECT
 };
-
-QRect inkBox(const QImage &image, QRect area = QRect())
-{
-    if (area.isNull())
-        area = image.rect();
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 150) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
 
 QImage paper(QSize size, double dpi, QColor colour = Qt::white)
 {

@@ -4,6 +4,7 @@
 #include "card/FontSpec.h"
 #include "objects/DeControl.h"
 #include "render/TextDrawing.h"
+#include "support_images.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -22,6 +23,7 @@
 
 using namespace objects;
 using namespace render;
+using testsupport::inkBox;
 
 namespace {
 
@@ -29,23 +31,6 @@ namespace {
 QString spec(const QString &fontPart, const QString &colour = QStringLiteral("000000000"))
 {
     return fontPart.leftJustified(42, u' ') + colour;
-}
-
-// The ink of a picture: pixels clearly darker than the paper, within an area.
-QRect inkBox(const QImage &image, QRect area = QRect())
-{
-    if (area.isNull())
-        area = image.rect();
-    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(image.pixel(x, y)) < 150) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 using Draw = std::function<void(QPainter &)>;

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +287,66 @@ private slots:
         QFile fresh(at(QStringLiteral("Data/new.log")));
         QVERIFY(openAppendNoLink(fresh, &made));
         QVERIFY(made);
+    }
+
+    // Whole reads and writes: short only where the file ends, the offset forms leave the
+    // descriptor's position alone, a failure comes back as its errno, and a pipe's pieces
+    // are gathered into one read up to its end.
+    void wholeReadsAndWrites()
+    {
+        write(QStringLiteral("Data/whole.bin"), "0123456789");
+        const int fd = ::open(QFile::encodeName(at(QStringLiteral("Data/whole.bin"))).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        QCOMPARE(::lseek(fd, 2, SEEK_SET), off_t(2));
+        char buf[16] = {};
+        const struct
+        {
+            const char *what;
+            std::function<Transferred()> call;
+            std::size_t bytes;
+            const char *read; // what lands in buf; null for a write
+            int error;
+            off_t position; // the descriptor's, afterwards
+        } cases[] = {
+            {"read at the position", [&] { return readFully(fd, buf, 4); }, 4, "2345", 0, 6},
+            {"read past the end", [&] { return readFully(fd, buf, sizeof buf); }, 4, "6789", 0, 10},
+            {"read at an offset", [&] { return readFully(fd, buf, sizeof buf, 7); }, 3, "789", 0, 10},
+            {"write at an offset", [&] { return writeFully(fd, "ab", 2, 1); }, 2, nullptr, 0, 10},
+            {"write at the position", [&] { return writeFully(fd, "cd", 2); }, 2, nullptr, 0, 12},
+            {"read of no descriptor", [&] { return readFully(-1, buf, 1); }, 0, "", EBADF, 12},
+            {"write of no descriptor", [&] { return writeFully(-1, "x", 1, 0); }, 0, nullptr, EBADF, 12},
+        };
+        for (const auto &c : cases) {
+            const Transferred t = c.call();
+            QVERIFY2(t.bytes == c.bytes && t.error == c.error, c.what);
+            if (c.read)
+                QVERIFY2(QByteArray(buf, qsizetype(t.bytes)) == c.read, c.what);
+            QVERIFY2(::lseek(fd, 0, SEEK_CUR) == c.position, c.what);
+        }
+        QCOMPARE(read(QStringLiteral("Data/whole.bin")), QByteArray("0ab3456789cd"));
+
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full >= 0) {
+            const Transferred t = writeFully(full, "x", 1);
+            ::close(full);
+            QCOMPARE(t.error, ENOSPC);
+            QCOMPARE(t.bytes, std::size_t(0));
+        }
+
+        int ends[2];
+        QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
+        std::thread writer([out = ends[1]] {
+            for (int i = 0; i < 4; ++i)
+                writeFully(out, "piece", 5);
+            ::close(out);
+        });
+        char gathered[32];
+        const Transferred t = readFully(ends[0], gathered, sizeof gathered);
+        writer.join();
+        ::close(ends[0]);
+        QCOMPARE(t.error, 0);
+        QCOMPARE(QByteArray(gathered, qsizetype(t.bytes)), QByteArray("piece").repeated(4));
     }
 
     void fileSpecSplits_data()

@@ -8,6 +8,7 @@
 #include "objects/FontList.h"
 #include "objects/FontSpec.h"
 #include "objects/MultiRich.h"
+#include "objects/ToolbarIds.h"
 #include "platform/gui/CommandTable.h"
 #include "platform/gui/ModalDialog.h"
 #include "prayers/PrayerDialogs.h"
@@ -106,13 +107,16 @@ QString tableAgainstToolbar(PRAYERSELECTION &manager, STANDARDSHELLWINDOW &shell
 {
     const platform::gui::CommandTable &table = manager.commandTable();
     QStringList differences;
-    for (int id : {13111, 13112, 13113, 13114, 13115, 13117, 13119, 13121, 13122, 13123, 13124, 13130, 13131, 13132, 13133}) {
+    using namespace objects;
+    for (int id : {IDT_TEXTLEFT, IDT_TEXTCENTER, IDT_TEXTRIGHT, IDT_TEXTJUSTIFY, IDT_SAVE, IDT_PRINTIT, IDT_SELECTPRAYER,
+                   IDT_EDITLAYOUT, IDT_EDITFORM, IDT_FORMVIEW, IDT_EDITBACK, IDT_FONTBOLD, IDT_FONTITALIC, IDT_FONTUNDERLINE,
+                   IDT_FONTCOLOR}) {
         const platform::gui::Command *row = table.findId(id);
         const bool enabled = row && table.isEnabled(row->name);
         if (enabled != shell.isToolbarItemEnabled(id))
             differences << QStringLiteral("%1 enabled %2").arg(id).arg(enabled);
         const bool checked = row && table.isChecked(row->name);
-        if ((id <= 13114 || id >= 13130) && checked != pressed(shell, id))
+        if ((id <= IDT_TEXTJUSTIFY || id >= IDT_FONTBOLD) && checked != pressed(shell, id))
             differences << QStringLiteral("%1 checked %2").arg(id).arg(checked);
     }
     return differences.join(QStringLiteral(", "));

@@ -1,5 +1,6 @@
 // The editing rules the two prayer windows share, worked through a window holding the
 // real controls over a real prayers.dbf in a temporary data folder.
+#include "support_child.h"
 #include "support_prayers.h"
 #include "support_seams.h"
 
@@ -15,29 +16,17 @@
 
 using namespace prayertest;
 using prayers::PrayerWindowPolicy;
+using testsupport::ask;
 using testsupport::BoxScript;
 using testsupport::DataFolder;
 using testsupport::ErrorLog;
+using testsupport::readReply;
 
 namespace {
 
 PrayerWindowPolicy policyNamed(const QString &name)
 {
     return name == QLatin1String("picker") ? PrayerWindowPolicy::picker() : PrayerWindowPolicy::manager();
-}
-
-QString readReply(QProcess &p)
-{
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(60000))
-            return QStringLiteral("(no answer)");
-    return QString::fromUtf8(p.readLine()).trimmed();
-}
-
-QString ask(QProcess &p, const QString &command)
-{
-    p.write((command + QLatin1Char('\n')).toUtf8());
-    return readReply(p);
 }
 
 } // namespace

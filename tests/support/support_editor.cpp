@@ -114,12 +114,6 @@ int physicalLayoutRecords()
     return n;
 }
 
-Editors::~Editors()
-{
-    for (auto &e : list)
-        delete e.data();
-}
-
 bool lockableElsewhere(const QString &format, const QString &name)
 {
     data::LAYOUTS other;

@@ -160,18 +160,6 @@ private:
 // A control of the kind at the descriptor's box, on the editor's canvas, shown.
 TestControl *placeControl(editor::VELLORAS &editor, const card::ObjectDescriptor &descriptor);
 
-// Editors still open at the end of a test are closed with it.
-struct Editors
-{
-    std::vector<QPointer<editor::VELLORAS>> list;
-    editor::VELLORAS *add(editor::VELLORAS *e)
-    {
-        list.emplace_back(e);
-        return e;
-    }
-    ~Editors();
-};
-
 // Whether another workstation could lock the layout now, through a server of its own.
 bool lockableElsewhere(const QString &format, const QString &name);
 

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <algorithm>
+#include <climits>
+
 namespace testsupport {
 
 QImage solid(int w, int h, QRgb colour)
@@ -136,6 +139,22 @@ QString differences(const QImage &got, const QImage &want, int tolerance, bool a
                     .arg(x).arg(y).arg(g, 8, 16, QLatin1Char('0')).arg(w, 8, 16, QLatin1Char('0'));
         }
     return QString();
+}
+
+QRect inkBox(const QImage &image, QRect area)
+{
+    if (area.isNull())
+        area = image.rect();
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 150) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)

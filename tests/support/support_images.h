@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -37,6 +38,11 @@ QList<CorpusFile> damagedCorpus();
 // Pixels of got against want; alpha compared only when asked. Empty when they agree,
 // else a description of the first pixel that differs.
 QString differences(const QImage &got, const QImage &want, int tolerance = 0, bool alpha = false);
+
+// The ink of a picture: the smallest rectangle holding the pixels clearly darker than
+// the paper (grey below 150) within the area (the whole picture when none); null when
+// there are none.
+QRect inkBox(const QImage &image, QRect area = QRect());
 
 // Writes the bytes to the file (folders made as needed) and returns its path.
 QString writeFile(const QString &path, const QByteArray &bytes);

@@ -10,14 +10,26 @@ namespace testsupport {
 
 OpenedEditor::OpenedEditor(const QString &format, const QString &name, OpenMode mode, QSize areaSize)
 {
-    if (areaSize.isValid()) {
-        area = std::make_unique<QMdiArea>();
-        area->resize(areaSize);
-        area->show();
-    }
-    e = editors.add(openLayout(host, format, name, area.get()));
+    if (areaSize.isValid())
+        showArea(areaSize);
+    open(format, name, mode);
+}
+
+QMdiArea &OpenedEditor::showArea(QSize size, bool framed)
+{
+    area = std::make_unique<QMdiArea>();
+    if (!framed)
+        area->setFrameShape(QFrame::NoFrame);
+    area->resize(size);
+    area->show();
+    return *area;
+}
+
+editor::VELLORAS *OpenedEditor::open(const QString &format, const QString &name, OpenMode mode, TestHost *shell)
+{
+    e = editors.add(openLayout(shell ? *shell : host, format, name, area.get()));
     if (!e)
-        return;
+        return nullptr;
     switch (mode) {
     case OpenMode::AsLoaded:
         break;
@@ -31,6 +43,12 @@ OpenedEditor::OpenedEditor(const QString &format, const QString &name, OpenMode 
         e->FORMVIEW();
         break;
     }
+    return e;
+}
+
+editor::VELLORAS *OpenedEditor::openKey(const QString &key, TestHost *shell)
+{
+    return e = editors.add(openEditor(shell ? *shell : host, key, area.get()));
 }
 
 void enterMode(editor::VELLORAS &e, editor::EditorMode mode)

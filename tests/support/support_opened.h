@@ -1,9 +1,10 @@
 #pragma once
-// The start most card editor tests share: an editor opened on a layout of the data
-// folder as the shell opens one from a Recent selection (no picker), with the shell
-// stand-in it reports to, the message boxes answered, in an area of its own when the
-// test needs the window's size, and put in a mode. The data folder stays the test's:
-// it is filled before the editor opens and must outlive the fixture.
+// The start every card editor test shares: an editor opened on a layout of the data
+// folder as the shell opens one from a Recent selection (no picker), or through any
+// open key, with the shell stand-in it reports to, the message boxes answered, in an
+// area of its own when the test needs the window's size, and put in a mode; the
+// editors it opened closed with it. The data folder stays the test's: it is filled
+// before the editor opens and must outlive the fixture.
 #include "support_card.h"
 #include "support_editor.h"
 #include "support_seams.h"
@@ -38,6 +39,9 @@ enum class OpenMode
 class OpenedEditor
 {
 public:
+    // Nothing open yet: the test answers boxes, fills Recent selections or makes the
+    // area first, then opens with open or openKey.
+    OpenedEditor() = default;
     // The layout format/name opened; with an area size, in a QMdiArea of that size, shown.
     // e is null when the editor did not open (the test checks it).
     OpenedEditor(const QString &format, const QString &name, OpenMode mode = OpenMode::AsLoaded,
@@ -45,13 +49,25 @@ public:
     OpenedEditor(const OpenedEditor &) = delete;
     OpenedEditor &operator=(const OpenedEditor &) = delete;
 
+    // A QMdiArea of that size, shown, for the editors opened after it (framed as Qt
+    // frames it, or with no frame, so that its viewport is that size).
+    QMdiArea &showArea(QSize size, bool framed = true);
+    // Opens the layout as the shell does from Recent selection 1 (which it becomes), in
+    // the area if there is one, reporting to shell (host when none), and puts it in the
+    // mode. Returns the editor, also kept as e; null when it did not open.
+    editor::VELLORAS *open(const QString &format, const QString &name, OpenMode mode = OpenMode::AsLoaded,
+                           TestHost *shell = nullptr);
+    // Opens through an Editor open key as the shell does: digit 0 offers the picker
+    // (which a DialogScript of the test works), 1 to 5 take the shell's Recent selection.
+    editor::VELLORAS *openKey(const QString &key, TestHost *shell = nullptr);
+
     // Declared in the order they must go: the editors first (their changes dropped, so
     // no question is asked), then the area, the boxes and the host they spoke to.
     TestHost host;
     BoxScript boxes;
     std::unique_ptr<QMdiArea> area;
     OpenEditors editors;
-    editor::VELLORAS *e = nullptr;
+    editor::VELLORAS *e = nullptr; // the editor opened last
 };
 
 // Puts the editor in a mode by the command the toolbar runs for it (background mode:

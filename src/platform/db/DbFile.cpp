@@ -111,21 +111,13 @@ void DbFile::close()
 
 int64_t DbFile::readSome(int64_t offset, void *buf, int64_t size) const
 {
-    int64_t done = 0;
-    auto *p = static_cast<char *>(buf);
-    while (done < size) {
-        const ssize_t n = ::pread(fd_, p + done, size_t(size - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            throw makeError(kSubsystem, EG_READ, QStringLiteral("READ"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    if (size <= 0)
+        return 0;
+    const Transferred got = readFully(fd_, buf, size_t(size), offset);
+    if (got.error)
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("READ"), QString::fromLocal8Bit(strerror(got.error)), path_,
+                        osCodeFromErrno(got.error));
+    return int64_t(got.bytes);
 }
 
 void DbFile::readExact(int64_t offset, void *buf, int64_t size) const
@@ -140,18 +132,11 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
         throw makeError(kSubsystem, EG_READONLY, QStringLiteral("WRITE"), QStringLiteral("File is open read-only"), path_);
     if (const WriteHook &hook = writeHook().get())
         hook(path_, offset, size);
-    int64_t done = 0;
-    auto *p = static_cast<const char *>(buf);
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd_, p + done, size_t(size - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            throw makeError(kSubsystem, EG_WRITE, QStringLiteral("WRITE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-        }
-        done += n;
-    }
+    if (size <= 0)
+        return;
+    const int err = writeFully(fd_, buf, size_t(size), offset).error;
+    if (err)
+        throw makeError(kSubsystem, EG_WRITE, QStringLiteral("WRITE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
 
 int64_t DbFile::size() const

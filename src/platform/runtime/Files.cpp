@@ -254,26 +254,9 @@ bool FCopy(const QString &from, const QString &to)
     int err = 0;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                err = errno;
-                break;
-            }
-            done += w;
-        }
-        if (err)
+        const Transferred got = readFully(in, buf, sizeof buf);
+        err = got.error ? got.error : writeFully(out, buf, got.bytes).error;
+        if (err || got.bytes < sizeof buf)
             break;
     }
     ::close(in);
@@ -298,17 +281,7 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
         return fail(errno);
     int err = 0;
     for (const auto &[data, size] : parts) {
-        const char *bytes = static_cast<const char *>(data);
-        for (std::size_t done = 0; done < size && !err;) {
-            const ssize_t w = ::write(out, bytes + done, size - done);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                err = errno;
-            else
-                done += std::size_t(w);
-        }
-        if (err)
+        if ((err = writeFully(out, data, size).error))
             break;
     }
     // A new picture is readable by the others who share the folder, as any file made
@@ -316,6 +289,59 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
     if (!err && ::fchmod(out, 0666 & ~currentUmask()) != 0)
         err = errno;
     return finishTemporary(out, tmp, dst, dir, err);
+}
+
+namespace {
+
+// The loop every whole transfer needs: one call moves some bytes from where the last
+// stopped; a signal before any moved is tried again.
+template <typename Call> Transferred transferFully(std::size_t size, bool writing, Call call)
+{
+    Transferred t;
+    while (t.bytes < size) {
+        const ssize_t n = call(t.bytes);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            t.error = errno;
+            break;
+        }
+        if (n == 0) {
+            if (writing)
+                t.error = ENOSPC;
+            break;
+        }
+        t.bytes += std::size_t(n);
+    }
+    return t;
+}
+
+} // namespace
+
+Transferred readFully(int fd, void *buf, std::size_t size)
+{
+    char *p = static_cast<char *>(buf);
+    return transferFully(size, false, [&](std::size_t done) { return ::read(fd, p + done, size - done); });
+}
+
+Transferred readFully(int fd, void *buf, std::size_t size, std::int64_t offset)
+{
+    char *p = static_cast<char *>(buf);
+    return transferFully(size, false,
+                         [&](std::size_t done) { return ::pread(fd, p + done, size - done, off_t(offset + std::int64_t(done))); });
+}
+
+Transferred writeFully(int fd, const void *buf, std::size_t size)
+{
+    const char *p = static_cast<const char *>(buf);
+    return transferFully(size, true, [&](std::size_t done) { return ::write(fd, p + done, size - done); });
+}
+
+Transferred writeFully(int fd, const void *buf, std::size_t size, std::int64_t offset)
+{
+    const char *p = static_cast<const char *>(buf);
+    return transferFully(size, true,
+                         [&](std::size_t done) { return ::pwrite(fd, p + done, size - done, off_t(offset + std::int64_t(done))); });
 }
 
 int FError() { return lastError; }

@@ -3,6 +3,7 @@
 // a case-sensitive Linux file system, and the runtime's file functions over them.
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -63,5 +64,23 @@ int openForWriteNoLink(const QString &path, int flags, unsigned mode = 0666);
 bool openAppendNoLink(QFile &file, bool *made = nullptr);
 // True when the name is a symbolic link (not followed), whatever it points at.
 bool isSymLink(const QString &path);
+
+// What a whole read or write of a descriptor came to: the bytes moved, and the errno
+// of the failure that stopped it (0 when none did).
+struct Transferred
+{
+    std::size_t bytes = 0;
+    int error = 0;
+};
+
+// Reads size bytes at the descriptor's position, or at offset without moving it,
+// going on after a signal and after a short read: fewer bytes and no error means the
+// file ended first. The bytes read before a failure are in buf and counted.
+Transferred readFully(int fd, void *buf, std::size_t size);
+Transferred readFully(int fd, void *buf, std::size_t size, std::int64_t offset);
+// Writes all size bytes the same way. A write that takes nothing fails with ENOSPC
+// rather than being tried for ever.
+Transferred writeFully(int fd, const void *buf, std::size_t size);
+Transferred writeFully(int fd, const void *buf, std::size_t size, std::int64_t offset);
 
 } // namespace platform

@@ -4,6 +4,8 @@
 
 #include <QTime>
 
+#include <utility>
+
 namespace platform {
 
 IntlSettings &intl()
@@ -12,26 +14,19 @@ IntlSettings &intl()
     return s;
 }
 
-template <typename T> static T exchange(T &slot, T v)
-{
-    T old = slot;
-    slot = v;
-    return old;
-}
-
-QChar SetDecimalSep(QChar c) { return exchange(intl().decimalSep, c); }
-QChar SetThousandSep(QChar c) { return exchange(intl().thousandSep, c); }
-QChar SetTimeSep(QChar c) { return exchange(intl().timeSep, c); }
-bool SetAmPm(bool twelveHour) { return exchange(intl().amPm, twelveHour); }
-QString SetAMExt(const QString &suffix) { return exchange(intl().amExt, suffix); }
-QString SetPMExt(const QString &suffix) { return exchange(intl().pmExt, suffix); }
-int SetDecimal(int decimals) { return exchange(intl().decimals, decimals); }
-int SetIntl(int mode) { return exchange(intl().intl, mode); }
-int SetDict(int mode) { return exchange(intl().dict, mode); }
+QChar SetDecimalSep(QChar c) { return std::exchange(intl().decimalSep, c); }
+QChar SetThousandSep(QChar c) { return std::exchange(intl().thousandSep, c); }
+QChar SetTimeSep(QChar c) { return std::exchange(intl().timeSep, c); }
+bool SetAmPm(bool twelveHour) { return std::exchange(intl().amPm, twelveHour); }
+QString SetAMExt(const QString &suffix) { return std::exchange(intl().amExt, suffix); }
+QString SetPMExt(const QString &suffix) { return std::exchange(intl().pmExt, suffix); }
+int SetDecimal(int decimals) { return std::exchange(intl().decimals, decimals); }
+int SetIntl(int mode) { return std::exchange(intl().intl, mode); }
+int SetDict(int mode) { return std::exchange(intl().dict, mode); }
 
 QString SetDateFrmt(const QString &format)
 {
-    const QString old = exchange(intl().dateFormat, format.toUpper());
+    const QString old = std::exchange(intl().dateFormat, format.toUpper());
     SetCentury(intl().dateFormat.contains(QLatin1String("YYYY")));
     return old;
 }

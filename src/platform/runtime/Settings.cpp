@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace platform {
 
 RuntimeSettings &runtime()
@@ -29,17 +31,10 @@ QString GetDefault() { return runtime().defaultFolder; }
 void VOSetPath(const QString &path) { runtime().searchPath = path; }
 QString VOGetPath() { return runtime().searchPath; }
 
-template <typename T> static T exchange(T &slot, T v)
-{
-    T old = slot;
-    slot = v;
-    return old;
-}
-
-bool SetCentury(bool on) { return exchange(runtime().century, on); }
-int SetEpoch(int year) { return exchange(runtime().epoch, year); }
-bool SetDeleted(bool hide) { return exchange(runtime().deleted, hide); }
-bool SetExclusive(bool on) { return exchange(runtime().exclusive, on); }
+bool SetCentury(bool on) { return std::exchange(runtime().century, on); }
+int SetEpoch(int year) { return std::exchange(runtime().epoch, year); }
+bool SetDeleted(bool hide) { return std::exchange(runtime().deleted, hide); }
+bool SetExclusive(bool on) { return std::exchange(runtime().exclusive, on); }
 bool SetCentury() { return runtime().century; }
 int SetEpoch() { return runtime().epoch; }
 bool SetDeleted() { return runtime().deleted; }
