@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds]  -- runs every fuzz target of build/fuzz (scripts/build.sh fuzz) from
-# the seeds its seed maker writes, for VELLORA_FUZZ_RUNS inputs (default 3000) from a fixed
-# seed, or the given time each (default 20 seconds) if that ends first, up to
-# VELLORA_JOBS of them at once (default: one a processor). Fails when any target finds a
-# fault or cannot run; a target's log and the input that failed it are kept in
-# build/fuzz/findings/<target>/.
+# the seeds its seed maker writes, up to VELLORA_JOBS of them at once (default: one a
+# processor). Without seconds (CI), each target runs the same inputs on every machine:
+# VELLORA_FUZZ_RUNS of them (default 3000) from a fixed seed, stopping early only at
+# 20 seconds. Given seconds, each target fuzzes that long from a seed of its own choosing
+# (the log names it). Fails when any target finds a fault or cannot run; a target's log
+# and the input that failed it are kept in build/fuzz/findings/<target>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
-seconds=${1:-20}
-runs=${VELLORA_FUZZ_RUNS:-3000}
+if [ $# -gt 0 ]; then
+  [[ "$1" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: seconds must be a whole number above 0, not '$1'" >&2; exit 2; }
+  # As long as asked: no cap on the inputs, and a new sequence of them each time.
+  limits=(-max_total_time="$1")
+  how="asked for ${1}s"
+else
+  # A fixed seed and number of inputs make the run the same on every machine: what
+  # passed here passes in CI (a slower machine only stops earlier in the same sequence).
+  runs=${VELLORA_FUZZ_RUNS:-3000}
+  limits=(-seed=1 -runs="$runs" -max_total_time=20)
+  how="at most 20s"
+fi
 jobs=${VELLORA_JOBS:-$(nproc)}
 list=$build/fuzz-targets.txt
 [ -f "$list" ] || { echo "fuzz.sh: no $list: run scripts/build.sh fuzz first" >&2; exit 2; }
@@ -30,11 +41,13 @@ run() {
     echo "FAIL $name: its seeds could not be made"; cat "$out/seeds.log"; return 1
   fi
   # New inputs go to a corpus of this run; the seeds stay as they were made.
-  # A fixed seed and number of inputs make the run the same on every machine: what
-  # passed here passes in CI (a slower machine only stops earlier in the same sequence).
-  if "$build/fuzz/fuzz_$name" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=30 -artifact_prefix="$out/" \
+  local started=$SECONDS
+  if "$build/fuzz/fuzz_$name" "${limits[@]}" -timeout=30 -artifact_prefix="$out/" \
        "$work/$name/corpus" "$work/$name/seeds" >"$out/fuzz.log" 2>&1; then
-    echo "ok   $name: $(grep -o 'Done [0-9]* runs' "$out/fuzz.log" | tail -1 | cut -d' ' -f2) inputs from seed 1 (at most ${seconds}s)"
+    local done seed
+    done=$(grep -o 'Done [0-9]* runs' "$out/fuzz.log" | tail -1 | cut -d' ' -f2)
+    seed=$(grep -o 'Seed: [0-9]*' "$out/fuzz.log" | head -1 | cut -d' ' -f2)
+    echo "ok   $name: $done inputs from seed $seed in $((SECONDS - started))s ($how)"
     return 0
   fi
   echo "FAIL $name: the fault and the input that shows it are in $out"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, builds the program
 # as it is started (optimised) with the benchmark programs, builds the fuzz targets and
-# runs each for a while from its seeds, then runs every test.
+# runs each on its fixed inputs grown from its seeds, then runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -11,9 +11,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # same tree, so a change that breaks them fails here; nothing runs them.
 "$root/scripts/build.sh" bench
 # The fuzz targets rot unless they are built and run: a fault any of them finds in its
-# 20 seconds fails the run. They go first, so the test summary closes the output.
+# fixed inputs (the same on every machine) fails the run. They go first, so the test
+# summary closes the output.
 "$root/scripts/build.sh" fuzz
-"$root/scripts/fuzz.sh" 20
+"$root/scripts/fuzz.sh"
 # A real print queue for the tests that print through CUPS (they skip without one).
 "$root/scripts/cups-test-queue.sh" || echo "no CUPS test queue: the tests printing through CUPS will skip" >&2
 export QT_QPA_PLATFORM=offscreen
