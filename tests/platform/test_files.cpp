@@ -6,11 +6,13 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,15 +336,23 @@ private slots:
             QCOMPARE(t.bytes, std::size_t(0));
         }
 
+        // Each piece goes in only once the one before has been read, so every read
+        // call takes one piece; the writer gives up when the reader has returned.
         int ends[2];
         QCOMPARE(::pipe2(ends, O_CLOEXEC), 0);
-        std::thread writer([out = ends[1]] {
-            for (int i = 0; i < 4; ++i)
+        std::atomic<bool> returned{false};
+        std::thread writer([out = ends[1], &returned] {
+            for (int i = 0; i < 4 && !returned; ++i) {
                 writeFully(out, "piece", 5);
+                int unread = 1;
+                while (!returned && ::ioctl(out, FIONREAD, &unread) == 0 && unread > 0)
+                    std::this_thread::yield();
+            }
             ::close(out);
         });
         char gathered[32];
         const Transferred t = readFully(ends[0], gathered, sizeof gathered);
+        returned = true;
         writer.join();
         ::close(ends[0]);
         QCOMPARE(t.error, 0);
