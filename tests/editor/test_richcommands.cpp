@@ -379,13 +379,16 @@ private slots:
         const platform::gui::CommandTable &table = card.e->commandTable();
         QCOMPARE(tableAgainstToolbar(table, card.host), QString());
 
+        // Outside text mode the formatting rows are off and run from nowhere.
         for (const QString &command : commands.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            QVERIFY(table.run(command));
+            QCOMPARE(table.run(command), mode == QLatin1String("text"));
 
         QCOMPARE(tableAgainstToolbar(table, card.host), QString());
-        if (commands.contains(QLatin1String("FONTCOLOR"))) {
+        if (commands.contains(QLatin1String("FONTCOLOR")) && mode == QLatin1String("text")) {
             QCOMPARE(whileOpen, QString());
             QCOMPARE(colours.buttonEnabled, std::optional<bool>(false));
+        } else {
+            QCOMPARE(whileOpen, QStringLiteral("(no dialog)"));
         }
         QCOMPARE(describe(*card.field->document(), kRequiem), requiem);
         QCOMPARE(card.e->LCHANGE(), mode == QLatin1String("text") && !commands.isEmpty());
@@ -401,16 +404,19 @@ private slots:
         QTest::addColumn<int>("align");        // NALIGN afterwards; 3 before
         QTest::addColumn<bool>("bold");        // LBOLD afterwards; off before
         QTest::addColumn<int>("colourDialogs");
+        QTest::addColumn<bool>("runs");
 
         for (const char *selected : {"image", "none", "field in select mode"}) {
             const QByteArray s(selected);
-            QTest::newRow(("left, " + s).constData()) << "TEXTLEFT" << selected << 1 << false << 0;
-            QTest::newRow(("justify, " + s).constData()) << "TEXTJUSTIFY" << selected << 0 << false << 0;
-            QTest::newRow(("bold, " + s).constData()) << "FONTBOLD" << selected << 3 << true << 0;
-            QTest::newRow(("colour, " + s).constData()) << "FONTCOLOR" << selected << 3 << false << 1;
-            QTest::newRow(("font dialog, " + s).constData()) << "SELECTFONT" << selected << 3 << false << 0;
-            QTest::newRow(("background, " + s).constData()) << "BGCOLOR" << selected << 3 << false << 1;
-            QTest::newRow(("no background, " + s).constData()) << "BGCOLORCLEAR" << selected << 3 << false << 0;
+            // In select mode the formatting rows are off: the key runs nothing there.
+            const bool on = s != "field in select mode";
+            QTest::newRow(("left, " + s).constData()) << "TEXTLEFT" << selected << (on ? 1 : 3) << false << 0 << on;
+            QTest::newRow(("justify, " + s).constData()) << "TEXTJUSTIFY" << selected << (on ? 0 : 3) << false << 0 << on;
+            QTest::newRow(("bold, " + s).constData()) << "FONTBOLD" << selected << 3 << on << 0 << on;
+            QTest::newRow(("colour, " + s).constData()) << "FONTCOLOR" << selected << 3 << false << (on ? 1 : 0) << on;
+            QTest::newRow(("font dialog, " + s).constData()) << "SELECTFONT" << selected << 3 << false << 0 << on;
+            QTest::newRow(("background, " + s).constData()) << "BGCOLOR" << selected << 3 << false << 1 << true;
+            QTest::newRow(("no background, " + s).constData()) << "BGCOLORCLEAR" << selected << 3 << false << 0 << true;
         }
     }
     void commandsWithoutField()
@@ -420,6 +426,7 @@ private slots:
         QFETCH(int, align);
         QFETCH(bool, bold);
         QFETCH(int, colourDialogs);
+        QFETCH(bool, runs);
         VersesCard card;
         ColourScript colours(card.host);
         colours.answer = QColor(0, 128, 0);
@@ -438,7 +445,7 @@ private slots:
         const QString content = card.field->content();
         const QString descriptor = card.e->ALAYOUT()[1].descriptor.text();
 
-        QVERIFY(platform::gui::runCommand(card.e, command));
+        QCOMPARE(platform::gui::runCommand(card.e, command), runs);
 
         QCOMPARE(card.field->content(), content);
         QCOMPARE(card.e->ALAYOUT()[1].descriptor.text(), descriptor);
@@ -448,7 +455,7 @@ private slots:
         QCOMPARE(card.host.font.LBOLD, bold);
         QCOMPARE(colours.asked, colourDialogs);
         QCOMPARE(fonts.shown, 0);
-        if (command == QLatin1String("TEXTJUSTIFY")) {
+        if (command == QLatin1String("TEXTJUSTIFY") && runs) {
             for (int id : {editor::IDT_TEXTLEFT, editor::IDT_TEXTCENTER, editor::IDT_TEXTRIGHT, editor::IDT_TEXTJUSTIFY})
                 QCOMPARE(shown(card.host, id), std::optional<bool>(false));
         }

@@ -176,8 +176,8 @@ private slots:
                                                      << QStringList{editor::kPrayerMissingCaption};
         QTest::newRow("no field selected") << false << "none" << "select" << false << 0 << kFieldText
                                            << QStringList{editor::kSelectPrayerCaption};
-        QTest::newRow("select mode") << false << "select" << "select" << false << 0 << kFieldText
-                                     << QStringList{editor::kSelectPrayerCaption};
+        // Outside text mode the row is off: the key runs nothing and asks nothing.
+        QTest::newRow("select mode") << false << "select" << "select" << false << 0 << kFieldText << none;
     }
     void insert()
     {
@@ -207,7 +207,7 @@ private slots:
         if (goneBefore)
             picker.after = [] { deleteElsewhere(QStringLiteral("Beta")); };
         VELLORAS *active = card.host.active;
-        QVERIFY(platform::gui::runCommand(card.e, QStringLiteral("SELECTPRAYER")));
+        QCOMPARE(platform::gui::runCommand(card.e, QStringLiteral("SELECTPRAYER")), state != QLatin1String("select"));
         QCOMPARE(picker.shown, pickers);
         QCOMPARE(card.boxes.captions(), asked);
         QCOMPARE(card.field->toPlainText(), shows);
