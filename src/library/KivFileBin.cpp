@@ -64,6 +64,7 @@ QString DosErrString(uint32_t code)
     case 19: return QStringLiteral("The media is write protected.");
     case 25: return QStringLiteral("The drive cannot locate a specific area or track on the disk.");
     case 29: return QStringLiteral("The system cannot write to the specified device.");
+    case 38: return QStringLiteral("Reached the end of the file.");
     case 80: return QStringLiteral("The file exists.");
     case 87: return QStringLiteral("The parameter is incorrect.");
     case 112: return QStringLiteral("There is not enough space on the disk.");
