@@ -20,6 +20,7 @@ namespace library {
 namespace {
 
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 constexpr uint32_t COPY_CHUNK = 32000;
 
 } // namespace
@@ -450,9 +451,13 @@ double KIVFILEBIN::__UPDATESIZE()
         dwSize_ = 0;
         return 0;
     }
-    // Measured without moving the position or touching the error code.
+    // Measured without moving the position or touching the error code, unless the
+    // size does not fit the 32 bits it is told in: then SIZE is the largest it can
+    // tell, and the error says it is not the file's (the 64-bit file object reads it).
     struct stat st {};
-    dwSize_ = ::fstat(int(hFile_), &st) == 0 ? uint32_t(st.st_size) : 0;
+    dwSize_ = ::fstat(int(hFile_), &st) == 0 ? uint32_t(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
+    if (st.st_size > off_t(UINT32_MAX) && dwError_ == 0)
+        dwError_ = ERROR_FILE_TOO_LARGE;
     return dwSize_;
 }
 
