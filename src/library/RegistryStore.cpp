@@ -343,23 +343,44 @@ int32_t openStore()
     if (path == s.path && (s.db || s.refusal))
         return s.refusal;
     s.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+
+    // A link in the store's place is refused, as every file the program writes refuses
+    // one: what it points at is not ours to write. The folders on the way may be links
+    // (a home under a linked /home); SQLite itself never follows one in its journal's place.
+    const auto refuseLink = [&s, &path] {
+        warnOnce(path, QStringLiteral("is not used: it is a symbolic link"));
+        s.path = path;
+        s.refusal = ERROR_CANTOPEN;
+        return s.refusal;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    // A new store is made private: HKEY_CURRENT_USER is its user's alone. SQLite gives
+    // its journal the store's mode.
+    const int made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
+    if (platform::isSymLink(path))
+        return refuseLink();
 
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
-        if (rc == SQLITE_CANTOPEN_SYMLINK || platform::isSymLink(path)) {
-            warnOnce(path, QStringLiteral("is not used: it is a symbolic link"));
-            s.path = path;
-            s.refusal = ERROR_CANTOPEN;
-            return s.refusal;
-        }
+        if (platform::isSymLink(path))
+            return refuseLink();
         // Tried again on the next call: the folder may become writable.
         warnOnce(path, QStringLiteral("cannot be opened: ") + why);
         return codeFor(rc);
+    }
+    // SQLite opens the file its name leads to, links and all: a link put in the store's
+    // place since the look above shows as another file than the one in the folder.
+    const QString opened = QFile::decodeName(sqlite3_db_filename(db, "main"));
+    if (opened != QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') + QFileInfo(path).fileName()) {
+        sqlite3_close(db);
+        return refuseLink();
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyWaitMs);
@@ -682,7 +703,8 @@ int32_t writeWhole(const QString &file, const QByteArray &bytes)
 {
     if (file.isEmpty())
         return ERROR_INVALID_PARAMETER;
-    if (platform::FWriteWhole(platform::resolvePath(file), {{bytes.constData(), std::size_t(bytes.size())}}))
+    // A new hive is private, as the store is; one replaced keeps its mode.
+    if (platform::FWriteWhole(platform::resolvePath(file), {{bytes.constData(), std::size_t(bytes.size())}}, 0600))
         return ERROR_SUCCESS;
     // The runtime answers the system's codes for the usual failures, errno for the rest.
     const int code = platform::FError();

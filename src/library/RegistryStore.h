@@ -18,9 +18,10 @@
 // A store file that is not one of ours, or is found damaged, is never written: every
 // call answers ERROR_BADDB (one warning names the file and why) until the store is
 // closed or its path changes; one with a symbolic link in its place answers
-// ERROR_CANTOPEN. A store that cannot be written (a read-only file, folder or disk, a
-// full disk) can still be read; the calls that change answer ERROR_ACCESS_DENIED or
-// ERROR_DISK_FULL.
+// ERROR_CANTOPEN (the folders on its way may be links). A new store, and a new hive
+// file, can be read and written by their user alone. A store that cannot be written (a
+// read-only file, folder or disk, a full disk) can still be read; the calls that change
+// answer ERROR_ACCESS_DENIED or ERROR_DISK_FULL.
 //
 // Hive files, which hold one key's subtree (its values and all keys below it, with
 // their classes, values and times), are files of ours: a key saved by RegSaveKey is
