@@ -19,6 +19,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,9 @@ namespace {
 constexpr int kStoreMagic = 0x56524753; // "VRGS"
 constexpr int kHiveMagic = 0x56524748;  // "VRGH"
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyWaitMs = 5000;
+// How long a change waits for another process's change to end. On a busy disk a
+// single change (three syncs) can take seconds.
+constexpr int kBusyWaitMs = 30000;
 constexpr int kMaxKeyName = 255;
 constexpr int kMaxValueName = 16383;
 constexpr uint32_t kDeleteAccess = 0x00010000;
@@ -209,6 +212,24 @@ Store &store()
 {
     static Store s;
     return s;
+}
+
+// How a call waits while another process writes to the store. SQLite's own wait looks
+// again only every 100 ms once it has waited a moment: against a process that writes
+// one change after another, each look has about the same small chance of finding the
+// store between two changes, and a writer could wait out its time while the other
+// goes on. Looking every millisecond, it finds the store free between two of them.
+int waitWhileBusy(void *, int tries)
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point since; // all calls come from one thread
+    const Clock::time_point now = Clock::now();
+    if (tries == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(kBusyWaitMs))
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
 }
 
 // The code for a failure of the store. A store found damaged while in use is refused
@@ -383,7 +404,7 @@ int32_t openStore()
         return refuseLink();
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyWaitMs);
+    sqlite3_busy_handler(db, waitWhileBusy, nullptr);
     s.path = path;
     s.db = db;
     int retryRc = SQLITE_OK;
@@ -668,11 +689,13 @@ int32_t saveSubtree(int64_t key, QByteArray *out)
 {
     sqlite3 *db = store().db;
     Node node;
-    // One snapshot of the whole subtree.
-    int rc = exec(db, "BEGIN");
+    // One snapshot of the whole subtree (the caller's transaction, when it has one).
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    int rc = own ? exec(db, "BEGIN") : SQLITE_OK;
     if (rc == SQLITE_OK) {
         rc = readNode(db, key, &node);
-        exec(db, "COMMIT");
+        if (own)
+            exec(db, "COMMIT");
     }
     if (rc != SQLITE_OK)
         return sqliteToWin(rc);
@@ -864,17 +887,20 @@ void applyStaged(sqlite3 *db)
         int64_t id, key;
         QByteArray hive;
     };
+    int waiting = 0;
+    if (queryInt(db, "SELECT count(*) FROM staged", &waiting) != SQLITE_OK || waiting == 0)
+        return;
+    const QString path = store().path;
+    // Read again under the write transaction: another process may have carried them out.
+    Transaction t(db);
+    int rc = t.begun();
     std::vector<Staged> staged;
-    {
+    if (rc == SQLITE_OK) {
         Stmt st(db, "SELECT id, key, hive FROM staged ORDER BY id");
         while (st.step())
             staged.push_back(Staged{st.integer(0), st.integer(1), st.blob(2)});
+        rc = st.rc();
     }
-    if (staged.empty())
-        return;
-    const QString path = store().path;
-    Transaction t(db);
-    int rc = t.begun();
     for (const Staged &s : staged) {
         if (rc != SQLITE_OK)
             break;
@@ -897,6 +923,18 @@ void applyStaged(sqlite3 *db)
     if (rc != SQLITE_OK)
         qWarning("Registry store %s: registered key replacements wait for the next time: %s", qUtf8Printable(path),
                  sqlite3_errmsg(db));
+}
+
+// The start of every call that changes the store: the store opened and its write
+// transaction begun before anything is read. Read first and then written, a
+// transaction would be refused at once (busy, with no wait) whenever another process
+// had begun to write meanwhile; and what the call reads is then what it changes.
+int32_t beginChange(std::optional<Transaction> *t)
+{
+    if (const int32_t rc = openStore())
+        return rc;
+    t->emplace(store().db);
+    return sqliteToWin((*t)->begun());
 }
 
 } // namespace
@@ -948,16 +986,18 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
     sqlite3 *db = store().db;
     int64_t id = 0;
     int found = 0;
+    // A key that is there is opened without a change (on a store that cannot be
+    // written too); only making one begins one.
     int32_t rc = walk(db, from, parts, &id, &found);
     bool created = false;
     if (rc == ERROR_FILE_NOT_FOUND) {
         if (!(have & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        Transaction t(db);
-        if (t.begun() != SQLITE_OK)
-            return sqliteToWin(t.begun());
+        std::optional<Transaction> t;
+        if (const int32_t begun = beginChange(&t))
+            return begun;
         // Again inside the transaction: another process may have made some meanwhile.
-        if (const int32_t gone = checkKey(db, from))
+        if (const int32_t gone = resolveKeyPath(key, subKey, &from, &have, &parts))
             return gone;
         rc = walk(db, from, parts, &id, &found);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
@@ -972,7 +1012,7 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
                 id = sqlite3_last_insert_rowid(db);
             }
             if (src == SQLITE_OK)
-                src = t.commit();
+                src = t->commit();
             if (src != SQLITE_OK)
                 return sqliteToWin(src);
             created = true;
@@ -1127,21 +1167,23 @@ int32_t RegQueryValueEx(HKEY key, const QString &valueName, uint32_t *type, uint
 int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/, uint32_t type,
                       const uint8_t *data, uint32_t size)
 {
-    int64_t id = 0;
-    uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
-        return rc;
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
     if (const int32_t rc = checkValueName(valueName))
         return rc;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
+    int64_t id = 0;
+    uint32_t have = 0;
+    if (const int32_t rc = resolveHandle(key, &id, &have))
+        return rc;
     if (!(have & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
     const QByteArray bytes(reinterpret_cast<const char *>(data), data ? qsizetype(size) : 0);
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     bool exists = false;
     int rc = touch(db, id, &exists);
     if (rc == SQLITE_OK && !exists)
@@ -1153,24 +1195,26 @@ int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/,
     if (rc == SQLITE_OK && sqlite3_changes(db) == 0)
         rc = insertValues(db, id, {Value{valueName, type, bytes}});
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
 int32_t RegDeleteValue(HKEY key, const QString &valueName)
 {
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
+    if (const int32_t rc = checkValueName(valueName))
+        return rc;
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
     int64_t id = 0;
     uint32_t have = 0;
     if (const int32_t rc = resolveHandle(key, &id, &have))
         return rc;
-    if (const int32_t rc = checkValueName(valueName))
-        return rc;
     if (!(have & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     int rc = Stmt(db, "DELETE FROM vals WHERE key = ? AND fold = ?").bind(1, id).bind(2, fold(valueName)).run();
     if (rc == SQLITE_OK && sqlite3_changes(db) == 0) {
         const int32_t gone = checkKey(db, id);
@@ -1179,12 +1223,17 @@ int32_t RegDeleteValue(HKEY key, const QString &valueName)
     if (rc == SQLITE_OK)
         rc = touch(db, id);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
 int32_t RegDeleteKey(HKEY key, const QString &subKey)
 {
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
     int64_t from = 0;
     uint32_t have = 0;
     QStringList parts;
@@ -1193,9 +1242,6 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
     if (parts.isEmpty() && (isRoot(key) || !(have & kDeleteAccess)))
         return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     int64_t id = 0;
     if (const int32_t rc = walk(db, from, parts, &id))
         return rc;
@@ -1218,7 +1264,7 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
     if (rc == SQLITE_OK)
         rc = touch(db, parent);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
@@ -1242,19 +1288,19 @@ int32_t RegRestoreKey(HKEY key, const QString &file, uint32_t /*flags*/)
         return rc;
     if ((have & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != (KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
+    // The file is read and checked before the store is held.
     Node node;
     QByteArray bytes;
     if (const int32_t rc = readHive(file, &node, &bytes))
         return rc;
-    sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
-    if (const int32_t gone = checkKey(db, id))
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
+    if (const int32_t gone = resolveHandle(key, &id, &have))
         return gone;
-    int rc = replaceContents(db, id, node);
+    int rc = replaceContents(store().db, id, node);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
@@ -1275,22 +1321,26 @@ int32_t RegReplaceKey(HKEY key, const QString &subKey, const QString &newFile, c
     QByteArray incoming;
     if (const int32_t rc = readHive(newFile, &node, &incoming))
         return rc;
+    // Held from here on, and looked up again: the old contents saved are those the
+    // replacement is registered against.
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
+    if (const int32_t rc = resolveKeyPath(key, subKey, &from, &have, &parts))
+        return rc;
+    if (const int32_t rc = walk(db, from, parts, &id))
+        return rc;
     QByteArray present;
     if (const int32_t rc = saveSubtree(id, &present))
         return rc;
     if (const int32_t rc = writeWhole(oldFile, present))
         return rc;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
-    if (const int32_t gone = checkKey(db, id))
-        return gone;
     // A later replacement of the same key wins over an earlier one.
     int rc = Stmt(db, "DELETE FROM staged WHERE key = ?").bind(1, id).run();
     if (rc == SQLITE_OK)
         rc = Stmt(db, "INSERT INTO staged(key, hive) VALUES(?, ?)").bind(1, id).bind(2, incoming).run();
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 

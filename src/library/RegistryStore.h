@@ -12,8 +12,8 @@
 // 1009 the store file is not a registry, 1018 the key was deleted since it was opened
 // ...). Each call that changes something is one transaction: it is in the file whole
 // or not at all, whoever else uses the file at the same time and whenever the process
-// dies. Several processes may share the store; a writer waits a few seconds for another
-// to finish before it gives up with ERROR_BUSY.
+// dies. Several processes may share the store; a writer waits up to half a minute for
+// another to finish before it gives up with ERROR_BUSY.
 //
 // A store file that is not one of ours, or is found damaged, is never written: every
 // call answers ERROR_BADDB (one warning names the file and why) until the store is

@@ -6,6 +6,7 @@
 #include "support_disk.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -181,22 +182,34 @@ int runChild(const QString &tag)
 {
     if (tag == "restore")
         return runRestorer();
-    HKEY h = 0;
+    // A failed call names itself, its code and how long it waited, and ends the writer.
+    QElapsedTimer clock;
+    const auto failed = [&](const char *call, int32_t rc) {
+        fprintf(stderr, "writer %s: %s answered %d after %lld ms\n", qPrintable(tag), call, int(rc), clock.elapsed());
+        return 2;
+    };
     for (int i = 0; i < kChildValues; ++i) {
-        if (RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0, QString(), 0,
-                           KEY_ALL_ACCESS, &h, nullptr)
-            != ERROR_SUCCESS)
-            return 2;
+        HKEY h = 0;
+        clock.start();
+        int32_t rc = RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0,
+                                    QString(), 0, KEY_ALL_ACCESS, &h, nullptr);
+        if (rc != ERROR_SUCCESS)
+            return failed("RegCreateKeyEx", rc);
         const QByteArray text = QStringLiteral("%1-%2").arg(tag).arg(i).toUtf8();
-        const int32_t rc = setText(h, QString::fromUtf8(text), text);
+        clock.start();
+        rc = setText(h, QString::fromUtf8(text), text);
         RegCloseKey(h);
         if (rc != ERROR_SUCCESS)
-            return 3;
+            return failed("RegSetValueEx", rc);
         HKEY shared = 0;
-        if (RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, QString(), 0, KEY_ALL_ACCESS, &shared, nullptr) != ERROR_SUCCESS
-            || setText(shared, QString::fromUtf8(text), text) != ERROR_SUCCESS)
-            return 4;
+        clock.start();
+        if ((rc = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, QString(), 0, KEY_ALL_ACCESS, &shared, nullptr)))
+            return failed("RegCreateKeyEx", rc);
+        clock.start();
+        rc = setText(shared, QString::fromUtf8(text), text);
         RegCloseKey(shared);
+        if (rc != ERROR_SUCCESS)
+            return failed("RegSetValueEx", rc);
     }
     closeRegistryStore();
     return 0;
