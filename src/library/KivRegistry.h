@@ -29,7 +29,8 @@ class KIVFILEBIN;
 class KIVREGKEYINFO;
 
 // path and name joined into one key path: "/" read as "\", one "\" between them, and no
-// trailing "\" unless it follows a drive colon ("C:\").
+// trailing "\" unless it follows a drive colon ("C:\"). For paths a caller writes: a
+// key's stored name may hold "/" (MIME types such as image/png name keys).
 QString REGJOINKEYPATH(const QString &path, const QString &name);
 
 class KIVREGISTRY : public KIVCONFIGFILE
@@ -161,6 +162,10 @@ public:
     virtual platform::Value send(const QString &name, const platform::ValueArray &args = {}, bool *known = nullptr);
     // ASSIGN messages: LASTERROR, SUBKEY, TYPE, USEKEY, READONLY.
     virtual platform::Value assign(const QString &name, const platform::ValueArray &args, bool *known = nullptr);
+
+    // A section's path joined with the name of one of its subkeys as the registry lists
+    // it: the name is taken as it is, "/" and all.
+    static QString subkeyPath(const QString &section, const QString &name);
 
 protected:
     // Raises the runtime's class-check error for an argument that is not of the class

@@ -128,7 +128,7 @@ bool KIVREGISTRY::exportTo(const QString &section, LineSink &sink)
     exportSection(section, sink);
     const ValueArray subs = GETSECTIONS(section);
     for (const Value &s : subs)
-        if (!exportTo(REGJOINKEYPATH(section, s.toText()), sink))
+        if (!exportTo(subkeyPath(section, s.toText()), sink))
             return false;
     return true;
 }
