@@ -67,7 +67,8 @@ public:
 
     // Properties.
     QString SUBKEY() const { return subKey_; }
-    // A text is trimmed and loses one leading "\"; anything else is ignored.
+    // A text is trimmed and loses one leading and one trailing "\"; anything else is
+    // ignored.
     QString setSUBKEY(const platform::Value &subKey);
     QString TYPE() const { return type_; }
     QString setTYPE(const platform::Value &type);
