@@ -152,7 +152,10 @@ public:
     // The section's subtree as a REGEDIT4 file. file is a path or a KIVFILEBIN: one that
     // is open is written at its position with no header and left open; otherwise the
     // file is made whole (through a temporary renamed over it), and only when the whole
-    // subtree was exported. FALSE, and no file, for a missing section.
+    // subtree was exported. FALSE, and no file, for a missing section, and for a key or
+    // value name holding a line break or another control character, which no REGEDIT4
+    // line can carry (LASTERROR 123; what was written of the subtree into a file the
+    // caller keeps open stays).
     bool EXPORTTOFILE(const QString &section, const platform::Value &file);
     bool EXPORTTOFILE(const QString &section, const platform::FILESPEC &file);
 
@@ -183,7 +186,7 @@ private:
     bool copySubtrees(const QString &section, KIVREGISTRY &target);
     bool makeKey(KIVREGISTRY &target);
     bool exportTo(const QString &section, LineSink &sink);
-    void exportSection(const QString &section, LineSink &sink);
+    bool exportSection(const QString &section, LineSink &sink);
     platform::ValueArray listNames(const QString &section, bool values);
     QByteArray readData(const QString &section, const QString &entry, uint32_t &type, bool &ok);
     void storeText(const QString &section, const QString &entry, const QString &text);

@@ -117,6 +117,9 @@ private slots:
         QTest::newRow("NUL inside a text") << "T" << uint(REG_SZ) << QByteArray("a\0b\0", 4) << QByteArray("\"T\"=hex(1):61,00,62,00");
         QTest::newRow("short dword") << "D" << uint(REG_DWORD) << QByteArray("\x07", 1) << QByteArray("\"D\"=hex(4):07");
         QTest::newRow("none") << "N" << uint(REG_NONE) << QByteArray("\xff", 1) << QByteArray("\"N\"=hex(0):FF");
+        // The importer reads the type in hexadecimal.
+        QTest::newRow("qword") << "Q" << 11u << QByteArray("\x01\0\0\0\0\0\0\0", 8) << QByteArray("\"Q\"=hex(b):01,00,00,00,00,00,00,00");
+        QTest::newRow("type 0x1234") << "U" << 0x1234u << QByteArray("\x02", 1) << QByteArray("\"U\"=hex(1234):02");
     }
     void valueLines()
     {
@@ -198,6 +201,41 @@ private slots:
         block.CLOSE();
         QCOMPARE(readAll(dir.filePath("block.reg")),
                  QByteArray("[HKEY_CURRENT_USER\\Software\\Vellora\\Sub\\Deep]\r\n@=\"deep\"\r\n\r\n"));
+    }
+
+    // A name no REGEDIT4 line can carry: the export answers FALSE and an old file stays
+    // as it was (a new one is not made).
+    void namesWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line feed in a value name") << "" << "one\ntwo";
+        QTest::newRow("carriage return in a value name") << "Sub" << "one\rtwo";
+        QTest::newRow("tab in a value name") << "Sub" << "a\tb";
+        QTest::newRow("delete in a value name") << "" << "a\x7f";
+        QTest::newRow("line feed in a key name") << "Bad\nKey" << "v";
+        QTest::newRow("control character in a key name") << "Sub\\a\x01" << "v";
+    }
+    void namesWithControlCharacters()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, name);
+        KIVREGISTRY reg{Value("Soft")};
+        reg.WRITEINT("", "fine", Value(1));
+        reg.WRITEINT("Sub", "fine", Value(2));
+        reg.WRITESTRING(section, name, Value("x"));
+        QCOMPARE(reg.LASTERROR(), 0);
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.reg");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        QVERIFY(!reg.EXPORTTOFILE("", Value(old)));
+        QCOMPARE(reg.LASTERROR(), int32_t(ERROR_INVALID_NAME));
+        QCOMPARE(readAll(old), QByteArray("keep me"));
+        QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("new.reg"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.reg"});
     }
 
     void wrongFileClass()
