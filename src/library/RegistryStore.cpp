@@ -937,6 +937,22 @@ int32_t beginChange(std::optional<Transaction> *t)
     return sqliteToWin((*t)->begun());
 }
 
+// The start of a change to one of a key's values: the write transaction begun, and the
+// key of a handle that may set its values.
+int32_t beginValueChange(HKEY key, const QString &valueName, std::optional<Transaction> *t, int64_t *id)
+{
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
+    if (const int32_t rc = checkValueName(valueName))
+        return rc;
+    if (const int32_t rc = beginChange(t))
+        return rc;
+    uint32_t have = 0;
+    if (const int32_t rc = resolveHandle(key, id, &have))
+        return rc;
+    return (have & KEY_SET_VALUE) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 } // namespace
 
 QString registryStorePath()
@@ -1167,21 +1183,12 @@ int32_t RegQueryValueEx(HKEY key, const QString &valueName, uint32_t *type, uint
 int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/, uint32_t type,
                       const uint8_t *data, uint32_t size)
 {
-    if (key == 0)
-        return ERROR_INVALID_HANDLE;
-    if (const int32_t rc = checkValueName(valueName))
-        return rc;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     std::optional<Transaction> t;
-    if (const int32_t rc = beginChange(&t))
-        return rc;
     int64_t id = 0;
-    uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
+    if (const int32_t rc = beginValueChange(key, valueName, &t, &id))
         return rc;
-    if (!(have & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
     const QByteArray bytes(reinterpret_cast<const char *>(data), data ? qsizetype(size) : 0);
     bool exists = false;
@@ -1201,19 +1208,10 @@ int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/,
 
 int32_t RegDeleteValue(HKEY key, const QString &valueName)
 {
-    if (key == 0)
-        return ERROR_INVALID_HANDLE;
-    if (const int32_t rc = checkValueName(valueName))
-        return rc;
     std::optional<Transaction> t;
-    if (const int32_t rc = beginChange(&t))
-        return rc;
     int64_t id = 0;
-    uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
+    if (const int32_t rc = beginValueChange(key, valueName, &t, &id))
         return rc;
-    if (!(have & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
     int rc = Stmt(db, "DELETE FROM vals WHERE key = ? AND fold = ?").bind(1, id).bind(2, fold(valueName)).run();
     if (rc == SQLITE_OK && sqlite3_changes(db) == 0) {

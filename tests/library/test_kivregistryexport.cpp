@@ -26,6 +26,13 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
 QByteArray expected(const char *name)
 {
     return readAll(qEnvironmentVariable("VELLORA_SOURCE_DIR") + QStringLiteral("/tests/library/data/") +
@@ -141,10 +148,7 @@ private slots:
         QVERIFY(!reg.EXPORTTOFILE("Nowhere", Value(dir.filePath("new.reg"))));
         QVERIFY(!QFile::exists(dir.filePath("new.reg")));
         const QString old = dir.filePath("old.reg");
-        QFile f(old);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-        f.close();
+        writeAll(old, "keep me");
         QVERIFY(!reg.EXPORTTOFILE("", Value(old)));
         QCOMPARE(readAll(old), QByteArray("keep me"));
     }
@@ -157,10 +161,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("no/such/folder/x.reg"))));
         const QString aim = dir.filePath("aim.txt");
-        QFile f(aim);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("untouched");
-        f.close();
+        writeAll(aim, "untouched");
         QVERIFY(QFile::link(aim, dir.filePath("link.reg")));
         QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("link.reg"))));
         QCOMPARE(readAll(aim), QByteArray("untouched"));
@@ -227,10 +228,7 @@ private slots:
         QCOMPARE(reg.LASTERROR(), 0);
         QTemporaryDir dir;
         const QString old = dir.filePath("old.reg");
-        QFile f(old);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-        f.close();
+        writeAll(old, "keep me");
         QVERIFY(!reg.EXPORTTOFILE("", Value(old)));
         QCOMPARE(reg.LASTERROR(), int32_t(ERROR_INVALID_NAME));
         QCOMPARE(readAll(old), QByteArray("keep me"));
