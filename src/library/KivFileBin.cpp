@@ -20,6 +20,7 @@ namespace library {
 namespace {
 
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
 constexpr uint32_t COPY_CHUNK = 32000;
 
 } // namespace
@@ -64,6 +65,7 @@ QString DosErrString(uint32_t code)
     case 19: return QStringLiteral("The media is write protected.");
     case 25: return QStringLiteral("The drive cannot locate a specific area or track on the disk.");
     case 29: return QStringLiteral("The system cannot write to the specified device.");
+    case 38: return QStringLiteral("Reached the end of the file.");
     case 80: return QStringLiteral("The file exists.");
     case 87: return QStringLiteral("The parameter is incorrect.");
     case 112: return QStringLiteral("There is not enough space on the disk.");
@@ -449,9 +451,13 @@ double KIVFILEBIN::__UPDATESIZE()
         dwSize_ = 0;
         return 0;
     }
-    // Measured without moving the position or touching the error code.
+    // Measured without moving the position or touching the error code, unless the
+    // size does not fit the 32 bits it is told in: then SIZE is the largest it can
+    // tell, and the error says it is not the file's (the 64-bit file object reads it).
     struct stat st {};
-    dwSize_ = ::fstat(int(hFile_), &st) == 0 ? uint32_t(st.st_size) : 0;
+    dwSize_ = ::fstat(int(hFile_), &st) == 0 ? uint32_t(std::min<off_t>(st.st_size, UINT32_MAX)) : 0;
+    if (st.st_size > off_t(UINT32_MAX) && dwError_ == 0)
+        dwError_ = ERROR_FILE_TOO_LARGE;
     return dwSize_;
 }
 

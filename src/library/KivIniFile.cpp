@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace library {
 
@@ -26,14 +30,24 @@ public:
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             return;
-        const QString text = platform::fromCp1252(f.readAll());
+        QByteArray bytes = f.readAll();
+        // A file some editor saved with a byte-order mark keeps it, and its first
+        // section is read as a section.
+        if (bytes.startsWith(kByteOrderMark)) {
+            bom_ = true;
+            bytes.remove(0, qsizetype(sizeof kByteOrderMark - 1));
+        }
+        QString text = platform::fromCp1252(bytes);
+        // A CR alone ends a line too: the writer turns every CR or LF in a name or a
+        // value into a blank, so no entry can hold one.
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         lines_ = text.split(QLatin1Char('\n'));
-        for (QString &l : lines_)
-            if (l.endsWith(QLatin1Char('\r')))
-                l.chop(1);
         if (!lines_.isEmpty() && lines_.last().isEmpty())
             lines_.removeLast();
     }
+
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
     static std::optional<QString> header(const QString &line)
     {
@@ -84,10 +98,17 @@ public:
 
     std::optional<QString> value(const QString &sec, const QString &name) const
     {
-        const qsizetype at = key(section(sec), name);
+        const qsizetype at = key(section(oneLine(sec)), oneLine(name));
         if (at < 0)
             return std::nullopt;
-        QString v = keyLine(lines_[at])->second;
+        return unquoted(keyLine(lines_[at])->second);
+    }
+
+    // A value as a read gives it from what follows the "=": trimmed, and without one
+    // pair of quotes around it.
+    static QString unquoted(const QString &raw)
+    {
+        QString v = raw.trimmed();
         if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\''))
             && v.back() == v.front())
             v = v.mid(1, v.size() - 2);
@@ -109,7 +130,7 @@ public:
     ValueArray keys(const QString &sec) const
     {
         ValueArray out;
-        const qsizetype head = section(sec);
+        const qsizetype head = section(oneLine(sec));
         if (head < 0)
             return out;
         QStringList seen;
@@ -143,8 +164,22 @@ public:
         return v;
     }
 
-    void put(const QString &secName, const QString &name, const QString &text)
+    // Whether an entry of these names can be written so that it reads back: a section
+    // name ends at its first "]", a key name at its first "=", and a line that starts
+    // with ";" or "[" is a comment or a section. (Blanks around a name and line breaks
+    // in it are dropped alike on writing and on looking it up.)
+    static bool storable(const QString &sec, const QString &name)
     {
+        const QString k = oneLine(name);
+        return !oneLine(sec).contains(QLatin1Char(']')) && !k.isEmpty() && !k.contains(QLatin1Char('='))
+               && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
+    }
+
+    // False when the file already says so.
+    bool put(const QString &secName, const QString &name, const QString &text)
+    {
+        if (value(secName, name) == unquoted(stored(text)))
+            return false;
         const QString sec = oneLine(secName);
         const QString line = oneLine(name) + QLatin1Char('=') + stored(text);
         qsizetype head = section(sec);
@@ -152,22 +187,23 @@ public:
             if (!lines_.isEmpty() && !lines_.last().trimmed().isEmpty())
                 lines_ << QString();
             lines_ << QLatin1Char('[') + sec + QLatin1Char(']') << line;
-            return;
+            return true;
         }
         if (const qsizetype at = key(head, oneLine(name)); at >= 0) {
             // The entry keeps the spelling it has in the file.
             lines_[at] = keyLine(lines_[at])->first + QLatin1Char('=') + stored(text);
-            return;
+            return true;
         }
         qsizetype end = sectionEnd(head);
         while (end > head + 1 && lines_[end - 1].trimmed().isEmpty())
             --end;
         lines_.insert(end, line);
+        return true;
     }
 
     bool removeKey(const QString &sec, const QString &name)
     {
-        const qsizetype at = key(section(sec), name);
+        const qsizetype at = key(section(oneLine(sec)), oneLine(name));
         if (at < 0)
             return false;
         lines_.removeAt(at);
@@ -176,7 +212,7 @@ public:
 
     bool removeSection(const QString &sec)
     {
-        const qsizetype head = section(sec);
+        const qsizetype head = section(oneLine(sec));
         if (head < 0)
             return false;
         lines_.remove(head, sectionEnd(head) - head);
@@ -185,7 +221,7 @@ public:
 
     bool save() const
     {
-        QByteArray bytes;
+        QByteArray bytes = bom_ ? QByteArray(kByteOrderMark) : QByteArray();
         for (const QString &l : lines_)
             bytes += platform::toCp1252(l) + "\r\n";
         return platform::FWriteWhole(path_, {{bytes.constData(), std::size_t(bytes.size())}});
@@ -194,7 +230,82 @@ public:
 private:
     QString path_;
     QStringList lines_;
+    bool bom_ = false;
 };
+
+// An exclusive lock on the INI file for one read-modify-write, so that two programs
+// (or two objects) changing one file at once each see the other's change: each
+// rewrite reads the file again under the lock. The lock is on the file itself; a
+// rewrite puts a new file in its place, so a lock won on a file that has been
+// replaced meanwhile is given up and taken again on the file the name now holds.
+class ProfileLock
+{
+public:
+    // create: make the file (empty) when it is missing, so there is something to lock.
+    ProfileLock(const QString &path, bool create) : path_(QFile::encodeName(path))
+    {
+        for (;;) {
+            made_ = false;
+            fd_ = create ? platform::openForWriteNoLink(path, O_RDWR | O_CREAT | O_EXCL) : -1;
+            if (fd_ >= 0)
+                made_ = true;
+            else if (!create || errno == EEXIST)
+                fd_ = platform::openForWriteNoLink(path, O_RDWR);
+            if (fd_ < 0)
+                return;
+            struct flock whole {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            int rc;
+            do
+                rc = ::fcntl(fd_, F_OFD_SETLKW, &whole);
+            while (rc != 0 && errno == EINTR);
+            struct stat held {}, named {};
+            if (rc == 0 && ::fstat(fd_, &held) == 0 && ::lstat(path_.constData(), &named) == 0
+                && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+            if (rc != 0)
+                return;
+        }
+    }
+    ~ProfileLock()
+    {
+        if (fd_ < 0)
+            return;
+        // A file made only to be locked, and not written after all, goes again.
+        if (made_ && !kept_)
+            ::unlink(path_.constData());
+        ::close(fd_); // gives up the lock
+    }
+    ProfileLock(const ProfileLock &) = delete;
+    ProfileLock &operator=(const ProfileLock &) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    void keep() { kept_ = true; }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool made_ = false;
+    bool kept_ = false;
+};
+
+// Runs change on the file as it is under the lock, and writes the file when change
+// says it changed something. create: a change may make the file.
+template <typename Change>
+void editProfile(const QString &path, bool create, Change change)
+{
+    if (path.isEmpty())
+        return;
+    ProfileLock lock(path, create);
+    if (!lock.held())
+        return;
+    Profile p(path);
+    if (change(p) && p.save())
+        lock.keep();
+}
 
 // The profile functions' reading of a number: optional sign, then decimal digits (or
 // hexadecimal after 0x), kept to 32 bits.
@@ -254,17 +365,13 @@ QString KIVINIFILE::FULLPATH() const { return OFILESPEC.FULLPATH(); }
 
 Value KIVINIFILE::DELETEENTRY(const QString &section, const QString &entry)
 {
-    Profile p(FULLPATH());
-    if (p.removeKey(section, entry))
-        p.save();
+    editProfile(FULLPATH(), false, [&](Profile &p) { return p.removeKey(section, entry); });
     return Value(static_cast<QObject *>(this));
 }
 
 Value KIVINIFILE::DELETESECTION(const QString &section)
 {
-    Profile p(FULLPATH());
-    if (p.removeSection(section))
-        p.save();
+    editProfile(FULLPATH(), false, [&](Profile &p) { return p.removeSection(section); });
     return Value(static_cast<QObject *>(this));
 }
 
@@ -279,32 +386,61 @@ ValueArray KIVINIFILE::GETSECTION(const QString &section)
     return out;
 }
 
-QString KIVINIFILE::readText(const QString &section, const QString &entry, const Value &deflt) const
+namespace {
+
+QString defaultText(const Value &deflt)
 {
-    const Value def = deflt.isNil() ? Value(QStringLiteral(" ")) : deflt;
     // As the profile functions do, a default loses its trailing blanks.
-    return Profile(FULLPATH()).value(section, entry).value_or(trimRight(textOf(def)));
+    return trimRight(textOf(deflt.isNil() ? Value(QStringLiteral(" ")) : deflt));
 }
 
-uint32_t KIVINIFILE::readInt(const QString &section, const QString &entry, const Value &deflt) const
+uint32_t intOf(const std::optional<QString> &stored, const Value &deflt)
 {
-    const auto stored = Profile(FULLPATH()).value(section, entry);
     const auto n = stored ? profileInt(*stored) : std::nullopt;
     return n ? *n : uint32_t(int64_t(deflt.toNumber()));
 }
 
+} // namespace
+
+QString KIVINIFILE::readText(const QString &section, const QString &entry, const Value &deflt) const
+{
+    return Profile(FULLPATH()).value(section, entry).value_or(defaultText(deflt));
+}
+
+uint32_t KIVINIFILE::readInt(const QString &section, const QString &entry, const Value &deflt) const
+{
+    return intOf(Profile(FULLPATH()).value(section, entry), deflt);
+}
+
 Value KIVINIFILE::GETSTRING(const QString &section, const QString &entry, const Value &deflt)
 {
-    const QString text = readText(section, entry, deflt);
-    WRITESTRING(section, entry, text);
-    return trimRight(text);
+    // What is read is written back: a read that finds the entry changes nothing, so it
+    // writes nothing. A missing one gets the default, unless another program wrote the
+    // entry meanwhile: then that is what the read gives.
+    std::optional<QString> text = Profile(FULLPATH()).value(section, entry);
+    if (!text && Profile::storable(section, entry)) {
+        editProfile(FULLPATH(), true, [&](Profile &p) {
+            text = p.value(section, entry);
+            return !text && p.put(section, entry, defaultText(deflt));
+        });
+    }
+    return trimRight(text.value_or(defaultText(deflt)));
 }
 
 Value KIVINIFILE::GETINT(const QString &section, const QString &entry, const Value &deflt)
 {
-    const int32_t n = int32_t(readInt(section, entry, deflt));
-    WRITEINT(section, entry, n);
-    return n;
+    // The number read is written back as decimal text: only where the file does not
+    // already hold that text.
+    const auto numberText = [](uint32_t n) { return QString::number(int32_t(n)); };
+    const std::optional<QString> stored = Profile(FULLPATH()).value(section, entry);
+    uint32_t n = intOf(stored, deflt);
+    if (stored != numberText(n) && Profile::storable(section, entry)) {
+        editProfile(FULLPATH(), true, [&](Profile &p) {
+            n = intOf(p.value(section, entry), deflt);
+            return p.put(section, entry, numberText(n));
+        });
+    }
+    return int32_t(n);
 }
 
 Value KIVINIFILE::SETINT(const QString &section, const QString &entry, const Value &number)
@@ -329,9 +465,9 @@ Value KIVINIFILE::WRITESTRING(const QString &section, const QString &entry, cons
         return DELETESECTION(section);
     if (text.isNil())
         return DELETEENTRY(section, entry);
-    Profile p(FULLPATH());
-    p.put(section, entry, textOf(text));
-    p.save();
+    // A name that could never be read back is not written: each read would add it again.
+    if (Profile::storable(section, entry))
+        editProfile(FULLPATH(), true, [&](Profile &p) { return p.put(section, entry, textOf(text)); });
     return Value(static_cast<QObject *>(this));
 }
 

@@ -3,7 +3,12 @@
 // the program's WIN.INI, kept in the program's configuration folder. Section and key
 // names match in any letter case; names and values are trimmed, and a value in quotes
 // reads without them. The file is made by the first write and every write replaces it
-// whole, through a temporary file renamed over it, so it is never left half written.
+// whole, through a temporary file renamed over it, so it is never left half written;
+// it keeps its mode, and a byte-order mark it starts with. A write that changes nothing
+// leaves the file alone. Each change holds a lock on the file while it reads the file
+// again and writes it, so programs sharing one file lose none of each other's changes.
+// Names that could never be read back are not written: an empty key, a key holding "="
+// or beginning with ";" or "[", a section holding "]".
 // Neither class keeps an error state: a write that fails changes nothing, a read that
 // fails gives the default.
 #include "library/KivConfigFile.h"
@@ -24,14 +29,15 @@ public:
     Q_INVOKABLE virtual platform::Value DELETESECTION(const QString &section);
     // The key names of the section, in file order; empty for a missing section.
     Q_INVOKABLE virtual platform::ValueArray GETENTRIES(const QString &section);
-    // The number the entry begins with (the default when missing or empty), written back.
+    // The number the entry begins with (the default when missing or empty), written back
+    // as decimal text where the file does not hold that text already.
     Q_INVOKABLE virtual platform::Value GETINT(const QString &section, const QString &entry,
                                                const platform::Value &deflt = {});
     // {key, value} pairs of the section, each read through GETSTRING.
     Q_INVOKABLE platform::ValueArray GETSECTION(const QString &section);
     Q_INVOKABLE virtual platform::ValueArray GETSECTIONS();
-    // The entry's text (a missing default is one blank), trailing blanks removed. What
-    // was read, or the default, is written back, so the file gains every entry asked for.
+    // The entry's text (a missing default is one blank), trailing blanks removed. A
+    // missing entry is written with the default, so the file gains every entry asked for.
     Q_INVOKABLE platform::Value GETSTRING(const QString &section, const QString &entry,
                                           const platform::Value &deflt = {}) override;
     Q_INVOKABLE void INIT(const platform::Value &fileName);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +17,60 @@ namespace library {
 
 namespace {
 constexpr uint32_t ERROR_WRITE_FAULT = 29;
+constexpr uint32_t ERROR_HANDLE_EOF = 38;
 constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
 constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
+// READLINE looks at the view this many bytes at a time.
+constexpr uint32_t LINE_CHUNK = 4096;
+
+// Nothing keeps other programs from shortening a file while it is mapped here. A page
+// of the view past the file's new end then answers every touch with SIGBUS, which would
+// end the program: copies from the view run under a guard that turns that signal into
+// a failed copy. A SIGBUS outside a guarded copy goes on as it would have gone.
+thread_local sigjmp_buf *guardedCopyJump = nullptr;
+struct sigaction previousBusAction;
+
+void onBusError(int sig, siginfo_t *info, void *context)
+{
+    if (sigjmp_buf *jump = guardedCopyJump)
+        siglongjmp(*jump, 1);
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        if (previousBusAction.sa_sigaction)
+            previousBusAction.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler == SIG_IGN)
+        return;
+    if (previousBusAction.sa_handler == SIG_DFL) {
+        // Returning runs the faulting access again, which now ends the process as the
+        // signal would have without us.
+        ::signal(SIGBUS, SIG_DFL);
+        return;
+    }
+    previousBusAction.sa_handler(sig);
+}
+
+// False when the bytes are no longer there to copy.
+bool guardedCopy(void *to, const void *from, size_t count)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        guardedCopyJump = nullptr;
+        return false;
+    }
+    guardedCopyJump = &jump;
+    std::memcpy(to, from, count);
+    guardedCopyJump = nullptr;
+    return true;
+}
 } // namespace
 
 KIVMAPPEDFILE::~KIVMAPPEDFILE()
@@ -116,6 +171,20 @@ uint32_t KIVMAPPEDFILE::take(uint32_t count) const
     return std::min(count, viewSize_ - cursor_);
 }
 
+bool KIVMAPPEDFILE::copyOut(void *to, uint32_t count)
+{
+    // Bytes the file has lost since it was mapped are not read: within the last page
+    // the view would show zeros for them, past it the copy would fault. The check
+    // answers the first case; the guard answers a file shortened meanwhile.
+    struct stat st {};
+    if (::fstat(int(hFile_), &st) == 0 && uint64_t(st.st_size) >= uint64_t(cursor_) + count
+        && guardedCopy(to, view_ + cursor_, count))
+        return true;
+    lastErr_ = ERROR_HANDLE_EOF;
+    __UPDATEERROR();
+    return false;
+}
+
 uint32_t KIVMAPPEDFILE::READBLOCK(void *to, uint32_t count)
 {
     if (refuseClosed())
@@ -124,7 +193,8 @@ uint32_t KIVMAPPEDFILE::READBLOCK(void *to, uint32_t count)
         return 0;
     const uint32_t n = take(count);
     if (to && n > 0) {
-        std::memcpy(to, view_ + cursor_, n);
+        if (!copyOut(to, n))
+            return 0;
         cursor_ += n;
     }
     noteOk();
@@ -141,7 +211,10 @@ uint32_t KIVMAPPEDFILE::READ(QByteArray &buffer, std::optional<uint32_t> count)
         want = 2048;
     const uint32_t n = take(want);
     if (n > 0) {
-        buffer = QByteArray(reinterpret_cast<const char *>(view_ + cursor_), qsizetype(n));
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+        if (!copyOut(bytes.data(), n))
+            return 0;
+        buffer = bytes;
         cursor_ += n;
     }
     noteOk();
@@ -164,20 +237,34 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
         return {};
     QByteArray line;
     bool pendingCR = false;
-    while (maximum > 0 && cursor_ < viewSize_) {
-        const char c = char(view_[cursor_++]);
-        --maximum;
-        if (c == '\r') {
-            pendingCR = true;
-            continue;
+    const uint32_t start = cursor_;
+    char chunk[LINE_CHUNK];
+    bool done = false;
+    while (!done && maximum > 0 && cursor_ < viewSize_) {
+        const uint32_t n = take(std::min(maximum, LINE_CHUNK));
+        if (!copyOut(chunk, n)) {
+            cursor_ = start;
+            return {};
         }
-        if (pendingCR && c == '\n')
-            break;
-        if (pendingCR) {
-            line.append('\r');
-            pendingCR = false;
+        uint32_t used = 0;
+        while (used < n) {
+            const char c = chunk[used++];
+            if (c == '\r') {
+                pendingCR = true;
+                continue;
+            }
+            if (pendingCR && c == '\n') {
+                done = true;
+                break;
+            }
+            if (pendingCR) {
+                line.append('\r');
+                pendingCR = false;
+            }
+            line.append(c);
         }
-        line.append(c);
+        cursor_ += used;
+        maximum -= used;
     }
     noteOk();
     __UPDATEERROR();

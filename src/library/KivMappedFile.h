@@ -1,7 +1,8 @@
 #pragma once
 // A read-only binary file object: the whole file is mapped into memory when opened and
 // every read comes from the mapping through a cursor. Writing is refused with the write
-// fault 29, and a position before the start with 131.
+// fault 29, and a position before the start with 131. A read of bytes the file has lost
+// since it was opened (another program shortened it) reads nothing and answers 38.
 #include "library/KivFileBin.h"
 
 namespace library {
@@ -55,6 +56,9 @@ public:
 private:
     uint32_t refuseWrite();
     uint32_t take(uint32_t count) const;
+    // count bytes from the cursor into to; false, with the error set, when the file no
+    // longer holds them all.
+    bool copyOut(void *to, uint32_t count);
     bool moveTo(double position);
 
     const unsigned char *view_ = nullptr;

@@ -102,6 +102,9 @@ QString KIVREGISTRY::setSUBKEY(const Value &subKey)
         QString s = subKey.toText().trimmed();
         if (s.startsWith(QLatin1Char('\\')))
             s.remove(0, 1);
+        // A trailing one would give every section's path an empty component.
+        if (s.endsWith(QLatin1Char('\\')))
+            s.chop(1);
         subKey_ = s;
     }
     return subKey_;

@@ -29,7 +29,8 @@ class KIVFILEBIN;
 class KIVREGKEYINFO;
 
 // path and name joined into one key path: "/" read as "\", one "\" between them, and no
-// trailing "\" unless it follows a drive colon ("C:\").
+// trailing "\" unless it follows a drive colon ("C:\"). For paths a caller writes: a
+// key's stored name may hold "/" (MIME types such as image/png name keys).
 QString REGJOINKEYPATH(const QString &path, const QString &name);
 
 class KIVREGISTRY : public KIVCONFIGFILE
@@ -66,7 +67,8 @@ public:
 
     // Properties.
     QString SUBKEY() const { return subKey_; }
-    // A text is trimmed and loses one leading "\"; anything else is ignored.
+    // A text is trimmed and loses one leading and one trailing "\"; anything else is
+    // ignored.
     QString setSUBKEY(const platform::Value &subKey);
     QString TYPE() const { return type_; }
     QString setTYPE(const platform::Value &type);
@@ -150,7 +152,10 @@ public:
     // The section's subtree as a REGEDIT4 file. file is a path or a KIVFILEBIN: one that
     // is open is written at its position with no header and left open; otherwise the
     // file is made whole (through a temporary renamed over it), and only when the whole
-    // subtree was exported. FALSE, and no file, for a missing section.
+    // subtree was exported. FALSE, and no file, for a missing section, and for a key or
+    // value name holding a line break or another control character, which no REGEDIT4
+    // line can carry (LASTERROR 123; what was written of the subtree into a file the
+    // caller keeps open stays).
     bool EXPORTTOFILE(const QString &section, const platform::Value &file);
     bool EXPORTTOFILE(const QString &section, const platform::FILESPEC &file);
 
@@ -161,6 +166,10 @@ public:
     virtual platform::Value send(const QString &name, const platform::ValueArray &args = {}, bool *known = nullptr);
     // ASSIGN messages: LASTERROR, SUBKEY, TYPE, USEKEY, READONLY.
     virtual platform::Value assign(const QString &name, const platform::ValueArray &args, bool *known = nullptr);
+
+    // A section's path joined with the name of one of its subkeys as the registry lists
+    // it: the name is taken as it is, "/" and all.
+    static QString subkeyPath(const QString &section, const QString &name);
 
 protected:
     // Raises the runtime's class-check error for an argument that is not of the class
@@ -177,7 +186,7 @@ private:
     bool copySubtrees(const QString &section, KIVREGISTRY &target);
     bool makeKey(KIVREGISTRY &target);
     bool exportTo(const QString &section, LineSink &sink);
-    void exportSection(const QString &section, LineSink &sink);
+    bool exportSection(const QString &section, LineSink &sink);
     platform::ValueArray listNames(const QString &section, bool values);
     QByteArray readData(const QString &section, const QString &entry, uint32_t &type, bool &ok);
     void storeText(const QString &section, const QString &entry, const QString &text);

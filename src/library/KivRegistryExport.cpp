@@ -69,6 +69,16 @@ bool quotable(const QByteArray &data)
     return true;
 }
 
+// A name the importer reads back: a control character (a line break above all) would
+// end the line or the name early, and give a file that no longer parses.
+bool exportable(const QString &name)
+{
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
 QByteArray escaped(QByteArray text)
 {
     text.replace("\\", "\\\\");
@@ -97,21 +107,31 @@ QByteArray KIVREGISTRY::_EXPORTENTRYTOSTRING(const QString &section, const QStri
     } else if (type == REG_BINARY) {
         line += "hex:" + hexBytes(data);
     } else {
-        line += "hex(" + QByteArray::number(type) + "):" + hexBytes(data);
+        // The type in hexadecimal, as the importer reads it (a QWORD, 11, is hex(b)).
+        line += "hex(" + QByteArray::number(type, 16) + "):" + hexBytes(data);
     }
     return line;
 }
 
-void KIVREGISTRY::exportSection(const QString &section, LineSink &sink)
+bool KIVREGISTRY::exportSection(const QString &section, LineSink &sink)
 {
-    const QByteArray head = '[' + platform::toCp1252(USEKEYSTRING() + QLatin1Char('\\') + BUILDSUBKEY(section)) + ']';
+    const QString path = BUILDSUBKEY(section);
+    const QByteArray head = '[' + platform::toCp1252(USEKEYSTRING() + QLatin1Char('\\') + path) + ']';
     const ValueArray names = GETENTRIES(section);
+    bool sound = exportable(path);
+    for (const Value &name : names)
+        sound = sound && exportable(name.toText());
+    if (!sound) {
+        lastError_ = ERROR_INVALID_NAME;
+        return false;
+    }
     if (!sink.isOpen())
-        return;
+        return true;
     sink.line(head);
     for (const Value &name : names)
         sink.line(_EXPORTENTRYTOSTRING(section, name.toText()));
     sink.line(QByteArray());
+    return true;
 }
 
 KIVREGISTRY &KIVREGISTRY::_EXPORTSECTIONTOFILE(const QString &section, KIVFILEBIN &file)
@@ -123,12 +143,11 @@ KIVREGISTRY &KIVREGISTRY::_EXPORTSECTIONTOFILE(const QString &section, KIVFILEBI
 
 bool KIVREGISTRY::exportTo(const QString &section, LineSink &sink)
 {
-    if (!KEYEXIST(section))
+    if (!KEYEXIST(section) || !exportSection(section, sink))
         return false;
-    exportSection(section, sink);
     const ValueArray subs = GETSECTIONS(section);
     for (const Value &s : subs)
-        if (!exportTo(REGJOINKEYPATH(section, s.toText()), sink))
+        if (!exportTo(subkeyPath(section, s.toText()), sink))
             return false;
     return true;
 }

@@ -17,7 +17,13 @@ QString REGJOINKEYPATH(const QString &path, const QString &name)
     QString n = name;
     p.replace(QLatin1Char('/'), QLatin1Char('\\'));
     n.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    QString r = p;
+    return KIVREGISTRY::subkeyPath(p, n);
+}
+
+QString KIVREGISTRY::subkeyPath(const QString &section, const QString &name)
+{
+    const QString &n = name;
+    QString r = section;
     if (n.startsWith(QLatin1Char('\\')))
         r = r.endsWith(QLatin1Char('\\')) ? r + n.mid(1) : r + n;
     else if (r.endsWith(QLatin1Char('\\')))
@@ -124,7 +130,7 @@ bool KIVREGISTRY::copySubtrees(const QString &section, KIVREGISTRY &target)
     if (lastError_ != ERROR_SUCCESS)
         return false;
     for (const Value &s : subs) {
-        const QString from = REGJOINKEYPATH(section, s.toText());
+        const QString from = subkeyPath(section, s.toText());
         const std::unique_ptr<KIVREGISTRY> sub = target.CLONESELF();
         sub->MOVEDOWNTO(s.toText());
         const Value to(static_cast<QObject *>(sub.get()));
@@ -173,7 +179,7 @@ KIVREGISTRY &KIVREGISTRY::MOVESECTIONS(const QString &section, const Value &targ
     const ValueArray subs = GETSECTIONS(section);
     if (lastError_ == ERROR_SUCCESS && COPYSECTIONS(section, target))
         for (const Value &s : subs)
-            DELETESECTION(REGJOINKEYPATH(section, s.toText()));
+            DELETESECTION(subkeyPath(section, s.toText()));
     return *this;
 }
 
@@ -181,7 +187,7 @@ bool KIVREGISTRY::DELETESECTION(const QString &section)
 {
     const ValueArray subs = GETSECTIONS(section);
     for (const Value &s : subs)
-        DELETESECTION(REGJOINKEYPATH(section, s.toText()));
+        DELETESECTION(subkeyPath(section, s.toText()));
     DELETEONESECTION(section);
     return lastError_ == ERROR_SUCCESS;
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +44,9 @@ namespace {
 constexpr int kStoreMagic = 0x56524753; // "VRGS"
 constexpr int kHiveMagic = 0x56524748;  // "VRGH"
 constexpr int kSchemaVersion = 1;
-constexpr int kBusyWaitMs = 5000;
+// How long a change waits for another process's change to end. On a busy disk a
+// single change (three syncs) can take seconds.
+constexpr int kBusyWaitMs = 30000;
 constexpr int kMaxKeyName = 255;
 constexpr int kMaxValueName = 16383;
 constexpr uint32_t kDeleteAccess = 0x00010000;
@@ -211,6 +214,24 @@ Store &store()
     return s;
 }
 
+// How a call waits while another process writes to the store. SQLite's own wait looks
+// again only every 100 ms once it has waited a moment: against a process that writes
+// one change after another, each look has about the same small chance of finding the
+// store between two changes, and a writer could wait out its time while the other
+// goes on. Looking every millisecond, it finds the store free between two of them.
+int waitWhileBusy(void *, int tries)
+{
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point since; // all calls come from one thread
+    const Clock::time_point now = Clock::now();
+    if (tries == 0)
+        since = now;
+    else if (now - since >= std::chrono::milliseconds(kBusyWaitMs))
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
 // The code for a failure of the store. A store found damaged while in use is refused
 // from then on, as one found damaged when opened: nothing more is written to it.
 int32_t sqliteToWin(int rc)
@@ -343,26 +364,47 @@ int32_t openStore()
     if (path == s.path && (s.db || s.refusal))
         return s.refusal;
     s.close();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+
+    // A link in the store's place is refused, as every file the program writes refuses
+    // one: what it points at is not ours to write. The folders on the way may be links
+    // (a home under a linked /home); SQLite itself never follows one in its journal's place.
+    const auto refuseLink = [&s, &path] {
+        warnOnce(path, QStringLiteral("is not used: it is a symbolic link"));
+        s.path = path;
+        s.refusal = ERROR_CANTOPEN;
+        return s.refusal;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    // A new store is made private: HKEY_CURRENT_USER is its user's alone. SQLite gives
+    // its journal the store's mode.
+    const int made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
+    if (platform::isSymLink(path))
+        return refuseLink();
 
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
-        if (rc == SQLITE_CANTOPEN_SYMLINK || platform::isSymLink(path)) {
-            warnOnce(path, QStringLiteral("is not used: it is a symbolic link"));
-            s.path = path;
-            s.refusal = ERROR_CANTOPEN;
-            return s.refusal;
-        }
+        if (platform::isSymLink(path))
+            return refuseLink();
         // Tried again on the next call: the folder may become writable.
         warnOnce(path, QStringLiteral("cannot be opened: ") + why);
         return codeFor(rc);
     }
+    // SQLite opens the file its name leads to, links and all: a link put in the store's
+    // place since the look above shows as another file than the one in the folder.
+    const QString opened = QFile::decodeName(sqlite3_db_filename(db, "main"));
+    if (opened != QFileInfo(folder).canonicalFilePath() + QLatin1Char('/') + QFileInfo(path).fileName()) {
+        sqlite3_close(db);
+        return refuseLink();
+    }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyWaitMs);
+    sqlite3_busy_handler(db, waitWhileBusy, nullptr);
     s.path = path;
     s.db = db;
     int retryRc = SQLITE_OK;
@@ -647,11 +689,13 @@ int32_t saveSubtree(int64_t key, QByteArray *out)
 {
     sqlite3 *db = store().db;
     Node node;
-    // One snapshot of the whole subtree.
-    int rc = exec(db, "BEGIN");
+    // One snapshot of the whole subtree (the caller's transaction, when it has one).
+    const bool own = sqlite3_get_autocommit(db) != 0;
+    int rc = own ? exec(db, "BEGIN") : SQLITE_OK;
     if (rc == SQLITE_OK) {
         rc = readNode(db, key, &node);
-        exec(db, "COMMIT");
+        if (own)
+            exec(db, "COMMIT");
     }
     if (rc != SQLITE_OK)
         return sqliteToWin(rc);
@@ -682,7 +726,8 @@ int32_t writeWhole(const QString &file, const QByteArray &bytes)
 {
     if (file.isEmpty())
         return ERROR_INVALID_PARAMETER;
-    if (platform::FWriteWhole(platform::resolvePath(file), {{bytes.constData(), std::size_t(bytes.size())}}))
+    // A new hive is private, as the store is; one replaced keeps its mode.
+    if (platform::FWriteWhole(platform::resolvePath(file), {{bytes.constData(), std::size_t(bytes.size())}}, 0600))
         return ERROR_SUCCESS;
     // The runtime answers the system's codes for the usual failures, errno for the rest.
     const int code = platform::FError();
@@ -842,17 +887,20 @@ void applyStaged(sqlite3 *db)
         int64_t id, key;
         QByteArray hive;
     };
+    int waiting = 0;
+    if (queryInt(db, "SELECT count(*) FROM staged", &waiting) != SQLITE_OK || waiting == 0)
+        return;
+    const QString path = store().path;
+    // Read again under the write transaction: another process may have carried them out.
+    Transaction t(db);
+    int rc = t.begun();
     std::vector<Staged> staged;
-    {
+    if (rc == SQLITE_OK) {
         Stmt st(db, "SELECT id, key, hive FROM staged ORDER BY id");
         while (st.step())
             staged.push_back(Staged{st.integer(0), st.integer(1), st.blob(2)});
+        rc = st.rc();
     }
-    if (staged.empty())
-        return;
-    const QString path = store().path;
-    Transaction t(db);
-    int rc = t.begun();
     for (const Staged &s : staged) {
         if (rc != SQLITE_OK)
             break;
@@ -875,6 +923,34 @@ void applyStaged(sqlite3 *db)
     if (rc != SQLITE_OK)
         qWarning("Registry store %s: registered key replacements wait for the next time: %s", qUtf8Printable(path),
                  sqlite3_errmsg(db));
+}
+
+// The start of every call that changes the store: the store opened and its write
+// transaction begun before anything is read. Read first and then written, a
+// transaction would be refused at once (busy, with no wait) whenever another process
+// had begun to write meanwhile; and what the call reads is then what it changes.
+int32_t beginChange(std::optional<Transaction> *t)
+{
+    if (const int32_t rc = openStore())
+        return rc;
+    t->emplace(store().db);
+    return sqliteToWin((*t)->begun());
+}
+
+// The start of a change to one of a key's values: the write transaction begun, and the
+// key of a handle that may set its values.
+int32_t beginValueChange(HKEY key, const QString &valueName, std::optional<Transaction> *t, int64_t *id)
+{
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
+    if (const int32_t rc = checkValueName(valueName))
+        return rc;
+    if (const int32_t rc = beginChange(t))
+        return rc;
+    uint32_t have = 0;
+    if (const int32_t rc = resolveHandle(key, id, &have))
+        return rc;
+    return (have & KEY_SET_VALUE) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -926,16 +1002,18 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
     sqlite3 *db = store().db;
     int64_t id = 0;
     int found = 0;
+    // A key that is there is opened without a change (on a store that cannot be
+    // written too); only making one begins one.
     int32_t rc = walk(db, from, parts, &id, &found);
     bool created = false;
     if (rc == ERROR_FILE_NOT_FOUND) {
         if (!(have & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        Transaction t(db);
-        if (t.begun() != SQLITE_OK)
-            return sqliteToWin(t.begun());
+        std::optional<Transaction> t;
+        if (const int32_t begun = beginChange(&t))
+            return begun;
         // Again inside the transaction: another process may have made some meanwhile.
-        if (const int32_t gone = checkKey(db, from))
+        if (const int32_t gone = resolveKeyPath(key, subKey, &from, &have, &parts))
             return gone;
         rc = walk(db, from, parts, &id, &found);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
@@ -950,7 +1028,7 @@ int32_t RegCreateKeyEx(HKEY key, const QString &subKey, uint32_t /*reserved*/, c
                 id = sqlite3_last_insert_rowid(db);
             }
             if (src == SQLITE_OK)
-                src = t.commit();
+                src = t->commit();
             if (src != SQLITE_OK)
                 return sqliteToWin(src);
             created = true;
@@ -1105,21 +1183,14 @@ int32_t RegQueryValueEx(HKEY key, const QString &valueName, uint32_t *type, uint
 int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/, uint32_t type,
                       const uint8_t *data, uint32_t size)
 {
-    int64_t id = 0;
-    uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
-        return rc;
-    if (const int32_t rc = checkValueName(valueName))
-        return rc;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    if (!(have & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
+    std::optional<Transaction> t;
+    int64_t id = 0;
+    if (const int32_t rc = beginValueChange(key, valueName, &t, &id))
+        return rc;
     sqlite3 *db = store().db;
     const QByteArray bytes(reinterpret_cast<const char *>(data), data ? qsizetype(size) : 0);
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     bool exists = false;
     int rc = touch(db, id, &exists);
     if (rc == SQLITE_OK && !exists)
@@ -1131,24 +1202,17 @@ int32_t RegSetValueEx(HKEY key, const QString &valueName, uint32_t /*reserved*/,
     if (rc == SQLITE_OK && sqlite3_changes(db) == 0)
         rc = insertValues(db, id, {Value{valueName, type, bytes}});
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
 int32_t RegDeleteValue(HKEY key, const QString &valueName)
 {
+    std::optional<Transaction> t;
     int64_t id = 0;
-    uint32_t have = 0;
-    if (const int32_t rc = resolveHandle(key, &id, &have))
+    if (const int32_t rc = beginValueChange(key, valueName, &t, &id))
         return rc;
-    if (const int32_t rc = checkValueName(valueName))
-        return rc;
-    if (!(have & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     int rc = Stmt(db, "DELETE FROM vals WHERE key = ? AND fold = ?").bind(1, id).bind(2, fold(valueName)).run();
     if (rc == SQLITE_OK && sqlite3_changes(db) == 0) {
         const int32_t gone = checkKey(db, id);
@@ -1157,12 +1221,17 @@ int32_t RegDeleteValue(HKEY key, const QString &valueName)
     if (rc == SQLITE_OK)
         rc = touch(db, id);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
 int32_t RegDeleteKey(HKEY key, const QString &subKey)
 {
+    if (key == 0)
+        return ERROR_INVALID_HANDLE;
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
     int64_t from = 0;
     uint32_t have = 0;
     QStringList parts;
@@ -1171,9 +1240,6 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
     if (parts.isEmpty() && (isRoot(key) || !(have & kDeleteAccess)))
         return ERROR_ACCESS_DENIED;
     sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
     int64_t id = 0;
     if (const int32_t rc = walk(db, from, parts, &id))
         return rc;
@@ -1196,7 +1262,7 @@ int32_t RegDeleteKey(HKEY key, const QString &subKey)
     if (rc == SQLITE_OK)
         rc = touch(db, parent);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
@@ -1220,19 +1286,19 @@ int32_t RegRestoreKey(HKEY key, const QString &file, uint32_t /*flags*/)
         return rc;
     if ((have & (KEY_SET_VALUE | KEY_CREATE_SUB_KEY)) != (KEY_SET_VALUE | KEY_CREATE_SUB_KEY))
         return ERROR_ACCESS_DENIED;
+    // The file is read and checked before the store is held.
     Node node;
     QByteArray bytes;
     if (const int32_t rc = readHive(file, &node, &bytes))
         return rc;
-    sqlite3 *db = store().db;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
-    if (const int32_t gone = checkKey(db, id))
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
+    if (const int32_t gone = resolveHandle(key, &id, &have))
         return gone;
-    int rc = replaceContents(db, id, node);
+    int rc = replaceContents(store().db, id, node);
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 
@@ -1253,22 +1319,26 @@ int32_t RegReplaceKey(HKEY key, const QString &subKey, const QString &newFile, c
     QByteArray incoming;
     if (const int32_t rc = readHive(newFile, &node, &incoming))
         return rc;
+    // Held from here on, and looked up again: the old contents saved are those the
+    // replacement is registered against.
+    std::optional<Transaction> t;
+    if (const int32_t rc = beginChange(&t))
+        return rc;
+    if (const int32_t rc = resolveKeyPath(key, subKey, &from, &have, &parts))
+        return rc;
+    if (const int32_t rc = walk(db, from, parts, &id))
+        return rc;
     QByteArray present;
     if (const int32_t rc = saveSubtree(id, &present))
         return rc;
     if (const int32_t rc = writeWhole(oldFile, present))
         return rc;
-    Transaction t(db);
-    if (t.begun() != SQLITE_OK)
-        return sqliteToWin(t.begun());
-    if (const int32_t gone = checkKey(db, id))
-        return gone;
     // A later replacement of the same key wins over an earlier one.
     int rc = Stmt(db, "DELETE FROM staged WHERE key = ?").bind(1, id).run();
     if (rc == SQLITE_OK)
         rc = Stmt(db, "INSERT INTO staged(key, hive) VALUES(?, ?)").bind(1, id).bind(2, incoming).run();
     if (rc == SQLITE_OK)
-        rc = t.commit();
+        rc = t->commit();
     return sqliteToWin(rc);
 }
 

@@ -12,15 +12,16 @@
 // 1009 the store file is not a registry, 1018 the key was deleted since it was opened
 // ...). Each call that changes something is one transaction: it is in the file whole
 // or not at all, whoever else uses the file at the same time and whenever the process
-// dies. Several processes may share the store; a writer waits a few seconds for another
-// to finish before it gives up with ERROR_BUSY.
+// dies. Several processes may share the store; a writer waits up to half a minute for
+// another to finish before it gives up with ERROR_BUSY.
 //
 // A store file that is not one of ours, or is found damaged, is never written: every
 // call answers ERROR_BADDB (one warning names the file and why) until the store is
 // closed or its path changes; one with a symbolic link in its place answers
-// ERROR_CANTOPEN. A store that cannot be written (a read-only file, folder or disk, a
-// full disk) can still be read; the calls that change answer ERROR_ACCESS_DENIED or
-// ERROR_DISK_FULL.
+// ERROR_CANTOPEN (the folders on its way may be links). A new store, and a new hive
+// file, can be read and written by their user alone. A store that cannot be written (a
+// read-only file, folder or disk, a full disk) can still be read; the calls that change
+// answer ERROR_ACCESS_DENIED or ERROR_DISK_FULL.
 //
 // Hive files, which hold one key's subtree (its values and all keys below it, with
 // their classes, values and times), are files of ours: a key saved by RegSaveKey is
@@ -83,6 +84,7 @@ enum : int32_t {
     ERROR_NOT_ENOUGH_MEMORY = 8,
     ERROR_INVALID_PARAMETER = 87,
     ERROR_DISK_FULL = 112,
+    ERROR_INVALID_NAME = 123,
     ERROR_BAD_PATHNAME = 161,
     ERROR_BUSY = 170,
     ERROR_MORE_DATA = 234,

@@ -43,6 +43,8 @@ private slots:
     void integersAreLittleEndian();
     void linesEndAtCrLfOrLf();
     void writesExtendTheFileAndSize();
+    void sizePastFourGigabytesIsAnError_data();
+    void sizePastFourGigabytesIsAnError();
     void writeLineAddsCrLf();
     void copyFromCopiesInChunks();
     void zeroCountShortcut();
@@ -198,6 +200,37 @@ void TestKivFileBin::writesExtendTheFileAndSize()
     QCOMPARE(f.CLOSE(), 0u);
     QCOMPARE(f.SIZE(), 0.0);
     QCOMPARE(contents(path), QByteArray("123abcdefxy"));
+}
+
+void TestKivFileBin::sizePastFourGigabytesIsAnError_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<double>("told");
+    QTest::addColumn<uint>("error");
+    constexpr qint64 fourGB = 4LL * 1024 * 1024 * 1024;
+    QTest::newRow("largest told") << fourGB - 1 << double(fourGB - 1) << 0u;
+    QTest::newRow("4 GB") << fourGB << 4294967295.0 << 223u;
+    QTest::newRow("5 GB") << fourGB + fourGB / 4 << 4294967295.0 << 223u;
+}
+
+void TestKivFileBin::sizePastFourGigabytesIsAnError()
+{
+    QFETCH(qint64, size);
+    QFETCH(double, told);
+    QFETCH(uint, error);
+    QTemporaryDir dir;
+    // Sparse: only the first block holds data.
+    const QString path = makeFile(dir, QStringLiteral("big.bin"), "head");
+    QVERIFY(QFile::resize(path, size));
+    KIVFILEBIN f(path);
+    f.OPEN(KIVFILEBIN::FO_READWRITE);
+    QVERIFY(f.ISOPEN());
+    QCOMPARE(f.SIZE(), told);
+    QCOMPARE(f.ERRORCODE(), error);
+    // Measured again after a write.
+    QCOMPARE(f.WRITE("HEAD"), 4u);
+    QCOMPARE(f.SIZE(), told);
+    QCOMPARE(f.ERRORCODE(), error);
 }
 
 void TestKivFileBin::writeLineAddsCrLf()

@@ -1,11 +1,15 @@
 // INI files through KIVINIFILE and KIVWININIFILE: real files in a temporary folder.
 #include "library/KivIniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace library;
 using platform::Value;
@@ -32,6 +36,27 @@ QStringList texts(const ValueArray &a)
     for (const Value &v : a)
         out << v.toText();
     return out;
+}
+
+// The inode and contents of a file: a rewrite gives a new inode, even with the same text.
+QPair<ino_t, QByteArray> fileState(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return {st.st_ino, readAll(path)};
+}
+
+const char *const kChildEnv = "VELLORA_INI_CHILD";
+constexpr int kChildKeys = 200;
+
+// One of the two writers of twoProcessesLoseNoChanges: its keys into the shared file,
+// one change each.
+int runChild(const QString &tag)
+{
+    KIVINIFILE ini(qEnvironmentVariable("VELLORA_INI_FILE"));
+    for (int i = 0; i < kChildKeys; ++i)
+        ini.WRITESTRING("Shared", QStringLiteral("%1-%2").arg(tag).arg(i), QStringLiteral("value %1").arg(i));
+    return 0;
 }
 
 const QByteArray sample = "; prayers\r\n"
@@ -72,6 +97,15 @@ private slots:
     void writeThatFailsChangesNothing();
     void fileNameProperties();
     void winIniInConfigFolder();
+    void changesKeepTheFileMode_data();
+    void changesKeepTheFileMode();
+    void nothingChangedNothingWritten_data();
+    void nothingChangedNothingWritten();
+    void unreadableNamesAreRefused_data();
+    void unreadableNamesAreRefused();
+    void byteOrderMarkKept();
+    void loneCarriageReturnEndsALine();
+    void twoProcessesLoseNoChanges();
 };
 
 void TestKivIniFile::readsWithProfileSemantics_data()
@@ -133,10 +167,10 @@ void TestKivIniFile::missingEntryIsCreatedOnRead()
     KIVINIFILE ini(path);
     QCOMPARE(ini.GETSTRING("Cards", "Title").toText(), QString());
     QCOMPARE(readAll(path), QByteArray("[Cards]\r\nTitle=\r\n"));
-    // A read that finds the entry writes back what it found.
+    // A read that finds the entry has nothing to write back: the file stays as it is.
     writeAll(path, "[Cards]\r\nTitle=In memory  \r\n");
     QCOMPARE(ini.GETSTRING("cards", "title", "x").toText(), QString("In memory"));
-    QCOMPARE(readAll(path), QByteArray("[Cards]\r\nTitle=In memory\r\n"));
+    QCOMPARE(readAll(path), QByteArray("[Cards]\r\nTitle=In memory  \r\n"));
 }
 
 void TestKivIniFile::getIntDefaultIsWrittenBack()
@@ -337,5 +371,176 @@ void TestKivIniFile::winIniInConfigFolder()
     QCOMPARE(win.GETSECTIONS().size(), std::size_t(0));
 }
 
-QTEST_GUILESS_MAIN(TestKivIniFile)
+// Every change, and every read that writes back, leaves a private file private.
+void TestKivIniFile::changesKeepTheFileMode_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char *op : {"WRITESTRING", "GETSTRING missing", "GETINT rewritten", "DELETEENTRY", "DELETESECTION"})
+        QTest::newRow(op) << QString::fromLatin1(op);
+}
+
+void TestKivIniFile::changesKeepTheFileMode()
+{
+    QFETCH(QString, operation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("private.ini");
+    writeAll(path, "[A]\r\nx=1\r\nn=12 copies\r\n[B]\r\ny=2\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const auto before = fileState(path);
+    KIVINIFILE ini(path);
+    if (operation == "WRITESTRING")
+        ini.WRITESTRING("A", "x", "2");
+    else if (operation == "GETSTRING missing")
+        ini.GETSTRING("A", "new", "d");
+    else if (operation == "GETINT rewritten")
+        ini.GETINT("A", "n");
+    else if (operation == "DELETEENTRY")
+        ini.DELETEENTRY("A", "x");
+    else
+        ini.DELETESECTION("B");
+    QVERIFY(fileState(path) != before);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+// Reads that find what they ask for, and writes of what is there, leave the file as it is.
+void TestKivIniFile::nothingChangedNothingWritten_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char *op : {"GETSTRING", "GETSTRING trimmed", "GETSTRING quoted", "GETINT", "GETSECTION", "WRITESTRING same",
+                           "WRITEINT same", "DELETEENTRY missing", "DELETESECTION missing"})
+        QTest::newRow(op) << QString::fromLatin1(op);
+}
+
+void TestKivIniFile::nothingChangedNothingWritten()
+{
+    QFETCH(QString, operation);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("still.ini");
+    writeAll(path, sample);
+    const auto before = fileState(path);
+    KIVINIFILE ini(path);
+    if (operation == "GETSTRING")
+        QCOMPARE(ini.GETSTRING("Cards", "Negative").toText(), QString("-5"));
+    else if (operation == "GETSTRING trimmed")
+        QCOMPARE(ini.GETSTRING("cards", "font").toText(), QString("Times New Roman"));
+    else if (operation == "GETSTRING quoted")
+        QCOMPARE(ini.GETSTRING("Cards", "Quoted").toText(), QString("  with blanks"));
+    else if (operation == "GETINT")
+        QCOMPARE(ini.GETINT("Cards", "Negative").toNumber(), -5.0);
+    else if (operation == "GETSECTION")
+        QCOMPARE(ini.GETSECTION("Cards").size(), std::size_t(7));
+    else if (operation == "WRITESTRING same")
+        ini.WRITESTRING("Printer", "Queue", "front");
+    else if (operation == "WRITEINT same")
+        ini.WRITEINT("Cards", "Negative", -5);
+    else if (operation == "DELETEENTRY missing")
+        ini.DELETEENTRY("Cards", "None");
+    else if (operation == "DELETESECTION missing")
+        ini.DELETESECTION("None");
+    QCOMPARE(fileState(path), before);
+}
+
+// Names a read could never find are not written; a read of them gives the default and
+// adds nothing, however often it is asked.
+void TestKivIniFile::unreadableNamesAreRefused_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("key holding =") << "A" << "a=b";
+    QTest::newRow("key starting with ;") << "A" << ";note";
+    QTest::newRow("key starting with [") << "A" << "[x";
+    QTest::newRow("empty key") << "A" << "";
+    QTest::newRow("blank key") << "A" << "  ";
+    QTest::newRow("section holding ]") << "A]B" << "k";
+}
+
+void TestKivIniFile::unreadableNamesAreRefused()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, entry);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("names.ini");
+    writeAll(path, "[A]\r\nk=1\r\n");
+    const auto before = fileState(path);
+    KIVINIFILE ini(path);
+    ini.WRITESTRING(section, entry, "v");
+    QCOMPARE(ini.GETSTRING(section, entry, "d").toText(), QString("d"));
+    QCOMPARE(ini.GETSTRING(section, entry, "d").toText(), QString("d"));
+    QCOMPARE(ini.GETINT(section, entry, 4).toNumber(), 4.0);
+    ini.DELETEENTRY(section, entry);
+    QCOMPARE(fileState(path), before);
+
+    // A name with blanks around it is the name without them, written or read.
+    ini.WRITESTRING(" A ", " k ", "2");
+    QCOMPARE(ini.GETSTRING("A", "k").toText(), QString("2"));
+    QCOMPARE(ini.GETSTRING("A", " k ", "d").toText(), QString("2"));
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n"));
+}
+
+void TestKivIniFile::byteOrderMarkKept()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bom.ini");
+    writeAll(path, "\xEF\xBB\xBF[First]\r\nk=v\r\n[Second]\r\nx=1\r\n");
+    KIVINIFILE ini(path);
+    QCOMPARE(texts(ini.GETSECTIONS()), (QStringList{"First", "Second"}));
+    QCOMPARE(ini.GETSTRING("First", "k").toText(), QString("v"));
+    ini.WRITESTRING("First", "n", "2");
+    QCOMPARE(readAll(path), QByteArray("\xEF\xBB\xBF[First]\r\nk=v\r\nn=2\r\n[Second]\r\nx=1\r\n"));
+}
+
+// The writer makes a blank of every CR in a name or value, so no entry can hold one: a
+// CR alone ends a line as CR LF and LF do.
+void TestKivIniFile::loneCarriageReturnEndsALine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cr.ini");
+    writeAll(path, "[A]\rk=one\rj=two\r\n");
+    KIVINIFILE ini(path);
+    QCOMPARE(texts(ini.GETENTRIES("A")), (QStringList{"k", "j"}));
+    QCOMPARE(ini.GETSTRING("A", "k").toText(), QString("one"));
+    ini.WRITESTRING("A", "k", "1");
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nk=1\r\nj=two\r\n"));
+}
+
+// Two programs writing one file at once: each change reads the file again under a lock,
+// so neither loses the other's.
+void TestKivIniFile::twoProcessesLoseNoChanges()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.ini");
+    QProcess first, second;
+    for (QProcess *p : {&first, &second}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildEnv, p == &first ? "one" : "two");
+        env.insert("VELLORA_INI_FILE", path);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    first.start(QCoreApplication::applicationFilePath(), QStringList());
+    second.start(QCoreApplication::applicationFilePath(), QStringList());
+    for (QProcess *p : {&first, &second}) {
+        QVERIFY(p->waitForFinished(300000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+    }
+    KIVINIFILE ini(path);
+    QCOMPARE(ini.GETENTRIES("Shared").size(), std::size_t(2 * kChildKeys));
+    for (const char *tag : {"one", "two"})
+        for (int i = 0; i < kChildKeys; i += 37)
+            QCOMPARE(ini.GETSTRING("Shared", QStringLiteral("%1-%2").arg(tag).arg(i)).toText(), QStringLiteral("value %1").arg(i));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"shared.ini"});
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable(kChildEnv);
+    if (!child.isEmpty())
+        return runChild(child);
+    TestKivIniFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_kivinifile.moc"

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <unistd.h>
+
 using namespace library;
 
 namespace {
@@ -35,6 +38,8 @@ private slots:
     void writesAreRefused();
     void closeReleasesEverything();
     void timesAreNotChanged();
+    void readPastAShortenedEnd_data();
+    void readPastAShortenedEnd();
 };
 
 void TestKivMappedFile::openMissingAndEmpty()
@@ -183,6 +188,77 @@ void TestKivMappedFile::timesAreNotChanged()
     const QDate before = f.DATECHANGED();
     QCOMPARE(f.setDATECHANGED(QDate(2001, 1, 1)), before);
     QVERIFY(!f.ISOPEN());
+}
+
+namespace {
+
+// One way of reading 16 bytes (fewer for the integers) at the cursor: what it delivered.
+using ReadKind = std::function<QByteArray(KIVMAPPEDFILE &)>;
+
+const QList<std::pair<const char *, ReadKind>> &readKinds()
+{
+    static const QList<std::pair<const char *, ReadKind>> kinds = {
+        {"READSTR", [](KIVMAPPEDFILE &f) { return f.READSTR(16); }},
+        {"READ", [](KIVMAPPEDFILE &f) {
+             QByteArray buffer("kept");
+             return f.READ(buffer, 16) ? buffer : QByteArray(buffer == "kept" ? "" : "changed");
+         }},
+        {"READBLOCK", [](KIVMAPPEDFILE &f) {
+             char out[16] = {};
+             return QByteArray(out, f.READBLOCK(out, 16));
+         }},
+        {"READBUFFER", [](KIVMAPPEDFILE &f) {
+             char out[16] = {};
+             return QByteArray(out, f.READBUFFER(out, 16));
+         }},
+        {"READLINE", [](KIVMAPPEDFILE &f) { return f.READLINE(16); }},
+        {"READTEXT", [](KIVMAPPEDFILE &f) {
+             QString text;
+             return f.READTEXT(text, 16) ? text.toLatin1() : QByteArray();
+         }},
+        {"READBYTE", [](KIVMAPPEDFILE &f) { return f.READBYTE() ? QByteArray("read") : QByteArray(); }},
+        {"READLONG", [](KIVMAPPEDFILE &f) { return f.READLONG() ? QByteArray("read") : QByteArray(); }},
+    };
+    return kinds;
+}
+
+} // namespace
+
+void TestKivMappedFile::readPastAShortenedEnd_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<uint>("position");
+    // A file of 1 MiB mapped, then cut to 100 bytes.
+    for (int k = 0; k < readKinds().size(); ++k) {
+        QTest::addRow("%s pages past the end", readKinds()[k].first) << k << 500000u;
+        QTest::addRow("%s in the last page", readKinds()[k].first) << k << 200u;
+    }
+    QTest::addRow("READSTR across the end") << 0 << 95u;
+    QTest::addRow("READLINE across the end") << 4 << 95u;
+}
+
+void TestKivMappedFile::readPastAShortenedEnd()
+{
+    QFETCH(int, kind);
+    QFETCH(uint, position);
+    QTemporaryDir dir;
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('A' + i % 26);
+    const QString path = makeFile(dir, bytes);
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    QVERIFY(f.ISOPEN());
+    // What another program may do to a file mapped here.
+    QCOMPARE(::truncate(QFile::encodeName(path).constData(), 100), 0);
+    QCOMPARE(f.GOTO(position), double(position));
+    QCOMPARE(readKinds()[kind].second(f), QByteArray());
+    QCOMPARE(f.ERRORCODE(), 38u);
+    QCOMPARE(f.TELL(), double(position));
+    // What the file still holds reads as before.
+    f.GOTOP();
+    QCOMPARE(f.READSTR(10), bytes.left(10));
+    QCOMPARE(f.ERRORCODE(), 0u);
 }
 
 QTEST_GUILESS_MAIN(TestKivMappedFile)

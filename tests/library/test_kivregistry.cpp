@@ -93,6 +93,7 @@ private slots:
         QTest::addColumn<QString>("built");
         QTest::newRow("plain") << Value("A\\B\\C") << "A\\B\\C" << 3 << "A\\B\\C\\X";
         QTest::newRow("trimmed, leading backslash gone") << Value("  \\Soft\\Kiv  ") << "Soft\\Kiv" << 2 << "Soft\\Kiv\\X";
+        QTest::newRow("trailing backslash gone") << Value("Soft\\Kiv\\") << "Soft\\Kiv" << 2 << "Soft\\Kiv\\X";
         QTest::newRow("root") << Value("") << "" << 1 << "X";
         QTest::newRow("not a text") << Value(12) << "" << 1 << "X";
     }
@@ -111,6 +112,11 @@ private slots:
         const auto sub = reg.CREATESUBKEYOBJECT("X");
         QCOMPARE(sub->SUBKEY(), built);
         QCOMPARE(sub->USEKEY(), reg.USEKEY());
+        // The store takes the sections' paths.
+        reg.WRITESTRING("X", "v", Value("kept"));
+        QCOMPARE(reg.LASTERROR(), 0);
+        QCOMPARE(reg.GETSTRING("X", "v").toText(), QString("kept"));
+        QCOMPARE(texts(reg.GETSECTIONS()), QStringList{"X"});
     }
 
     void moveUpTo_data()

@@ -26,6 +26,13 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
 QByteArray expected(const char *name)
 {
     return readAll(qEnvironmentVariable("VELLORA_SOURCE_DIR") + QStringLiteral("/tests/library/data/") +
@@ -117,6 +124,9 @@ private slots:
         QTest::newRow("NUL inside a text") << "T" << uint(REG_SZ) << QByteArray("a\0b\0", 4) << QByteArray("\"T\"=hex(1):61,00,62,00");
         QTest::newRow("short dword") << "D" << uint(REG_DWORD) << QByteArray("\x07", 1) << QByteArray("\"D\"=hex(4):07");
         QTest::newRow("none") << "N" << uint(REG_NONE) << QByteArray("\xff", 1) << QByteArray("\"N\"=hex(0):FF");
+        // The importer reads the type in hexadecimal.
+        QTest::newRow("qword") << "Q" << 11u << QByteArray("\x01\0\0\0\0\0\0\0", 8) << QByteArray("\"Q\"=hex(b):01,00,00,00,00,00,00,00");
+        QTest::newRow("type 0x1234") << "U" << 0x1234u << QByteArray("\x02", 1) << QByteArray("\"U\"=hex(1234):02");
     }
     void valueLines()
     {
@@ -138,10 +148,7 @@ private slots:
         QVERIFY(!reg.EXPORTTOFILE("Nowhere", Value(dir.filePath("new.reg"))));
         QVERIFY(!QFile::exists(dir.filePath("new.reg")));
         const QString old = dir.filePath("old.reg");
-        QFile f(old);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-        f.close();
+        writeAll(old, "keep me");
         QVERIFY(!reg.EXPORTTOFILE("", Value(old)));
         QCOMPARE(readAll(old), QByteArray("keep me"));
     }
@@ -154,10 +161,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("no/such/folder/x.reg"))));
         const QString aim = dir.filePath("aim.txt");
-        QFile f(aim);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("untouched");
-        f.close();
+        writeAll(aim, "untouched");
         QVERIFY(QFile::link(aim, dir.filePath("link.reg")));
         QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("link.reg"))));
         QCOMPARE(readAll(aim), QByteArray("untouched"));
@@ -198,6 +202,38 @@ private slots:
         block.CLOSE();
         QCOMPARE(readAll(dir.filePath("block.reg")),
                  QByteArray("[HKEY_CURRENT_USER\\Software\\Vellora\\Sub\\Deep]\r\n@=\"deep\"\r\n\r\n"));
+    }
+
+    // A name no REGEDIT4 line can carry: the export answers FALSE and an old file stays
+    // as it was (a new one is not made).
+    void namesWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line feed in a value name") << "" << "one\ntwo";
+        QTest::newRow("carriage return in a value name") << "Sub" << "one\rtwo";
+        QTest::newRow("tab in a value name") << "Sub" << "a\tb";
+        QTest::newRow("delete in a value name") << "" << "a\x7f";
+        QTest::newRow("line feed in a key name") << "Bad\nKey" << "v";
+        QTest::newRow("control character in a key name") << "Sub\\a\x01" << "v";
+    }
+    void namesWithControlCharacters()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, name);
+        KIVREGISTRY reg{Value("Soft")};
+        reg.WRITEINT("", "fine", Value(1));
+        reg.WRITEINT("Sub", "fine", Value(2));
+        reg.WRITESTRING(section, name, Value("x"));
+        QCOMPARE(reg.LASTERROR(), 0);
+        QTemporaryDir dir;
+        const QString old = dir.filePath("old.reg");
+        writeAll(old, "keep me");
+        QVERIFY(!reg.EXPORTTOFILE("", Value(old)));
+        QCOMPARE(reg.LASTERROR(), int32_t(ERROR_INVALID_NAME));
+        QCOMPARE(readAll(old), QByteArray("keep me"));
+        QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("new.reg"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.reg"});
     }
 
     void wrongFileClass()

@@ -67,7 +67,7 @@ QStringList dump(HKEY root, const QString &path)
             out << QStringLiteral("%1=%2:%3").arg(name.toText()).arg(raw->type).arg(QString::fromLatin1(raw->bytes.toHex()));
         }
         for (const Value &s : reg.GETSECTIONS(section))
-            walk(REGJOINKEYPATH(section, s.toText()));
+            walk(KIVREGISTRY::subkeyPath(section, s.toText()));
     };
     if (reg.KEYEXIST())
         walk(QString());
@@ -341,6 +341,59 @@ private slots:
         QVERIFY(all.REPLACEKEY(hive, backup));
         QVERIFY(QFile::exists(backup));
         QVERIFY(!reg.REPLACEKEY(dir.filePath("missing.hiv")));
+    }
+
+    // A key's name may hold "/" (MIME types name keys so): every operation on a subtree
+    // takes such a key as the one key it is, beside a key of the same spelling with "\\".
+    void slashInKeyNames_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"export", "delete", "copy", "copy subkeys", "move", "move subkeys", "save and restore"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void slashInKeyNames()
+    {
+        QFETCH(QString, operation);
+        KIVREGISTRY reg{Value("SOFT")};
+        reg.WRITESTRING("Types\\image/png", "Extension", Value(".png"));
+        reg.WRITESTRING("Types\\image\\png", "v", Value("other"));
+        const QStringList before = dump(HKEY_LOCAL_MACHINE, "SOFT\\Types");
+        QCOMPARE(before, (QStringList{"[]", "[image]", "[image\\png]", "v=1:6f7468657200", "[image/png]",
+                                      "Extension=1:2e706e6700"}));
+        QTemporaryDir dir;
+        if (operation == "export") {
+            const QString file = dir.filePath("types.reg");
+            QVERIFY(reg.EXPORTTOFILE("Types", Value(file)));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("REGEDIT4\r\n\r\n"
+                                             "[HKEY_LOCAL_MACHINE\\SOFT\\Types]\r\n\r\n"
+                                             "[HKEY_LOCAL_MACHINE\\SOFT\\Types\\image]\r\n\r\n"
+                                             "[HKEY_LOCAL_MACHINE\\SOFT\\Types\\image\\png]\r\n\"v\"=\"other\"\r\n\r\n"
+                                             "[HKEY_LOCAL_MACHINE\\SOFT\\Types\\image/png]\r\n\"Extension\"=\".png\"\r\n\r\n"));
+        } else if (operation == "delete") {
+            QVERIFY(reg.DELETESECTION("Types"));
+            QVERIFY(!reg.KEYEXIST("Types"));
+        } else if (operation == "copy" || operation == "copy subkeys") {
+            QVERIFY(operation == "copy" ? reg.COPYSECTION("Types", Value("Copy")) : reg.COPYSECTIONS("Types", Value("Copy")));
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Copy"), before);
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Types"), before);
+        } else if (operation == "move") {
+            QVERIFY(reg.MOVESECTION("Types", Value("Moved")));
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Moved"), before);
+            QVERIFY(!reg.KEYEXIST("Types"));
+        } else if (operation == "move subkeys") {
+            reg.MOVESECTIONS("Types", Value("Moved"));
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Moved"), before);
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Types"), QStringList{"[]"});
+        } else {
+            KIVREGISTRY types{Value("SOFT\\Types")};
+            QVERIFY(types.SAVEKEY(dir.filePath("types.hiv")));
+            KIVREGISTRY restored{Value("SOFT\\Restored")};
+            restored._CLOSEKEY(restored._CREATEKEY(""));
+            QVERIFY(restored.RESTOREKEY(dir.filePath("types.hiv")));
+            QCOMPARE(dump(HKEY_LOCAL_MACHINE, "SOFT\\Restored"), before);
+        }
     }
 
     // A writer killed in the middle of a large copy leaves a store that is whole: the

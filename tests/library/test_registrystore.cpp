@@ -6,6 +6,7 @@
 #include "support_disk.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -181,22 +182,34 @@ int runChild(const QString &tag)
 {
     if (tag == "restore")
         return runRestorer();
-    HKEY h = 0;
+    // A failed call names itself, its code and how long it waited, and ends the writer.
+    QElapsedTimer clock;
+    const auto failed = [&](const char *call, int32_t rc) {
+        fprintf(stderr, "writer %s: %s answered %d after %lld ms\n", qPrintable(tag), call, int(rc), clock.elapsed());
+        return 2;
+    };
     for (int i = 0; i < kChildValues; ++i) {
-        if (RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0, QString(), 0,
-                           KEY_ALL_ACCESS, &h, nullptr)
-            != ERROR_SUCCESS)
-            return 2;
+        HKEY h = 0;
+        clock.start();
+        int32_t rc = RegCreateKeyEx(HKEY_CURRENT_USER, QStringLiteral("Shared\\%1\\%2").arg(tag).arg(i % 7), 0,
+                                    QString(), 0, KEY_ALL_ACCESS, &h, nullptr);
+        if (rc != ERROR_SUCCESS)
+            return failed("RegCreateKeyEx", rc);
         const QByteArray text = QStringLiteral("%1-%2").arg(tag).arg(i).toUtf8();
-        const int32_t rc = setText(h, QString::fromUtf8(text), text);
+        clock.start();
+        rc = setText(h, QString::fromUtf8(text), text);
         RegCloseKey(h);
         if (rc != ERROR_SUCCESS)
-            return 3;
+            return failed("RegSetValueEx", rc);
         HKEY shared = 0;
-        if (RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, QString(), 0, KEY_ALL_ACCESS, &shared, nullptr) != ERROR_SUCCESS
-            || setText(shared, QString::fromUtf8(text), text) != ERROR_SUCCESS)
-            return 4;
+        clock.start();
+        if ((rc = RegCreateKeyEx(HKEY_CURRENT_USER, "Shared", 0, QString(), 0, KEY_ALL_ACCESS, &shared, nullptr)))
+            return failed("RegCreateKeyEx", rc);
+        clock.start();
+        rc = setText(shared, QString::fromUtf8(text), text);
         RegCloseKey(shared);
+        if (rc != ERROR_SUCCESS)
+            return failed("RegSetValueEx", rc);
     }
     closeRegistryStore();
     return 0;
@@ -239,6 +252,8 @@ private slots:
     void storeDamagedWhileInUse();
     void linkedStoreRefused();
     void linkedJournalRefused();
+    void linkedFolderOnTheWay();
+    void storeAndNewHivesArePrivate();
     void readOnlyDisk();
     void fullDisk();
     void killedWriterLeavesStoreWhole();
@@ -1013,6 +1028,48 @@ void TestRegistryStore::linkedJournalRefused()
     h = open("Kept");
     QCOMPARE(valueNames(h), QStringList{"v"});
     RegCloseKey(h);
+}
+
+// Only a link in the store's own place is refused: a folder on the way to it may be one
+// (homes under a linked /home).
+void TestRegistryStore::linkedFolderOnTheWay()
+{
+    FreshStore fresh;
+    QVERIFY(QDir().mkpath(fresh.path("real")));
+    QVERIFY(QFile::link(fresh.path("real"), fresh.path("home")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(fresh.path("home")));
+    QTest::failOnWarning(QRegularExpression("Registry store"));
+    const HKEY h = create("Linked");
+    QVERIFY(h != 0);
+    QCOMPARE(setText(h, "v", "1"), ERROR_SUCCESS);
+    RegCloseKey(h);
+    closeRegistryStore();
+    QVERIFY(QFileInfo(registryStorePath()).canonicalFilePath().startsWith(QFileInfo(fresh.path("real")).canonicalFilePath() + "/"));
+    QCOMPARE(valueBytes(open("Linked"), "v"), QByteArray("1", 2));
+}
+
+// HKEY_CURRENT_USER is its user's alone: a new store and a new hive file are made so;
+// a hive file saved over an old one keeps the old one's mode.
+void TestRegistryStore::storeAndNewHivesArePrivate()
+{
+    FreshStore fresh;
+    const mode_t mask = ::umask(022);
+    const HKEY h = create("Private");
+    const int32_t saved = RegSaveKey(h, fresh.path("new.hive"));
+    writeFile(fresh.path("old.hive"), "old");
+    QCOMPARE(::chmod(QFile::encodeName(fresh.path("old.hive")).constData(), 0640), 0);
+    const int32_t resaved = RegSaveKey(h, fresh.path("old.hive"));
+    ::umask(mask);
+    QCOMPARE(saved, ERROR_SUCCESS);
+    QCOMPARE(resaved, ERROR_SUCCESS);
+    RegCloseKey(h);
+    const auto mode = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    QCOMPARE(mode(registryStorePath()), mode_t(0600));
+    QCOMPARE(mode(fresh.path("new.hive")), mode_t(0600));
+    QCOMPARE(mode(fresh.path("old.hive")), mode_t(0640));
 }
 
 void TestRegistryStore::readOnlyDisk()

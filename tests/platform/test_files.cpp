@@ -186,6 +186,58 @@ private slots:
         QCOMPARE(FError(), 5);
     }
 
+    // A file written whole in place of another keeps who may read it; a new one is made
+    // with the mode asked for, less the umask.
+    void writeWholeKeepsModeAndOwners_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("otherOwner");
+        QTest::addColumn<uint>("newFileMode");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("private") << true << 0600u << false << 0666u << 0600u;
+        QTest::newRow("group reads") << true << 0640u << false << 0666u << 0640u;
+        QTest::newRow("read-only") << true << 0444u << false << 0666u << 0444u;
+        QTest::newRow("runnable") << true << 0750u << false << 0666u << 0750u;
+        QTest::newRow("another owner and group") << true << 0640u << true << 0666u << 0640u;
+        QTest::newRow("new") << false << 0u << false << 0666u << 0644u;
+        QTest::newRow("new, private") << false << 0u << false << 0600u << 0600u;
+    }
+    void writeWholeKeepsModeAndOwners()
+    {
+        QFETCH(bool, exists);
+        QFETCH(uint, mode);
+        QFETCH(bool, otherOwner);
+        QFETCH(uint, newFileMode);
+        QFETCH(uint, expected);
+        const QByteArray path = QFile::encodeName(at(QStringLiteral("Data/kept.ini")));
+        uid_t uid = ::geteuid();
+        gid_t gid = ::getegid();
+        if (exists) {
+            write(QStringLiteral("Data/kept.ini"), "old");
+            QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+            if (otherOwner) {
+                if (::geteuid() != 0)
+                    QSKIP("only root can give a file to another user");
+                uid = 1;
+                gid = 20;
+                QCOMPARE(::chown(path.constData(), uid, gid), 0);
+            }
+        }
+        const mode_t mask = ::umask(022);
+        const QByteArray text("new text");
+        const bool written = FWriteWhole(at(QStringLiteral("Data/kept.ini")), {{text.constData(), size_t(text.size())}},
+                                         newFileMode);
+        ::umask(mask);
+        QVERIFY(written);
+        QCOMPARE(read(QStringLiteral("Data/kept.ini")), text);
+        struct stat st {};
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(uint(st.st_mode & 07777), expected);
+        QCOMPARE(st.st_uid, uid);
+        QCOMPARE(st.st_gid, gid);
+    }
+
     // A link in a file's place, to an existing file or to none, is never written
     // through: the helper every write of a shared folder opens with, the runtime's copy
     // and rename, and the table layer's file opens all refuse it, and the file it points

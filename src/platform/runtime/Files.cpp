@@ -269,7 +269,8 @@ bool FCopy(const QString &from, const QString &to)
     return finishTemporary(out, tmp, dst, dir, err);
 }
 
-bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts)
+bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts,
+                 unsigned newFileMode)
 {
     const QByteArray dst = QFile::encodeName(resolvePath(to));
     const QByteArray dir = QFile::encodeName(QFileInfo(QFile::decodeName(dst)).path());
@@ -284,9 +285,17 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
         if ((err = writeFully(out, data, size).error))
             break;
     }
-    // A new picture is readable by the others who share the folder, as any file made
-    // without a temporary would be.
-    if (!err && ::fchmod(out, 0666 & ~currentUmask()) != 0)
+    // A file replaced keeps who may read it: its mode, and its owner and group where
+    // the system lets us give them (a file made private stays private). A new one is
+    // made as any file made without a temporary would be.
+    struct stat old {};
+    const bool replacing = ::lstat(dst.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    if (!err && replacing && ::fchown(out, old.st_uid, old.st_gid) != 0
+        && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
+        // Not ours to give: the file gets our group, as any file we make would.
+    }
+    const mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
+    if (!err && ::fchmod(out, mode) != 0)
         err = errno;
     return finishTemporary(out, tmp, dst, dir, err);
 }

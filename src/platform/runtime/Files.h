@@ -36,8 +36,11 @@ bool FCopy(const QString &from, const QString &to);
 // Writes a new file, or replaces one, whole or not at all: the bytes go to a synced
 // temporary file beside the target (FCopy's), renamed over the target only once all
 // of them are on disk; on any failure the target is as it was and nothing is left
-// behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy.
-bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts);
+// behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy. A file
+// replaced keeps its mode (and its owner and group where the system allows); a new one
+// gets newFileMode less the umask.
+bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts,
+                 unsigned newFileMode = 0666);
 int FError();
 // The start of the name of the temporary file FCopy and FWriteWhole write beside their
 // target (six random characters follow); one left by a killed copy is the program's own
