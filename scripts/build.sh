@@ -6,6 +6,9 @@ kind=${1:-release}
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VELLORA_JOBS:-$(nproc)}
 targets=()
+# Debug information is line tables only (-g1): enough for the sanitizers' and a
+# profiler's file and line, at a fraction of the compile and link time of -g.
+debug=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_TESTS=OFF) ;;
   test)    opts=(-DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_TESTS=ON) ;;
@@ -17,7 +20,7 @@ case "$kind" in
            targets=(--target fuzz) ;; # the fuzz targets and their seed makers, not the program
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
-cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" >/dev/null
+cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" "${debug[@]}" >/dev/null
 # Ninja reruns a library's moc step only for the headers it saw last time, so a header
 # added since (a new file after an update) would get no moc code and the link fails.
 # A library's moc settings file changes when its file list does: then its stamp goes.
