@@ -1,4 +1,4 @@
-#include "objects/AScanExact.h"
+#include "objects/carried/AScanExact.h"
 
 namespace objects {
 

@@ -1,4 +1,4 @@
-#include "tools/CarriedControls.h"
+#include "tools/carried/CarriedControls.h"
 
 #include "objects/DibDrawing.h"
 #include "platform/gui/CommandTable.h"

@@ -1,4 +1,4 @@
-#include "shell/StartupDialogs.h"
+#include "shell/carried/StartupDialogs.h"
 
 #include "platform/runtime/DialogUnits.h"
 #include "shell/Version.h"

@@ -1,4 +1,4 @@
-#include "images/TrackMouse.h"
+#include "images/carried/TrackMouse.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
-#include "tools/HebrewDates.h"
+#include "tools/carried/HebrewDates.h"
 
 #include "platform/runtime/DialogUnits.h"
 #include "platform/runtime/Intl.h"
-#include "tools/SmallDialogs.h"
+#include "tools/carried/SmallDialogs.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

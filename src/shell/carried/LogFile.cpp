@@ -1,4 +1,4 @@
-#include "shell/LogFile.h"
+#include "shell/carried/LogFile.h"
 
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Files.h"

@@ -1,4 +1,4 @@
-#include "tools/SmallDialogs.h"
+#include "tools/carried/SmallDialogs.h"
 
 #include "platform/runtime/DialogUnits.h"
 
