@@ -180,23 +180,12 @@ uint32_t KIVFILEBIN::READBUFFER(void *to, uint32_t count)
 {
     if (refuseClosed())
         return 0;
-    uint32_t done = 0;
-    auto *p = static_cast<char *>(to);
     noteOk();
-    while (done < count) {
-        const ssize_t n = ::read(int(hFile_), p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            noteErrno(errno);
-            break;
-        }
-        if (n == 0)
-            break;
-        done += uint32_t(n);
-    }
+    const platform::Transferred got = platform::readFully(int(hFile_), to, count);
+    if (got.error)
+        noteErrno(got.error);
     __UPDATEERROR();
-    return done;
+    return uint32_t(got.bytes);
 }
 
 uint32_t KIVFILEBIN::READBLOCK(void *to, uint32_t count)
@@ -239,14 +228,12 @@ QByteArray KIVFILEBIN::READLINE(uint32_t maximum)
     noteOk();
     char c;
     while (uint32_t(line.size()) < maximum) {
-        const ssize_t n = ::read(int(hFile_), &c, 1);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            noteErrno(errno);
+        const platform::Transferred got = platform::readFully(int(hFile_), &c, 1);
+        if (got.error) {
+            noteErrno(got.error);
             break;
         }
-        if (n == 0)
+        if (got.bytes == 0)
             break;
         if (c == '\n') {
             if (line.endsWith('\r'))
@@ -325,26 +312,14 @@ uint32_t KIVFILEBIN::WRITEBUFFER(const void *from, uint32_t count)
 {
     if (refuseClosed())
         return 0;
-    uint32_t done = 0;
-    const auto *p = static_cast<const char *>(from);
     noteOk();
-    while (done < count) {
-        const ssize_t n = ::write(int(hFile_), p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            noteErrno(errno);
-            break;
-        }
-        if (n == 0) {
-            noteErrno(ENOSPC);
-            break;
-        }
-        done += uint32_t(n);
-    }
+    // A write that takes nothing comes back as ENOSPC, the disk-full code.
+    const platform::Transferred got = platform::writeFully(int(hFile_), from, count);
+    if (got.error)
+        noteErrno(got.error);
     __UPDATEERROR();
     __UPDATESIZE();
-    return done;
+    return uint32_t(got.bytes);
 }
 
 uint32_t KIVFILEBIN::WRITEBLOCK(const void *from, uint32_t count)

@@ -863,15 +863,11 @@ int32_t readHive(const QString &file, Node *node, QByteArray *bytes)
     bytes->clear();
     char buf[65536];
     while (!err) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            err = errno;
-        else if (n == 0)
-            break;
-        else
-            bytes->append(buf, n);
+        const platform::Transferred got = platform::readFully(fd, buf, sizeof buf);
+        bytes->append(buf, qsizetype(got.bytes));
+        err = got.error;
+        if (got.bytes < sizeof buf)
+            break; // the end of the file, or the failure in err
     }
     ::close(fd);
     if (err)
