@@ -5,7 +5,7 @@
 //
 // The store and the files are in a temporary folder of this process (the configuration
 // folder is pointed there).
-#include "library/RegistryStore.h"
+#include "classlib/registry/RegistryStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 //
 // The files are in a temporary folder of this process, in memory where the system has
 // one (every change is synced to disk).
-#include "library/KivIniFile.h"
+#include "classlib/files/KivIniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // without values, one with a value of every kind, a tree several keys deep with many
 // values), and one of them cut short.
 #include "SeedFolder.h"
-#include "library/RegistryStore.h"
+#include "classlib/registry/RegistryStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 // window goes, and is closed with it.
 #include "platform/db/DbServer.h"
 #include "platform/runtime/Hook.h"
-#include "tools/CarriedControls.h"
+#include "tools/carried/CarriedControls.h"
 
 #include <QPointer>
 #include <QString>

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "images/TrackMouse.h"
+#include "images/carried/TrackMouse.h"
 
 using namespace images;
 

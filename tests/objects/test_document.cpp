@@ -1,6 +1,6 @@
 // The multi-page document over a real 3-page TIFF: pages copied and locked out as
 // image objects and given back; and the exact-match array search.
-#include "objects/AScanExact.h"
+#include "objects/carried/AScanExact.h"
 #include "objects/KivMultiPage.h"
 
 #include "support_images.h"

@@ -4,7 +4,7 @@
 #include "platform/db/DbFile.h"
 #include "platform/runtime/Codepage.h"
 #include "shell/ErrorHandler.h"
-#include "shell/LogFile.h"
+#include "shell/carried/LogFile.h"
 #include "shell/Version.h"
 #include "support_upkeep.h"
 

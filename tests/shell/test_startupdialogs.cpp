@@ -1,7 +1,7 @@
 // The splash screen and the two picture windows: their layout and pictures, and the
 // splash's end three seconds after it was shown.
 #include "platform/runtime/DialogUnits.h"
-#include "shell/StartupDialogs.h"
+#include "shell/carried/StartupDialogs.h"
 #include "shell/Version.h"
 
 #include <QLabel>

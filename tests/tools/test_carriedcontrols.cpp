@@ -1,6 +1,6 @@
 // The controls no window creates yet, made and worked as a window would: pictures drawn
 // into real widgets, keys pressed in real edits, a real table model in the browser.
-#include "tools/CarriedControls.h"
+#include "tools/carried/CarriedControls.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>

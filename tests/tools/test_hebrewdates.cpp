@@ -4,7 +4,7 @@
 #include "platform/runtime/Intl.h"
 #include "platform/runtime/Settings.h"
 #include "support_dialogs.h"
-#include "tools/HebrewDates.h"
+#include "tools/carried/HebrewDates.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,6 +1,6 @@
 // The month and margin-guide dialogs run modally and worked as a user works them.
 #include "support_dialogs.h"
-#include "tools/SmallDialogs.h"
+#include "tools/carried/SmallDialogs.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

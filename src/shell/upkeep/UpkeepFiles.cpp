@@ -356,14 +356,7 @@ bool writeWholeFile(const QString &folder, const QString &name, const QString &t
         noteFailure(tempPath, platform::db::osCodeFromErrno(errno));
         return false;
     }
-    int err = 0;
-    for (qsizetype done = 0; !err && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            err = errno;
-    }
+    int err = platform::writeFully(fd, bytes.constData(), size_t(bytes.size())).error;
     if (!err && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)

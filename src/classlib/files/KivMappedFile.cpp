@@ -1,0 +1,322 @@
+#include "classlib/files/KivMappedFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace library {
+
+namespace {
+constexpr uint32_t ERROR_WRITE_FAULT = 29;
+constexpr uint32_t ERROR_HANDLE_EOF = 38;
+constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
+constexpr uint32_t ERROR_FILE_TOO_LARGE = 223;
+// READLINE looks at the view this many bytes at a time.
+constexpr uint32_t LINE_CHUNK = 4096;
+
+// Nothing keeps other programs from shortening a file while it is mapped here. A page
+// of the view past the file's new end then answers every touch with SIGBUS, which would
+// end the program: copies from the view run under a guard that turns that signal into
+// a failed copy. A SIGBUS outside a guarded copy goes on as it would have gone.
+thread_local sigjmp_buf *guardedCopyJump = nullptr;
+struct sigaction previousBusAction;
+
+void onBusError(int sig, siginfo_t *info, void *context)
+{
+    if (sigjmp_buf *jump = guardedCopyJump)
+        siglongjmp(*jump, 1);
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        if (previousBusAction.sa_sigaction)
+            previousBusAction.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler == SIG_IGN)
+        return;
+    if (previousBusAction.sa_handler == SIG_DFL) {
+        // Returning runs the faulting access again, which now ends the process as the
+        // signal would have without us.
+        ::signal(SIGBUS, SIG_DFL);
+        return;
+    }
+    previousBusAction.sa_handler(sig);
+}
+
+// False when the bytes are no longer there to copy.
+bool guardedCopy(void *to, const void *from, size_t count)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        guardedCopyJump = nullptr;
+        return false;
+    }
+    guardedCopyJump = &jump;
+    std::memcpy(to, from, count);
+    guardedCopyJump = nullptr;
+    return true;
+}
+} // namespace
+
+KIVMAPPEDFILE::~KIVMAPPEDFILE()
+{
+    if (view_)
+        ::munmap(const_cast<unsigned char *>(view_), viewSize_);
+}
+
+intptr_t KIVMAPPEDFILE::OPEN(uint32_t)
+{
+    CLOSE();
+    if (!spec_) {
+        lastErr_ = 2;
+        __UPDATEERROR();
+        return CLOSED;
+    }
+    const int fd = ::open(QFile::encodeName(spec_->FULLPATH()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        noteErrno(errno);
+        __UPDATEERROR();
+        return CLOSED;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        noteErrno(errno ? errno : EINVAL);
+        ::close(fd);
+        __UPDATEERROR();
+        return CLOSED;
+    }
+    // Positions are 32-bit here; a bigger file belongs to the 64-bit file object.
+    if (st.st_size > off_t(UINT32_MAX)) {
+        ::close(fd);
+        lastErr_ = ERROR_FILE_TOO_LARGE;
+        __UPDATEERROR();
+        return CLOSED;
+    }
+    if (st.st_size > 0) {
+        void *p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) {
+            noteErrno(errno);
+            ::close(fd);
+            __UPDATEERROR();
+            return CLOSED;
+        }
+        view_ = static_cast<const unsigned char *>(p);
+    }
+    hFile_ = fd;
+    viewSize_ = uint32_t(st.st_size);
+    cursor_ = 0;
+    noteOk();
+    __UPDATEERROR();
+    return CLOSED;
+}
+
+intptr_t KIVMAPPEDFILE::CREATE()
+{
+    refuseWrite();
+    return CLOSED;
+}
+
+uint32_t KIVMAPPEDFILE::CLOSE()
+{
+    if (view_)
+        ::munmap(const_cast<unsigned char *>(view_), viewSize_);
+    view_ = nullptr;
+    viewSize_ = 0;
+    cursor_ = 0;
+    return KIVFILEBIN::CLOSE();
+}
+
+uint32_t KIVMAPPEDFILE::refuseWrite()
+{
+    dwError_ = ERROR_WRITE_FAULT;
+    return 0;
+}
+
+uint32_t KIVMAPPEDFILE::COMMIT()
+{
+    refuseWrite();
+    return ERROR_WRITE_FAULT;
+}
+
+uint32_t KIVMAPPEDFILE::WRITE(const QByteArray &, std::optional<uint32_t>) { return refuseWrite(); }
+uint32_t KIVMAPPEDFILE::WRITELINE(const QByteArray &, std::optional<uint32_t>) { return refuseWrite(); }
+uint32_t KIVMAPPEDFILE::WRITETEXT(const QString &, std::optional<uint32_t>) { return refuseWrite(); }
+uint32_t KIVMAPPEDFILE::WRITEBLOCK(const void *, uint32_t) { return refuseWrite(); }
+uint32_t KIVMAPPEDFILE::WRITEBUFFER(const void *, uint32_t) { return refuseWrite(); }
+uint32_t KIVMAPPEDFILE::COPYFROM(KIVFILEBIN &, uint32_t) { return refuseWrite(); }
+
+bool KIVMAPPEDFILE::__SETDATETIME(int32_t)
+{
+    // Opened for reading only: the file's times are not this object's to change.
+    return false;
+}
+
+uint32_t KIVMAPPEDFILE::take(uint32_t count) const
+{
+    return std::min(count, viewSize_ - cursor_);
+}
+
+bool KIVMAPPEDFILE::copyOut(void *to, uint32_t count)
+{
+    // Bytes the file has lost since it was mapped are not read: within the last page
+    // the view would show zeros for them, past it the copy would fault. The check
+    // answers the first case; the guard answers a file shortened meanwhile.
+    struct stat st {};
+    if (::fstat(int(hFile_), &st) == 0 && uint64_t(st.st_size) >= uint64_t(cursor_) + count
+        && guardedCopy(to, view_ + cursor_, count))
+        return true;
+    lastErr_ = ERROR_HANDLE_EOF;
+    __UPDATEERROR();
+    return false;
+}
+
+uint32_t KIVMAPPEDFILE::READBLOCK(void *to, uint32_t count)
+{
+    if (refuseClosed())
+        return 0;
+    if (count == 0)
+        return 0;
+    const uint32_t n = take(count);
+    if (to && n > 0) {
+        if (!copyOut(to, n))
+            return 0;
+        cursor_ += n;
+    }
+    noteOk();
+    __UPDATEERROR();
+    return n;
+}
+
+uint32_t KIVMAPPEDFILE::READ(QByteArray &buffer, std::optional<uint32_t> count)
+{
+    if (refuseClosed())
+        return 0;
+    uint32_t want = count ? *count : uint32_t(buffer.size());
+    if (!count && want == 0)
+        want = 2048;
+    const uint32_t n = take(want);
+    if (n > 0) {
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
+        if (!copyOut(bytes.data(), n))
+            return 0;
+        buffer = bytes;
+        cursor_ += n;
+    }
+    noteOk();
+    __UPDATEERROR();
+    return n;
+}
+
+QByteArray KIVMAPPEDFILE::READSTR(uint32_t count)
+{
+    if (refuseClosed())
+        return {};
+    QByteArray out;
+    READ(out, count);
+    return out;
+}
+
+QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
+{
+    if (refuseClosed())
+        return {};
+    QByteArray line;
+    bool pendingCR = false;
+    const uint32_t start = cursor_;
+    char chunk[LINE_CHUNK];
+    bool done = false;
+    while (!done && maximum > 0 && cursor_ < viewSize_) {
+        const uint32_t n = take(std::min(maximum, LINE_CHUNK));
+        if (!copyOut(chunk, n)) {
+            cursor_ = start;
+            return {};
+        }
+        uint32_t used = 0;
+        while (used < n) {
+            const char c = chunk[used++];
+            if (c == '\r') {
+                pendingCR = true;
+                continue;
+            }
+            if (pendingCR && c == '\n') {
+                done = true;
+                break;
+            }
+            if (pendingCR) {
+                line.append('\r');
+                pendingCR = false;
+            }
+            line.append(c);
+        }
+        cursor_ += used;
+        maximum -= used;
+    }
+    noteOk();
+    __UPDATEERROR();
+    return line;
+}
+
+bool KIVMAPPEDFILE::moveTo(double position)
+{
+    if (position < 0) {
+        dwError_ = ERROR_NEGATIVE_SEEK;
+        return false;
+    }
+    cursor_ = uint32_t(std::min(position, double(viewSize_)));
+    noteOk();
+    __UPDATEERROR();
+    return true;
+}
+
+double KIVMAPPEDFILE::SEEK(double distance, uint32_t origin)
+{
+    if (refuseClosed())
+        return cursor_;
+    const double from = origin == 0 ? 0.0 : origin == 2 ? double(viewSize_) : double(cursor_);
+    moveTo(from + distance);
+    return cursor_;
+}
+
+double KIVMAPPEDFILE::GOTOP()
+{
+    return SEEK(0, 0);
+}
+
+double KIVMAPPEDFILE::GOBOTTOM()
+{
+    return SEEK(0, 2);
+}
+
+double KIVMAPPEDFILE::GOTO(double position)
+{
+    return SEEK(position, 0);
+}
+
+void KIVMAPPEDFILE::REWIND()
+{
+    SEEK(0, 0);
+}
+
+bool KIVMAPPEDFILE::IsEOF()
+{
+    if (refuseClosed())
+        return true;
+    return cursor_ >= viewSize_;
+}
+
+} // namespace library

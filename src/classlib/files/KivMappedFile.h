@@ -1,0 +1,69 @@
+#pragma once
+// A read-only binary file object: the whole file is mapped into memory when opened and
+// every read comes from the mapping through a cursor. Writing is refused with the write
+// fault 29, and a position before the start with 131. A read of bytes the file has lost
+// since it was opened (another program shortened it) reads nothing and answers 38.
+#include "classlib/files/KivFileBin.h"
+
+namespace library {
+
+class KIVMAPPEDFILE : public KIVFILEBIN
+{
+    Q_OBJECT
+public:
+    using KIVFILEBIN::KIVFILEBIN;
+    ~KIVMAPPEDFILE() override;
+
+    // Always answers CLOSED, as no handle is exposed: ISOPEN tells success. The mode is
+    // not used. An empty file opens with size 0.
+    intptr_t OPEN(uint32_t mode = FO_READ) override;
+    intptr_t CREATE() override;
+    uint32_t CLOSE() override;
+    uint32_t COMMIT() override;
+
+    uint32_t READ(QByteArray &buffer, std::optional<uint32_t> count = std::nullopt) override;
+    // A null pointer copies nothing, leaves the cursor and answers the count there is.
+    uint32_t READBLOCK(void *to, uint32_t count) override;
+    uint32_t READBUFFER(void *to, uint32_t count) override { return READBLOCK(to, count); }
+    QByteArray READSTR(uint32_t count = 2048) override;
+    // Only CR LF ends a line: a lone LF or CR stays in it (a CR taken last is dropped).
+    QByteArray READLINE(uint32_t maximum = 256) override;
+
+    uint32_t WRITE(const QByteArray &data, std::optional<uint32_t> count = std::nullopt) override;
+    uint32_t WRITELINE(const QByteArray &line, std::optional<uint32_t> count = std::nullopt) override;
+    uint32_t WRITETEXT(const QString &text, std::optional<uint32_t> count = std::nullopt) override;
+    uint32_t WRITEBLOCK(const void *from, uint32_t count) override;
+    uint32_t WRITEBUFFER(const void *from, uint32_t count) override;
+    uint32_t COPYFROM(KIVFILEBIN &source, uint32_t count) override;
+    bool __SETDATETIME(int32_t value) override;
+
+    // The end is the size, as for the other file objects: GOBOTTOM answers it.
+    double SEEK(double distance, uint32_t origin) override;
+    double TELL() override { return cursor_; }
+    double GOTOP() override;
+    double GOBOTTOM() override;
+    double GOTO(double position) override;
+    void REWIND() override;
+    bool IsEOF() override;
+    int32_t POSITION() override { return int32_t(cursor_); }
+    double setPOSITION(int32_t position) override { return GOTO(position); }
+    double SIZE() const override { return viewSize_; }
+    double __UPDATESIZE() override { return viewSize_; }
+
+    intptr_t HANDLE() const override { return CLOSED; }
+    intptr_t FILEHANDLE() const override { return CLOSED; }
+
+private:
+    uint32_t refuseWrite();
+    uint32_t take(uint32_t count) const;
+    // count bytes from the cursor into to; false, with the error set, when the file no
+    // longer holds them all.
+    bool copyOut(void *to, uint32_t count);
+    bool moveTo(double position);
+
+    const unsigned char *view_ = nullptr;
+    uint32_t viewSize_ = 0;
+    uint32_t cursor_ = 0;
+};
+
+} // namespace library
