@@ -1394,11 +1394,14 @@ void SaneSource::finishScan()
     if (scan_ && worker_.joinable()) {
         // A cancel that fell between two of the worker's calls reached no waiting call:
         // it is repeated until the worker has ended, so that nothing here waits for a
-        // device that may never answer.
+        // device that may never answer. Not sooner than every two seconds: a backend
+        // that has taken the cancel may still be ending its page (SANE's test backend
+        // joins its reader thread there), and a second cancel in the middle of that
+        // joins the same thread twice and never returns.
         std::unique_lock<std::mutex> lock(scan_->ending);
         while (scan_->cancel && !scan_->ended) {
             api_->cancel(handle_);
-            scan_->changed.wait_for(lock, std::chrono::milliseconds(100));
+            scan_->changed.wait_for(lock, std::chrono::seconds(2), [this] { return scan_->ended; });
         }
     }
     if (worker_.joinable())
