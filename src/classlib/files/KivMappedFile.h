@@ -56,6 +56,8 @@ public:
 private:
     uint32_t refuseWrite();
     uint32_t take(uint32_t count) const;
+    // How many of count bytes from the cursor the file holds now (a system call).
+    uint32_t present(uint32_t count) const;
     // count bytes from the cursor into to; false, with the error set, when the file no
     // longer holds them all.
     bool copyOut(void *to, uint32_t count);
