@@ -99,6 +99,8 @@ private slots:
     void guardCatchesPagesCutAfterTheSizeCheck();
     void guardHoldsInTwoThreads();
     void busSignalSentByAnotherProgramEndsTheProcess();
+    void readLineInAShortenedFile_data();
+    void readLineInAShortenedFile();
 };
 
 void TestKivMappedFile::openMissingAndEmpty()
@@ -426,6 +428,50 @@ void TestKivMappedFile::busSignalSentByAnotherProgramEndsTheProcess()
     // Not swallowed: the signal's default action ends the process.
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QCOMPARE(child.exitCode(), SIGBUS);
+}
+
+void TestKivMappedFile::readLineInAShortenedFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<uint>("maximum");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<uint>("refusedAt");
+    // 1 MiB of lines of 11 bytes ("L00000000" and CR LF) mapped, then cut to size.
+    QList<QByteArray> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(QByteArray("L0000000") + QByteArray::number(i));
+    QTest::newRow("whole lines") << 110 << 0u << 256u << ten << 110u;
+    QTest::newRow("part of a line left") << 115 << 0u << 256u << ten << 110u;
+    QTest::newRow("cut between CR and LF") << 120 << 88u << 256u << ten.mid(8) << 110u;
+    QTest::newRow("maximum before the end") << 115 << 110u << 4u << QList<QByteArray>{"L000"} << 114u;
+}
+
+void TestKivMappedFile::readLineInAShortenedFile()
+{
+    QFETCH(int, size);
+    QFETCH(uint, start);
+    QFETCH(uint, maximum);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(uint, refusedAt);
+    QByteArray bytes((1 << 20) / 11 * 11, Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size(); at += 11)
+        std::snprintf(bytes.data() + at, 12, "L%08d\r\n", int(at / 11));
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, bytes);
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    QVERIFY(cut(path, size));
+    f.GOTO(start);
+    for (const QByteArray &line : lines) {
+        QCOMPARE(f.READLINE(maximum), line);
+        QCOMPARE(f.ERRORCODE(), 0u);
+    }
+    // Only bytes that end no line are left: nothing is read, and the cursor stays.
+    QCOMPARE(f.TELL(), double(refusedAt));
+    QCOMPARE(f.READLINE(maximum), QByteArray());
+    QCOMPARE(f.ERRORCODE(), 38u);
+    QCOMPARE(f.TELL(), double(refusedAt));
 }
 
 int main(int argc, char **argv)

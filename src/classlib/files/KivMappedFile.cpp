@@ -291,10 +291,17 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
     char chunk[LINE_CHUNK];
     bool done = false;
     while (!done && maximum > 0 && cursor_ < viewSize_) {
-        const uint32_t n = take(std::min(maximum, LINE_CHUNK));
+        const uint32_t wanted = take(std::min(maximum, LINE_CHUNK));
+        uint32_t n = wanted;
+        // A file shortened since it was mapped may still end this line before its
+        // present end: the bytes it holds are looked at, and only if no line end is
+        // among them is the line refused.
         if (!copyOut(chunk, n)) {
-            cursor_ = start;
-            return {};
+            n = present(wanted);
+            if (n == 0 || !copyOut(chunk, n)) {
+                cursor_ = start;
+                return {};
+            }
         }
         uint32_t used = 0;
         while (used < n) {
@@ -312,6 +319,12 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
                 pendingCR = false;
             }
             line.append(c);
+        }
+        if (n < wanted && !done) {
+            cursor_ = start;
+            lastErr_ = ERROR_HANDLE_EOF;
+            __UPDATEERROR();
+            return {};
         }
         cursor_ += used;
         maximum -= used;

@@ -27,6 +27,8 @@ public:
     uint32_t READBUFFER(void *to, uint32_t count) override { return READBLOCK(to, count); }
     QByteArray READSTR(uint32_t count = 2048) override;
     // Only CR LF ends a line: a lone LF or CR stays in it (a CR taken last is dropped).
+    // A file shortened since it was opened gives the lines it still holds whole; 38
+    // only when its present end comes before the line's end and the maximum.
     QByteArray READLINE(uint32_t maximum = 256) override;
 
     uint32_t WRITE(const QByteArray &data, std::optional<uint32_t> count = std::nullopt) override;
