@@ -1,28 +1,83 @@
 // The read-only mapped file over real files: cursor moves, reads from the view, lines
-// ended by CR LF only, and the refusal of every write.
+// ended by CR LF only, the refusal of every write, and reads of a file another program
+// shortens while it is mapped. The same tests run a second time against the class built
+// optimised (classlib_kivmappedfile_optimised), where the guard against a shortened
+// file once was optimised away.
 #include "classlib/files/KivMappedFile.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace library;
 
 namespace {
 
-QString makeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+QString makeFile(const QTemporaryDir &dir, const QByteArray &bytes, const QString &name = QStringLiteral("m.bin"))
 {
-    const QString path = dir.filePath(QStringLiteral("m.bin"));
+    const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qFatal("cannot write the fixture");
     return path;
 }
 
+// Another program shortening a mapped file in the moment between the class's look at
+// the file's size and its copy from the view: while a FrozenSizes lives, fstat keeps
+// answering, for every file, the size it answered first. The copy then meets pages the
+// file no longer has, and only the guard around it stands between the read and SIGBUS.
+std::mutex frozenMutex;
+bool freezing = false;
+std::vector<std::tuple<dev_t, ino_t, off_t>> frozenSizes;
+
+struct FrozenSizes
+{
+    FrozenSizes()
+    {
+        const std::lock_guard lock(frozenMutex);
+        freezing = true;
+    }
+    ~FrozenSizes()
+    {
+        const std::lock_guard lock(frozenMutex);
+        freezing = false;
+        frozenSizes.clear();
+    }
+};
+
 } // namespace
+
+// Takes the place of the C library's fstat for the whole test program (the class and Qt).
+extern "C" int fstat(int fd, struct stat *st)
+{
+    const int result = ::fstatat(fd, "", st, AT_EMPTY_PATH);
+    if (result != 0 || !S_ISREG(st->st_mode))
+        return result;
+    const std::lock_guard lock(frozenMutex);
+    if (!freezing)
+        return result;
+    for (const auto &[dev, ino, size] : frozenSizes) {
+        if (dev == st->st_dev && ino == st->st_ino) {
+            st->st_size = size;
+            return result;
+        }
+    }
+    frozenSizes.emplace_back(st->st_dev, st->st_ino, st->st_size);
+    return result;
+}
 
 class TestKivMappedFile : public QObject
 {
@@ -40,6 +95,12 @@ private slots:
     void timesAreNotChanged();
     void readPastAShortenedEnd_data();
     void readPastAShortenedEnd();
+    void guardCatchesPagesCutAfterTheSizeCheck_data();
+    void guardCatchesPagesCutAfterTheSizeCheck();
+    void guardHoldsInTwoThreads();
+    void busSignalSentByAnotherProgramEndsTheProcess();
+    void readLineInAShortenedFile_data();
+    void readLineInAShortenedFile();
 };
 
 void TestKivMappedFile::openMissingAndEmpty()
@@ -222,6 +283,40 @@ const QList<std::pair<const char *, ReadKind>> &readKinds()
     return kinds;
 }
 
+// 1 MiB of 'A' to 'Z' over and over.
+QByteArray letters()
+{
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('A' + i % 26);
+    return bytes;
+}
+
+bool cut(const QString &path, off_t size)
+{
+    return ::truncate(QFile::encodeName(path).constData(), size) == 0;
+}
+
+const char *const kChildEnv = "VELLORA_MAPPED_CHILD";
+
+// The second process of busSignalSentByAnotherProgramEndsTheProcess: a program that
+// leaves SIGBUS to its default action reads a mapped file, then another program sends
+// it SIGBUS.
+int readThenTakeBusSignal(const QString &path)
+{
+    std::signal(SIGBUS, SIG_DFL);
+    const rlimit noCoreFile{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCoreFile);
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    if (f.READBYTE() != 'a')
+        return 2;
+    std::fputs("read\n", stdout);
+    std::fflush(stdout);
+    ::kill(::getpid(), SIGBUS);
+    return 0;
+}
+
 } // namespace
 
 void TestKivMappedFile::readPastAShortenedEnd_data()
@@ -242,15 +337,13 @@ void TestKivMappedFile::readPastAShortenedEnd()
     QFETCH(int, kind);
     QFETCH(uint, position);
     QTemporaryDir dir;
-    QByteArray bytes(1 << 20, Qt::Uninitialized);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        bytes[i] = char('A' + i % 26);
+    const QByteArray bytes = letters();
     const QString path = makeFile(dir, bytes);
     KIVMAPPEDFILE f(path);
     f.OPEN();
     QVERIFY(f.ISOPEN());
     // What another program may do to a file mapped here.
-    QCOMPARE(::truncate(QFile::encodeName(path).constData(), 100), 0);
+    QVERIFY(cut(path, 100));
     QCOMPARE(f.GOTO(position), double(position));
     QCOMPARE(readKinds()[kind].second(f), QByteArray());
     QCOMPARE(f.ERRORCODE(), 38u);
@@ -261,5 +354,133 @@ void TestKivMappedFile::readPastAShortenedEnd()
     QCOMPARE(f.ERRORCODE(), 0u);
 }
 
-QTEST_GUILESS_MAIN(TestKivMappedFile)
+void TestKivMappedFile::guardCatchesPagesCutAfterTheSizeCheck_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int k = 0; k < readKinds().size(); ++k)
+        QTest::newRow(readKinds()[k].first) << k;
+}
+
+void TestKivMappedFile::guardCatchesPagesCutAfterTheSizeCheck()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, letters());
+    const FrozenSizes frozen;
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    QVERIFY(f.ISOPEN());
+    QVERIFY(cut(path, 100));
+    // Pages the file no longer has: far past its end, the first one past it, the last
+    // one of the view.
+    const uint page = uint(::sysconf(_SC_PAGESIZE));
+    for (const uint position : {500000u, page, (1u << 20) - 8}) {
+        QCOMPARE(f.GOTO(position), double(position));
+        QCOMPARE(readKinds()[kind].second(f), QByteArray());
+        QCOMPARE(f.ERRORCODE(), 38u);
+        QCOMPARE(f.TELL(), double(position));
+    }
+    f.GOTOP();
+    QCOMPARE(f.READSTR(10), letters().left(10));
+}
+
+void TestKivMappedFile::guardHoldsInTwoThreads()
+{
+    QTemporaryDir dir;
+    const QString paths[2] = {makeFile(dir, letters(), QStringLiteral("a.bin")),
+                              makeFile(dir, letters(), QStringLiteral("b.bin"))};
+    const FrozenSizes frozen;
+    KIVMAPPEDFILE first(paths[0]), second(paths[1]);
+    KIVMAPPEDFILE *files[2] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+        files[i]->OPEN();
+        QVERIFY(files[i]->ISOPEN());
+        QVERIFY(cut(paths[i], 100));
+    }
+    // Each thread reads its own file, every read in pages the file has lost.
+    const uint page = uint(::sysconf(_SC_PAGESIZE));
+    int refused[2] = {};
+    auto readAll = [&](int i) {
+        for (uint position = page; position < (1u << 20); position += 997) {
+            files[i]->GOTO(position);
+            if (files[i]->READSTR(16).isEmpty() && files[i]->ERRORCODE() == 38)
+                ++refused[i];
+        }
+    };
+    std::thread one(readAll, 0), two(readAll, 1);
+    one.join();
+    two.join();
+    const int reads = int(((1u << 20) - page + 996) / 997);
+    QCOMPARE(refused[0], reads);
+    QCOMPARE(refused[1], reads);
+}
+
+void TestKivMappedFile::busSignalSentByAnotherProgramEndsTheProcess()
+{
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildEnv, makeFile(dir, "abc"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("read\n"));
+    // Not swallowed: the signal's default action ends the process.
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(child.exitCode(), SIGBUS);
+}
+
+void TestKivMappedFile::readLineInAShortenedFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<uint>("start");
+    QTest::addColumn<uint>("maximum");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<uint>("refusedAt");
+    // 1 MiB of lines of 11 bytes ("L00000000" and CR LF) mapped, then cut to size.
+    QList<QByteArray> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.append(QByteArray("L0000000") + QByteArray::number(i));
+    QTest::newRow("whole lines") << 110 << 0u << 256u << ten << 110u;
+    QTest::newRow("part of a line left") << 115 << 0u << 256u << ten << 110u;
+    QTest::newRow("cut between CR and LF") << 120 << 88u << 256u << ten.mid(8) << 110u;
+    QTest::newRow("maximum before the end") << 115 << 110u << 4u << QList<QByteArray>{"L000"} << 114u;
+}
+
+void TestKivMappedFile::readLineInAShortenedFile()
+{
+    QFETCH(int, size);
+    QFETCH(uint, start);
+    QFETCH(uint, maximum);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(uint, refusedAt);
+    QByteArray bytes((1 << 20) / 11 * 11, Qt::Uninitialized);
+    for (qsizetype at = 0; at < bytes.size(); at += 11)
+        std::snprintf(bytes.data() + at, 12, "L%08d\r\n", int(at / 11));
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, bytes);
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    QVERIFY(cut(path, size));
+    f.GOTO(start);
+    for (const QByteArray &line : lines) {
+        QCOMPARE(f.READLINE(maximum), line);
+        QCOMPARE(f.ERRORCODE(), 0u);
+    }
+    // Only bytes that end no line are left: nothing is read, and the cursor stays.
+    QCOMPARE(f.TELL(), double(refusedAt));
+    QCOMPARE(f.READLINE(maximum), QByteArray());
+    QCOMPARE(f.ERRORCODE(), 38u);
+    QCOMPARE(f.TELL(), double(refusedAt));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString child = qEnvironmentVariable(kChildEnv);
+    if (!child.isEmpty())
+        return readThenTakeBusSignal(child);
+    TestKivMappedFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_kivmappedfile.moc"

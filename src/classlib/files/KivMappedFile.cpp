@@ -3,12 +3,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,50 +28,85 @@ constexpr uint32_t LINE_CHUNK = 4096;
 // Nothing keeps other programs from shortening a file while it is mapped here. A page
 // of the view past the file's new end then answers every touch with SIGBUS, which would
 // end the program: copies from the view run under a guard that turns that signal into
-// a failed copy. A SIGBUS outside a guarded copy goes on as it would have gone.
-thread_local sigjmp_buf *guardedCopyJump = nullptr;
+// a failed copy. A SIGBUS outside a guarded copy, or one another program sends, goes on
+// as it would have gone.
+//
+// The pointer is volatile and fenced around the copy: the handler reads it, which the
+// compiler cannot see, and an optimised build once dropped the store before the copy.
+thread_local sigjmp_buf *volatile guardedCopyJump = nullptr;
 struct sigaction previousBusAction;
+struct sigaction ourBusAction;
+
+void unblockBusSignal()
+{
+    sigset_t bus;
+    sigemptyset(&bus);
+    sigaddset(&bus, SIGBUS);
+    ::pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
+}
 
 void onBusError(int sig, siginfo_t *info, void *context)
 {
-    if (sigjmp_buf *jump = guardedCopyJump)
+    // A fault comes with a positive code; kill, sigqueue and raise give zero or below.
+    const bool fault = info && info->si_code > 0;
+    if (sigjmp_buf *jump = guardedCopyJump; jump && fault)
         siglongjmp(*jump, 1);
     if (previousBusAction.sa_flags & SA_SIGINFO) {
         if (previousBusAction.sa_sigaction)
             previousBusAction.sa_sigaction(sig, info, context);
         return;
     }
-    if (previousBusAction.sa_handler == SIG_IGN)
+    // An ignored SIGBUS does not stop a fault from ending the process.
+    if (previousBusAction.sa_handler == SIG_IGN && !fault)
         return;
-    if (previousBusAction.sa_handler == SIG_DFL) {
-        // Returning runs the faulting access again, which now ends the process as the
-        // signal would have without us.
-        ::signal(SIGBUS, SIG_DFL);
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(sig);
         return;
     }
-    previousBusAction.sa_handler(sig);
+    // The default action ends the process: raised again with it in place, as returning
+    // would swallow a signal that was sent. Were the process to go on, the guard stays.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGBUS, &byDefault, nullptr);
+    unblockBusSignal();
+    ::raise(SIGBUS);
+    ::sigaction(SIGBUS, &ourBusAction, nullptr);
 }
 
-// False when the bytes are no longer there to copy.
-bool guardedCopy(void *to, const void *from, size_t count)
+// False when the bytes are no longer there to copy. A probe, when given, is one more
+// byte of the view to touch first.
+bool guardedCopy(void *to, const void *from, size_t count, const unsigned char *probe)
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
-        struct sigaction action {};
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &previousBusAction);
+        ourBusAction.sa_sigaction = onBusError;
+        ourBusAction.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&ourBusAction.sa_mask);
+        ::sigaction(SIGBUS, &ourBusAction, &previousBusAction);
     });
     sigjmp_buf jump;
-    if (sigsetjmp(jump, 1) != 0) {
+    // The signal mask is not saved: that is a system call on every copy. Only SIGBUS,
+    // blocked while its handler runs, is to be unblocked after a jump out of it.
+    if (sigsetjmp(jump, 0) != 0) {
         guardedCopyJump = nullptr;
+        unblockBusSignal();
         return false;
     }
     guardedCopyJump = &jump;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (probe)
+        (void)*static_cast<const volatile unsigned char *>(probe);
     std::memcpy(to, from, count);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     guardedCopyJump = nullptr;
     return true;
+}
+
+uint32_t pageSize()
+{
+    static const uint32_t size = uint32_t(::sysconf(_SC_PAGESIZE));
+    return size;
 }
 } // namespace
 
@@ -171,14 +208,27 @@ uint32_t KIVMAPPEDFILE::take(uint32_t count) const
     return std::min(count, viewSize_ - cursor_);
 }
 
+uint32_t KIVMAPPEDFILE::present(uint32_t count) const
+{
+    struct stat st {};
+    if (::fstat(int(hFile_), &st) != 0 || st.st_size <= off_t(cursor_))
+        return 0;
+    return uint32_t(std::min(uint64_t(count), uint64_t(st.st_size) - cursor_));
+}
+
 bool KIVMAPPEDFILE::copyOut(void *to, uint32_t count)
 {
-    // Bytes the file has lost since it was mapped are not read: within the last page
-    // the view would show zeros for them, past it the copy would fault. The check
-    // answers the first case; the guard answers a file shortened meanwhile.
-    struct stat st {};
-    if (::fstat(int(hFile_), &st) == 0 && uint64_t(st.st_size) >= uint64_t(cursor_) + count
-        && guardedCopy(to, view_ + cursor_, count))
+    // Bytes the file has lost since it was mapped are not read: within the file's new
+    // last page the view would show zeros for them, past it a touch faults. A page
+    // after the last byte wanted that still holds some of the file vouches for every
+    // byte before it: touched with the copy, it spares the copy any system call. Near
+    // the end of the view, or when that touch failed, the file's present size decides.
+    // The guard answers a file shortened meanwhile.
+    const unsigned char *from = view_ + cursor_;
+    const uint64_t next = (uint64_t(cursor_) + count - 1) / pageSize() * pageSize() + pageSize();
+    if (next < viewSize_ && guardedCopy(to, from, count, view_ + next))
+        return true;
+    if (present(count) == count && guardedCopy(to, from, count, nullptr))
         return true;
     lastErr_ = ERROR_HANDLE_EOF;
     __UPDATEERROR();
@@ -241,10 +291,17 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
     char chunk[LINE_CHUNK];
     bool done = false;
     while (!done && maximum > 0 && cursor_ < viewSize_) {
-        const uint32_t n = take(std::min(maximum, LINE_CHUNK));
+        const uint32_t wanted = take(std::min(maximum, LINE_CHUNK));
+        uint32_t n = wanted;
+        // A file shortened since it was mapped may still end this line before its
+        // present end: the bytes it holds are looked at, and only if no line end is
+        // among them is the line refused.
         if (!copyOut(chunk, n)) {
-            cursor_ = start;
-            return {};
+            n = present(wanted);
+            if (n == 0 || !copyOut(chunk, n)) {
+                cursor_ = start;
+                return {};
+            }
         }
         uint32_t used = 0;
         while (used < n) {
@@ -262,6 +319,12 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
                 pendingCR = false;
             }
             line.append(c);
+        }
+        if (n < wanted && !done) {
+            cursor_ = start;
+            lastErr_ = ERROR_HANDLE_EOF;
+            __UPDATEERROR();
+            return {};
         }
         cursor_ += used;
         maximum -= used;

@@ -27,6 +27,8 @@ public:
     uint32_t READBUFFER(void *to, uint32_t count) override { return READBLOCK(to, count); }
     QByteArray READSTR(uint32_t count = 2048) override;
     // Only CR LF ends a line: a lone LF or CR stays in it (a CR taken last is dropped).
+    // A file shortened since it was opened gives the lines it still holds whole; 38
+    // only when its present end comes before the line's end and the maximum.
     QByteArray READLINE(uint32_t maximum = 256) override;
 
     uint32_t WRITE(const QByteArray &data, std::optional<uint32_t> count = std::nullopt) override;
@@ -56,6 +58,8 @@ public:
 private:
     uint32_t refuseWrite();
     uint32_t take(uint32_t count) const;
+    // How many of count bytes from the cursor the file holds now (a system call).
+    uint32_t present(uint32_t count) const;
     // count bytes from the cursor into to; false, with the error set, when the file no
     // longer holds them all.
     bool copyOut(void *to, uint32_t count);
