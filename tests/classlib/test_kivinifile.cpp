@@ -454,6 +454,10 @@ void TestKivIniFile::unreadableNamesAreRefused_data()
     QTest::newRow("empty key") << "A" << "";
     QTest::newRow("blank key") << "A" << "  ";
     QTest::newRow("section holding ]") << "A]B" << "k";
+    // The file is Windows-1252: these would be written with "?" in their place.
+    QTest::newRow("key outside the code page") << "A" << "Ωmega";
+    QTest::newRow("section outside the code page") << "Štĕp" << "k";
+    QTest::newRow("key beyond 16 bits") << "A" << "Dove 🕊";
 }
 
 void TestKivIniFile::unreadableNamesAreRefused()
@@ -477,6 +481,11 @@ void TestKivIniFile::unreadableNamesAreRefused()
     QCOMPARE(ini.GETSTRING("A", "k").toText(), QString("2"));
     QCOMPARE(ini.GETSTRING("A", " k ", "d").toText(), QString("2"));
     QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n"));
+
+    // Names the code page holds are written in it, letters beyond ASCII and all.
+    ini.WRITESTRING("Prières", "Œuvre €", "3");
+    QCOMPARE(ini.GETSTRING("PRIÈRES", "œuvre €").toText(), QString("3"));
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n\r\n[Pri\xE8res]\r\n\x8Cuvre \x80=3\r\n"));
 }
 
 void TestKivIniFile::byteOrderMarkKept()

@@ -166,13 +166,16 @@ public:
 
     // Whether an entry of these names can be written so that it reads back: a section
     // name ends at its first "]", a key name at its first "=", and a line that starts
-    // with ";" or "[" is a comment or a section. (Blanks around a name and line breaks
-    // in it are dropped alike on writing and on looking it up.)
+    // with ";" or "[" is a comment or a section. The file is Windows-1252: a character
+    // it cannot hold would be written as "?", so the name read back would be another
+    // one (and two names differing only there one and the same). (Blanks around a name
+    // and line breaks in it are dropped alike on writing and on looking it up.)
     static bool storable(const QString &sec, const QString &name)
     {
         const QString k = oneLine(name);
         return !oneLine(sec).contains(QLatin1Char(']')) && !k.isEmpty() && !k.contains(QLatin1Char('='))
-               && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
+               && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['))
+               && platform::notInCp1252(sec).isEmpty() && platform::notInCp1252(name).isEmpty();
     }
 
     // False when the file already says so.

@@ -8,7 +8,8 @@
 // leaves the file alone. Each change holds a lock on the file while it reads the file
 // again and writes it, so programs sharing one file lose none of each other's changes.
 // Names that could never be read back are not written: an empty key, a key holding "="
-// or beginning with ";" or "[", a section holding "]".
+// or beginning with ";" or "[", a section holding "]", and a name holding a character
+// the file's code page, Windows-1252, cannot hold.
 // Neither class keeps an error state: a write that fails changes nothing, a read that
 // fails gives the default.
 #include "classlib/files/KivConfigFile.h"
