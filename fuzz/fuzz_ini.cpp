@@ -61,6 +61,29 @@ size_t entryCount(const std::vector<Section> &sections)
     return n;
 }
 
+// A section and a key name for a caller's writes, made from the input's first two lines:
+// printable ASCII stands for itself, any other byte for one of the characters below,
+// most of which Windows-1252 cannot hold (a file read from the fuzzed bytes never
+// gives such a name, but a caller may).
+std::pair<QString, QString> namesFrom(const uint8_t *data, size_t size)
+{
+    static const char16_t *const others[] = {u"\u03A9", u"\u0115", u"\u0416", u"\u4E2D", u"\U0001F54A", u"\xD800",
+                                             u"\u0160", u"\u20AC", u"\u00E9", u"\u017F", u"\u212A", u"\u0130",
+                                             u"\u0131", u"\u0153", u"\t", u"\u00B5"};
+    QString names[2];
+    size_t line = 0;
+    for (size_t i = 0; i < size && line < 2 && names[line].size() < 40; ++i) {
+        const uint8_t b = data[i];
+        if (b == '\n')
+            ++line;
+        else if (b >= 0x20 && b < 0x7F)
+            names[line] += QLatin1Char(char(b));
+        else
+            names[line] += QString::fromUtf16(others[b % std::size(others)]);
+    }
+    return {names[0], names[1]};
+}
+
 QString folder()
 {
     const QString shm = QStringLiteral("/dev/shm");
@@ -89,6 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile f(file);
         check(f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     }
+
+    // Names from the caller: a read of a missing entry writes it once, however often it
+    // is asked, and a write reads back as written, or is refused and makes no file.
+    {
+        const auto [section, key] = namesFrom(data, size);
+        const QString path = root.filePath(QStringLiteral("names.ini"));
+        QFile::remove(path);
+        KIVINIFILE names(path);
+        const auto bytes = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("\x01none");
+        };
+        check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("d"));
+        const QByteArray once = bytes();
+        check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("d"));
+        check(bytes() == once);
+        QFile::remove(path);
+        names.WRITESTRING(section, key, QStringLiteral("written"));
+        check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("written")
+              || !QFile::exists(path));
+    }
+
     // Each write is a whole synced rewrite: a file of very many entries takes too long.
     if (entryCount(before) > 200)
         return 0;

@@ -8,12 +8,51 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace library;
 using platform::Value;
 using platform::ValueArray;
+
+namespace {
+
+// The errno with which the file system refuses an open-file-description lock, or 0 for
+// the real answer: what a file system that keeps no locks says.
+std::atomic<int> lockRefusal{0};
+
+struct RefusedLocks
+{
+    explicit RefusedLocks(int error) { lockRefusal = error; }
+    ~RefusedLocks() { lockRefusal = 0; }
+    RefusedLocks(const RefusedLocks &) = delete;
+    RefusedLocks &operator=(const RefusedLocks &) = delete;
+};
+
+} // namespace
+
+// This program's own code (the INI engine and the runtime below it, linked in
+// statically) calls this fcntl in place of the C library's; hidden, so that the shared
+// libraries keep the real one. Everything but a refused lock goes on to the real one.
+extern "C" __attribute__((visibility("hidden"))) int fcntl(int fd, int cmd, ...)
+{
+    va_list ap;
+    va_start(ap, cmd);
+    void *arg = va_arg(ap, void *);
+    va_end(ap);
+    if ((cmd == F_OFD_SETLK || cmd == F_OFD_SETLKW) && lockRefusal != 0) {
+        errno = lockRefusal;
+        return -1;
+    }
+    using Fcntl = int (*)(int, int, ...);
+    static const auto real = reinterpret_cast<Fcntl>(::dlsym(RTLD_NEXT, "fcntl"));
+    return real(fd, cmd, arg);
+}
 
 namespace {
 
@@ -106,6 +145,8 @@ private slots:
     void byteOrderMarkKept();
     void loneCarriageReturnEndsALine();
     void twoProcessesLoseNoChanges();
+    void refusedLocks_data();
+    void refusedLocks();
 };
 
 void TestKivIniFile::readsWithProfileSemantics_data()
@@ -454,6 +495,10 @@ void TestKivIniFile::unreadableNamesAreRefused_data()
     QTest::newRow("empty key") << "A" << "";
     QTest::newRow("blank key") << "A" << "  ";
     QTest::newRow("section holding ]") << "A]B" << "k";
+    // The file is Windows-1252: these would be written with "?" in their place.
+    QTest::newRow("key outside the code page") << "A" << "Ωmega";
+    QTest::newRow("section outside the code page") << "Štĕp" << "k";
+    QTest::newRow("key beyond 16 bits") << "A" << "Dove 🕊";
 }
 
 void TestKivIniFile::unreadableNamesAreRefused()
@@ -477,6 +522,11 @@ void TestKivIniFile::unreadableNamesAreRefused()
     QCOMPARE(ini.GETSTRING("A", "k").toText(), QString("2"));
     QCOMPARE(ini.GETSTRING("A", " k ", "d").toText(), QString("2"));
     QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n"));
+
+    // Names the code page holds are written in it, letters beyond ASCII and all.
+    ini.WRITESTRING("Prières", "Œuvre €", "3");
+    QCOMPARE(ini.GETSTRING("PRIÈRES", "œuvre €").toText(), QString("3"));
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n\r\n[Pri\xE8res]\r\n\x8Cuvre \x80=3\r\n"));
 }
 
 void TestKivIniFile::byteOrderMarkKept()
@@ -532,6 +582,44 @@ void TestKivIniFile::twoProcessesLoseNoChanges()
         for (int i = 0; i < kChildKeys; i += 37)
             QCOMPARE(ini.GETSTRING("Shared", QStringLiteral("%1-%2").arg(tag).arg(i)).toText(), QStringLiteral("value %1").arg(i));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"shared.ini"});
+}
+
+// A file system that keeps no locks refuses them (NFS without its lock service with
+// ENOLCK, others with EINVAL or EOPNOTSUPP): the changes are written all the same,
+// unlocked. A lock refused for another reason writes nothing, and leaves no file made
+// to hold it.
+void TestKivIniFile::refusedLocks_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no lock service") << ENOLCK << true;
+    QTest::newRow("locks not understood") << EINVAL << true;
+    QTest::newRow("locks not supported") << EOPNOTSUPP << true;
+    QTest::newRow("deadlock") << EDEADLK << false;
+}
+
+void TestKivIniFile::refusedLocks()
+{
+    QFETCH(int, error);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("nolocks.ini");
+    const RefusedLocks refused(error);
+    KIVINIFILE ini(path);
+    QCOMPARE(ini.GETSTRING("A", "x", "1").toText(), QString("1"));
+    ini.WRITESTRING("A", "y", "2");
+    QCOMPARE(ini.GETINT("A", "n", 3).toNumber(), 3.0);
+    if (!written) {
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        return;
+    }
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nx=1\r\ny=2\r\nn=3\r\n"));
+    ini.DELETEENTRY("A", "x");
+    ini.WRITESTRING("A", "y", "two");
+    QCOMPARE(readAll(path), QByteArray("[A]\r\ny=two\r\nn=3\r\n"));
+    ini.DELETESECTION("a");
+    QCOMPARE(readAll(path), QByteArray());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"nolocks.ini"});
 }
 
 int main(int argc, char **argv)

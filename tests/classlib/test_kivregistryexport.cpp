@@ -234,6 +234,19 @@ private slots:
         QCOMPARE(readAll(old), QByteArray("keep me"));
         QVERIFY(!reg.EXPORTTOFILE("", Value(dir.filePath("new.reg"))));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.reg"});
+
+        // Into a file the caller opened, nothing of the subtree goes either, also where
+        // the name comes after keys that are fine: the caller's own lines stay alone.
+        const QString mine = dir.filePath("mine.reg");
+        KIVFILEBIN file(mine);
+        QVERIFY(file.CREATE() != KIVFILEBIN::CLOSED);
+        file.WRITELINE("REGEDIT4");
+        reg.setLASTERROR(0);
+        QVERIFY(!reg.EXPORTTOFILE("", Value(static_cast<QObject *>(&file))));
+        QCOMPARE(reg.LASTERROR(), int32_t(ERROR_INVALID_NAME));
+        QVERIFY(file.ISOPEN());
+        file.CLOSE();
+        QCOMPARE(readAll(mine), QByteArray("REGEDIT4\r\n"));
     }
 
     void wrongFileClass()

@@ -166,13 +166,16 @@ public:
 
     // Whether an entry of these names can be written so that it reads back: a section
     // name ends at its first "]", a key name at its first "=", and a line that starts
-    // with ";" or "[" is a comment or a section. (Blanks around a name and line breaks
-    // in it are dropped alike on writing and on looking it up.)
+    // with ";" or "[" is a comment or a section. The file is Windows-1252: a character
+    // it cannot hold would be written as "?", so the name read back would be another
+    // one (and two names differing only there one and the same). (Blanks around a name
+    // and line breaks in it are dropped alike on writing and on looking it up.)
     static bool storable(const QString &sec, const QString &name)
     {
         const QString k = oneLine(name);
         return !oneLine(sec).contains(QLatin1Char(']')) && !k.isEmpty() && !k.contains(QLatin1Char('='))
-               && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['));
+               && !k.startsWith(QLatin1Char(';')) && !k.startsWith(QLatin1Char('['))
+               && platform::notInCp1252(sec).isEmpty() && platform::notInCp1252(name).isEmpty();
     }
 
     // False when the file already says so.
@@ -238,6 +241,9 @@ private:
 // rewrite reads the file again under the lock. The lock is on the file itself; a
 // rewrite puts a new file in its place, so a lock won on a file that has been
 // replaced meanwhile is given up and taken again on the file the name now holds.
+// A file system that keeps no locks (NFS without its lock service, some network and
+// FUSE ones) refuses the lock: there the change goes ahead unlocked, as every write
+// on such a file system does (the temporary file of the rewrite too).
 class ProfileLock
 {
 public:
@@ -260,14 +266,20 @@ public:
             do
                 rc = ::fcntl(fd_, F_OFD_SETLKW, &whole);
             while (rc != 0 && errno == EINTR);
-            struct stat held {}, named {};
-            if (rc == 0 && ::fstat(fd_, &held) == 0 && ::lstat(path_.constData(), &named) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            if (rc == 0 && stillNamed())
                 return;
+            if (rc != 0) {
+                const int err = errno;
+                noLocks_ = err == ENOLCK || err == EINVAL || err == EOPNOTSUPP;
+                // A file made only to be locked goes again: unlocked, the change makes
+                // the file whole if it writes at all; otherwise it does not go ahead.
+                dropMade();
+                ::close(fd_);
+                fd_ = -1;
+                return;
+            }
             ::close(fd_);
             fd_ = -1;
-            if (rc != 0)
-                return;
         }
     }
     ~ProfileLock()
@@ -275,21 +287,37 @@ public:
         if (fd_ < 0)
             return;
         // A file made only to be locked, and not written after all, goes again.
-        if (made_ && !kept_)
-            ::unlink(path_.constData());
+        if (!kept_)
+            dropMade();
         ::close(fd_); // gives up the lock
     }
     ProfileLock(const ProfileLock &) = delete;
     ProfileLock &operator=(const ProfileLock &) = delete;
 
     bool held() const { return fd_ >= 0; }
+    // The file system refused the lock as one that keeps none.
+    bool noLocks() const { return noLocks_; }
     void keep() { kept_ = true; }
 
 private:
+    // Whether the file open is still the one under the name.
+    bool stillNamed() const
+    {
+        struct stat held {}, named {};
+        return ::fstat(fd_, &held) == 0 && ::lstat(path_.constData(), &named) == 0 && held.st_dev == named.st_dev
+               && held.st_ino == named.st_ino;
+    }
+    void dropMade()
+    {
+        if (made_ && stillNamed())
+            ::unlink(path_.constData());
+    }
+
     QByteArray path_;
     int fd_ = -1;
     bool made_ = false;
     bool kept_ = false;
+    bool noLocks_ = false;
 };
 
 // Runs change on the file as it is under the lock, and writes the file when change
@@ -300,7 +328,7 @@ void editProfile(const QString &path, bool create, Change change)
     if (path.isEmpty())
         return;
     ProfileLock lock(path, create);
-    if (!lock.held())
+    if (!lock.held() && !lock.noLocks())
         return;
     Profile p(path);
     if (change(p) && p.save())

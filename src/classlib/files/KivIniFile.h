@@ -6,9 +6,12 @@
 // whole, through a temporary file renamed over it, so it is never left half written;
 // it keeps its mode, and a byte-order mark it starts with. A write that changes nothing
 // leaves the file alone. Each change holds a lock on the file while it reads the file
-// again and writes it, so programs sharing one file lose none of each other's changes.
+// again and writes it, so programs sharing one file lose none of each other's changes;
+// on a file system that keeps no locks (NFS without its lock service) the change is
+// made unlocked, as every write there is.
 // Names that could never be read back are not written: an empty key, a key holding "="
-// or beginning with ";" or "[", a section holding "]".
+// or beginning with ";" or "[", a section holding "]", and a name holding a character
+// the file's code page, Windows-1252, cannot hold.
 // Neither class keeps an error state: a write that fails changes nothing, a read that
 // fails gives the default.
 #include "classlib/files/KivConfigFile.h"

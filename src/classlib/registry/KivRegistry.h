@@ -152,10 +152,10 @@ public:
     // The section's subtree as a REGEDIT4 file. file is a path or a KIVFILEBIN: one that
     // is open is written at its position with no header and left open; otherwise the
     // file is made whole (through a temporary renamed over it), and only when the whole
-    // subtree was exported. FALSE, and no file, for a missing section, and for a key or
-    // value name holding a line break or another control character, which no REGEDIT4
-    // line can carry (LASTERROR 123; what was written of the subtree into a file the
-    // caller keeps open stays).
+    // subtree was exported. FALSE, and nothing written, for a missing section, and for a
+    // key or value name holding a line break or another control character, which no
+    // REGEDIT4 line can carry (LASTERROR 123): every name of the subtree is checked before
+    // the first line goes out, into the caller's open file too.
     bool EXPORTTOFILE(const QString &section, const platform::Value &file);
     bool EXPORTTOFILE(const QString &section, const platform::FILESPEC &file);
 

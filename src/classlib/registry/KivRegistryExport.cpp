@@ -13,8 +13,8 @@ using namespace registry;
 using platform::Value;
 using platform::ValueArray;
 
-// Where the lines go: an open file of the caller's, or the text of a file made whole
-// at the end.
+// Where the lines go: an open file of the caller's, or kept here until the whole
+// subtree is known to export.
 class KIVREGISTRY::LineSink
 {
 public:
@@ -25,13 +25,20 @@ public:
         if (file_)
             file_->WRITELINE(text);
         else
-            text_ += text + "\r\n";
+            lines_ << text;
     }
-    const QByteArray &text() const { return text_; }
+    const QByteArrayList &lines() const { return lines_; }
+    QByteArray text() const
+    {
+        QByteArray out;
+        for (const QByteArray &l : lines_)
+            out += l + "\r\n";
+        return out;
+    }
 
 private:
     KIVFILEBIN *file_;
-    QByteArray text_;
+    QByteArrayList lines_;
 };
 
 namespace {
@@ -167,20 +174,25 @@ bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const Value &file)
     }
     if (!KEYEXIST(section))
         return false;
+    // Whole or not at all: the lines gather here first, so a name met late in the
+    // subtree that no line can carry stops the export before anything is written, into
+    // the caller's file as into a file of its own.
+    LineSink gathered(nullptr);
     if (given && given->ISOPEN()) {
-        LineSink sink(given);
-        return exportTo(section, sink);
+        if (!exportTo(section, gathered))
+            return false;
+        for (const QByteArray &line : gathered.lines())
+            given->WRITELINE(line);
+        return true;
     }
     if (path.isEmpty())
         return false;
-    // Made whole or not at all: the lines gather here and go to disk through a temporary
-    // renamed over the file, so a failed export never leaves half a file, or none where
-    // one was.
-    LineSink sink(nullptr);
-    sink.line("REGEDIT4\r\n");
-    if (!exportTo(section, sink))
+    // A file of its own goes to disk through a temporary renamed over it, so a failed
+    // export never leaves half a file, or none where one was.
+    gathered.line("REGEDIT4\r\n");
+    if (!exportTo(section, gathered))
         return false;
-    const QByteArray &text = sink.text();
+    const QByteArray text = gathered.text();
     return platform::FWriteWhole(platform::FILESPEC(path).FULLPATH(),
                                  {{text.constData(), std::size_t(text.size())}});
 }
