@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -126,6 +128,38 @@ bool finishTemporary(int out, const QByteArray &tmp, const QByteArray &dst, cons
         ::close(d);
     }
     return succeed();
+}
+
+// Who else may read or write a file beyond its mode says: its access ACL (a data folder
+// shared with a group or a service is often granted that way), as the extended attribute
+// the kernel keeps it in, copied from the file replaced onto its replacement. Set after
+// the mode: a chmod rewrites the ACL's mask entry, while setting the ACL sets the mode's
+// permission bits from it and leaves the set-ID bits. A file without one leaves its
+// replacement without one too, whatever a default ACL of the folder gave the temporary.
+// A file system without ACLs has nothing to copy. Returns 0, or the errno of a failure.
+int copyAccessAcl(const QByteArray &from, int to)
+{
+    static const char kAcl[] = "system.posix_acl_access";
+    std::vector<char> acl;
+    for (;;) {
+        const ssize_t size = ::lgetxattr(from.constData(), kAcl, nullptr, 0);
+        if (size < 0) {
+            if (errno == EOPNOTSUPP)
+                return 0;
+            if (errno != ENODATA)
+                return errno;
+            if (::fremovexattr(to, kAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+                return errno;
+            return 0;
+        }
+        acl.resize(std::size_t(size));
+        const ssize_t got = ::lgetxattr(from.constData(), kAcl, acl.data(), acl.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // changed in between: read it again
+        if (got < 0)
+            return errno == ENODATA ? 0 : errno;
+        return ::fsetxattr(to, kAcl, acl.data(), std::size_t(got), 0) == 0 ? 0 : errno;
+    }
 }
 
 } // namespace
@@ -285,18 +319,29 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
         if ((err = writeFully(out, data, size).error))
             break;
     }
-    // A file replaced keeps who may read it: its mode, and its owner and group where
-    // the system lets us give them (a file made private stays private). A new one is
-    // made as any file made without a temporary would be.
+    // A file replaced keeps who may read it: its mode, its access ACL, and its owner and
+    // group where the system lets us give them (a file made private stays private). A
+    // new one is made as any file made without a temporary would be.
     struct stat old {};
     const bool replacing = ::lstat(dst.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    if (!err && replacing && ::fchown(out, old.st_uid, old.st_gid) != 0
-        && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
-        // Not ours to give: the file gets our group, as any file we make would.
+    mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
+    if (!err && replacing) {
+        if (::fchown(out, old.st_uid, old.st_gid) != 0 && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
+            // Not ours to give: the file gets our group, as any file we make would.
+        }
+        // Set-user-ID and set-group-ID bits lend the rights of the file's owner and group:
+        // on a file that now belongs to the writer they would lend the writer's, which
+        // nobody granted. They stay only where both were given back.
+        struct stat made {};
+        if (::fstat(out, &made) != 0)
+            err = errno;
+        else if (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    const mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
     if (!err && ::fchmod(out, mode) != 0)
         err = errno;
+    if (!err && replacing)
+        err = copyAccessAcl(dst, out);
     return finishTemporary(out, tmp, dst, dir, err);
 }
 

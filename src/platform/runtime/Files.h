@@ -37,8 +37,9 @@ bool FCopy(const QString &from, const QString &to);
 // temporary file beside the target (FCopy's), renamed over the target only once all
 // of them are on disk; on any failure the target is as it was and nothing is left
 // behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy. A file
-// replaced keeps its mode (and its owner and group where the system allows); a new one
-// gets newFileMode less the umask.
+// replaced keeps its mode and its access ACL (and its owner and group where the system
+// allows; where it does not, the set-user-ID and set-group-ID bits go); a new one gets
+// newFileMode less the umask.
 bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts,
                  unsigned newFileMode = 0666);
 int FError();
