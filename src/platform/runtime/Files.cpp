@@ -402,12 +402,49 @@ int FError() { return lastError; }
 
 QString copyTempPrefix() { return QStringLiteral(".vlcopy-"); }
 
+// Every write to a temporary, and the chown, chmod and time setting at its end, changes
+// its inode, and the inode's change time is one no program can set back (unlike the
+// modification time, which FCopy sets to its source's): the time since that change is
+// how long its writer has been silent. A writer never waits for anything
+// but the disk while it holds a temporary (no user, no lock): it is silent at most for
+// one write call (FWriteWhole hands over a whole picture, under a gigabyte of pixels, at
+// once; FCopy 64 KiB at a time) or for the sync at its end, which on a share that caches
+// writes may carry the whole file, a few gigabytes at the very most. At the pace of a
+// slow network share that is well under an hour. The clock read is this workstation's,
+// the change time the file server's, and the two can disagree by hours (one set to local
+// time as if it were UTC). A day is beyond both by far; a leftover only takes up room
+// until a start after that.
+std::chrono::seconds staleTemporaryAge() { return std::chrono::hours(24); }
+
+Hook<WallClock> &temporaryClockHook()
+{
+    static Hook<WallClock> hook;
+    return hook;
+}
+
+namespace {
+
+// A temporary this user may not open, so not lock, either: removed when it is stale.
+bool removeStaleTemporary(const QByteArray &name)
+{
+    using namespace std::chrono;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const system_clock::time_point changed(
+        duration_cast<system_clock::duration>(seconds(st.st_ctim.tv_sec) + nanoseconds(st.st_ctim.tv_nsec)));
+    const system_clock::time_point now = temporaryClockHook() ? temporaryClockHook().get()() : system_clock::now();
+    return now - changed > staleTemporaryAge() && ::unlink(name.constData()) == 0;
+}
+
+} // namespace
+
 bool removeUnusedTemporary(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return (errno == EACCES || errno == EPERM) && removeStaleTemporary(name);
     struct flock lock {};
     lock.l_type = F_RDLCK; // meets a writer's lock, and needs no write access to the file
     lock.l_whence = SEEK_SET;

@@ -1,9 +1,13 @@
 #pragma once
 // File names as the program writes them ("LAYOUT.DBF", "assets\\Rose.bmp") mapped onto
 // a case-sensitive Linux file system, and the runtime's file functions over them.
+#include "platform/runtime/Hook.h"
+
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -50,8 +54,16 @@ int FError();
 // can tell one in use.
 QString copyTempPrefix();
 // Removes such a temporary file only when no writer holds it: true when it was removed;
-// false when it is in use, gone, or not a regular file (a link is never followed).
+// false when it is in use, gone, or not a regular file (a link is never followed). One
+// this user may not open (another user's) cannot be asked: it goes only once it has not
+// changed for longer than any write takes (staleTemporaryAge()).
 bool removeUnusedTemporary(const QString &path);
+// How long a temporary nobody can ask about must have been left unchanged to be taken
+// for a killed writer's.
+std::chrono::seconds staleTemporaryAge();
+// The clock removeUnusedTemporary reads the age of such a temporary by; none: the system's.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+Hook<WallClock> &temporaryClockHook();
 
 // Opens a file for writing without following a symbolic link in its place: a link
 // there (dangling or not) is refused with ELOOP and whatever it points at stays as it
