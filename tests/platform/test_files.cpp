@@ -3,20 +3,67 @@
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
+#include "support_process.h"
 
 #include <QtTest>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <grp.h>
 #include <thread>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace platform;
+
+namespace {
+
+// An ACL as the kernel keeps it in an extended attribute: a version word, then a tag,
+// permissions and id for each entry, in the order of their tags (little-endian).
+struct AclEntry
+{
+    quint16 tag;
+    quint16 perm;
+    quint32 id = 0xFFFFFFFF; // none: the owner's, the owning group's, the mask, others
+};
+enum : quint16 { kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10, kOther = 0x20 };
+const char kAccessAcl[] = "system.posix_acl_access";
+const char kDefaultAcl[] = "system.posix_acl_default";
+
+QByteArray aclBytes(std::initializer_list<AclEntry> entries)
+{
+    QByteArray bytes;
+    const auto put = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+    };
+    put(2, 4);
+    for (const AclEntry &e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
+// A file's access ACL as stored; empty when it has none.
+QByteArray accessAcl(const QByteArray &path)
+{
+    char buf[1024];
+    const ssize_t n = ::getxattr(path.constData(), kAccessAcl, buf, sizeof buf);
+    return n < 0 ? QByteArray() : QByteArray(buf, int(n));
+}
+
+// The user and group a root test becomes to stand for an ordinary user.
+constexpr uint kNobody = 65534;
+
+} // namespace
 
 // Each test gets a fresh folder holding:
 //   Data/Layout.DBF  Data/assets/Rose.bmp  Data/twin.txt  Data/TWIN.txt  Search1/Extra.txt
@@ -236,6 +283,109 @@ private slots:
         QCOMPARE(uint(st.st_mode & 07777), expected);
         QCOMPARE(st.st_uid, uid);
         QCOMPARE(st.st_gid, gid);
+    }
+
+    // A file written whole in place of another keeps its access ACL, and so who may read
+    // and write it: the users and groups it names and its mask (the mode's group bits),
+    // whatever a default ACL of the folder gives new files there. Needs a file system
+    // with ACLs.
+    void writeWholeKeepsTheAccessAcl_data()
+    {
+        QTest::addColumn<QByteArray>("acl"); // of the file replaced; empty: none
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("folderDefault");
+        const QByteArray namedUser =
+            aclBytes({{kUserObj, 6}, {kUser, 6, 1}, {kGroupObj, 0}, {kMask, 6}, {kOther, 0}});
+        const QByteArray namedGroup =
+            aclBytes({{kUserObj, 6}, {kGroupObj, 4}, {kGroup, 4, 1}, {kMask, 4}, {kOther, 0}});
+        QTest::newRow("private, a named user writes") << namedUser << 0600u << false;
+        QTest::newRow("private, a named user writes; folder default") << namedUser << 0600u << true;
+        QTest::newRow("a named group reads; folder default") << namedGroup << 0640u << true;
+        QTest::newRow("none; folder default") << QByteArray() << 0640u << true;
+    }
+    void writeWholeKeepsTheAccessAcl()
+    {
+        QFETCH(QByteArray, acl);
+        QFETCH(uint, mode);
+        QFETCH(bool, folderDefault);
+        const QByteArray path = QFile::encodeName(at(QStringLiteral("Data/shared.ini")));
+        write(QStringLiteral("Data/shared.ini"), "old");
+        const QByteArray probe = aclBytes({{kUserObj, 6}, {kGroupObj, 4}, {kOther, 4}});
+        if (::setxattr(path.constData(), kAccessAcl, probe.constData(), size_t(probe.size()), 0) != 0) {
+            if (errno == EOPNOTSUPP)
+                QSKIP("the test folder's file system keeps no ACLs");
+            QFAIL(qPrintable(QString::fromLocal8Bit(strerror(errno))));
+        }
+        if (folderDefault) {
+            // Every file made in the folder, the temporary too, gets a group of its own.
+            const QByteArray inherited = aclBytes({{kUserObj, 7}, {kGroupObj, 5}, {kGroup, 7, 2}, {kMask, 7}, {kOther, 0}});
+            QCOMPARE(::setxattr(QFile::encodeName(at(QStringLiteral("Data"))).constData(), kDefaultAcl, inherited.constData(),
+                                size_t(inherited.size()), 0),
+                     0);
+        }
+        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+        if (acl.isEmpty())
+            QVERIFY(::removexattr(path.constData(), kAccessAcl) == 0 || errno == ENODATA);
+        else
+            QCOMPARE(::setxattr(path.constData(), kAccessAcl, acl.constData(), size_t(acl.size()), 0), 0);
+        struct stat before {};
+        QCOMPARE(::stat(path.constData(), &before), 0);
+        const QByteArray kept = accessAcl(path);
+        QCOMPARE(kept.isEmpty(), acl.isEmpty());
+
+        const QByteArray text("new text");
+        QVERIFY(FWriteWhole(at(QStringLiteral("Data/shared.ini")), {{text.constData(), size_t(text.size())}}));
+        QCOMPARE(read(QStringLiteral("Data/shared.ini")), text);
+        struct stat after {};
+        QCOMPARE(::stat(path.constData(), &after), 0);
+        QCOMPARE(accessAcl(path), kept);
+        QCOMPARE(uint(after.st_mode & 07777), uint(before.st_mode & 07777));
+    }
+
+    // Where the writer cannot give a replaced file back to its owner or group (another
+    // user's file in a shared folder), the new file is the writer's, and the set-user-ID
+    // and set-group-ID bits of the old one do not come onto it: they would lend the
+    // writer's rights to whoever runs it. Root sets the scene and writes as an ordinary
+    // user in another process.
+    void writeWholeDropsSetIdBitsItCannotKeep_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<uint>("group");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("expected");
+        QTest::newRow("another user's") << 1u << 1u << 06755u << 0755u;
+        QTest::newRow("the writer's, another group's") << kNobody << 1u << 02775u << 0775u;
+        QTest::newRow("the writer's own") << kNobody << kNobody << 06755u << 06755u;
+    }
+    void writeWholeDropsSetIdBitsItCannotKeep()
+    {
+        QFETCH(uint, owner);
+        QFETCH(uint, group);
+        QFETCH(uint, mode);
+        QFETCH(uint, expected);
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QByteArray path = QFile::encodeName(at(QStringLiteral("Data/tool.ini")));
+        write(QStringLiteral("Data/tool.ini"), "old");
+        QCOMPARE(::chown(path.constData(), uid_t(owner), gid_t(group)), 0);
+        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(root()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(at(QStringLiteral("Data"))).constData(), 0777), 0);
+
+        const QByteArray text("new text");
+        const int code = inAnotherProcess([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0)
+                return 2;
+            return FWriteWhole(at(QStringLiteral("Data/tool.ini")), {{text.constData(), size_t(text.size())}}) ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(read(QStringLiteral("Data/tool.ini")), text);
+        struct stat st {};
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(uint(st.st_uid), kNobody);
+        QCOMPARE(uint(st.st_gid), kNobody);
+        QCOMPARE(uint(st.st_mode & 07777), expected);
     }
 
     // A link in a file's place, to an existing file or to none, is never written

@@ -19,10 +19,14 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <grp.h>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace upkeeptest;
@@ -444,6 +448,64 @@ private slots:
         }
         QCOMPARE(report.workFilesRemoved.contains(temp), writerKilled);
         QVERIFY(!QFileInfo::exists(f.path(temp)));
+    }
+
+    // Another user's temporary of a killed save, made private so that this user cannot
+    // open it to ask whether a writer holds it, is swept once it has been left unchanged
+    // for longer than any save takes; one changed more lately may be being written, and
+    // stays. Root makes them and sweeps as an ordinary user in another process, with the
+    // sweep's clock put a day on.
+    void sweepRemovesAnotherUsersStaleTemporary()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can make files another user may not open");
+        DataFolder f;
+        const QString assets = f.sub(QStringLiteral("assets"));
+        for (const QString &dir : {f.folder(), assets})
+            QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
+        const auto make = [&](const QStringList &names) {
+            std::chrono::system_clock::time_point first = std::chrono::system_clock::time_point::max(), last{};
+            for (const QString &name : names) {
+                QFile file(f.path(name));
+                if (!file.open(QIODevice::WriteOnly) || file.write("part of a picture") < 0 ||
+                    !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                    return std::pair{first, last};
+                file.close();
+                struct stat st {};
+                ::stat(QFile::encodeName(f.path(name)).constData(), &st);
+                const auto changed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+                first = std::min(first, changed);
+                last = std::max(last, changed);
+            }
+            return std::pair{first, last};
+        };
+        const QStringList stale = {QStringLiteral(".vlcopy-Old001"), QStringLiteral("assets/.vlcopy-Old002")};
+        const QStringList fresh = {QStringLiteral(".vlcopy-New001"), QStringLiteral("assets/.vlcopy-New002")};
+        const auto staleChanged = make(stale).second;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto freshChanged = make(fresh).first;
+        QVERIFY(freshChanged > staleChanged);
+        // A day after the stale ones last changed, less than that after the fresh ones.
+        const auto sweepTime = staleChanged + platform::staleTemporaryAge() + (freshChanged - staleChanged) / 2;
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            constexpr uid_t nobody = 65534;
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0)
+                _exit(2);
+            platform::temporaryClockHook().replace([sweepTime] { return sweepTime; });
+            QStringList removed = removeLeftovers(f.folder()).removed;
+            removed.sort();
+            _exit(removed == stale ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (const QString &name : stale)
+            QVERIFY2(!QFileInfo::exists(f.path(name)), qPrintable(name));
+        for (const QString &name : fresh)
+            QVERIFY2(fileBytes(f.path(name)) == "part of a picture", qPrintable(name));
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the sweep's report differs");
     }
 
     // A restore killed at any step (and at writes of the index it builds), then a start:

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -126,6 +128,38 @@ bool finishTemporary(int out, const QByteArray &tmp, const QByteArray &dst, cons
         ::close(d);
     }
     return succeed();
+}
+
+// Who else may read or write a file beyond its mode says: its access ACL (a data folder
+// shared with a group or a service is often granted that way), as the extended attribute
+// the kernel keeps it in, copied from the file replaced onto its replacement. Set after
+// the mode: a chmod rewrites the ACL's mask entry, while setting the ACL sets the mode's
+// permission bits from it and leaves the set-ID bits. A file without one leaves its
+// replacement without one too, whatever a default ACL of the folder gave the temporary.
+// A file system without ACLs has nothing to copy. Returns 0, or the errno of a failure.
+int copyAccessAcl(const QByteArray &from, int to)
+{
+    static const char kAcl[] = "system.posix_acl_access";
+    std::vector<char> acl;
+    for (;;) {
+        const ssize_t size = ::lgetxattr(from.constData(), kAcl, nullptr, 0);
+        if (size < 0) {
+            if (errno == EOPNOTSUPP)
+                return 0;
+            if (errno != ENODATA)
+                return errno;
+            if (::fremovexattr(to, kAcl) != 0 && errno != ENODATA && errno != EOPNOTSUPP)
+                return errno;
+            return 0;
+        }
+        acl.resize(std::size_t(size));
+        const ssize_t got = ::lgetxattr(from.constData(), kAcl, acl.data(), acl.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // changed in between: read it again
+        if (got < 0)
+            return errno == ENODATA ? 0 : errno;
+        return ::fsetxattr(to, kAcl, acl.data(), std::size_t(got), 0) == 0 ? 0 : errno;
+    }
 }
 
 } // namespace
@@ -285,18 +319,29 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
         if ((err = writeFully(out, data, size).error))
             break;
     }
-    // A file replaced keeps who may read it: its mode, and its owner and group where
-    // the system lets us give them (a file made private stays private). A new one is
-    // made as any file made without a temporary would be.
+    // A file replaced keeps who may read it: its mode, its access ACL, and its owner and
+    // group where the system lets us give them (a file made private stays private). A
+    // new one is made as any file made without a temporary would be.
     struct stat old {};
     const bool replacing = ::lstat(dst.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    if (!err && replacing && ::fchown(out, old.st_uid, old.st_gid) != 0
-        && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
-        // Not ours to give: the file gets our group, as any file we make would.
+    mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
+    if (!err && replacing) {
+        if (::fchown(out, old.st_uid, old.st_gid) != 0 && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
+            // Not ours to give: the file gets our group, as any file we make would.
+        }
+        // Set-user-ID and set-group-ID bits lend the rights of the file's owner and group:
+        // on a file that now belongs to the writer they would lend the writer's, which
+        // nobody granted. They stay only where both were given back.
+        struct stat made {};
+        if (::fstat(out, &made) != 0)
+            err = errno;
+        else if (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    const mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
     if (!err && ::fchmod(out, mode) != 0)
         err = errno;
+    if (!err && replacing)
+        err = copyAccessAcl(dst, out);
     return finishTemporary(out, tmp, dst, dir, err);
 }
 
@@ -357,12 +402,49 @@ int FError() { return lastError; }
 
 QString copyTempPrefix() { return QStringLiteral(".vlcopy-"); }
 
+// Every write to a temporary, and the chown, chmod and time setting at its end, changes
+// its inode, and the inode's change time is one no program can set back (unlike the
+// modification time, which FCopy sets to its source's): the time since that change is
+// how long its writer has been silent. A writer never waits for anything
+// but the disk while it holds a temporary (no user, no lock): it is silent at most for
+// one write call (FWriteWhole hands over a whole picture, under a gigabyte of pixels, at
+// once; FCopy 64 KiB at a time) or for the sync at its end, which on a share that caches
+// writes may carry the whole file, a few gigabytes at the very most. At the pace of a
+// slow network share that is well under an hour. The clock read is this workstation's,
+// the change time the file server's, and the two can disagree by hours (one set to local
+// time as if it were UTC). A day is beyond both by far; a leftover only takes up room
+// until a start after that.
+std::chrono::seconds staleTemporaryAge() { return std::chrono::hours(24); }
+
+Hook<WallClock> &temporaryClockHook()
+{
+    static Hook<WallClock> hook;
+    return hook;
+}
+
+namespace {
+
+// A temporary this user may not open, so not lock, either: removed when it is stale.
+bool removeStaleTemporary(const QByteArray &name)
+{
+    using namespace std::chrono;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const system_clock::time_point changed(
+        duration_cast<system_clock::duration>(seconds(st.st_ctim.tv_sec) + nanoseconds(st.st_ctim.tv_nsec)));
+    const system_clock::time_point now = temporaryClockHook() ? temporaryClockHook().get()() : system_clock::now();
+    return now - changed > staleTemporaryAge() && ::unlink(name.constData()) == 0;
+}
+
+} // namespace
+
 bool removeUnusedTemporary(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return (errno == EACCES || errno == EPERM) && removeStaleTemporary(name);
     struct flock lock {};
     lock.l_type = F_RDLCK; // meets a writer's lock, and needs no write access to the file
     lock.l_whence = SEEK_SET;

@@ -1,9 +1,13 @@
 #pragma once
 // File names as the program writes them ("LAYOUT.DBF", "assets\\Rose.bmp") mapped onto
 // a case-sensitive Linux file system, and the runtime's file functions over them.
+#include "platform/runtime/Hook.h"
+
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -37,8 +41,9 @@ bool FCopy(const QString &from, const QString &to);
 // temporary file beside the target (FCopy's), renamed over the target only once all
 // of them are on disk; on any failure the target is as it was and nothing is left
 // behind. A symbolic link in the target's place is refused (ELOOP), as by FCopy. A file
-// replaced keeps its mode (and its owner and group where the system allows); a new one
-// gets newFileMode less the umask.
+// replaced keeps its mode and its access ACL (and its owner and group where the system
+// allows; where it does not, the set-user-ID and set-group-ID bits go); a new one gets
+// newFileMode less the umask.
 bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, std::size_t>> &parts,
                  unsigned newFileMode = 0666);
 int FError();
@@ -49,8 +54,16 @@ int FError();
 // can tell one in use.
 QString copyTempPrefix();
 // Removes such a temporary file only when no writer holds it: true when it was removed;
-// false when it is in use, gone, or not a regular file (a link is never followed).
+// false when it is in use, gone, or not a regular file (a link is never followed). One
+// this user may not open (another user's) cannot be asked: it goes only once it has not
+// changed for longer than any write takes (staleTemporaryAge()).
 bool removeUnusedTemporary(const QString &path);
+// How long a temporary nobody can ask about must have been left unchanged to be taken
+// for a killed writer's.
+std::chrono::seconds staleTemporaryAge();
+// The clock removeUnusedTemporary reads the age of such a temporary by; none: the system's.
+using WallClock = std::function<std::chrono::system_clock::time_point()>;
+Hook<WallClock> &temporaryClockHook();
 
 // Opens a file for writing without following a symbolic link in its place: a link
 // there (dangling or not) is refused with ELOOP and whatever it points at stays as it

@@ -67,7 +67,8 @@ bool isWorkFileName(const QString &name, bool inAssets = false);
 // Only while the folder is held (FolderHold) and no swap is unfinished: another copy of
 // the program may otherwise be using them. A copy's temporary file, which programs write
 // without the hold (a picture saved on another workstation), goes only when no writer
-// holds it (platform::removeUnusedTemporary). Only regular files of the program's own
+// holds it, or, another user's that cannot be opened to tell, once it is long stale
+// (platform::removeUnusedTemporary). Only regular files of the program's own
 // names go; a symbolic link of such a name is never followed nor removed, only listed.
 // Names are given as "name" or "assets/name".
 struct Leftovers
