@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <random>
 
 using namespace platform;
@@ -561,6 +562,115 @@ private slots:
         }
         a.goTop();
         QCOMPARE(walkRecnos(a), order());
+    }
+
+    // Damage a walk meets through the data server, each error answered "default" as a
+    // caller that goes on answers it: an index naming records the table no longer holds
+    // (they were packed away behind its back), or an index page that does not read. A
+    // walk passes over a record it cannot read, as over the hidden ones beside it, and
+    // ends at a page it cannot read; it never stays put, and every walk that met damage
+    // says so.
+    void walkMovesOnPastDamage_data()
+    {
+        QTest::addColumn<QString>("damage"); // "records": ten records lost; "page": a leaf page
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<int>("step"); // the SKIP of each turn; below 0 walks from the bottom
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("records lost, forward") << "records" << false << 1 << false;
+        QTest::newRow("records lost, shared, backward, filtered") << "records" << true << -1 << true;
+        QTest::newRow("records lost, three at a time, filtered") << "records" << false << 3 << true;
+        QTest::newRow("records lost, shared, two back at a time") << "records" << true << -2 << false;
+        QTest::newRow("page damaged, forward") << "page" << false << 1 << false;
+        QTest::newRow("page damaged, shared, backward, filtered") << "page" << true << -1 << true;
+    }
+    void walkMovesOnPastDamage()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, shared);
+        QFETCH(int, step);
+        QFETCH(bool, filtered);
+        const bool lose = damage == QLatin1String("records");
+        // 300 names in no order, every seventh record deleted; the last ten lost or not.
+        const auto nameOf = [](uint32_t r) { return QStringLiteral("N%1").arg(r * 37 % 301, 3, 10, QLatin1Char('0')); };
+        const auto hidden = [](uint32_t r) { return r % 7 == 0; };
+        const auto passes = [&](const QString &name) { return !filtered || !name.endsWith(QLatin1Char('5')); };
+        DbfTable::create(path("walk.dbf"), {{QStringLiteral("NAME"), 'C', 20, 0, 0}});
+        {
+            WorkArea a;
+            a.open(path("walk.dbf"), false, false);
+            for (uint32_t r = 1; r <= 300; ++r) {
+                a.append();
+                a.fieldPut(u"NAME", nameOf(r));
+                if (lose && r > 290)
+                    a.deleteRecord();
+            }
+            a.createIndex(path("walk.ntx"), QStringLiteral("NAME"), false);
+        }
+        if (lose) {
+            DbfTable t;
+            t.open(path("walk.dbf"), {false, false});
+            t.pack();
+        }
+        {
+            WorkArea a;
+            a.open(path("walk.dbf"), false, false);
+            a.setIndex(path("walk.ntx"));
+            for (uint32_t r = 7; r <= a.recCount(); r += 7) {
+                a.goTo(r);
+                a.deleteRecord();
+            }
+        }
+        const uint32_t records = lose ? 290 : 300;
+        if (!lose) {
+            // A leaf page in the middle of the tree (the build writes leaves in key
+            // order, each parent after its children) claims more items than fit.
+            QFile index(path("walk.ntx"));
+            QVERIFY(index.open(QIODevice::ReadWrite));
+            const QByteArray head = index.read(8);
+            const qint64 root = qint64(quint8(head[4])) | qint64(quint8(head[5])) << 8 | qint64(quint8(head[6])) << 16;
+            QVERIFY(index.size() >= 8 * 1024);
+            QVERIFY(root != 3 * 1024);
+            QVERIFY(index.seek(3 * 1024));
+            QCOMPARE(index.write("\xff\xff", 2), qint64(2));
+        }
+        QStringList visible; // the walk's order, from the model
+        for (uint32_t r = 1; r <= records; ++r) {
+            if (!hidden(r) && passes(nameOf(r)))
+                visible << nameOf(r);
+        }
+        visible.sort();
+        if (step < 0)
+            std::reverse(visible.begin(), visible.end());
+        QStringList expected;
+        for (qsizetype i = 0; i < visible.size(); i += std::abs(step))
+            expected << visible[i];
+
+        DBSERVER s(QStringLiteral("walk"), shared, false);
+        QVERIFY(s.isOpen());
+        QVERIFY(s.SETINDEX(QStringLiteral("walk")));
+        if (filtered)
+            QVERIFY(s.SETFILTER([&](WorkArea &a) { return passes(a.fieldGet(u"NAME").toText().trimmed()); }));
+        ErrorLog log;
+        QStringList walked;
+        // Bounded, so that a walk that stays put fails here instead of running on.
+        for (step > 0 ? s.GOTOP() : s.GOBOTTOM(); !(step > 0 ? s.EOF_() : s.BOF()) && walked.size() <= 400; s.SKIP(step))
+            walked << s.FIELDGET(QStringLiteral("NAME")).toText().trimmed();
+
+        QVERIFY(!log.errors.empty());
+        for (const ERROR &e : log.errors) {
+            QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+            QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("walk.ntx"));
+        }
+        if (lose) {
+            QCOMPARE(walked, expected);
+            QVERIFY(log.errors.size() <= 10);
+        } else {
+            // As far as the index reads, then the end.
+            QVERIFY2(!walked.isEmpty() && walked.size() < expected.size(), qPrintable(walked.join(u' ')));
+            QCOMPARE(walked, expected.mid(0, walked.size()));
+            QCOMPARE(log.errors.size(), size_t(1));
+            QVERIFY2(log.errors[0].DESCRIPTION.startsWith(QLatin1String("Index page at")), qPrintable(log.errors[0].DESCRIPTION));
+        }
     }
 
     // The start-up merge of a shipped table into the user's, through the command layer.

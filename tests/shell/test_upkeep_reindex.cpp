@@ -3,6 +3,9 @@
 // fail at a step, which must say so and lose no prayer.
 #include "shell/upkeep/Reindex.h"
 #include "platform/db/DbFile.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/KeyExpr.h"
+#include "platform/db/NtxIndex.h"
 #include "prayers/PrayerSelection.h"
 #include "shell/ShellWindow.h"
 #include "support_program.h"
@@ -404,6 +407,56 @@ private slots:
             QVERIFY2(log.contains(QStringLiteral("The index prname.ntx did not match its table prayers.dbf: ") + logged), qPrintable(log));
             QVERIFY2(log.contains(QStringLiteral("It has been built again from the table.")), qPrintable(log));
         }
+    }
+
+    // The check reads every key of an index of many pages, whatever way it reads them:
+    // a fault far into the index is found as one on its first page, and an index that
+    // fits is told so.
+    void indexCheckReadsEveryKey_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("fits") << "none" << "";
+        QTest::newRow("a key lost") << "lost" << "it holds 8999 keys for 9000 records";
+        QTest::newRow("a key for a record not there") << "outside" << "a key names record 9001, and the table holds 9000 records";
+        QTest::newRow("two keys for one record") << "twice" << "two keys name record 17";
+        QTest::newRow("a key too many") << "extra" << "it holds 9001 keys for 9000 records";
+    }
+    void indexCheckReadsEveryKey()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, says);
+        DataFolder f;
+        const QString table = f.path(QStringLiteral("prayers.dbf"));
+        const QString index = f.path(QStringLiteral("prname.ntx"));
+        platform::db::DbfTable::create(table, prayerDefs());
+        platform::db::DbfTable t;
+        t.open(table, platform::db::DbfTable::OpenOptions{false, false});
+        {
+            platform::db::DbfTable::BulkAppend bulk(t);
+            for (int i = 0; i < 9000; ++i)
+                bulk.add(t.blankRecord()); // the check reads no record
+            bulk.flush();
+        }
+        // The keys in record order; the faults go in far past the first pages.
+        std::vector<platform::db::NtxIndex::Entry> entries;
+        for (uint32_t r = 1; r <= 9000; ++r)
+            entries.push_back({QStringLiteral("Prayer %1").arg(r, 5, 10, QLatin1Char('0')).toLatin1(), r});
+        if (fault == QLatin1String("lost"))
+            entries.erase(entries.begin() + 7999);
+        else if (fault == QLatin1String("outside"))
+            entries[7999].recno = 9001;
+        else if (fault == QLatin1String("twice"))
+            entries[7999].recno = 17;
+        else if (fault == QLatin1String("extra"))
+            entries.push_back({QByteArray("Prayer 99999"), 4711});
+        const int keyLength = platform::db::KeyExpr(QStringLiteral("PRNAME"), t).length();
+        {
+            platform::db::NtxIndex built;
+            built.create(index, QStringLiteral("PRNAME"), keyLength, 0, false, std::move(entries));
+        }
+
+        QCOMPARE(indexMismatch(t, index, QStringLiteral("PRNAME")), says);
     }
 
     // A damaged prayer table, or a data folder that may only be read, is told in plain

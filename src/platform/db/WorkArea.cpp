@@ -121,6 +121,29 @@ void WorkArea::load(uint32_t recno)
     eof_ = false;
 }
 
+void WorkArea::standOnUnread(uint32_t recno)
+{
+    recno_ = recno;
+    record_ = table_.blankRecord();
+    dirty_ = false;
+    eof_ = false;
+}
+
+void WorkArea::pass(const ERROR &e)
+{
+    if (!passed_)
+        passed_ = e;
+}
+
+void WorkArea::raisePassed()
+{
+    if (!passed_)
+        return;
+    ERROR e = std::move(*passed_);
+    passed_.reset();
+    throw e;
+}
+
 void WorkArea::setEof()
 {
     recno_ = table_.recordCount() + 1;
@@ -151,20 +174,43 @@ void WorkArea::refresh()
 
 void WorkArea::walk(int direction, std::optional<uint32_t> recno)
 {
+    // A record that cannot be read is passed over: the walk stands on it (so that it
+    // reads on from its entry) and goes on, and its error waits for the caller.
+    const auto stops = [this](uint32_t r) {
+        try {
+            load(r);
+        } catch (const ERROR &e) {
+            pass(e);
+            standOnUnread(r);
+            return false;
+        }
+        return visible();
+    };
     if (NtxIndex *idx = controlling()) {
-        for (; recno; recno = indexNeighbour(*idx, direction)) {
-            load(*recno);
-            if (visible())
+        for (; recno; recno = indexStep([&] { return indexNeighbour(*idx, direction); })) {
+            if (stops(*recno))
                 return;
         }
     } else if (recno) {
         for (int64_t r = *recno; r >= 1 && r <= int64_t(kMaxRecno) && table_.hasRecord(uint32_t(r)); r += direction) {
-            load(uint32_t(r));
-            if (visible())
+            if (stops(uint32_t(r)))
                 return;
         }
     }
     eof_ = true; // signals "none" to the caller, who decides where to stand
+}
+
+template <typename Read> std::optional<uint32_t> WorkArea::indexStep(Read &&read)
+{
+    try {
+        return read();
+    } catch (const ERROR &e) {
+        // Nothing past an index page that does not read can be found: the walk ends
+        // here as at the end of the index, and the error waits for the caller.
+        pass(e);
+        ahead_ = ReadAhead();
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -221,10 +267,17 @@ void WorkArea::goTop()
 {
     requireOpen("GOTOP");
     flush();
+    passed_.reset();
+    top();
+    raisePassed();
+}
+
+void WorkArea::top()
+{
     refresh();
     bof_ = false;
     if (NtxIndex *idx = controlling())
-        walk(1, startAt(idx->first(), 1));
+        walk(1, indexStep([&] { return startAt(idx->first(), 1); }));
     else
         walk(1, 1);
     if (eof_) {
@@ -237,10 +290,17 @@ void WorkArea::goBottom()
 {
     requireOpen("GOBOTTOM");
     flush();
+    passed_.reset();
+    bottom();
+    raisePassed();
+}
+
+void WorkArea::bottom()
+{
     refresh();
     bof_ = false;
     if (NtxIndex *idx = controlling())
-        walk(-1, startAt(idx->last(), -1));
+        walk(-1, indexStep([&] { return startAt(idx->last(), -1); }));
     else
         walk(-1, table_.recordCount());
     if (eof_) {
@@ -271,25 +331,26 @@ void WorkArea::skip(qint64 count)
         return;
     }
     bof_ = false;
+    passed_.reset();
     NtxIndex *idx = controlling();
     for (qint64 i = 0; i < count; ++i) {
         if (eof_)
             break;
-        walk(1, idx ? indexNeighbour(*idx, 1) : std::optional<uint32_t>(recno_ + 1));
+        walk(1, idx ? indexStep([&] { return indexNeighbour(*idx, 1); }) : std::optional<uint32_t>(recno_ + 1));
         if (eof_)
             setEof();
     }
     for (qint64 i = 0; i > count; --i) {
         if (eof_) {
             // One step back from end of file is the last record.
-            goBottom();
+            bottom();
             if (eof_)
-                return;
+                break;
             continue;
         }
         const uint32_t here = recno_;
         if (idx)
-            walk(-1, indexNeighbour(*idx, -1));
+            walk(-1, indexStep([&] { return indexNeighbour(*idx, -1); }));
         else
             walk(-1, recno_ > 1 ? std::optional<uint32_t>(recno_ - 1) : std::nullopt);
         if (eof_) {
@@ -297,11 +358,12 @@ void WorkArea::skip(qint64 count)
             if (here >= 1 && here <= table_.recordCount())
                 load(here);
             else
-                goTop();
+                top();
             bof_ = true;
-            return;
+            break;
         }
     }
+    raisePassed();
 }
 
 bool WorkArea::seek(const Value &key, bool softSeek)
@@ -316,14 +378,16 @@ bool WorkArea::seek(const Value &key, bool softSeek)
     const QByteArray wanted = expr.seekKey(key);
     bof_ = false;
     found_ = false;
-    walk(1, startAt(idx->seek(wanted, [this](uint32_t recno) { table_.prefetch(recno); }), 1));
+    passed_.reset();
+    walk(1, indexStep([&] { return startAt(idx->seek(wanted, [this](uint32_t recno) { table_.prefetch(recno); }), 1); }));
     if (eof_) {
         setEof();
-        return false;
+    } else {
+        found_ = expr.keyStartsWith(table_, onDisk(), wanted);
+        if (!found_ && !softSeek)
+            setEof();
     }
-    found_ = expr.keyStartsWith(table_, onDisk(), wanted);
-    if (!found_ && !softSeek)
-        setEof();
+    raisePassed();
     return found_;
 }
 

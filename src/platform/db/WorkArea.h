@@ -9,6 +9,12 @@
 // the beginning-of-file flag and stays on the first. Deleted records (when the runtime
 // hides them) and records the filter rejects are passed over by every move and search.
 //
+// A walk (top, bottom, skip, seek) never stays put on damage: a record it cannot read
+// (an index naming a record the table no longer holds) is passed over as a hidden one
+// is, and an index it cannot read on ends it as the end of the index would. Either way
+// the first such error is thrown once the area stands where the walk left it, so a
+// caller whose error block answers "default" goes on from there.
+//
 // Changes to the current record are kept in its buffer and written in one write (with
 // the index updates) when the area moves, commits, unlocks or closes. In shared mode a
 // change needs a lock on the record (or the file); an appended record is locked for
@@ -16,6 +22,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/KeyExpr.h"
 #include "platform/db/NtxIndex.h"
+#include "platform/runtime/Error.h"
 #include "platform/runtime/Quit.h"
 #include "platform/runtime/Value.h"
 
@@ -128,6 +135,14 @@ private:
     // The current record as the file (and so the indexes) hold it.
     const QByteArray &onDisk() const { return dirty_ ? original_ : record_; }
     void load(uint32_t recno);
+    // Where a walk stands on a record it could not read, so that its index walk reads
+    // on from that entry: a blank record, nothing pending.
+    void standOnUnread(uint32_t recno);
+    // Keeps the first error a walk passed over; raisePassed throws it (once).
+    void pass(const ERROR &e);
+    void raisePassed();
+    void top();
+    void bottom();
     void setEof();
     bool visible();
     NtxIndex *controlling() const;
@@ -138,6 +153,8 @@ private:
     void walk(int direction, std::optional<uint32_t> recno);
     // The record before or after the current one in the controlling order.
     std::optional<uint32_t> indexNeighbour(NtxIndex &index, int direction);
+    // Runs a read of the index for a walk; an index that cannot be read ends the walk.
+    template <typename Read> std::optional<uint32_t> indexStep(Read &&read);
     // Stands the index walk on an entry just found, so the walk goes on from there.
     std::optional<uint32_t> startAt(const std::optional<NtxIndex::Entry> &entry, int direction);
     std::optional<NtxIndex::Entry> currentEntry();
@@ -156,6 +173,7 @@ private:
     QByteArray record_;   // the current record as edited
     QByteArray original_; // while a change is pending: the record as read, for the index updates
     bool dirty_ = false;
+    std::optional<ERROR> passed_; // the first damage the running walk passed over
 
     // Entries read ahead by a walk through the controlling order, as record order reads
     // records ahead: the records that follow in the walk's direction, and the entry of

@@ -590,17 +590,31 @@ QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, c
         std::vector<bool> named(size_t(records) + 1, false);
         uint64_t keys = 0;
         std::optional<uint32_t> outside, twice;
-        for (auto e = index.first(); e && keys <= enough; e = index.next(*e)) {
-            ++keys;
-            if (e->recno < 1 || e->recno > records) {
-                if (!outside)
-                    outside = e->recno;
-            } else if (named[e->recno]) {
-                if (!twice)
-                    twice = e->recno;
-            } else {
-                named[e->recno] = true;
+        // The record numbers are read a batch at a time: the index is open shared, and
+        // every call of it takes and drops its lock and reads its header again, which a
+        // call per key would pay 100,000 times over (on a network share, a round trip
+        // each) while every other workstation's start waits for this one.
+        constexpr size_t kBatch = 4096;
+        std::vector<uint32_t> recnos;
+        std::optional<platform::db::NtxIndex::Entry> at = index.first();
+        if (at)
+            recnos.push_back(at->recno);
+        while (!recnos.empty() && keys <= enough) {
+            for (const uint32_t recno : recnos) {
+                ++keys;
+                if (recno < 1 || recno > records) {
+                    if (!outside)
+                        outside = recno;
+                } else if (named[recno]) {
+                    if (!twice)
+                        twice = recno;
+                } else {
+                    named[recno] = true;
+                }
             }
+            recnos.clear();
+            if (keys <= enough)
+                at = index.readAhead(*at, 1, kBatch, recnos);
         }
         if (keys > enough)
             return QStringLiteral("it holds far more keys than the table's %1 records").arg(records);
