@@ -5,6 +5,7 @@
 #include "shell/HelpWindow.h"
 #include "shell/ShellWindow.h"
 #include "shell/ToolbarIcons.h"
+#include "shell/upkeep/TableWork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,8 @@ int APP::START()
 {
     // The runtime's own start-up: run-time errors go to the default handler from here on.
     installDefaultErrorHandler();
+    // From here on no table opens while a replacement of its files is unfinished.
+    upkeep::installSwapCheck();
 
     applyStartSettings();
 

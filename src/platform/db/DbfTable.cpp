@@ -721,9 +721,34 @@ void DbfTable::create(const QString &path, const std::vector<FieldDef> &fieldsIn
     }
 }
 
+Hook<DbfTable::SwapCheck> &DbfTable::swapCheckHook()
+{
+    static Hook<SwapCheck> hook;
+    return hook;
+}
+
 void DbfTable::open(const QString &path, OpenOptions options)
 {
     close();
+    const SwapCheck &swaps = swapCheckHook().get();
+    // The files of a set are opened one after another; a replacement of the set that
+    // came between two of the opens (an upkeep of another workstation at work, its
+    // journal still there once they are all open) is waited for, and the set opened
+    // again. Nothing is waited for while the files are open.
+    for (int round = 1;; ++round) {
+        if (swaps)
+            swaps(path, true);
+        openFiles(path, options);
+        if (!swaps || !swaps(path, false))
+            return;
+        close();
+        if (round == 3)
+            throw inUse(path);
+    }
+}
+
+void DbfTable::openFiles(const QString &path, OpenOptions options)
+{
     finishInterruptedPack(path);
     auto t = std::make_unique<Impl>();
     t->path = path;

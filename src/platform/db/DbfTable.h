@@ -63,8 +63,23 @@ public:
     // header, a file shorter than its record count, or a missing memo file. A shared
     // read-write open of files the user may only read opens them read-only instead
     // (isReadOnly() then says so); an exclusive one fails with EG_OPEN and OS code 5.
+    // With a swap check installed, a replacement of files of the table's folder that is
+    // unfinished is finished first (or the check's ERROR is thrown), and asked about
+    // again once the files are open: a set replaced meanwhile is opened again.
     void open(const QString &path, OpenOptions options);
     void close(); // releases every lock
+
+    // The data upkeep replaces a table, its memo file and its index as one set of files
+    // through a journal; a run cut short leaves some of them replaced until the journal
+    // is finished, and a table opened then would be read, and written, with another
+    // set's memo file or index. Every open asks the check with the table's path: with
+    // finish false, whether such a replacement is unfinished in its folder (no waiting,
+    // nothing changed); with finish true, it finishes one (waiting for an upkeep at work
+    // there) and answers whether there was one, or throws ERROR when it cannot be
+    // finished. Without a check (the default) opens ask nothing; the shell installs one at
+    // start.
+    using SwapCheck = std::function<bool(const QString &tablePath, bool finish)>;
+    static Hook<SwapCheck> &swapCheckHook();
     bool isOpen() const;
     const QString &path() const;
     QString memoPath() const; // empty when the table has no memo field
@@ -148,6 +163,7 @@ public:
 
 private:
     struct Impl;
+    void openFiles(const QString &path, OpenOptions options);
     // The records not marked deleted, and their memo text compacted, written to the
     // open new files and synced; survivors gets each written record's old number.
     void writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32_t> &survivors);

@@ -8,7 +8,12 @@
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
+
+#include <map>
+#include <mutex>
 
 namespace shell::upkeep {
 
@@ -140,7 +145,33 @@ void WriterHold::release()
     held_.clear();
 }
 
-FolderHold::FolderHold(const QString &folder)
+namespace {
+
+// The folders this process holds, by their real path, with how many holds stand on each.
+std::mutex heldMutex;
+std::map<QString, int> &heldFolders()
+{
+    static std::map<QString, int> folders;
+    return folders;
+}
+
+QString folderKey(const QString &folder)
+{
+    const QString resolved = platform::resolvePath(withSeparator(folder));
+    const QString real = QFileInfo(resolved).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QFileInfo(resolved).absoluteFilePath()) : real;
+}
+
+} // namespace
+
+bool FolderHold::heldHere(const QString &folder)
+{
+    const QString key = folderKey(folder);
+    const std::lock_guard lock(heldMutex);
+    return heldFolders().count(key) > 0;
+}
+
+FolderHold::FolderHold(const QString &folder, int waitMs)
 {
     auto file = std::make_unique<platform::db::DbFile>();
     try {
@@ -154,18 +185,83 @@ FolderHold::FolderHold(const QString &folder)
     }
     // Polled rather than waited for in the kernel: the wait ends with the other copy's
     // upkeep, and the lock is never held across anything but this wait and that upkeep.
-    while (!file->tryLock(0, 1, platform::db::DbFile::LockKind::Exclusive))
+    for (int waited = 0; !file->tryLock(0, 1, platform::db::DbFile::LockKind::Exclusive); waited += 20) {
+        if (waitMs >= 0 && waited >= waitMs) {
+            busy_ = true;
+            return;
+        }
         QThread::msleep(20);
+    }
     file_ = std::move(file);
+    key_ = folderKey(folder);
+    const std::lock_guard lock(heldMutex);
+    ++heldFolders()[key_];
 }
 
 FolderHold::~FolderHold() { release(); }
 
 bool FolderHold::held() const { return file_ != nullptr; }
 
-void FolderHold::release() { file_.reset(); }
+void FolderHold::release()
+{
+    if (!file_)
+        return;
+    {
+        const std::lock_guard lock(heldMutex);
+        const auto it = heldFolders().find(key_);
+        if (it != heldFolders().end() && --it->second == 0)
+            heldFolders().erase(it);
+    }
+    file_.reset();
+}
 
 QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
+
+bool finishPendingSwap(const QString &tablePath, bool finish)
+{
+    const QString folder = QFileInfo(tablePath).absolutePath();
+    const QString journal = joinPath(folder, journalName());
+    // A link in the journal's place is never followed; the start-up tells of it.
+    if (platform::isSymLink(platform::resolvePath(journal)) || !fileExists(journal))
+        return false;
+    // This process's own upkeep holds the folder: it finishes the journal itself, or has
+    // told the user why it could not.
+    if (FolderHold::heldHere(folder))
+        return false;
+    if (!finish)
+        return true;
+
+    FailureRecord failures;
+    {
+        const FolderHold hold(folder, kSwapWaitMs);
+        // Another workstation is at work in the folder for longer than its renames take:
+        // the table is in use there, as when it holds the table itself.
+        if (hold.busy())
+            throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                      QStringLiteral("File is in use by another"), tablePath, platform::OS_SHARING_VIOLATION,
+                                      true, true);
+        const QString lockFile = platform::resolvePath(joinPath(folder, FolderHold::lockFileName()));
+        if (hold.readOnly())
+            noteFailure(lockFile, 5);
+        else if (hold.linked())
+            noteFailure(lockFile, platform::db::kOsSymbolicLink);
+        if (hold.held() && recoverSwaps(folder))
+            return true;
+    }
+    QString text = QStringLiteral("The data files in the folder %1 were being replaced (by a reindex, a restore or the start "
+                                  "of the program) when that work was cut short, and the replacement could not be "
+                                  "finished now. So that no prayer or card is shown with the text of another, and nothing "
+                                  "is saved that the replacement would undo, %2 has not been opened.")
+                       .arg(QDir::toNativeSeparators(folder), QFileInfo(tablePath).fileName());
+    if (const QString reason = failures.reason(); !reason.isEmpty())
+        text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+    text += QStringLiteral("\n\nPut right what went wrong and try again, or start the program again; if this message "
+                           "comes back, make a backup of the folder and ask whoever looks after this computer.");
+    throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"), text, tablePath, 0, true,
+                              true);
+}
+
+void installSwapCheck() { platform::db::DbfTable::swapCheckHook().replace(&finishPendingSwap); }
 
 bool command(const char *step, const QString &file, const std::function<bool()> &run)
 {

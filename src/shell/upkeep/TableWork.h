@@ -104,13 +104,18 @@ private:
 class FolderHold
 {
 public:
-    // Waits until the folder is free. A folder where the lock file cannot be made or
-    // opened for writing is not held; the upkeep's own writes fail there anyway.
-    explicit FolderHold(const QString &folder);
+    // Waits until the folder is free: for as long as it takes, or for waitMs at most. A
+    // folder where the lock file cannot be made or opened for writing is not held; the
+    // upkeep's own writes fail there anyway.
+    explicit FolderHold(const QString &folder, int waitMs = -1);
     ~FolderHold();
     FolderHold(const FolderHold &) = delete;
     FolderHold &operator=(const FolderHold &) = delete;
     bool held() const;
+    // The wait ran out while another copy of the program held the folder.
+    bool busy() const { return busy_; }
+    // Whether a hold of this process stands on the folder.
+    static bool heldHere(const QString &folder);
     // The system refused write access to the lock file (access denied, or a read-only
     // file system): the user may only read the folder.
     bool readOnly() const { return readOnly_; }
@@ -122,9 +127,26 @@ public:
 
 private:
     std::unique_ptr<platform::db::DbFile> file_;
+    QString key_; // the folder as heldHere() knows it, while held
     bool readOnly_ = false;
     bool linked_ = false;
+    bool busy_ = false;
 };
+
+// How long an open of a table waits for another copy of the program that holds the
+// folder while a replacement of its files is unfinished, before the table counts as in
+// use: the upkeep's renames take moments.
+constexpr int kSwapWaitMs = 5000;
+
+// The check every open of a table makes (platform::db::DbfTable::swapCheckHook()): a
+// replacement of files of its folder that a crash cut short (the journal of a reindex, a
+// restore or the start-up upkeep) is finished under the folder's hold before any of them
+// is opened, so that no program already running reads a table with another set's memo
+// file or index, or saves into a file the replacement is about to rename over. One it
+// cannot finish keeps the table from opening, with a message that says why; one this
+// process's own upkeep is at work on is left to it. The start routine installs it.
+bool finishPendingSwap(const QString &tablePath, bool finish);
+void installSwapCheck();
 
 // A table command behind the file-step seam: false when the seam refuses the step or
 // the command fails.
