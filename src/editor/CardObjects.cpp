@@ -94,7 +94,7 @@ ObjectControl *VELLORAS::IMAGELOAD(const card::ObjectDescriptor &descriptor, int
     const QRect box = cardGeometry().toWidget(descriptor.box());
     ObjectControl *control = nullptr;
     if (descriptor.isFrame()) {
-        auto *frame = new objects::TCONTROL([this] { return card(); }, canvas(), kFrameImageId + slot, box, name);
+        auto *frame = new objects::TCONTROL([this] { return cardBeneathFrames(); }, canvas(), kFrameImageId + slot, box, name);
         if (!name.isEmpty())
             frame->FILENAME(name);
         if (descriptor.fits())
@@ -314,21 +314,24 @@ void applyModeToControls(VELLORAS &e)
             break;
         }
     }
-    // In text mode the rich-text fields lie over every other control, so the text being
-    // edited, its caret and its selection show through a frame over the card. Otherwise
-    // the pictures lie over the texts, slot 1 in front, as they were made.
+    stackControls(e);
+}
+
+void stackControls(VELLORAS &e)
+{
+    // The pictures lie over the texts, slot 1 in front, as they were made: a frame shows
+    // the texts beneath it as they print.
     for (int n = LayoutSlots::kCount; n >= 1; --n) {
         ObjectControl *c = e.ALAYOUT()[n].control();
         if (c && c->isImage())
             c->widget()->raise();
     }
-    if (e.NMODE() == EditorMode::Text) {
-        for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-            ObjectControl *c = e.ALAYOUT()[n].control();
-            if (c && c->controlKind() == Kind::RichText)
-                c->widget()->raise();
-        }
-    }
+    // In text mode the field being edited lies over every other control, so its caret
+    // and its selection show through a frame over the card. The others stay beneath the
+    // frames, which show their texts: a field over a frame would show its text a second
+    // time over the frame's copy of it.
+    if (objects::MULTIRICH *edited = e.NMODE() == EditorMode::Text ? e.editedRichText() : nullptr)
+        edited->raise();
     e.canvas()->keepSelectionOnTop();
 }
 

@@ -48,6 +48,9 @@ std::vector<UnshownPicture> unshownPictures(const VELLORAS &editor);
 // those), text mode the same with the rich-text fields enabled, background mode only the
 // plain background pictures, preview mode nothing (the window paints the whole card).
 void applyModeToControls(VELLORAS &editor);
+// Stacks the object controls as the editor's mode wants them: the pictures over the
+// texts, slot 1 in front; in text mode the rich-text field being edited over them all.
+void stackControls(VELLORAS &editor);
 
 // Disables an object control so that the window gets the mouse over it, without the
 // greyed look: a disabled control looks as it prints.

@@ -9,6 +9,7 @@
 #include "objects/MultiRich.h"
 #include "render/PicturePlay.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -160,6 +161,31 @@ card::Card VELLORAS::card() const
     c.format = CFORMAT().trimmed();
     c.size = cardSize();
     c.canvas = cardGeometry();
+    return c;
+}
+
+objects::MULTIRICH *VELLORAS::editedRichText() const
+{
+    const QWidget *focus = QApplication::focusWidget();
+    for (int n = 1; focus && n <= LayoutSlots::kCount; ++n) {
+        auto *field = dynamic_cast<objects::MULTIRICH *>(slots_[n].control());
+        if (field && (field == focus || field->isAncestorOf(focus)))
+            return field;
+    }
+    return nullptr;
+}
+
+card::Card VELLORAS::cardBeneathFrames() const
+{
+    card::Card c = card();
+    if (mode_ == EditorMode::Text) {
+        if (const objects::MULTIRICH *edited = editedRichText()) {
+            for (int n = 1; n <= LayoutSlots::kCount; ++n) {
+                if (slots_[n].control() == edited)
+                    c[n] = card::Slot();
+            }
+        }
+    }
     return c;
 }
 

@@ -675,6 +675,14 @@ void VELLORAS::EDITFOCUSCHANGE(QWidget *control, bool gained)
             field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, false);
         else if (!field->BACKGROUNDCOLOR())
             field->SETEXSTYLE(objects::WS_EX_TRANSPARENT, true);
+        // The field being edited goes over the frames and out of their copies of the
+        // card; the one left goes back beneath them, into their copies.
+        if (mode_ == EditorMode::Text && slots_.slotOf(field)) {
+            stackControls(*this);
+            // A frame shows the card beneath it a pixel aside: the text it drops or takes
+            // up may reach just outside the field.
+            canvas_->repaintArea(field->geometry().adjusted(-2, -2, 2, 2));
+        }
     }
 }
 

@@ -172,6 +172,14 @@ public:
     // the canvas as the object controls are. What every painter of the card draws
     // (render::CardRenderer), the frame images too.
     card::Card card() const;
+    // The card a frame image composes beneath itself in the current mode: the card, less
+    // what a live control lying over the frames shows itself. In text mode that is the
+    // rich-text field being edited (editedRichText), raised over the frames and opaque:
+    // its text changes at every key, and the frames need not compose it again each time.
+    card::Card cardBeneathFrames() const;
+    // The rich-text field of the card that has the keyboard focus, in text mode the one
+    // being edited; nullptr when none has.
+    objects::MULTIRICH *editedRichText() const;
 
     // Object controls from the slots (CardObjects.cpp). Each new control is disabled and
     // not shown; the caller stores it in its slot and shows it.

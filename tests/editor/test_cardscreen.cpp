@@ -14,10 +14,13 @@
 // kShare of the compared pixels may.
 #include "editor/CardPainter.h"
 #include "editor/Velloras.h"
+#include "objects/MultiRich.h"
+#include "render/CardRenderer.h"
 #include "support_card.h"
 #include "support_opened.h"
 #include "support_shipped.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QtTest>
 
@@ -131,6 +134,67 @@ private slots:
                                                      .arg(int(mode))
                                                      .arg(d.different)
                                                      .arg(d.compared)));
+        }
+        e->document().saved();
+    }
+
+    // Text mode shows each text once, as select mode does: the fields left alone lie
+    // beneath the frame over the card, which shows their texts as it does in select
+    // mode, and the field being edited lies over it, an opaque box of its own colour
+    // (white without one) with its text where it prints and no copy of it beneath. So
+    // the two modes look alike but for the field being edited, whose inside is its text
+    // as printed on white, its caret aside; and so again when the caret goes to another
+    // field (the name and the dates lie over the frame, the prayer beside it).
+    void textModeShowsEachTextOnce()
+    {
+        ShippedFolder folder;
+        OpenedEditor opened(QStringLiteral("PC03"), QStringLiteral("Folded Dawn"), OpenMode::Select, QSize(800, 600));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        QVERIFY(QTest::qWaitForWindowActive(opened.area.get()));
+        const QImage select = shownCard(*e);
+        keepShot(select, QStringLiteral("folded-dawn-select"));
+
+        e->EDITFORM();
+        for (const int slot : {2, 3, 4, 2}) {
+            auto *edited = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT()[slot].control()->widget());
+            QVERIFY(edited);
+            edited->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            QCOMPARE(QApplication::focusWidget(), edited);
+            const QImage text = shownCard(*e);
+            keepShot(text, QStringLiteral("folded-dawn-text-%1").arg(slot));
+
+            // The caret, a little widened, is the field's own.
+            const QRect box = edited->geometry();
+            const QRect inside(edited->viewport()->mapTo(e->canvas(), QPoint(0, 0)), edited->viewport()->size());
+            const QRect caret = edited->cursorRect().translated(inside.topLeft()).adjusted(-2, -2, 2, 2);
+            QImage printed(e->cardSize(), QImage::Format_RGB32);
+            printed.fill(Qt::white);
+            {
+                QPainter p(&printed);
+                QVERIFY(render::CardRenderer(e->card(), render::pictureCache()).drawRichText(p, slot));
+            }
+            qsizetype compared = 0, different = 0, inkInside = 0;
+            QStringList where;
+            for (int y = 0; y < text.height(); ++y) {
+                for (int x = 0; x < text.width(); ++x) {
+                    const QPoint p(x, y);
+                    if (caret.contains(p) || (box.contains(p) && !inside.contains(p)))
+                        continue;
+                    const QRgb expected = inside.contains(p) ? printed.pixel(p) : select.pixel(p);
+                    inkInside += inside.contains(p) && qGray(expected) < 160;
+                    ++compared;
+                    if (text.pixel(p) != expected) {
+                        ++different;
+                        if (where.size() < 5)
+                            where << QStringLiteral("(%1,%2)").arg(x).arg(y);
+                    }
+                }
+            }
+            QVERIFY(inkInside > 100); // the field's text is there to compare
+            QVERIFY2(different == 0, qPrintable(QStringLiteral("slot %1 edited: %2 of %3 pixels differ, at %4")
+                                                    .arg(slot).arg(different).arg(compared).arg(where.join(QLatin1Char(' ')))));
         }
         e->document().saved();
     }
