@@ -8,6 +8,7 @@
 // Input: one byte saying how the rest becomes text (as a field of the table delivers it
 // in Windows-1252, or as UTF-16 such as a face name the user chose may bring), then the
 // text.
+#include "FuzzCheck.h"
 #include "card/Card.h"
 #include "card/CardGeometry.h"
 #include "card/FixedText.h"
@@ -16,18 +17,11 @@
 #include "platform/runtime/Codepage.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 using namespace card;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 using Column = ObjectDescriptor::Column;
 using Style = ObjectDescriptor::NumberStyle;

@@ -5,35 +5,17 @@
 //
 // The store and the files are in a temporary folder of this process (the configuration
 // folder is pointed there).
+#include "FuzzCheck.h"
 #include "classlib/registry/RegistryStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace library::registry;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QByteArray slurp(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-}
 
 HKEY create(HKEY from, const QString &path)
 {
@@ -83,8 +65,12 @@ QStringList dump(HKEY h)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir root;
-    static HKEY target = 0;
+    static HKEY target = 0, other = 0;
     static QString original;
+    // What the keys hold before every input: the target is put back after each one it
+    // took, and no input may touch the other key. Read once, as the reads of every key
+    // cost more than the rest of an input.
+    static QStringList targetStart, otherStart;
     check(root.isValid());
     if (!target) {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.path()));
@@ -93,27 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const HKEY inner = create(target, QStringLiteral("Inner\\Deeper"));
         set(inner, QString(), REG_DWORD, QByteArray("\x2a\0\0\0", 4));
         RegCloseKey(inner);
-        const HKEY other = create(HKEY_CURRENT_USER, QStringLiteral("Other"));
+        other = create(HKEY_CURRENT_USER, QStringLiteral("Other"));
         set(other, QStringLiteral("Beside"), REG_BINARY, QByteArray("\x01\x02", 2));
-        RegCloseKey(other);
         original = root.filePath(QStringLiteral("original.hive"));
         check(RegSaveKey(target, original) == ERROR_SUCCESS);
+        targetStart = dump(target);
+        otherStart = dump(other);
     }
     const QString file = root.filePath(QStringLiteral("fuzzed.hive"));
     put(file, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
 
     const QString store = registryStorePath();
-    const QByteArray storeBefore = slurp(store);
-    const QStringList targetBefore = dump(target);
-    HKEY other = 0;
-    check(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Other"), 0, KEY_READ, &other) == ERROR_SUCCESS);
-    const QStringList otherBefore = dump(other);
+    const std::optional<QByteArray> storeBefore = slurp(store);
 
     if (RegRestoreKey(target, file, 0) != ERROR_SUCCESS) {
         check(slurp(store) == storeBefore);
-        check(dump(target) == targetBefore);
+        check(dump(target) == targetStart);
     } else {
-        check(dump(other) == otherBefore);
+        check(dump(other) == otherStart);
         const QStringList restored = dump(target);
         const QString again = root.filePath(QStringLiteral("again.hive"));
         check(RegSaveKey(target, again) == ERROR_SUCCESS);
@@ -123,6 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // The next input starts from the same key.
         check(RegRestoreKey(target, original, 0) == ERROR_SUCCESS);
     }
-    RegCloseKey(other);
     return 0;
 }

@@ -5,6 +5,7 @@
 // together: its packed DIB reads back as the same colours, it turns a quarter and
 // back to itself, and the keyed drawing walks stay inside its pixels. A file Qt's
 // readers take must decode through GraphicsMagick alone to the very same picture.
+#include "FuzzCheck.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageCodec.h"
 #include "platform/imaging/KeyColour.h"
@@ -20,12 +21,6 @@ using namespace platform;
 using namespace platform::imaging;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Same colours and alpha, whatever the depth holding them.
 bool samePixels(const Image &a, const Image &b)

@@ -6,6 +6,7 @@
 //
 // The files are in a temporary folder of this process, in memory where the system has
 // one (every change is synced to disk).
+#include "FuzzCheck.h"
 #include "classlib/files/KivIniFile.h"
 
 #include <QDir>
@@ -22,12 +23,6 @@ using library::KIVINIFILE;
 using platform::Value;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 struct Section
 {

@@ -7,6 +7,7 @@
 //
 // Each input gets a data folder of its own fixture files, inside a temporary folder of
 // this process that also holds a file and a folder beside the data folder.
+#include "FuzzCheck.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
 #include <QDir>
@@ -15,19 +16,12 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <set>
 
 using namespace shell::upkeep;
 
 namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Every file under root (links as links), by its path relative to root, with its bytes.
 std::map<QString, QByteArray> snapshot(const QString &root)
@@ -42,18 +36,10 @@ std::map<QString, QByteArray> snapshot(const QString &root)
             files[name] = "link to " + QFile::encodeName(info.symLinkTarget());
         else if (info.isDir())
             files[name] = "folder";
-        else {
-            QFile f(info.filePath());
-            files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-        }
+        else
+            files[name] = slurp(info.filePath()).value_or(QByteArray("unreadable"));
     }
     return files;
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
 }
 
 // The files a swap works on: temporary copies and the tables they replace, in the names

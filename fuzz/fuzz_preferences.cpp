@@ -6,33 +6,16 @@
 //
 // Each input is a sysset.dbf in a data folder of its own inside a temporary folder of
 // this process.
+#include "FuzzCheck.h"
 #include "shell/upkeep/StartupUpkeep.h"
 #include "tools/SysSet.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace shell::upkeep;
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-QByteArray slurp(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -43,14 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(QDir().mkpath(folder));
     const QString table = folder + QStringLiteral("/sysset.dbf");
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    {
-        QFile f(table);
-        check(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    }
+    put(table, bytes);
 
     const Preferences read = loadPreferences(folder);
     const Preferences other{!read.LPMFEDGE, !read.LRITEDGE, !read.LPSETSIZ};
-    const QByteArray before = slurp(table);
+    const std::optional<QByteArray> before = slurp(table);
     const QString trouble = tools::storePreferences(table, other);
     if (trouble.isEmpty())
         check(loadPreferences(folder) == other);

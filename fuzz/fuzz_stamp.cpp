@@ -2,26 +2,15 @@
 // text and from a file of a temporary folder of this process.
 // Any bytes must end in a stamp or in none, never a crash; a stamp read holds plain file
 // names and whole digests only, and what its writer makes of it reads back the same.
+#include "FuzzCheck.h"
 #include "data/ShippedStamp.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdlib>
 
 using namespace data;
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -31,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const std::optional<ShippedStamp> stamp = parseShippedStamp(bytes);
     const QString path = dir.filePath(takenStampName());
-    {
-        QFile f(path);
-        check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
-    }
+    put(path, bytes);
     // A file past any stamp's size is not read at all.
     check(readShippedStamp(path) == (size <= 64 * 1024 ? stamp : std::nullopt));
     if (!stamp)

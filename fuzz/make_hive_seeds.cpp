@@ -1,6 +1,7 @@
 // Writes seed inputs for fuzz_hive: hive files as the registry store saves them (a key
 // without values, one with a value of every kind, a tree several keys deep with many
 // values), and one of them cut short.
+#include "FuzzCheck.h"
 #include "SeedFolder.h"
 #include "classlib/registry/RegistryStore.h"
 
@@ -31,8 +32,7 @@ int main(int argc, char **argv)
         const QString file = home.filePath(name);
         if (RegSaveKey(h, file) != ERROR_SUCCESS)
             seeds.fail(QStringLiteral("cannot save ") + file);
-        QFile f(file);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QByteArray bytes = slurp(file).value_or(QByteArray());
         seeds.put(bytes);
         return bytes;
     };

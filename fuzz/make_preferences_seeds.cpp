@@ -2,11 +2,11 @@
 // (one record of three logical fields), one that lost its record, one whose first record
 // is marked deleted, one with more records and fields in another order beside fields of
 // other types, one lacking a field, and one whose field of that name holds text.
+#include "FuzzCheck.h"
 #include "SeedFolder.h"
 #include "platform/db/WorkArea.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -60,9 +60,8 @@ int main(int argc, char **argv)
                 a.deleteRecord();
         }
         a.close();
-        QFile from(path);
-        if (from.open(QIODevice::ReadOnly))
-            seeds.put(from.readAll());
+        if (const std::optional<QByteArray> bytes = slurp(path))
+            seeds.put(*bytes);
         else
             seeds.fail(QStringLiteral("cannot read ") + path);
     }

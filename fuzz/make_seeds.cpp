@@ -1,5 +1,6 @@
 // Writes seed inputs for fuzz_table: small valid tables with memos and an index, packed
 // as the fuzz target reads them (three parts, each behind a 4-byte length).
+#include "FuzzCheck.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Settings.h"
 
@@ -12,14 +13,10 @@
 using namespace platform;
 using namespace platform::db;
 
-static QByteArray slurp(const QString &path)
+// A file's bytes behind their length; a file not made is an empty part.
+static QByteArray part(const std::optional<QByteArray> &file)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-static QByteArray part(const QByteArray &bytes)
-{
+    const QByteArray bytes = file.value_or(QByteArray());
     const quint32 n = quint32(bytes.size());
     QByteArray out(reinterpret_cast<const char *>(&n), 4);
     return out + bytes;

@@ -2,8 +2,8 @@
 # fuzz.sh [seconds]  -- runs every fuzz target of build/fuzz (scripts/build.sh fuzz) from
 # the seeds its seed maker writes, up to VELLORA_JOBS of them at once (default: one a
 # processor). Without seconds (CI), each target runs the same inputs on every machine:
-# VELLORA_FUZZ_RUNS of them (default 3000) from a fixed seed, stopping early only at
-# 20 seconds. Given seconds, each target fuzzes that long from a seed of its own choosing
+# VELLORA_FUZZ_RUNS of them (default 3000; hive 1500) from a fixed seed, stopping early
+# only at 20 seconds. Given seconds, each target fuzzes that long from a seed of its own choosing
 # (the log names it). Fails when any target finds a fault or cannot run; a target's log
 # and the input that failed it are kept in build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -19,6 +19,10 @@ else
   # passed here passes in CI (a slower machine only stops earlier in the same sequence).
   runs=${VELLORA_FUZZ_RUNS:-3000}
   limits=(-seed=1 -runs="$runs" -max_total_time=20)
+  # A hive input is a whole database, read and checked key by key, restored and saved
+  # again: 3000 of them do not fit in the 20 seconds, and a slower machine would stop
+  # earlier in the sequence. The first 1500 fit on a machine of two processors.
+  hive_limits=(-seed=1 -runs="${VELLORA_FUZZ_RUNS:-1500}" -max_total_time=20)
   how="at most 20s"
 fi
 jobs=${VELLORA_JOBS:-$(nproc)}
@@ -42,7 +46,9 @@ run() {
   fi
   # New inputs go to a corpus of this run; the seeds stay as they were made.
   local started=$SECONDS
-  if "$build/fuzz/fuzz_$name" "${limits[@]}" -timeout=30 -artifact_prefix="$out/" \
+  local own=("${limits[@]}")
+  if [ "$name" = hive ] && [ -n "${hive_limits+set}" ]; then own=("${hive_limits[@]}"); fi
+  if "$build/fuzz/fuzz_$name" "${own[@]}" -timeout=30 -artifact_prefix="$out/" \
        "$work/$name/corpus" "$work/$name/seeds" >"$out/fuzz.log" 2>&1; then
     local done seed
     done=$(grep -o 'Done [0-9]* runs' "$out/fuzz.log" | tail -1 | cut -d' ' -f2)

@@ -1,5 +1,6 @@
 #include "data/TableFaults.h"
 
+#include "platform/db/DbFile.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -12,11 +13,20 @@ namespace data {
 
 namespace {
 
-constexpr uint32_t kAccessDenied = 5; // the OS code of EACCES, EPERM and EROFS
-constexpr uint32_t kDiskFull = 112;    // the OS code of ENOSPC
+constexpr uint32_t kAccessDenied = platform::db::kOsAccessDenied; // EACCES, EPERM and EROFS
+constexpr uint32_t kDiskFull = platform::db::kOsDiskFull;          // ENOSPC
 constexpr uint32_t kQuotaExceeded = 122; // EDQUOT, passed on as the system numbers it
 
 int currentLoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// What the system said of a failure: a cause the program knows in its own words, not in
+// the system's terse ones the table layer passes on ("Input/output error").
+QString whatWentWrong(const platform::ERROR &e)
+{
+    if (e.OSCODE && platform::db::osCodeKnown(e.OSCODE))
+        return platform::db::osCodeText(e.OSCODE);
+    return e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
+}
 
 QString folderOf(const QString &file)
 {
@@ -34,6 +44,10 @@ TableFault tableFault(const platform::ERROR &e)
     const bool fileStep = e.GENCODE == platform::EG_OPEN || e.GENCODE == platform::EG_CREATE || e.GENCODE == platform::EG_WRITE;
     if (fileStep && e.OSCODE == kAccessDenied)
         return TableFault::ReadOnly;
+    // A disk or network share that failed or went away: no other workstation's doing,
+    // and nothing the error handler could mend.
+    if (fileStep && platform::db::osCodeIsLostMedium(e.OSCODE))
+        return TableFault::NotWritten;
     // An open that another workstation refuses is no fault here: the error handler
     // lets it through as a network error for the caller to test.
     if (e.GENCODE != platform::EG_WRITE && e.GENCODE != platform::EG_CREATE && e.GENCODE != platform::EG_APPENDLOCK
@@ -121,8 +135,7 @@ QString tableFaultText(const platform::ERROR &e, const QString &consequence)
     case TableFault::NotWritten: {
         QString text = QStringLiteral("The data file %1 could not be written, so %2.\n\nFolder: %3")
                            .arg(fileName, consequence, folderOf(e.FILENAME));
-        const QString said = e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
-        return text + QStringLiteral("\nWhat went wrong: %1").arg(said);
+        return text + QStringLiteral("\nWhat went wrong: %1").arg(whatWentWrong(e));
     }
     case TableFault::Damaged:
     case TableFault::None:

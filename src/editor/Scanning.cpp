@@ -7,6 +7,7 @@
 #include "images/Kivtwain.h"
 #include "images/ScanSave.h"
 #include "objects/AControl.h"
+#include "platform/db/DbFile.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstring>
 
 namespace editor {
 
@@ -54,8 +54,9 @@ QString writeFailure(const QString &target)
     const QString where = QDir::toNativeSeparators(platform::resolvePath(target));
     if (platform::isSymLink(platform::resolvePath(target)))
         return QStringLiteral("%1 is a link to another file; it is left as it is.").arg(where);
+    // FError() is the code the runtime keeps (112 a full disk), not an errno.
     if (const int code = platform::FError())
-        return QStringLiteral("%1: %2").arg(where, QString::fromLocal8Bit(std::strerror(code)));
+        return QStringLiteral("%1: %2").arg(where, platform::db::osCodeText(uint32_t(code)));
     return where;
 }
 

@@ -541,14 +541,16 @@ private slots:
     void pictureNotWritten_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("read-only disk") << "readonly";
-        QTest::newRow("full disk") << "full";
-        QTest::newRow("a link in its place") << "link";
-        QTest::newRow("image folder cannot be made") << "nofolder";
+        QTest::addColumn<QString>("why"); // what the message says of the cause
+        QTest::newRow("read-only disk") << "readonly" << "the folder is read-only";
+        QTest::newRow("full disk") << "full" << "the disk is full";
+        QTest::newRow("a link in its place") << "link" << "is a link to another file";
+        QTest::newRow("image folder cannot be made") << "nofolder" << "";
     }
     void pictureNotWritten()
     {
         QFETCH(QString, how);
+        QFETCH(QString, why);
         ScanCard c;
         std::optional<SmallDisk> disk;
         if (how == u"readonly" || how == u"full") {
@@ -583,6 +585,7 @@ private slots:
         QCOMPARE(images::liveGlobalBlocks(), live);
         QCOMPARE(opened.boxes.captions(), QStringList{QStringLiteral("Error")});
         QVERIFY2(opened.boxes.boxes[0].text.startsWith(QStringLiteral("Error creating file\n")), qPrintable(opened.boxes.boxes[0].text));
+        QVERIFY2(opened.boxes.boxes[0].text.contains(why), qPrintable(opened.boxes.boxes[0].text));
         QCOMPARE(opened.boxes.boxes[0].owner, static_cast<QWidget *>(e));
         QCOMPARE(pictureOf(*e)->content(), c.old);
         QVERIFY(!e->LCHANGE());

@@ -2,6 +2,7 @@
 // same-folder test, the newer-file test, restores refused while the tables are in use,
 // and backups and restores that fail or are killed at each file step: the earlier
 // backup, or the user's files, come out whole, old or new, record by record.
+#include "platform/db/DbFile.h"
 #include "shell/upkeep/Backup.h"
 #include "shell/upkeep/RecentSelections.h"
 #include "support_upgrade.h"
@@ -12,6 +13,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
+#include <set>
 
 using namespace upkeeptest;
 using namespace shell::upkeep;
@@ -428,6 +431,121 @@ private slots:
         const QString text = failureText(FileFailure{QStringLiteral("/media/backup"), code, QString(), false});
         QVERIFY2(text.contains(words), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("system error")), qPrintable(text));
+    }
+
+    // Each system error a file step may meet is told by its own cause, whether the step
+    // brought the system's terse words along (as the table layer does) or none; the
+    // codes stored files and callers know stay (5 access denied, 112 disk full, 1921 a
+    // link). Every errno of no cause of its own is told in the system's words, never as
+    // a cause whose code its number happens to be (EPIPE is 32, a file in use).
+    void everySystemErrorIsToldByItsCause()
+    {
+        struct Cause
+        {
+            std::vector<int> errs;
+            const char *words;
+            uint32_t code = 0; // 0: any code, as long as the words are right
+        };
+        const Cause causes[] = {
+            {{ENOENT}, "the file or folder is not there", 2},
+            {{ENOTDIR}, "a folder on its way is not there", 3},
+            {{EMFILE, ENFILE}, "too many files are open at once", 4},
+            {{EACCES, EPERM, EROFS}, "the folder is read-only, or you may not change files in it", 5},
+            {{ENOSPC, EDQUOT}, "The disk is full", 112},
+            {{ELOOP}, "is a symbolic link", 1921},
+            {{EIO}, "the disk failed to read or write it: it may be failing, or a memory stick was taken out"},
+            {{ENXIO, ENODEV, ENOMEDIUM}, "the disk it lies on is no longer there"},
+            {{EHOSTDOWN}, "the computer that shares the network folder is switched off or not answering"},
+            {{EHOSTUNREACH, ENETUNREACH, ENETDOWN}, "the network is down, or does not reach the computer"},
+            {{ENOTCONN, ECONNRESET, ECONNABORTED}, "the connection to the network share was lost"},
+            {{ETIMEDOUT}, "the network share it lies on did not answer in time"},
+            {{ESTALE}, "the network share it lies on no longer knows it"},
+            {{EINVAL, ENOSYS, EOPNOTSUPP}, "does not support what was asked of it"},
+            {{EXDEV}, "it would have to move to another disk"},
+            {{ENAMETOOLONG}, "its name is too long for that disk"},
+            {{EEXIST, ENOTEMPTY}, "another file or folder of that name is in the way"},
+            {{EISDIR}, "a folder stands where a file belongs"},
+            {{EBUSY}, "the system is using it"},
+            {{EFBIG}, "the file is too large for that disk"},
+            {{ENOLCK}, "cannot lock files"},
+        };
+        // Every sentence of another cause: none may show where it does not belong.
+        QStringList allWords;
+        for (const Cause &c : causes)
+            allWords << QString::fromUtf8(c.words);
+        allWords << QStringLiteral("in use by another workstation");
+        const auto sentences = [](int err) {
+            const uint32_t code = platform::db::osCodeFromErrno(err);
+            const QString file = QStringLiteral("/media/stick/layout.dbf");
+            return QStringList{failureText(FileFailure{file, code, QString(), false}),
+                               failureText(FileFailure{file, code, QString::fromLocal8Bit(std::strerror(err)), false})};
+        };
+        std::set<int> known;
+        for (const Cause &c : causes) {
+            for (const int err : c.errs) {
+                known.insert(err);
+                const QString row = QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(std::strerror(err))).arg(err);
+                if (c.code)
+                    QVERIFY2(platform::db::osCodeFromErrno(err) == c.code, qPrintable(row));
+                for (const QString &text : sentences(err)) {
+                    QVERIFY2(text.contains(QLatin1String(c.words)), qPrintable(row + QStringLiteral(": ") + text));
+                    for (const QString &other : allWords)
+                        QVERIFY2(other == QLatin1String(c.words) || !text.contains(other), qPrintable(row + QStringLiteral(": ") + text));
+                }
+            }
+        }
+        for (int err = 1; err < 134; ++err) {
+            if (known.count(err))
+                continue;
+            const QString system = QString::fromLocal8Bit(std::strerror(err));
+            for (const QString &text : sentences(err)) {
+                QVERIFY2(text.contains(system), qPrintable(QStringLiteral("%1: %2").arg(err).arg(text)));
+                for (const QString &other : allWords)
+                    QVERIFY2(!text.contains(other), qPrintable(QStringLiteral("%1: %2").arg(err).arg(text)));
+            }
+        }
+    }
+
+    // A backup whose last move the disk fails (an I/O error of a stick taken out, the
+    // share's server gone) says so in the message the user gets, and the earlier backup
+    // is left as it was.
+    void failedBackupNamesItsCause_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("stick taken out") << EIO << "the disk failed to read or write it";
+        QTest::newRow("server switched off") << EHOSTDOWN << "the computer that shares the network folder is switched off";
+        QTest::newRow("share not answering") << ETIMEDOUT << "did not answer in time";
+        QTest::newRow("read-only disk") << EROFS << "the folder is read-only";
+        QTest::newRow("full disk") << ENOSPC << "The disk is full";
+    }
+    void failedBackupNamesItsCause()
+    {
+        QFETCH(int, err);
+        QFETCH(QString, words);
+        DataFolder f;
+        ErrorLog errors;
+        makeDataSet(f.folder(), QStringLiteral("now"), 3);
+        DataFolder parent;
+        const QString folder = parent.dir.filePath(QStringLiteral("backup"));
+        const DataSet earlier = makeDataSet(parent.sub(QStringLiteral("backup")), QStringLiteral("earlier"), 2);
+        const platform::ScopedHook fail(folderExchangeHook(), [&](const QString &, const QString &) { return err; });
+        FolderPick pick;
+        pick.answer = folder;
+        DialogScript dialogs;
+        dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
+        BoxScript boxes;
+        FakeShell shell;
+
+        QVERIFY(saveDataFiles(shell, f.folder()));
+
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        const QString text = boxes.boxes[0].text;
+        QVERIFY2(text.startsWith(kBackupError), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("What went wrong: ")) && text.contains(words), qPrintable(text));
+        for (const char *wrong : {"read-only", "disk is full"})
+            QVERIFY2(words.contains(QLatin1String(wrong)) || !text.contains(QLatin1String(wrong)), qPrintable(text));
+        QCOMPARE(readSet(folder), earlier);
     }
 
     void restore_data()

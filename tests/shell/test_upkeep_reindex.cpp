@@ -459,28 +459,37 @@ private slots:
         QCOMPARE(indexMismatch(t, index, QStringLiteral("PRNAME")), says);
     }
 
-    // A damaged prayer table, or a data folder that may only be read, is told in plain
-    // words under the program's own error handler, which never gets to offer ending the
-    // program; no prayer file is written. A damaged memo stops the pack, and the title
-    // index is still rebuilt.
+    // A damaged prayer table, a data folder that may only be read, or a disk that fails
+    // (a stick taken out, a share's server gone), is told in plain words under the
+    // program's own error handler, which never gets to offer ending the program; no
+    // prayer file is written. A damaged memo stops the pack, and the title index is
+    // still rebuilt.
     void damagedOrReadOnlyTableIsTold_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("advice");
         const QString cannot = QStringLiteral(", so the prayers cannot be packed and reindexed.");
+        const QString restore = QStringLiteral("Utilities > Restore");
         QTest::newRow("damaged table header") << "header" << "Damaged data file"
-                                              << QStringLiteral("The data file prayers.dbf is damaged") + cannot;
+                                              << QStringLiteral("The data file prayers.dbf is damaged") + cannot << restore;
         QTest::newRow("damaged memo of one prayer") << "memo" << "File reindex FAILED!"
-                                                    << QStringLiteral("The data file prayers.dbt is damaged") + cannot;
+                                                    << QStringLiteral("The data file prayers.dbt is damaged") + cannot << restore;
         QTest::newRow("read-only data folder") << "read-only" << "Read-only data folder"
-                                               << QStringLiteral(" is read-only") + cannot;
+                                               << QStringLiteral(" is read-only") + cannot << "ask whoever looks after";
+        const QString notWritten = QStringLiteral("The data file prayers.dbf could not be written") + cannot;
+        QTest::newRow("failing disk") << "io" << "Data file not written" << notWritten
+                                      << "What went wrong: the disk failed to read or write it";
+        QTest::newRow("share's server gone") << "host down" << "Data file not written" << notWritten
+                                             << "What went wrong: the computer that shares the network folder is switched off";
     }
     void damagedOrReadOnlyTableIsTold()
     {
         QFETCH(QString, fault);
         QFETCH(QString, caption);
         QFETCH(QString, says);
+        QFETCH(QString, advice);
         DataFolder f;
         makePrayers(f, true);
         const QString table = f.path(QStringLiteral("prayers.dbf"));
@@ -493,19 +502,27 @@ private slots:
         std::optional<testsupport::ReadOnlyFolder> readOnly;
         if (fault == QLatin1String("read-only"))
             readOnly.emplace(f.folder(), testsupport::ReadOnlyFolder::How::Injected);
+        std::optional<platform::ScopedHook<platform::db::DbFile::OpenHook>> failing;
+        if (fault == QLatin1String("io") || fault == QLatin1String("host down")) {
+            const int err = fault == QLatin1String("io") ? EIO : EHOSTDOWN;
+            const QString prefix = QDir(f.folder()).absolutePath() + QLatin1Char('/');
+            failing.emplace(platform::db::DbFile::openHook(), [=](const QString &path, platform::db::DbFile::Access) {
+                return QFileInfo(path).absoluteFilePath().startsWith(prefix) ? err : 0;
+            });
+        }
         shelltest::ProgramErrorHandler handler;
         BoxScript boxes;
         FakeShell shell;
 
         const ReindexResult result = reindexFiles(shell, f.folder());
         readOnly.reset();
+        failing.reset();
 
         QCOMPARE(result, ReindexResult::Failed);
         QVERIFY(handler.untouched());
         QCOMPARE(boxes.captions(), (QStringList{kWarnCaption, caption}));
         QVERIFY2(boxes.boxes.back().text.contains(says), qPrintable(boxes.boxes.back().text));
-        QVERIFY(boxes.boxes.back().text.contains(fault == QLatin1String("read-only") ? QStringLiteral("ask whoever looks after")
-                                                                                    : QStringLiteral("Utilities > Restore")));
+        QVERIFY2(boxes.boxes.back().text.contains(advice), qPrintable(boxes.boxes.back().text));
         auto after = folderBytes(f.folder());
         after.erase(FolderHold::lockFileName()); // the folder was held while the index was built
         if (fault == QLatin1String("memo")) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -19,17 +20,119 @@ namespace {
 const QString kSubsystem = QStringLiteral("DBFNTX");
 } // namespace
 
+namespace {
+
+// The causes a file step may meet, each errno with the code it is kept under and what it
+// means. Rows of one code share their words. err 0: a code the table layer gives itself.
+struct OsCause
+{
+    int err;
+    uint32_t code;
+    const char *words;
+    bool lostMedium = false; // the disk or share failed or went away
+};
+
+constexpr const char *kReadOnly = "the folder is read-only, or you may not change files in it";
+constexpr const char *kFull = "the disk is full, or the space allowed to you on it is used up";
+constexpr const char *kNotSupported = "the disk or network share does not support what was asked of it";
+constexpr const char *kInTheWay = "another file or folder of that name is in the way";
+constexpr const char *kInUse = "it is in use by another workstation or window";
+constexpr const char *kDiskGone = "the disk it lies on is no longer there (taken out or switched off)";
+constexpr const char *kNetworkDown = "the network is down, or does not reach the computer that shares the folder";
+constexpr const char *kConnectionLost = "the connection to the network share was lost";
+
+// Windows' numbers for an I/O device error and a remote system not available: above
+// every errno, so no errno is read as them.
+constexpr uint32_t kOsIoDevice = 1117;
+constexpr uint32_t kOsHostDown = 1256;
+
+const OsCause kCauses[] = {
+    {ENOENT, 2, "the file or folder is not there"},
+    {ENOTDIR, 3, "a folder on its way is not there"},
+    {EMFILE, 4, "too many files are open at once"},
+    {ENFILE, 4, "too many files are open at once"},
+    {EACCES, kOsAccessDenied, kReadOnly},
+    {EPERM, kOsAccessDenied, kReadOnly},
+    {EROFS, kOsAccessDenied, kReadOnly},
+    {ENOSPC, kOsDiskFull, kFull},
+    {EDQUOT, kOsDiskFull, kFull},
+    {ELOOP, kOsSymbolicLink, "it is a symbolic link, and the program never writes through a link in its folders"},
+    {0, OS_SHARING_VIOLATION, kInUse},
+    {0, OS_LOCK_VIOLATION, kInUse},
+    {EIO, kOsIoDevice, "the disk failed to read or write it: it may be failing, or a memory stick was taken out",
+     true},
+    {ENXIO, ENXIO, kDiskGone, true},
+    {ENODEV, ENODEV, kDiskGone, true},
+    {ENOMEDIUM, ENOMEDIUM, kDiskGone, true},
+    {EHOSTDOWN, kOsHostDown, "the computer that shares the network folder is switched off or not answering", true},
+    {EHOSTUNREACH, EHOSTUNREACH, kNetworkDown, true},
+    {ENETUNREACH, ENETUNREACH, kNetworkDown, true},
+    {ENETDOWN, ENETDOWN, kNetworkDown, true},
+    {ENOTCONN, ENOTCONN, kConnectionLost, true},
+    {ECONNRESET, ECONNRESET, kConnectionLost, true},
+    {ECONNABORTED, ECONNABORTED, kConnectionLost, true},
+    {ETIMEDOUT, ETIMEDOUT, "the network share it lies on did not answer in time", true},
+    {ESTALE, ESTALE, "the network share it lies on no longer knows it: another computer may have removed or "
+                     "replaced it", true},
+    {EINVAL, EINVAL, kNotSupported},
+    {ENOSYS, ENOSYS, kNotSupported},
+    {EOPNOTSUPP, EOPNOTSUPP, kNotSupported},
+    {EXDEV, EXDEV, "it would have to move to another disk"},
+    {ENAMETOOLONG, ENAMETOOLONG, "its name is too long for that disk"},
+    {EEXIST, EEXIST, kInTheWay},
+    {ENOTEMPTY, ENOTEMPTY, kInTheWay},
+    {EISDIR, EISDIR, "a folder stands where a file belongs"},
+    {EBUSY, EBUSY, "the system is using it"},
+    {EFBIG, EFBIG, "the file is too large for that disk"},
+    {ENOLCK, ENOLCK, "the disk or network share cannot lock files"},
+};
+
+// An errno of no row whose own number is a code of a row (EPIPE is 32, a file in use)
+// is kept with this bit set: the bit Windows leaves to programs for codes of their own.
+constexpr uint32_t kOwnCode = 0x20000000;
+
+const OsCause *causeOfErrno(int err)
+{
+    for (const OsCause &c : kCauses)
+        if (c.err == err && err != 0)
+            return &c;
+    return nullptr;
+}
+
+const OsCause *causeOfCode(uint32_t code)
+{
+    for (const OsCause &c : kCauses)
+        if (c.code == code)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
 uint32_t osCodeFromErrno(int err)
 {
-    switch (err) {
-    case ENOENT: return 2;            // file not found
-    case ENOTDIR: return 3;           // path not found
-    case EMFILE: case ENFILE: return 4; // too many open files
-    case EACCES: case EPERM: case EROFS: return 5; // access denied
-    case ENOSPC: case EDQUOT: return 112; // disk full
-    case ELOOP: return kOsSymbolicLink;
-    default: return uint32_t(err);
-    }
+    if (const OsCause *c = causeOfErrno(err))
+        return c->code;
+    if (err > 0 && causeOfCode(uint32_t(err)))
+        return kOwnCode | uint32_t(err);
+    return uint32_t(err);
+}
+
+QString osCodeText(uint32_t code)
+{
+    if (const OsCause *c = causeOfCode(code))
+        return QString::fromUtf8(c->words);
+    // The system's own words, with its number for whoever looks after the computer.
+    const int err = int(code & ~kOwnCode);
+    return QStringLiteral("the system reports \"%1\" (code %2)").arg(QString::fromLocal8Bit(strerror(err))).arg(err);
+}
+
+bool osCodeKnown(uint32_t code) { return causeOfCode(code) != nullptr; }
+
+bool osCodeIsLostMedium(uint32_t code)
+{
+    const OsCause *c = causeOfCode(code);
+    return c && c->lostMedium;
 }
 
 DbFile::~DbFile() { close(); }

@@ -82,12 +82,27 @@ private:
     QString path_;
 };
 
-// Map an errno value to the operating-system code the error handler reports.
+// Map an errno value to the operating-system code the error handler reports: the
+// Windows numbers the program has always kept for a few causes (2 not there, 5 access
+// denied or read-only, 112 disk full, 1921 a link...), the errno's own number for the
+// rest. An errno whose own number is one of those codes (EIO is 5, EHOSTDOWN is 112)
+// is kept under another, so it is never told as that cause.
 uint32_t osCodeFromErrno(int err);
+// What a code of osCodeFromErrno (or the table layer's 32 and 33) means, in words that
+// follow "... could not be written:" ("the disk is full"); for a code of no known cause,
+// the system's own words and its number.
+QString osCodeText(uint32_t code);
+// Whether a code is one of a known cause, which osCodeText() tells in its own words.
+bool osCodeKnown(uint32_t code);
+// Whether a code says the disk or the network share failed or went away (an I/O error,
+// a server down or not answering) rather than that the file was refused.
+bool osCodeIsLostMedium(uint32_t code);
 // The code of a file refused because it is a symbolic link (ELOOP): the system's "name
 // of the file cannot be resolved".
 inline constexpr uint32_t kOsSymbolicLink = 1921;
 // The code of a full disk (ENOSPC, or a quota reached).
 inline constexpr uint32_t kOsDiskFull = 112;
+// The code of access denied (EACCES, EPERM) and of a read-only disk (EROFS).
+inline constexpr uint32_t kOsAccessDenied = 5;
 
 } // namespace platform::db

@@ -1,11 +1,11 @@
 #include "shell/upkeep/Backup.h"
 
+#include "editor/EditorErrors.h"
 #include "platform/db/DbCommands.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/FileSpec.h"
 #include "platform/runtime/Files.h"
-#include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/RecentSelections.h"
 #include "shell/upkeep/TableWork.h"
 #include "shell/upkeep/UpkeepDialogs.h"
@@ -62,12 +62,7 @@ private:
     QPointer<QWidget> window_;
 };
 
-void warn(QWidget *owner, const QString &caption, const QString &text)
-{
-    platform::WARNINGBOX box(owner, caption, text);
-    box.SHOW();
-    box.DESTROY();
-}
+using editor::warn; // a warning box over owner, until the user closes it
 
 bool statOf(const QString &name, struct stat &st)
 {

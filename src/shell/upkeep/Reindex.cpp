@@ -1,6 +1,7 @@
 #include "shell/upkeep/Reindex.h"
 
 #include "data/TableFaults.h"
+#include "editor/EditorErrors.h"
 #include "platform/db/DbCommands.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
@@ -26,12 +27,7 @@ int ask(QWidget *owner, const QString &caption, const QString &text, uint32_t ty
     return answer;
 }
 
-void warn(QWidget *owner, const QString &caption, const QString &text)
-{
-    platform::WARNINGBOX box(owner, caption, text);
-    box.SHOW();
-    box.DESTROY();
-}
+using editor::warn; // a warning box over owner, until the user closes it
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "data/Shipped.h"
 #include "data/ShippedStamp.h"
 #include "data/TableFaults.h"
+#include "editor/EditorErrors.h"
 #include "platform/db/DbCommands.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
@@ -12,7 +13,6 @@
 #include "platform/db/NtxIndex.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Files.h"
-#include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
 #include "shell/upkeep/UpkeepDialogs.h"
 #include "shell/upkeep/UpkeepFiles.h"
@@ -292,12 +292,7 @@ Outcome installShipped(const TableFiles &t, const QString &folder, bool keepOld)
     return keepOld ? Outcome::Replaced : Outcome::Installed;
 }
 
-void warn(QWidget *owner, const QString &caption, const QString &text)
-{
-    platform::WARNINGBOX box(owner, caption, text);
-    box.SHOW();
-    box.DESTROY();
-}
+using editor::warn; // a warning box over owner, until the user closes it
 
 // While it stands, an error of the kind watched for is noted and the failed operation
 // goes on with its default, so the step takes its failure branch and leaves the file as

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -165,38 +164,8 @@ bool isWriteTrouble(const ERROR &e)
     if (e.OSCODE == platform::db::kOsDiskFull || e.OSCODE == platform::db::kOsSymbolicLink)
         return true;
     return e.GENCODE == platform::EG_WRITE || e.GENCODE == platform::EG_CREATE || e.GENCODE == platform::EG_READONLY ||
-           (e.GENCODE == platform::EG_OPEN && e.OSCODE == 5);
-}
-
-QString systemCodeText(uint32_t code)
-{
-    // The codes as the file layer gives them (platform::db::osCodeFromErrno): a few
-    // folded into the Windows numbering, every other one the system's own number.
-    switch (code) {
-    case 2: return QStringLiteral("the file or folder is not there");
-    case 3: return QStringLiteral("a folder on its way is not there");
-    case 4: return QStringLiteral("too many files are open at once");
-    case platform::OS_SHARING_VIOLATION:
-    case platform::OS_LOCK_VIOLATION: return QStringLiteral("it is in use by another workstation or window");
-    case EINVAL:
-    case ENOSYS:
-    case EOPNOTSUPP: return QStringLiteral("the disk or network share does not support what was asked of it");
-    case EXDEV: return QStringLiteral("it would have to move to another disk");
-    case ENAMETOOLONG: return QStringLiteral("its name is too long for that disk");
-    case EEXIST:
-    case ENOTEMPTY: return QStringLiteral("another file or folder of that name is in the way");
-    case EISDIR: return QStringLiteral("a folder stands where a file belongs");
-    case EBUSY: return QStringLiteral("the system is using it");
-    case EFBIG: return QStringLiteral("the file is too large for that disk");
-    case ENOLCK: return QStringLiteral("the disk or network share cannot lock files");
-    case ESTALE:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case ENOTCONN: return QStringLiteral("the network share it lies on did not answer as it should");
-    default: break;
-    }
-    // The system's own words, with its number for whoever looks after the computer.
-    return QStringLiteral("the system reports \"%1\" (code %2)").arg(QString::fromLocal8Bit(std::strerror(int(code)))).arg(code);
+           (e.GENCODE == platform::EG_OPEN
+            && (e.OSCODE == platform::db::kOsAccessDenied || platform::db::osCodeIsLostMedium(e.OSCODE)));
 }
 
 QString failureText(const FileFailure &f)
@@ -209,7 +178,7 @@ QString failureText(const FileFailure &f)
     case platform::db::kOsDiskFull:
         return QStringLiteral("The disk is full: there was no room to write %1. Make room on that disk, or choose "
                               "another one, and try again.").arg(file);
-    case 5:
+    case platform::db::kOsAccessDenied:
         return QStringLiteral("The system does not allow %1 to be written: the folder is read-only, or you may not "
                               "change files in it.").arg(file);
     case platform::db::kOsSymbolicLink:
@@ -218,7 +187,11 @@ QString failureText(const FileFailure &f)
     default:
         break;
     }
-    const QString why = f.description.isEmpty() ? (f.osCode ? systemCodeText(f.osCode) : QString()) : f.description;
+    // A cause the program knows is told in its words, not in the system's terse ones
+    // the table layer passes on ("Input/output error").
+    QString why = f.description;
+    if (f.osCode && (why.isEmpty() || platform::db::osCodeKnown(f.osCode)))
+        why = platform::db::osCodeText(f.osCode);
     return why.isEmpty() ? QStringLiteral("%1 could not be written.").arg(file)
                          : QStringLiteral("%1 could not be written: %2.").arg(file, why);
 }

@@ -114,8 +114,9 @@ bool underErrorBlock(const std::function<void()> &work);
 bool reportError(platform::ERROR &e);
 
 // Why a file step of the upkeep failed, for the message the user gets: the file and the
-// system's code (112 disk full, 5 access denied or read-only, 1921 a symbolic link, a
-// sharing code when another workstation holds it).
+// system's code as platform::db::osCodeFromErrno() keeps it (112 disk full, 5 access
+// denied or read-only, 1921 a symbolic link, a sharing code when another workstation
+// holds it).
 struct FileFailure
 {
     QString file;
@@ -125,7 +126,8 @@ struct FileFailure
 };
 
 // While one stands, the first failed file step of the upkeep is noted in it, and so is
-// every failed write the table layer raises (disk full, read-only, a link refused): such
+// every failed write the table layer raises (disk full, read-only, a link refused, a
+// disk or network share that failed or went away, at an open too): such
 // an error goes no further than the upkeep step, which fails with it and leaves the
 // files as they were, rather than reaching the error handler, which could offer nothing
 // for it but ending the program. Other errors (a table held elsewhere, a missing one, a
@@ -154,14 +156,12 @@ private:
 // Notes a failure in the innermost FailureRecord, if one stands and has none yet.
 void noteFailure(const QString &file, uint32_t osCode, const QString &description = QString());
 void noteFailure(const platform::ERROR &error);
-// Whether an error is a write the system refused (see FailureRecord).
+// Whether an error is a write the system refused, or an open the disk or network share
+// failed (see FailureRecord).
 bool isWriteTrouble(const platform::ERROR &error);
 // The sentence for one failure: the disk is full, the folder is read-only, the file is
-// a link, the file is in use, or the system's own words.
+// a link, the file is in use, or what else the system's code means.
 QString failureText(const FileFailure &failure);
-// What a system code of a failed file step means, in words ("the disk or network share
-// does not support what was asked of it"), for a failure that brought no words of its own.
-QString systemCodeText(uint32_t code);
 
 // A table read whole: its fields, and each visible record (not marked deleted) in
 // record order, taken apart into a key and a digest of its values as a target structure
