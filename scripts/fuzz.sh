@@ -3,7 +3,7 @@
 # the seeds its seed maker writes, up to VELLORA_JOBS of them at once (default: one a
 # processor). Without seconds (CI), each target runs the same inputs on every machine:
 # VELLORA_FUZZ_RUNS of them (default 3000; hive 1500) from a fixed seed, stopping early
-# only at 20 seconds. Given seconds, each target fuzzes that long from a seed of its own choosing
+# only at 60 seconds (and saying so). Given seconds, each target fuzzes that long from a seed of its own choosing
 # (the log names it). Fails when any target finds a fault or cannot run; a target's log
 # and the input that failed it are kept in build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -16,14 +16,16 @@ if [ $# -gt 0 ]; then
   how="asked for ${1}s"
 else
   # A fixed seed and number of inputs make the run the same on every machine: what
-  # passed here passes in CI (a slower machine only stops earlier in the same sequence).
+  # passed here passes in CI. The time cap is only a net for a machine far slower than
+  # ours: with every target running at once on 8 processors the slowest take about 25 s
+  # for their inputs, and a cap near that stopped some of them at different points on
+  # different machines. A target the cap stops says how far it came.
   runs=${VELLORA_FUZZ_RUNS:-3000}
-  limits=(-seed=1 -runs="$runs" -max_total_time=20)
+  limits=(-seed=1 -runs="$runs" -max_total_time=60)
   # A hive input is a whole database, read and checked key by key, restored and saved
-  # again: 3000 of them do not fit in the 20 seconds, and a slower machine would stop
-  # earlier in the sequence. The first 1500 fit on a machine of two processors.
-  hive_limits=(-seed=1 -runs="${VELLORA_FUZZ_RUNS:-1500}" -max_total_time=20)
-  how="at most 20s"
+  # again, several times the work of another target's input: it runs the first 1500.
+  hive_limits=(-seed=1 -runs="${VELLORA_FUZZ_RUNS:-1500}" -max_total_time=60)
+  how="at most 60s"
 fi
 jobs=${VELLORA_JOBS:-$(nproc)}
 list=$build/fuzz-targets.txt
@@ -53,7 +55,13 @@ run() {
     local done seed
     done=$(grep -o 'Done [0-9]* runs' "$out/fuzz.log" | tail -1 | cut -d' ' -f2)
     seed=$(grep -o 'Seed: [0-9]*' "$out/fuzz.log" | head -1 | cut -d' ' -f2)
-    echo "ok   $name: $done inputs from seed $seed in $((SECONDS - started))s ($how)"
+    local wanted=${runs:-0}
+    if [ "$name" = hive ] && [ -n "${hive_limits+set}" ]; then wanted=${VELLORA_FUZZ_RUNS:-1500}; fi
+    local note=""
+    if [ "$wanted" -gt 0 ] && [ "${done:-0}" -lt "$wanted" ]; then
+      note=", stopped by the time cap before its $wanted fixed inputs: another machine may run fewer or more"
+    fi
+    echo "ok   $name: $done inputs from seed $seed in $((SECONDS - started))s ($how$note)"
     return 0
   fi
   echo "FAIL $name: the fault and the input that shows it are in $out"
