@@ -95,18 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString copy = root.filePath(QStringLiteral("copy.ini"));
     QFile::remove(file);
     QFile::remove(copy);
-    {
-        QFile f(file);
-        check(f.open(QIODevice::WriteOnly) && f.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
-    }
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    put(file, input);
 
     KIVINIFILE in(file);
     const std::vector<Section> before = readAll(in);
     // Reads that find what they ask for write nothing.
-    {
-        QFile f(file);
-        check(f.open(QIODevice::ReadOnly) && f.readAll() == QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    }
+    check(slurp(file) == input);
 
     // Names from the caller: a read of a missing entry writes it once, however often it
     // is asked, and a write reads back as written, or is refused and makes no file.
@@ -115,14 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString path = root.filePath(QStringLiteral("names.ini"));
         QFile::remove(path);
         KIVINIFILE names(path);
-        const auto bytes = [&path] {
-            QFile f(path);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("\x01none");
-        };
         check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("d"));
-        const QByteArray once = bytes();
+        const std::optional<QByteArray> once = slurp(path);
         check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("d"));
-        check(bytes() == once);
+        check(slurp(path) == once);
         QFile::remove(path);
         names.WRITESTRING(section, key, QStringLiteral("written"));
         check(names.GETSTRING(section, key, QStringLiteral("d")).toText() == QStringLiteral("written")

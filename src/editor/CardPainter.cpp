@@ -179,12 +179,8 @@ card::Card VELLORAS::cardBeneathFrames() const
 {
     card::Card c = card();
     if (mode_ == EditorMode::Text) {
-        if (const objects::MULTIRICH *edited = editedRichText()) {
-            for (int n = 1; n <= LayoutSlots::kCount; ++n) {
-                if (slots_[n].control() == edited)
-                    c[n] = card::Slot();
-            }
-        }
+        if (const int n = slots_.slotOf(editedRichText()))
+            c[n] = card::Slot();
     }
     return c;
 }

@@ -220,9 +220,11 @@ QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
 bool finishPendingSwap(const QString &tablePath, bool finish)
 {
     const QString folder = QFileInfo(tablePath).absolutePath();
-    const QString journal = joinPath(folder, journalName());
-    // A link in the journal's place is never followed; the start-up tells of it.
-    if (platform::isSymLink(platform::resolvePath(journal)) || !fileExists(journal))
+    // Asked at every open of a table: the journal's name is resolved once (a folder
+    // scan where there is none). A link in its place is never followed; the start-up
+    // tells of it.
+    const QString journal = platform::resolvePath(joinPath(folder, journalName()));
+    if (platform::isSymLink(journal) || !QFileInfo(journal).isFile())
         return false;
     // This process's own upkeep holds the folder: it finishes the journal itself, or has
     // told the user why it could not.
