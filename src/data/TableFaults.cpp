@@ -45,9 +45,14 @@ TableFault tableFault(const platform::ERROR &e)
     if (fileStep && e.OSCODE == kAccessDenied)
         return TableFault::ReadOnly;
     // A disk or network share that failed or went away: no other workstation's doing,
-    // and nothing the error handler could mend.
-    if (fileStep && platform::db::osCodeIsLostMedium(e.OSCODE))
-        return TableFault::NotWritten;
+    // and nothing the error handler could mend. An open or a read of it did not get as
+    // far as writing anything, and must not be told as a write that failed.
+    if (platform::db::osCodeIsLostMedium(e.OSCODE)) {
+        if (e.GENCODE == platform::EG_OPEN || e.GENCODE == platform::EG_READ)
+            return TableFault::Unreachable;
+        if (fileStep)
+            return TableFault::NotWritten;
+    }
     // An open that another workstation refuses is no fault here: the error handler
     // lets it through as a network error for the caller to test.
     if (e.GENCODE != platform::EG_WRITE && e.GENCODE != platform::EG_CREATE && e.GENCODE != platform::EG_APPENDLOCK
@@ -83,6 +88,7 @@ QString tableFaultCaption(TableFault fault)
     case TableFault::DiskFull: return QStringLiteral("Disk full");
     case TableFault::InUse: return QStringLiteral("Data file in use");
     case TableFault::NotWritten: return QStringLiteral("Data file not written");
+    case TableFault::Unreachable: return QStringLiteral("Data file not read");
     case TableFault::None: break;
     }
     return QString();
@@ -108,6 +114,8 @@ QString tableFaultReason(const platform::ERROR &e)
         return QStringLiteral("Another workstation is writing to the file %1 just now.").arg(name);
     case TableFault::Damaged:
         return QStringLiteral("The file %1 is damaged (%2).").arg(name, e.DESCRIPTION.trimmed());
+    case TableFault::Unreachable:
+        return QStringLiteral("The file %1 could not be opened or read: %2.").arg(name, whatWentWrong(e));
     case TableFault::NotWritten:
     case TableFault::None:
         break;
@@ -136,6 +144,13 @@ QString tableFaultText(const platform::ERROR &e, const QString &consequence)
         QString text = QStringLiteral("The data file %1 could not be written, so %2.\n\nFolder: %3")
                            .arg(fileName, consequence, folderOf(e.FILENAME));
         return text + QStringLiteral("\nWhat went wrong: %1").arg(whatWentWrong(e));
+    }
+    case TableFault::Unreachable: {
+        QString text = QStringLiteral("The data file %1 could not be opened or read, so %2.\n\nFolder: %3")
+                           .arg(fileName, consequence, folderOf(e.FILENAME));
+        return text + QStringLiteral("\nWhat went wrong: %1\n\nNothing has been changed. Check that the disk or network "
+                                     "folder is there again, then try again.")
+                          .arg(whatWentWrong(e));
     }
     case TableFault::Damaged:
     case TableFault::None:

@@ -22,6 +22,7 @@ enum class TableFault {
     DiskFull, // no room left on the disk (or in the user's quota) for a write
     InUse,    // another workstation kept the file from being written
     NotWritten, // any other failure to write or create a data file
+    Unreachable, // the disk or network share failed or went away as a file was opened or read
 };
 
 TableFault tableFault(const platform::ERROR &error);
@@ -50,8 +51,9 @@ private:
 // ("this card cannot be opened"). A damaged file is named with its folder and the way
 // to repair it (Utilities > Restore; Utilities > Reindex Prayers Database for the
 // prayers' index); a read-only one names the data folder; a full disk names the folder
-// whose disk needs room; a file in use says to try again; any other write failure
-// names the file and what the system said.
+// whose disk needs room; a file in use says to try again; a file the disk or share
+// could not give names it, its folder and what the system said; any other write
+// failure names the file and what the system said.
 QString tableFaultCaption(TableFault fault);
 QString tableFaultText(const platform::ERROR &error, const QString &consequence);
 // Why a table operation failed, in one or two sentences for a message of the caller's

@@ -2,6 +2,7 @@
 // tables, and the messages that tell the user.
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
+#include "platform/db/DbFile.h"
 #include "platform/db/WorkArea.h"
 #include "support_seams.h"
 #include "TestTables.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
 #include <optional>
 
 using namespace data;
@@ -162,6 +164,26 @@ private slots:
             << QStringList{QStringLiteral("The data file layout.dbt could not be written, so the card cannot be opened."),
                            QStringLiteral("\nWhat went wrong: broken")}
             << "damaged";
+        // A disk or share that went away: an open or a read wrote nothing, a write did not
+        // get its bytes onto the disk.
+        const uint stickGone = platform::db::osCodeFromErrno(EIO);
+        const uint shareSilent = platform::db::osCodeFromErrno(ETIMEDOUT);
+        QTest::newRow("open, share not answering")
+            << uint(platform::EG_OPEN) << shareSilent << dir + QStringLiteral("/prayers.dbf") << "Data file not read"
+            << QStringList{QStringLiteral("The data file prayers.dbf could not be opened or read, so the card cannot be "
+                                          "opened."),
+                           QStringLiteral("\nFolder: ") + dir,
+                           QStringLiteral("\nWhat went wrong: the network share it lies on did not answer in time"),
+                           QStringLiteral("Nothing has been changed.")}
+            << "written";
+        QTest::newRow("read, stick taken out")
+            << uint(platform::EG_READ) << stickGone << dir + QStringLiteral("/layout.dbt") << "Data file not read"
+            << QStringList{QStringLiteral("could not be opened or read"), QStringLiteral("the disk failed to read or write it")}
+            << "could not be written";
+        QTest::newRow("write, stick taken out")
+            << uint(platform::EG_WRITE) << stickGone << dir + QStringLiteral("/layout.dbt") << "Data file not written"
+            << QStringList{QStringLiteral("The data file layout.dbt could not be written, so the card cannot be opened.")}
+            << "could not be opened or read";
         QTest::newRow("a read failure is no such fault")
             << uint(platform::EG_READ) << 5000u << dir + QStringLiteral("/layout.dbf") << "" << QStringList() << "";
         QTest::newRow("an open held elsewhere is no such fault")

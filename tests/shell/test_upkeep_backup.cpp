@@ -13,6 +13,11 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
 #include <set>
 
@@ -546,6 +551,82 @@ private slots:
         for (const char *wrong : {"read-only", "disk is full"})
             QVERIFY2(words.contains(QLatin1String(wrong)) || !text.contains(QLatin1String(wrong)), qPrintable(text));
         QCOMPARE(readSet(folder), earlier);
+    }
+
+    // A backup into a folder whose own folder may only be read: the message names that
+    // folder (not the name the new set would have been made under) and speaks of an
+    // earlier backup only where there is one. Run as a user whom the permission bits
+    // stop (root is not stopped by them).
+    void backupBesideReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("earlier");
+        QTest::newRow("no backup there yet") << false;
+        QTest::newRow("onto an earlier backup") << true;
+    }
+    void backupBesideReadOnlyFolder()
+    {
+        QFETCH(bool, earlier);
+        DataFolder f;
+        makeDataSet(f.folder(), QStringLiteral("now"), 3);
+        DataFolder parent;
+        const QString folder = parent.dir.filePath(QStringLiteral("backup"));
+        std::optional<DataSet> before;
+        if (earlier)
+            before = makeDataSet(parent.sub(QStringLiteral("backup")), QStringLiteral("earlier"), 2);
+        // Everyone may change the data and read the earlier backup; no one may add to
+        // the backup folder's own folder.
+        for (const auto &[dir, mode] : {std::pair{f.dir.path(), 0777}, std::pair{folder, 0755}}) {
+            QDir d(dir);
+            for (const QString &name : d.entryList(QDir::Files))
+                QVERIFY(::chmod(QFile::encodeName(d.filePath(name)).constData(), mode & 0666) == 0);
+            if (d.exists())
+                QVERIFY(::chmod(QFile::encodeName(dir).constData(), mode) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(parent.dir.path()).constData(), 0555) == 0);
+        const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(parent.dir.path()).constData(), 0755); });
+
+        int pipeEnds[2];
+        QVERIFY(::pipe(pipeEnds) == 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(pipeEnds[0]);
+            constexpr uid_t nobody = 65534;
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0))
+                _exit(2);
+            FolderPick pick;
+            pick.answer = folder;
+            DialogScript dialogs;
+            dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
+            BoxScript boxes;
+            FakeShell shell;
+            if (!saveDataFiles(shell, f.folder()) || boxes.boxes.size() != 1)
+                _exit(3);
+            const QByteArray text = boxes.boxes[0].text.toUtf8();
+            const bool sent = ::write(pipeEnds[1], text.constData(), size_t(text.size())) == text.size();
+            _exit(sent ? 0 : 4);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, n);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("child status %1").arg(status)));
+
+        const QString text = QString::fromUtf8(said);
+        QVERIFY2(text.startsWith(kBackupError), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("The system does not allow %1 to be written")
+                                   .arg(QDir::toNativeSeparators(parent.dir.path()))),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("XXXXXX")), qPrintable(text));
+        QCOMPARE(text.contains(QStringLiteral("An earlier backup")), earlier);
+        if (earlier)
+            QCOMPARE(readSet(folder), *before);
+        else
+            QVERIFY(!QFileInfo::exists(folder));
     }
 
     void restore_data()

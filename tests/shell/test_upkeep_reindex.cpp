@@ -478,10 +478,11 @@ private slots:
                                                     << QStringLiteral("The data file prayers.dbt is damaged") + cannot << restore;
         QTest::newRow("read-only data folder") << "read-only" << "Read-only data folder"
                                                << QStringLiteral(" is read-only") + cannot << "ask whoever looks after";
-        const QString notWritten = QStringLiteral("The data file prayers.dbf could not be written") + cannot;
-        QTest::newRow("failing disk") << "io" << "Data file not written" << notWritten
+        // The open met the failure: nothing was written, and the message must not say so.
+        const QString notRead = QStringLiteral("The data file prayers.dbf could not be opened or read") + cannot;
+        QTest::newRow("failing disk") << "io" << "Data file not read" << notRead
                                       << "What went wrong: the disk failed to read or write it";
-        QTest::newRow("share's server gone") << "host down" << "Data file not written" << notWritten
+        QTest::newRow("share's server gone") << "host down" << "Data file not read" << notRead
                                              << "What went wrong: the computer that shares the network folder is switched off";
     }
     void damagedOrReadOnlyTableIsTold()

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -416,7 +417,9 @@ bool writeBackup(const QString &dataFolder, const QString &folder, WriterHold &h
     }
     QByteArray pattern = native(QDir(parent).filePath(kStagingPrefix + QStringLiteral("XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
-        noteFailure(QDir(parent).filePath(kStagingPrefix + QStringLiteral("XXXXXX")), platform::db::osCodeFromErrno(errno));
+        // The new backup is made in a folder of its own beside the backup folder: the
+        // folder that refused it is the one the user can do something about.
+        noteFailure(parent, platform::db::osCodeFromErrno(errno));
         return false;
     }
     const QString staging = QFile::decodeName(pattern);
@@ -646,6 +649,9 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return true;
     }
     const bool recovered = swapped && (!QFileInfo::exists(target) || recoverSwaps(target));
+    // Whether a failure leaves an earlier backup behind to speak of.
+    const bool earlier = std::any_of(backupSet().cbegin(), backupSet().cend(),
+                                     [&](const QString &name) { return fileExists(joinPath(target, name)); });
 
     // The set is read while no one writes to it, so each table goes with its own memo
     // file; saves wait the few moments of the copy.
@@ -669,7 +675,8 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         QString text = QStringLiteral("An error has occurred, backup is unusable and will be terminated.");
         if (const QString reason = failures.reason(); !reason.isEmpty())
             text += QStringLiteral("\n\nWhat went wrong: ") + reason;
-        text += QStringLiteral("\n\nAn earlier backup in that folder has been left as it was.");
+        if (earlier)
+            text += QStringLiteral("\n\nAn earlier backup in that folder has been left as it was.");
         warn(owner, QStringLiteral("WARNING!!!"), text);
         return true;
     }
