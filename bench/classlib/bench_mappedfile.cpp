@@ -1,7 +1,9 @@
 // Reading a mapped file of 1 MiB one byte at a time, as a caller walks a file it parses
-// (READBYTE), and a line at a time (READLINE, lines of 11 bytes). A read of bytes the
-// file still holds makes no system call; only the reads in the view's last page ask
-// the file's size. Aim: READBYTE well under 100 ms for the whole file.
+// (READBYTE), and a line at a time (READLINE, lines of 11 bytes). Every read asks the
+// file's present size first (one fstat), so that bytes another program cut off are
+// never touched whatever the program does with its signals: that call is most of what
+// a read costs. BM_SizeOnly makes the same number of calls alone, for comparison.
+// Aim: READBYTE within twice BM_SizeOnly.
 #include "classlib/files/KivMappedFile.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +11,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,7 +63,28 @@ void BM_ReadLine(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
+// The size asked as often as BM_ReadByte asks it, and nothing else.
+void BM_SizeOnly(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = makeFile(dir, QByteArray(1 << 20, 'x'));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        qFatal("cannot open the file to measure");
+    for (auto _ : state) {
+        off_t sum = 0;
+        for (int i = 0; i < (1 << 20); ++i) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            sum += st.st_size;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    ::close(fd);
+}
+
 BENCHMARK(BM_ReadByte)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -483,38 +483,57 @@ void TestKivIniFile::nothingChangedNothingWritten()
     QCOMPARE(fileState(path), before);
 }
 
-// Names a read could never find are not written; a read of them gives the default and
-// adds nothing, however often it is asked.
+// Names a read could never find are not written, nor values it could never give back;
+// a read of them gives the default and adds nothing, however often it is asked.
+namespace {
+const QString kAnyValue = QStringLiteral("v");
+}
+
 void TestKivIniFile::unreadableNamesAreRefused_data()
 {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("key holding =") << "A" << "a=b";
-    QTest::newRow("key starting with ;") << "A" << ";note";
-    QTest::newRow("key starting with [") << "A" << "[x";
-    QTest::newRow("empty key") << "A" << "";
-    QTest::newRow("blank key") << "A" << "  ";
-    QTest::newRow("section holding ]") << "A]B" << "k";
+    QTest::addColumn<QString>("value");
+    QTest::newRow("key holding =") << "A" << "a=b" << kAnyValue;
+    QTest::newRow("key starting with ;") << "A" << ";note" << kAnyValue;
+    QTest::newRow("key starting with [") << "A" << "[x" << kAnyValue;
+    QTest::newRow("empty key") << "A" << "" << kAnyValue;
+    QTest::newRow("blank key") << "A" << "  " << kAnyValue;
+    QTest::newRow("section holding ]") << "A]B" << "k" << kAnyValue;
     // The file is Windows-1252: these would be written with "?" in their place.
-    QTest::newRow("key outside the code page") << "A" << "Ωmega";
-    QTest::newRow("section outside the code page") << "Štĕp" << "k";
-    QTest::newRow("key beyond 16 bits") << "A" << "Dove 🕊";
+    QTest::newRow("key outside the code page") << "A" << "Ωmega" << kAnyValue;
+    QTest::newRow("section outside the code page") << "Štĕp" << "k" << kAnyValue;
+    QTest::newRow("key beyond 16 bits") << "A" << "Dove 🕊" << kAnyValue;
+    QTest::newRow("value outside the code page") << "A" << "n" << "Ω";
+    QTest::newRow("value partly outside the code page") << "A" << "n" << "Ωx é";
+    QTest::newRow("value beyond 16 bits") << "A" << "n" << "Dove 🕊";
+    QTest::newRow("value holding half a character") << "A" << "n" << QString(QChar(0xD800)) + "x";
 }
 
 void TestKivIniFile::unreadableNamesAreRefused()
 {
     QFETCH(QString, section);
     QFETCH(QString, entry);
+    QFETCH(QString, value);
     QTemporaryDir dir;
     const QString path = dir.filePath("names.ini");
     writeAll(path, "[A]\r\nk=1\r\n");
     const auto before = fileState(path);
     KIVINIFILE ini(path);
-    ini.WRITESTRING(section, entry, "v");
-    QCOMPARE(ini.GETSTRING(section, entry, "d").toText(), QString("d"));
-    QCOMPARE(ini.GETSTRING(section, entry, "d").toText(), QString("d"));
-    QCOMPARE(ini.GETINT(section, entry, 4).toNumber(), 4.0);
-    ini.DELETEENTRY(section, entry);
+    ini.WRITESTRING(section, entry, value);
+    QCOMPARE(ini.GETSTRING(section, entry, value).toText(), value);
+    QCOMPARE(ini.GETSTRING(section, entry, value).toText(), value);
+    QCOMPARE(fileState(path), before);
+    // A refused name takes no number either (any name that is taken, takes one).
+    if (value == kAnyValue) {
+        QCOMPARE(ini.GETINT(section, entry, 4).toNumber(), 4.0);
+        ini.DELETEENTRY(section, entry);
+        QCOMPARE(fileState(path), before);
+    }
+
+    // A value that is there is not replaced by one the file cannot hold.
+    ini.WRITESTRING("A", "k", "Ω");
+    QCOMPARE(ini.GETSTRING("A", "k", "Ω").toText(), QString("1"));
     QCOMPARE(fileState(path), before);
 
     // A name with blanks around it is the name without them, written or read.
@@ -527,6 +546,10 @@ void TestKivIniFile::unreadableNamesAreRefused()
     ini.WRITESTRING("Prières", "Œuvre €", "3");
     QCOMPARE(ini.GETSTRING("PRIÈRES", "œuvre €").toText(), QString("3"));
     QCOMPARE(readAll(path), QByteArray("[A]\r\nk=2\r\n\r\n[Pri\xE8res]\r\n\x8Cuvre \x80=3\r\n"));
+    // So are values, and a default is written as it is given.
+    ini.WRITESTRING("A", "k", "Œuvre à 5 €");
+    QCOMPARE(ini.GETSTRING("A", "n", "Prière").toText(), QString("Prière"));
+    QCOMPARE(readAll(path), QByteArray("[A]\r\nk=\x8Cuvre \xE0 5 \x80\r\nn=Pri\xE8re\r\n\r\n[Pri\xE8res]\r\n\x8Cuvre \x80=3\r\n"));
 }
 
 void TestKivIniFile::byteOrderMarkKept()

@@ -1,8 +1,8 @@
 // The read-only mapped file over real files: cursor moves, reads from the view, lines
 // ended by CR LF only, the refusal of every write, and reads of a file another program
-// shortens while it is mapped. The same tests run a second time against the class built
-// optimised (classlib_kivmappedfile_optimised), where the guard against a shortened
-// file once was optimised away.
+// shortens while it is mapped, whatever the program does with SIGBUS. The same tests run
+// a second time against the class built optimised (classlib_kivmappedfile_optimised),
+// where the guard against a shortened file once was optimised away.
 #include "classlib/files/KivMappedFile.h"
 
 #include <QFile>
@@ -12,9 +12,12 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -99,6 +102,9 @@ private slots:
     void guardCatchesPagesCutAfterTheSizeCheck();
     void guardHoldsInTwoThreads();
     void busSignalSentByAnotherProgramEndsTheProcess();
+    void readPastACutWhateverTheProgramDoesWithSignals_data();
+    void readPastACutWhateverTheProgramDoesWithSignals();
+    void faultWhereBusSignalWasIgnoredEndsTheProcess();
     void readLineInAShortenedFile_data();
     void readLineInAShortenedFile();
 };
@@ -297,24 +303,148 @@ bool cut(const QString &path, off_t size)
     return ::truncate(QFile::encodeName(path).constData(), size) == 0;
 }
 
+// A second process of this program: what it is to do, and the file it does it on.
 const char *const kChildEnv = "VELLORA_MAPPED_CHILD";
+const char *const kChildFileEnv = "VELLORA_MAPPED_FILE";
 
-// The second process of busSignalSentByAnotherProgramEndsTheProcess: a program that
-// leaves SIGBUS to its default action reads a mapped file, then another program sends
-// it SIGBUS.
+// How the second process ended: ended is false where it had to be stopped.
+struct ChildEnd
+{
+    bool ended = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int code = 0;
+    QByteArray output;
+};
+
+ChildEnd runChild(const QByteArray &what, const QString &path)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildEnv, QString::fromLatin1(what));
+    env.insert(kChildFileEnv, path);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    ChildEnd end;
+    // A fault that nothing ends repeats for ever: such a child is stopped after a wait
+    // far longer than any of them needs, and counts as not ended.
+    end.ended = child.waitForFinished(60000);
+    if (!end.ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    end.status = child.exitStatus();
+    end.code = child.exitCode();
+    end.output = child.readAllStandardOutput();
+    return end;
+}
+
+void say(const QByteArray &text)
+{
+    std::fputs((text + '\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// busSignalSentByAnotherProgramEndsTheProcess: a program that leaves SIGBUS to its
+// default action reads a mapped file, then another program sends it SIGBUS.
 int readThenTakeBusSignal(const QString &path)
 {
     std::signal(SIGBUS, SIG_DFL);
-    const rlimit noCoreFile{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCoreFile);
     KIVMAPPEDFILE f(path);
     f.OPEN();
-    if (f.READBYTE() != 'a')
+    if (f.READBYTE() != 'A')
         return 2;
-    std::fputs("read\n", stdout);
-    std::fflush(stdout);
+    say("read");
     ::kill(::getpid(), SIGBUS);
     return 0;
+}
+
+// faultWhereBusSignalWasIgnoredEndsTheProcess: a program that ignores SIGBUS reads a
+// mapped file, so that the class's handler stands in front of the ignoring action, then
+// touches a page of a mapping of its own that the file has lost. Ignoring a fault does
+// not make the page readable: the process ends, as it would without the class.
+int faultWithBusSignalIgnored(const QString &path)
+{
+    std::signal(SIGBUS, SIG_IGN);
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    if (f.READBYTE() != 'A')
+        return 2;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    void *own = fd < 0 ? MAP_FAILED : ::mmap(nullptr, 1 << 20, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (own == MAP_FAILED || !cut(path, 100))
+        return 3;
+    say("read");
+    return *(static_cast<const volatile char *>(own) + 500000);
+}
+
+// Every kind of read at pages a file of 1 MiB cut to 100 bytes no longer has: far past
+// its end, the first one past it, the last one of the view. What they answered.
+QByteArray readPastTheCut(KIVMAPPEDFILE &f)
+{
+    const uint page = uint(::sysconf(_SC_PAGESIZE));
+    int reads = 0, refused = 0;
+    for (const auto &kind : readKinds()) {
+        for (const uint position : {500000u, page, (1u << 20) - 8}) {
+            ++reads;
+            f.GOTO(position);
+            if (kind.second(f).isEmpty() && f.ERRORCODE() == 38 && f.TELL() == position)
+                ++refused;
+        }
+    }
+    return QByteArray::number(refused) + " of " + QByteArray::number(reads) + " reads answered 38";
+}
+
+// readPastACutWhateverTheProgramDoesWithSignals: after its first read of a mapped file a
+// program changes what SIGBUS does, or reads in a thread that blocks every signal; then
+// another program cuts the file and the reads go past the cut.
+int readPastACutWithSignals(const QByteArray &what, const QString &path)
+{
+    KIVMAPPEDFILE f(path);
+    f.OPEN();
+    if (f.READBYTE() != 'A')
+        return 2;
+    if (what == "default action") {
+        std::signal(SIGBUS, SIG_DFL);
+    } else if (what == "own handler") {
+        // A crash reporter's: whatever the signal, the program is done.
+        struct sigaction reporter {};
+        reporter.sa_handler = [](int) { std::abort(); };
+        sigemptyset(&reporter.sa_mask);
+        ::sigaction(SIGBUS, &reporter, nullptr);
+    }
+    if (!cut(path, 100))
+        return 3;
+    QByteArray answered;
+    if (what == "blocking thread") {
+        std::thread reader([&] {
+            sigset_t all;
+            sigfillset(&all);
+            ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            answered = readPastTheCut(f);
+        });
+        reader.join();
+    } else {
+        answered = readPastTheCut(f);
+    }
+    // What the file still holds reads as before.
+    f.GOTOP();
+    if (f.READSTR(10) != letters().left(10))
+        return 4;
+    say(answered);
+    return 0;
+}
+
+int childMain(const QByteArray &what, const QString &path)
+{
+    // The children that end by a signal leave no core file behind.
+    const rlimit noCoreFile{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCoreFile);
+    if (what == "signal sent")
+        return readThenTakeBusSignal(path);
+    if (what == "fault ignored")
+        return faultWithBusSignalIgnored(path);
+    return readPastACutWithSignals(what, path);
 }
 
 } // namespace
@@ -418,16 +548,44 @@ void TestKivMappedFile::guardHoldsInTwoThreads()
 void TestKivMappedFile::busSignalSentByAnotherProgramEndsTheProcess()
 {
     QTemporaryDir dir;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildEnv, makeFile(dir, "abc"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.readAllStandardOutput(), QByteArray("read\n"));
+    const ChildEnd end = runChild("signal sent", makeFile(dir, "ABC"));
+    QVERIFY2(end.ended, "the process did not end");
+    QCOMPARE(end.output, QByteArray("read\n"));
     // Not swallowed: the signal's default action ends the process.
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(child.exitCode(), SIGBUS);
+    QCOMPARE(end.status, QProcess::CrashExit);
+    QCOMPARE(end.code, SIGBUS);
+}
+
+void TestKivMappedFile::readPastACutWhateverTheProgramDoesWithSignals_data()
+{
+    QTest::addColumn<QByteArray>("what");
+    QTest::newRow("reading thread blocks every signal") << QByteArray("blocking thread");
+    QTest::newRow("SIGBUS set back to its default") << QByteArray("default action");
+    QTest::newRow("crash reporter's SIGBUS handler") << QByteArray("own handler");
+    QTest::newRow("nothing changed") << QByteArray("as it was");
+}
+
+void TestKivMappedFile::readPastACutWhateverTheProgramDoesWithSignals()
+{
+    QFETCH(QByteArray, what);
+    QTemporaryDir dir;
+    const ChildEnd end = runChild(what, makeFile(dir, letters()));
+    QVERIFY2(end.ended, "the process did not end");
+    QVERIFY2(end.status == QProcess::NormalExit,
+             qPrintable(QStringLiteral("the process ended by signal %1").arg(end.code)));
+    QCOMPARE(end.code, 0);
+    const QByteArray all = QByteArray::number(readKinds().size() * 3);
+    QCOMPARE(end.output, all + " of " + all + " reads answered 38\n");
+}
+
+void TestKivMappedFile::faultWhereBusSignalWasIgnoredEndsTheProcess()
+{
+    QTemporaryDir dir;
+    const ChildEnd end = runChild("fault ignored", makeFile(dir, letters()));
+    QVERIFY2(end.ended, "the process did not end: the fault repeats for ever");
+    QCOMPARE(end.output, QByteArray("read\n"));
+    QCOMPARE(end.status, QProcess::CrashExit);
+    QCOMPARE(end.code, SIGBUS);
 }
 
 void TestKivMappedFile::readLineInAShortenedFile_data()
@@ -477,9 +635,9 @@ void TestKivMappedFile::readLineInAShortenedFile()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString child = qEnvironmentVariable(kChildEnv);
+    const QByteArray child = qgetenv(kChildEnv);
     if (!child.isEmpty())
-        return readThenTakeBusSignal(child);
+        return childMain(child, qEnvironmentVariable(kChildFileEnv));
     TestKivMappedFile test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,17 +1,22 @@
 // KIVREGISTRY's REGEDIT4 export, compared byte for byte with files written by hand.
 #include "classlib/files/KivFileBin.h"
+#include "classlib/files/KivMappedFile.h"
 #include "classlib/registry/KivRegistry.h"
 
 #include "RegistryFixtures.h"
+#include "support_disk.h"
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace library;
 using namespace library::registry;
@@ -247,6 +252,77 @@ private slots:
         QVERIFY(file.ISOPEN());
         file.CLOSE();
         QCOMPARE(readAll(mine), QByteArray("REGEDIT4\r\n"));
+    }
+
+    // A file the lines do not reach: FALSE, with the file's own error in LASTERROR (112
+    // the disk is full, 29 a mapped file refuses every write, 6 a file opened for reading
+    // takes none). The caller's file stays open and keeps what it had; a file the export
+    // makes itself stays as it was.
+    void writeFailuresAreReported_data()
+    {
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<int>("error");
+        QTest::newRow("open file on a full disk") << "open, full disk" << 112;
+        QTest::newRow("open file on a device that is always full") << "open, /dev/full" << 112;
+        QTest::newRow("open mapped file") << "open, mapped" << 29;
+        QTest::newRow("file opened for reading") << "open, for reading" << 6;
+        QTest::newRow("path on a full disk") << "path, full disk" << 112;
+    }
+    void writeFailuresAreReported()
+    {
+        QFETCH(QString, into);
+        QFETCH(int, error);
+        KIVREGISTRY reg(Value("Software\\Vellora"), Value(double(HKEY_CURRENT_USER)));
+        buildVellora(reg);
+        // More than the page a file on a full disk may still have room in.
+        put(reg, "Sub", "Big", REG_BINARY, QByteArray(4000, '\x5a'));
+        QTemporaryDir dir;
+        std::unique_ptr<testsupport::SmallDisk> disk;
+        if (into.endsWith("full disk")) {
+            disk = std::make_unique<testsupport::SmallDisk>(256);
+            REQUIRE_SMALL_DISK(*disk);
+        }
+        const QString path = (disk ? disk->folder() : dir.path() + '/') + "mine.reg";
+        writeAll(path, "REGEDIT4\r\n\r\n");
+
+        if (into.startsWith("path")) {
+            QVERIFY(disk->fill());
+            QVERIFY(!reg.EXPORTTOFILE("", Value(path)));
+            QCOMPARE(reg.LASTERROR(), error);
+            QCOMPARE(readAll(path), QByteArray("REGEDIT4\r\n\r\n"));
+            QCOMPARE(QDir(disk->folder()).entryList(QDir::Files | QDir::Hidden).filter(platform::copyTempPrefix()),
+                     QStringList());
+            disk->unfill();
+            QVERIFY(reg.EXPORTTOFILE("", Value(path)));
+            return;
+        }
+        std::unique_ptr<KIVFILEBIN> file;
+        if (into.endsWith("mapped"))
+            file = std::make_unique<KIVMAPPEDFILE>(path);
+        else
+            file = std::make_unique<KIVFILEBIN>(path);
+        file->OPEN(into.endsWith("for reading") || into.endsWith("mapped") ? KIVFILEBIN::FO_READ
+                                                                          : KIVFILEBIN::FO_READWRITE);
+        QVERIFY(file->ISOPEN());
+        file->GOBOTTOM();
+        if (into.endsWith("/dev/full")) {
+            // The file object's own descriptor now leads to a device that takes no byte.
+            const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+            QVERIFY(full >= 0);
+            QVERIFY(::dup2(full, int(file->FILEHANDLE())) >= 0);
+            ::close(full);
+        }
+        if (disk)
+            QVERIFY(disk->fill());
+        reg.setLASTERROR(0);
+        QVERIFY(!reg.EXPORTTOFILE("", Value(static_cast<QObject *>(file.get()))));
+        QCOMPARE(reg.LASTERROR(), error);
+        QCOMPARE(reg.LASTERROR(), int32_t(file->ERRORCODE()));
+        QVERIFY(file->ISOPEN());
+        file->CLOSE();
+        QVERIFY(readAll(path).startsWith("REGEDIT4\r\n\r\n"));
+        if (!disk)
+            QCOMPARE(readAll(path), QByteArray("REGEDIT4\r\n\r\n"));
     }
 
     void wrongFileClass()

@@ -178,6 +178,11 @@ public:
                && platform::notInCp1252(sec).isEmpty() && platform::notInCp1252(name).isEmpty();
     }
 
+    // Whether a value can be written so that it reads back: the file is Windows-1252,
+    // and a character it cannot hold would be written as "?" (a read gives back
+    // another value, and each write of the same one rewrites the file).
+    static bool storableValue(const QString &text) { return platform::notInCp1252(text).isEmpty(); }
+
     // False when the file already says so.
     bool put(const QString &secName, const QString &name, const QString &text)
     {
@@ -445,8 +450,9 @@ Value KIVINIFILE::GETSTRING(const QString &section, const QString &entry, const 
     // What is read is written back: a read that finds the entry changes nothing, so it
     // writes nothing. A missing one gets the default, unless another program wrote the
     // entry meanwhile: then that is what the read gives.
+    // A default the file cannot hold is answered, not written.
     std::optional<QString> text = Profile(FULLPATH()).value(section, entry);
-    if (!text && Profile::storable(section, entry)) {
+    if (!text && Profile::storable(section, entry) && Profile::storableValue(defaultText(deflt))) {
         editProfile(FULLPATH(), true, [&](Profile &p) {
             text = p.value(section, entry);
             return !text && p.put(section, entry, defaultText(deflt));
@@ -493,8 +499,9 @@ Value KIVINIFILE::WRITESTRING(const QString &section, const QString &entry, cons
         return DELETESECTION(section);
     if (text.isNil())
         return DELETEENTRY(section, entry);
-    // A name that could never be read back is not written: each read would add it again.
-    if (Profile::storable(section, entry))
+    // A name that could never be read back is not written: each read would add it again;
+    // nor is a value that would read back as another.
+    if (Profile::storable(section, entry) && Profile::storableValue(textOf(text)))
         editProfile(FULLPATH(), true, [&](Profile &p) { return p.put(section, entry, textOf(text)); });
     return Value(static_cast<QObject *>(this));
 }

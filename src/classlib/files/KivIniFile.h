@@ -11,7 +11,9 @@
 // made unlocked, as every write there is.
 // Names that could never be read back are not written: an empty key, a key holding "="
 // or beginning with ";" or "[", a section holding "]", and a name holding a character
-// the file's code page, Windows-1252, cannot hold.
+// the file's code page, Windows-1252, cannot hold. Nor is a value holding such a
+// character: a write of it leaves the file as it was, and a read that would fill in
+// such a default answers it without writing it.
 // Neither class keeps an error state: a write that fails changes nothing, a read that
 // fails gives the default.
 #include "classlib/files/KivConfigFile.h"

@@ -27,9 +27,13 @@ constexpr uint32_t LINE_CHUNK = 4096;
 
 // Nothing keeps other programs from shortening a file while it is mapped here. A page
 // of the view past the file's new end then answers every touch with SIGBUS, which would
-// end the program: copies from the view run under a guard that turns that signal into
-// a failed copy. A SIGBUS outside a guarded copy, or one another program sends, goes on
-// as it would have gone.
+// end the program. Every read first asks the file's present size and touches no byte
+// the file no longer holds, so a cut made before the read never faults, whatever the
+// program does with its signals: a thread may block them all, and the program may set
+// its own SIGBUS action (a crash reporter's) after ours. Only a cut made between that
+// look and the copy can fault; for that moment the copy runs under a guard that turns
+// the signal into a failed copy, where our handler is still the one in place. A SIGBUS
+// outside a guarded copy, or one another program sends, goes on as it would have gone.
 //
 // The pointer is volatile and fenced around the copy: the handler reads it, which the
 // compiler cannot see, and an optimised build once dropped the store before the copy.
@@ -74,9 +78,8 @@ void onBusError(int sig, siginfo_t *info, void *context)
     ::sigaction(SIGBUS, &ourBusAction, nullptr);
 }
 
-// False when the bytes are no longer there to copy. A probe, when given, is one more
-// byte of the view to touch first.
-bool guardedCopy(void *to, const void *from, size_t count, const unsigned char *probe)
+// False when the bytes are no longer there to copy.
+bool guardedCopy(void *to, const void *from, size_t count)
 {
     static std::once_flag installed;
     std::call_once(installed, [] {
@@ -95,18 +98,10 @@ bool guardedCopy(void *to, const void *from, size_t count, const unsigned char *
     }
     guardedCopyJump = &jump;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (probe)
-        (void)*static_cast<const volatile unsigned char *>(probe);
     std::memcpy(to, from, count);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guardedCopyJump = nullptr;
     return true;
-}
-
-uint32_t pageSize()
-{
-    static const uint32_t size = uint32_t(::sysconf(_SC_PAGESIZE));
-    return size;
 }
 } // namespace
 
@@ -219,17 +214,22 @@ uint32_t KIVMAPPEDFILE::present(uint32_t count) const
 bool KIVMAPPEDFILE::copyOut(void *to, uint32_t count)
 {
     // Bytes the file has lost since it was mapped are not read: within the file's new
-    // last page the view would show zeros for them, past it a touch faults. A page
-    // after the last byte wanted that still holds some of the file vouches for every
-    // byte before it: touched with the copy, it spares the copy any system call. Near
-    // the end of the view, or when that touch failed, the file's present size decides.
-    // The guard answers a file shortened meanwhile.
-    const unsigned char *from = view_ + cursor_;
-    const uint64_t next = (uint64_t(cursor_) + count - 1) / pageSize() * pageSize() + pageSize();
-    if (next < viewSize_ && guardedCopy(to, from, count, view_ + next))
-        return true;
-    if (present(count) == count && guardedCopy(to, from, count, nullptr))
-        return true;
+    // last page the view would show zeros for them, past it a touch faults. The file's
+    // present size decides before any byte is touched (one system call a read, the
+    // price of never faulting where the program's signals are not ours to catch).
+    if (present(count) == count)
+        return copyPresent(to, count);
+    return refuseLost();
+}
+
+bool KIVMAPPEDFILE::copyPresent(void *to, uint32_t count)
+{
+    // The guard answers a file shortened since its size was asked.
+    return guardedCopy(to, view_ + cursor_, count) || refuseLost();
+}
+
+bool KIVMAPPEDFILE::refuseLost()
+{
     lastErr_ = ERROR_HANDLE_EOF;
     __UPDATEERROR();
     return false;
@@ -292,16 +292,13 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
     bool done = false;
     while (!done && maximum > 0 && cursor_ < viewSize_) {
         const uint32_t wanted = take(std::min(maximum, LINE_CHUNK));
-        uint32_t n = wanted;
         // A file shortened since it was mapped may still end this line before its
         // present end: the bytes it holds are looked at, and only if no line end is
         // among them is the line refused.
-        if (!copyOut(chunk, n)) {
-            n = present(wanted);
-            if (n == 0 || !copyOut(chunk, n)) {
-                cursor_ = start;
-                return {};
-            }
+        const uint32_t n = present(wanted);
+        if (!(n > 0 ? copyPresent(chunk, n) : refuseLost())) {
+            cursor_ = start;
+            return {};
         }
         uint32_t used = 0;
         while (used < n) {
@@ -322,8 +319,7 @@ QByteArray KIVMAPPEDFILE::READLINE(uint32_t maximum)
         }
         if (n < wanted && !done) {
             cursor_ = start;
-            lastErr_ = ERROR_HANDLE_EOF;
-            __UPDATEERROR();
+            refuseLost();
             return {};
         }
         cursor_ += used;

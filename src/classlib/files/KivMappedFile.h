@@ -63,6 +63,10 @@ private:
     // count bytes from the cursor into to; false, with the error set, when the file no
     // longer holds them all.
     bool copyOut(void *to, uint32_t count);
+    // The same for count bytes the file was just seen to hold.
+    bool copyPresent(void *to, uint32_t count);
+    // Answers false with 38: bytes the file no longer holds.
+    bool refuseLost();
     bool moveTo(double position);
 
     const unsigned char *view_ = nullptr;

@@ -155,7 +155,10 @@ public:
     // subtree was exported. FALSE, and nothing written, for a missing section, and for a
     // key or value name holding a line break or another control character, which no
     // REGEDIT4 line can carry (LASTERROR 123): every name of the subtree is checked before
-    // the first line goes out, into the caller's open file too.
+    // the first line goes out, into the caller's open file too. FALSE too when the file
+    // cannot be written, with the cause in LASTERROR (112 the disk is full, the file
+    // object's ERRORCODE for the caller's open file, where the lines stop at the first
+    // that did not go whole: 29 for a mapped file, 6 for one opened for reading).
     bool EXPORTTOFILE(const QString &section, const platform::Value &file);
     bool EXPORTTOFILE(const QString &section, const platform::FILESPEC &file);
 

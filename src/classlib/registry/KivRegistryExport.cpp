@@ -43,6 +43,9 @@ private:
 
 namespace {
 
+// What a file that took a line only in part says when it gives no error of its own.
+constexpr int32_t ERROR_WRITE_FAULT = 29;
+
 QByteArray hexByte(uint8_t b)
 {
     return platform::NUMBERTOHEX(Value(double(b))).right(2).toLatin1();
@@ -181,8 +184,15 @@ bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const Value &file)
     if (given && given->ISOPEN()) {
         if (!exportTo(section, gathered))
             return false;
-        for (const QByteArray &line : gathered.lines())
-            given->WRITELINE(line);
+        // A line that does not go whole (a full disk, a file that takes no writes: a
+        // mapped one, one opened for reading) ends the export with the file's own error:
+        // the caller must not take a part for the whole.
+        for (const QByteArray &line : gathered.lines()) {
+            if (given->WRITELINE(line) != uint32_t(line.size()) + 2) {
+                lastError_ = int32_t(given->ERRORCODE() ? given->ERRORCODE() : ERROR_WRITE_FAULT);
+                return false;
+            }
+        }
         return true;
     }
     if (path.isEmpty())
@@ -193,8 +203,12 @@ bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const Value &file)
     if (!exportTo(section, gathered))
         return false;
     const QByteArray text = gathered.text();
-    return platform::FWriteWhole(platform::FILESPEC(path).FULLPATH(),
-                                 {{text.constData(), std::size_t(text.size())}});
+    if (!platform::FWriteWhole(platform::FILESPEC(path).FULLPATH(), {{text.constData(), std::size_t(text.size())}})) {
+        // Why: a full disk, a folder that is not there or not ours to write ...
+        lastError_ = platform::FError();
+        return false;
+    }
+    return true;
 }
 
 bool KIVREGISTRY::EXPORTTOFILE(const QString &section, const platform::FILESPEC &file)
