@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -164,6 +165,11 @@ MULTIRICH::MULTIRICH(QWidget *parent, int id, const QRect &geometry, QObject *ow
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
+    // The edit scrolls by setting its scroll bars, hidden or not: to the caret as it
+    // moves or types, by the wheel, while a selection is dragged past an edge. A bar
+    // with nothing to scroll keeps the view where it is.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::rangeChanged, this, &MULTIRICH::keepViewStill);
     setFont(render::defaultFieldFont());
     prepareDocument();
     SETEXSTYLE(WS_EX_CLIENTEDGE, true);
@@ -175,7 +181,13 @@ MULTIRICH::MULTIRICH(QWidget *parent, int id, const QRect &geometry, QObject *ow
     CTEXT.clear();
 }
 
-MULTIRICH::~MULTIRICH() = default;
+MULTIRICH::~MULTIRICH()
+{
+    // The edit lets go of its document as it goes, and its bars change their ranges
+    // when this part of it is gone already.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        disconnect(bar, &QScrollBar::rangeChanged, this, &MULTIRICH::keepViewStill);
+}
 
 MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
                                      const QRect &geometry)
@@ -191,6 +203,8 @@ MULTIRICH *MULTIRICH::fromDescriptor(QWidget *parent, QObject *owner, const card
     if (const std::optional<QColor> colour = descriptor.colour())
         field->BACKGROUNDCOLOR(*colour);
     field->SETEXSTYLE(WS_EX_TRANSPARENT, true);
+    field->scrolls_ = false;
+    field->keepViewStill();
     field->setToolTip(QStringLiteral("Text field ") + QString::number(slot));
     return field;
 }
@@ -202,6 +216,14 @@ void MULTIRICH::startEmpty()
     SETFONT(this);
     document()->clearUndoRedoStacks();
     richText().acceptAsUnchanged();
+}
+
+void MULTIRICH::keepViewStill()
+{
+    // Called again by the range it sets, with nothing more to do then.
+    for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        if (!scrolls_ && bar->maximum() != 0)
+            bar->setRange(0, 0);
 }
 
 QObject *MULTIRICH::owner() const

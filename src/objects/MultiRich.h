@@ -105,7 +105,8 @@ public:
     // ("R" right, "C" centre, anything else left), background colour from its colour
     // unless that is blank,
     // transparent extended style, tooltip "Text field " and the slot number, empty text,
-    // not shown. The caller gives it the slot's content and shows it.
+    // no scrolling in either direction, not shown. The caller gives it the slot's content
+    // and shows it.
     static MULTIRICH *fromDescriptor(QWidget *parent, QObject *owner, const card::ObjectDescriptor &descriptor, int slot,
                                      const QRect &geometry);
 
@@ -162,6 +163,7 @@ protected:
 
 private:
     void prepareDocument();
+    void keepViewStill();
     void setMenuStates();
     bool ownerHas(const char *method) const;
     bool invokeOnOwner(const QString &method);
@@ -171,6 +173,12 @@ private:
     BBTMENU *menu_ = nullptr;
     uint32_t exStyle_ = WS_EX_CLIENTEDGE;
     int initialAlignment_ = 1; // from the descriptor: what plain text is aligned by
+    // Whether the view follows the caret, the wheel and a selecting drag. A card's
+    // field (fromDescriptor) does not: it shows its text from the top and the left as
+    // the card prints it, wherever the caret goes, so a line typed below its foot is
+    // kept but not shown, as it does not print. The prayer windows' fields do as an
+    // edit does: a prayer is longer than its box.
+    bool scrolls_ = true;
 };
 
 } // namespace objects

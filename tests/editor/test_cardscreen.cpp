@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <functional>
@@ -196,6 +197,66 @@ private slots:
             QVERIFY2(different == 0, qPrintable(QStringLiteral("slot %1 edited: %2 of %3 pixels differ, at %4")
                                                     .arg(slot).arg(different).arg(compared).arg(where.join(QLatin1Char(' ')))));
         }
+        e->document().saved();
+    }
+
+    // A field edited in text mode shows what the card shows, from its text's top,
+    // wherever the caret goes: a line typed below the dates of the folded sample is
+    // kept in the field, the card does not print it, and the field does not scroll to
+    // show it with the first line gone. Its inside is the card's text as printed on
+    // white, the caret aside.
+    void editedFieldKeepsItsTop()
+    {
+        ShippedFolder folder;
+        OpenedEditor opened(QStringLiteral("PC03"), QStringLiteral("Folded Dawn"), OpenMode::Select, QSize(800, 600));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        QVERIFY(QTest::qWaitForWindowActive(opened.area.get()));
+        e->EDITFORM();
+        const int slot = 3; // the dates beneath the name
+        auto *dates = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT()[slot].control()->widget());
+        QVERIFY(dates);
+        QVERIFY(dates->toPlainText().startsWith(QStringLiteral("April 17, 1928")));
+        dates->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), dates);
+
+        QTest::keyClick(dates, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(dates, Qt::Key_Return);
+        QTest::keyClicks(dates, QStringLiteral("Rest in peace"));
+        QCoreApplication::processEvents();
+        QVERIFY(dates->toPlainText().endsWith(QStringLiteral("\nRest in peace")));
+        QVERIFY(e->card()[slot].content.contains(QStringLiteral("Rest in peace")));
+
+        const QImage text = shownCard(*e);
+        keepShot(text, QStringLiteral("folded-dawn-dates-typed"));
+        const QRect inside(dates->viewport()->mapTo(e->canvas(), QPoint(0, 0)), dates->viewport()->size());
+        const QRect caret = dates->cursorRect().translated(inside.topLeft()).adjusted(-2, -2, 2, 2);
+        QImage printed(e->cardSize(), QImage::Format_RGB32);
+        printed.fill(Qt::white);
+        {
+            QPainter p(&printed);
+            QVERIFY(render::CardRenderer(e->card(), render::pictureCache()).drawRichText(p, slot));
+        }
+        keepShot(printed, QStringLiteral("folded-dawn-dates-printed"));
+        qsizetype different = 0, ink = 0;
+        QStringList where;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (caret.contains(x, y))
+                    continue;
+                ink += qGray(printed.pixel(x, y)) < 160;
+                if (text.pixel(x, y) != printed.pixel(x, y)) {
+                    ++different;
+                    if (where.size() < 5)
+                        where << QStringLiteral("(%1,%2)").arg(x).arg(y);
+                }
+            }
+        QVERIFY(ink > 100); // the two printed lines are there to compare
+        QVERIFY2(different == 0, qPrintable(QStringLiteral("%1 pixels of the edited field differ from the card, at %2")
+                                                .arg(different).arg(where.join(QLatin1Char(' ')))));
+        QCOMPARE(dates->verticalScrollBar()->value(), 0);
+        QCOMPARE(dates->horizontalScrollBar()->value(), 0);
         e->document().saved();
     }
 };

@@ -19,6 +19,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPicture>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -806,6 +808,115 @@ private slots:
         const QImage enabled = field.grab().toImage().copy(client);
         field.setEnabled(false);
         QCOMPARE(field.grab().toImage().copy(client), enabled);
+    }
+
+    // A card's field shows its text from the top and the left, as the card prints it,
+    // whatever the user does in it: a line typed below its foot, the caret sent to the
+    // end or a page down, the wheel, a selection dragged past its foot, a paragraph
+    // indented past its right edge. The caret still goes there and the text takes what
+    // is typed. A prayer window's field, made without a descriptor, follows the caret
+    // as an edit does: a prayer is longer than its box.
+    void viewStaysPut_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("cardField");
+        for (const char *move : {"type below", "ctrl end", "page down", "wheel", "drag", "wide indent"})
+            QTest::newRow(qPrintable(QStringLiteral("card field, ") + QLatin1String(move))) << move << true;
+        for (const char *move : {"type below", "ctrl end", "wheel", "wide indent"})
+            QTest::newRow(qPrintable(QStringLiteral("prayer window, ") + QLatin1String(move))) << move << false;
+    }
+    void viewStaysPut()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, cardField);
+        QWidget canvas;
+        canvas.resize(220, 120);
+        Owner editor;
+        const QRect box(10, 10, 160, 40); // two lines of 10-point Arial and a piece of a third
+        MULTIRICH *field = nullptr;
+        if (cardField) {
+            const QString descriptor = QStringLiteral(".RTF").leftJustified(42, u' ') + QString(9, u' ')
+                                       + QStringLiteral("   10   70  160   40") + QStringLiteral("L0000000R");
+            field = MULTIRICH::fromDescriptor(&canvas, &editor, card::ObjectDescriptor(descriptor), 2, box);
+        } else {
+            field = new MULTIRICH(&canvas, 100, box, &canvas);
+            field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
+        QVERIFY(field);
+        const bool wide = move == QLatin1String("wide indent");
+        if (move == QLatin1String("type below"))
+            field->setContent(text(rtf("\\pard\\f0\\fs20 April 17, 1928\\par\r\nNovember 30, 2023\\par\r\n")));
+        else if (wide)
+            field->setContent(text(rtf("\\pard\\f0\\fs20 In loving memory\\par\r\n\\pard\\li4000 Amen\\par\r\n")));
+        else
+            field->setContent(text(rtf("\\pard\\f0\\fs20 One\\par\r\nTwo\\par\r\nThree\\par\r\nFour\\par\r\nFive\\par\r\n"
+                                       "Six\\par\r\nSeven\\par\r\nEight\\par\r\n")));
+        field->show();
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowActive(&canvas));
+        field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field);
+        // The first line as shown before: it stays where it is, but where the caret is.
+        const int firstLine = QFontMetrics(field->document()->defaultFont()).lineSpacing();
+        const QRect firstRows(2, 1, field->width() - 4, firstLine);
+        const QRect caretBefore = field->cursorRect().translated(field->viewport()->pos()).adjusted(-2, -2, 2, 2);
+        const QImage before = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QWidget *view = field->viewport();
+        if (move == QLatin1String("type below")) {
+            QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, QStringLiteral("Rest in peace"));
+        } else if (move == QLatin1String("ctrl end") || wide) {
+            QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        } else if (move == QLatin1String("page down")) {
+            QTest::keyClick(field, Qt::Key_PageDown);
+        } else if (move == QLatin1String("wheel")) {
+            const QPointF at(20, 10);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+        } else if (move == QLatin1String("drag")) {
+            QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            for (const int y : {20, view->height() + 10, view->height() + 60}) {
+                const QPointF at(60, y);
+                QMouseEvent drag(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &drag);
+            }
+            QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(60, view->height() + 60));
+        }
+        QCoreApplication::processEvents();
+
+        if (move == QLatin1String("type below"))
+            QVERIFY(field->toPlainText().endsWith(QStringLiteral("November 30, 2023\nRest in peace")));
+        if (move == QLatin1String("drag")) {
+            QVERIFY(field->textCursor().hasSelection());
+            // The selection colours what it covers; the text beneath is compared.
+            QTextCursor caret = field->textCursor();
+            caret.clearSelection();
+            field->setTextCursor(caret);
+        }
+        if (move == QLatin1String("page down"))
+            QVERIFY(field->textCursor().blockNumber() > 0);
+        else if (move != QLatin1String("wheel") && move != QLatin1String("drag"))
+            QVERIFY(field->textCursor().atEnd());
+        QScrollBar *bar = wide ? field->horizontalScrollBar() : field->verticalScrollBar();
+        if (!cardField) {
+            QVERIFY2(bar->value() > 0, "a prayer window's text follows the caret");
+            return;
+        }
+        const QRect caretAfter = field->cursorRect().translated(field->viewport()->pos()).adjusted(-2, -2, 2, 2);
+        const QImage after = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int different = 0;
+        for (int y = firstRows.top(); y <= firstRows.bottom(); ++y)
+            for (int x = firstRows.left(); x <= firstRows.right(); ++x) {
+                if (caretBefore.contains(x, y) || caretAfter.contains(x, y))
+                    continue;
+                different += before.pixel(x, y) != after.pixel(x, y);
+            }
+        QVERIFY2(different == 0, qPrintable(QStringLiteral("%1 pixels of the first line moved").arg(different)));
+        QCOMPARE(field->verticalScrollBar()->value(), 0);
+        QCOMPARE(field->horizontalScrollBar()->value(), 0);
     }
 
     // Without a background colour a transparent field lets the card show through.
