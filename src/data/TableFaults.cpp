@@ -1,11 +1,13 @@
 #include "data/TableFaults.h"
 
 #include "platform/db/DbFile.h"
+#include "platform/db/DbServer.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QStringList>
 #include <QThread>
 
@@ -31,6 +33,32 @@ QString whatWentWrong(const platform::ERROR &e)
 QString folderOf(const QString &file)
 {
     return QDir::toNativeSeparators(QFileInfo(file).absolutePath());
+}
+
+// What the user knows the data of a file of the set the data upkeep holds by (the
+// table, its memo file, its index); empty for any other file.
+QString dataOf(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName().toLower();
+    if (name == QLatin1String("prayers.dbf") || name == QLatin1String("prayers.dbt") || name == QLatin1String("prname.ntx"))
+        return QStringLiteral("prayers");
+    if (name == QLatin1String("layout.dbf") || name == QLatin1String("layout.dbt"))
+        return QStringLiteral("card layouts");
+    if (name == QLatin1String("formats.dbf"))
+        return QStringLiteral("sheet formats");
+    return QString();
+}
+
+// That another workstation holds the file, without a full stop.
+QString inUseSentence(const QString &file)
+{
+    const QString data = dataOf(file);
+    if (data.isEmpty())
+        return QStringLiteral("The data file %1 is in use on another workstation just now").arg(QFileInfo(file).fileName());
+    // Only the data upkeep holds these to itself, and only while it works on them.
+    return QStringLiteral("The %1 are in use on another workstation just now, most likely by a reindex or a restore "
+                          "of the data files there")
+        .arg(data);
 }
 
 } // namespace
@@ -121,7 +149,8 @@ QString tableFaultReason(const platform::ERROR &e)
         break;
     }
     if (e.isSharingConflict())
-        return QStringLiteral("Another workstation is using the file %1.").arg(name);
+        return dataOf(e.FILENAME).isEmpty() ? QStringLiteral("Another workstation is using the file %1.").arg(name)
+                                            : inUseSentence(e.FILENAME) + QLatin1Char('.');
     return e.DESCRIPTION.trimmed().isEmpty() ? platform::ErrString(e.GENCODE) : e.DESCRIPTION.trimmed();
 }
 
@@ -178,6 +207,10 @@ void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QStrin
         platform::WARNINGBOX(owner, tableFaultCaption(fault), tableFaultText(error, consequence)).SHOW();
         return;
     }
+    if (error.isSharingConflict()) {
+        platform::WARNINGBOX(owner, tableFaultCaption(TableFault::InUse), inUseText(error.FILENAME, consequence)).SHOW();
+        return;
+    }
     const QString description = error.DESCRIPTION.trimmed();
     QString text = description.isEmpty() ? platform::ErrString(error.GENCODE) : description;
     if (!error.FILENAME.isEmpty())
@@ -185,6 +218,41 @@ void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QStrin
     if (!lead.isEmpty())
         text = lead + QStringLiteral("\n") + text;
     platform::WARNINGBOX(owner, caption, text).SHOW();
+}
+
+InUseWatch::InUseWatch() { platform::NetErr(false); }
+
+bool InUseWatch::refused(const platform::db::DBSERVER &server) const
+{
+    // The flag also tells of an index file refused after the table opened, which the
+    // server's status no longer shows once it has moved to its first record.
+    return platform::NetErr() || (server.STATUS() && server.STATUS()->isSharingConflict());
+}
+
+platform::ERROR InUseWatch::failure(const platform::db::DBSERVER &server) const
+{
+    if (server.STATUS() && server.STATUS()->isSharingConflict())
+        return *server.STATUS();
+    return platform::makeError(QStringLiteral("DBSERVER"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                               QStringLiteral("File is in use by another"), server.fileName(),
+                               platform::OS_SHARING_VIOLATION, true, true);
+}
+
+QString inUseText(const QString &file, const QString &consequence)
+{
+    return QStringLiteral("%1, so %2.\n\nTry again in a moment.").arg(inUseSentence(file), consequence);
+}
+
+QString listInUseNote() { return QStringLiteral("(in use on another workstation)"); }
+
+void showListInUse(QListWidget &list)
+{
+    list.clear();
+    auto *note = new QListWidgetItem(listInUseNote());
+    note->setFlags(Qt::NoItemFlags);
+    list.addItem(note);
+    list.setCurrentItem(nullptr);
+    list.setEnabled(false);
 }
 
 QString unstorableCaption() { return QStringLiteral("Characters cannot be saved"); }

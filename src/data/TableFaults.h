@@ -11,7 +11,12 @@
 
 #include <optional>
 
+class QListWidget;
 class QWidget;
+
+namespace platform::db {
+class DBSERVER;
+}
 
 namespace data {
 
@@ -64,11 +69,50 @@ QString tableFaultReason(const platform::ERROR &error);
 QString readOnlyText(const QString &file, const QString &consequence);
 
 // Tells the user of a failed table operation in a warning box over owner: a damaged or
-// read-only file as above; any other failure under caption with its description (or
+// read-only file as above, a table another workstation holds with inUseText; any other
+// failure under caption with its description (or
 // the text of its code) and its file, after lead on a line of its own when one is
 // given.
 void warnTableTrouble(QWidget *owner, const platform::ERROR &error, const QString &caption,
                       const QString &consequence, const QString &lead = QString());
+
+// Another workstation's data upkeep (its reindex, restore or start-up) holds the tables it
+// works on to itself, and an open meanwhile is refused. The error handler answers that
+// refusal silently: the server stays closed (or open without its index) and the runtime's
+// network-error flag is set, for the caller to test. Every caller of a data server makes
+// a watch before the open and asks it afterwards, so that the user hears of it, and no
+// empty list is shown and no save dropped as if the table had nothing or took it:
+//
+//     data::InUseWatch watch;
+//     data::VLPRAYERS server;
+//     if (watch.refused(server))
+//         data::warnTableTrouble(owner, watch.failure(server), caption, consequence);
+class InUseWatch
+{
+public:
+    InUseWatch(); // clears the flag: only this open counts
+    InUseWatch(const InUseWatch &) = delete;
+    InUseWatch &operator=(const InUseWatch &) = delete;
+
+    // Whether another workstation refused the server's table, or an index file of it,
+    // since the watch was made.
+    bool refused(const platform::db::DBSERVER &server) const;
+    // The refusal to report: the server's own failure, or one naming its table.
+    platform::ERROR failure(const platform::db::DBSERVER &server) const;
+};
+
+// The message for a table another workstation holds (an open refused as a sharing
+// conflict): which of the user's data it is, in the words the user knows it by (the
+// prayers, the card layouts, the sheet formats; another file by its name), that it is in
+// use on another workstation, for the three tables most likely by a reindex or a restore
+// there, then "so" consequence, and to try again in a moment. warnTableTrouble shows it.
+QString inUseText(const QString &file, const QString &consequence);
+// A list of a table's entries that could not be read because another workstation holds
+// the table: greyed, with a note in place of entries, so that it never reads as an empty
+// table. Filling it again (clear, add) and enabling it gives it back.
+void showListInUse(QListWidget &list);
+// The note it shows.
+QString listInUseNote();
 
 // The tables hold their text in Windows-1252; a character beyond it would be written as
 // "?", and then found again as any other name of that length. Whether text can be

@@ -2,6 +2,7 @@
 
 #include "data/Formats.h"
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "editor/CardObjects.h"
 #include "editor/EditorErrors.h"
 #include "editor/Velloras.h"
@@ -13,7 +14,11 @@ namespace editor {
 
 std::optional<QSize> readCardSize(const QString &format)
 {
+    data::InUseWatch watch;
     data::FORMATS formats;
+    // Held by another workstation the table is not without the format: that is told.
+    if (watch.refused(formats))
+        throw watch.failure(formats);
     std::optional<QSize> size;
     if (formats.isOpen() && formats.locateFormat(format))
         size = QSize(int(formats.SWID().toNumber()), int(formats.SHIG().toNumber()));

@@ -12,7 +12,8 @@ namespace editor {
 class VELLORAS;
 
 // The card's size, SWID x SHIG of the format's record; none when the format has no
-// record. Throws the format table's error when the table cannot be read.
+// record. Throws the format table's error when the table cannot be read, and its
+// refusal when another workstation holds it.
 std::optional<QSize> readCardSize(const QString &format);
 
 // The editor's layout table may only be read (a read-only data folder): layouts open as

@@ -172,6 +172,9 @@ SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString 
         server.CLOSE();
     } catch (const platform::ERROR &e) {
         fill({});
+        // Held by another workstation the table is not empty: the list says so.
+        if (e.isSharingConflict())
+            data::showListInUse(*LISTBOX1);
         reportError(this, e, QStringLiteral("Layout table error"), QStringLiteral("the saved cards cannot be listed"));
     }
     if (!caption.isEmpty())

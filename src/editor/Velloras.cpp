@@ -290,21 +290,29 @@ LoadStatus VELLORAS::LOADFORM()
 
 LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 {
+    std::optional<card::PrintSettings> settings;
+    {
+        // Read afresh and closed at once: the format record is never kept open. Held by
+        // another workstation the table is not without the format: that is told, before
+        // anything of the card shown goes.
+        data::InUseWatch watch;
+        data::FORMATS formats;
+        if (watch.refused(formats))
+            throw watch.failure(formats);
+        if (formats.isOpen() && formats.locateFormat(format)) {
+            settings.emplace();
+            settings->fill(formats);
+        }
+        formats.CLOSE();
+    }
     e.canvas()->deleteObjectControls();
     e.slots_.clearControls();
     e.document_.clear();
-    {
-        // Read afresh and closed at once: the format record is never kept open.
-        data::FORMATS formats;
-        if (formats.isOpen() && formats.locateFormat(format)) {
-            card::PrintSettings settings;
-            settings.fill(formats);
-            e.document_.setPrintSettings(settings);
-            e.canvas()->update();
-        } else {
-            format.clear();
-        }
-        formats.CLOSE();
+    if (settings) {
+        e.document_.setPrintSettings(*settings);
+        e.canvas()->update();
+    } else {
+        format.clear();
     }
     if (format.isEmpty())
         return LoadStatus::FormatMissing;

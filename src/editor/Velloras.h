@@ -574,7 +574,8 @@ private:
 // Loading a layout: reads the format record into the Print settings and the layout record
 // into the slots (under a record lock, or view-only when the user gives up waiting),
 // makes the controls and enters the starting mode. format becomes empty when its
-// record is missing.
+// record is missing. A format table another workstation holds is thrown as its refusal,
+// and the card shown stays as it was.
 LoadStatus _LOADFORM(VELLORAS &editor, QString &format, const QString &layout);
 
 // The boxes of inserting a prayer (SELECTPRAYER).

@@ -81,15 +81,37 @@ PrayerRecordEditing::PrayerRecordEditing(const PrayerControls &controls, const P
 
 PrayerRecordEditing::~PrayerRecordEditing() = default;
 
+bool PrayerRecordEditing::openServer()
+{
+    data::InUseWatch watch;
+    auto server = std::make_unique<data::VLPRAYERS>();
+    if (watch.refused(*server)) {
+        inUse_ = watch.failure(*server);
+        server->CLOSE();
+        data::showListInUse(*controls_.list);
+        return false;
+    }
+    inUse_.reset();
+    if (!server->isOpen()) {
+        controls_.list->clear();
+        return false;
+    }
+    server_ = std::move(server);
+    controls_.list->setEnabled(true);
+    return true;
+}
+
 bool PrayerRecordEditing::open()
 {
     Loading loading(loading_);
     LNEWPRAYER = false;
-    server_ = std::make_unique<data::VLPRAYERS>();
-    if (!server_->isOpen()) {
-        server_.reset();
-        controls_.list->clear();
+    server_.reset();
+    if (!openServer()) {
+        // Standing ready for a new prayer: what the user types is kept for a save once
+        // the table is free again.
         load(FaceRule::DefaultWhenBlank);
+        if (inUse_)
+            data::warnTableTrouble(controls_.window, *inUse_, kNotShownCaption, kCannotShow);
         return false;
     }
     fillListFromOwnServer();
@@ -110,7 +132,14 @@ bool PrayerRecordEditing::open()
 void PrayerRecordEditing::LISTFILL()
 {
     Loading loading(loading_);
+    data::InUseWatch watch;
     data::VLPRAYERS reader{Value(), Value(true), Value(true)};
+    if (watch.refused(reader)) {
+        // The titles listed stay: an emptied list would read as a table without prayers.
+        data::warnTableTrouble(controls_.window, watch.failure(reader), kNotShownCaption,
+                               QStringLiteral("the list of prayers cannot be brought up to date"));
+        return;
+    }
     controls_.list->clear();
     if (!reader.isOpen())
         return;
@@ -314,7 +343,7 @@ void PrayerRecordEditing::refreshList(const QString &title)
 bool PrayerRecordEditing::SAVE()
 {
     // A view-only prayer is not this window's to write.
-    if (!server_ || viewOnly_)
+    if ((!server_ && !inUse_) || viewOnly_)
         return false;
     const QString title = controls_.title->text().trimmed();
     if (title.isEmpty()) {
@@ -325,6 +354,13 @@ bool PrayerRecordEditing::SAVE()
     // Stored, the title would read as "?"s and be found as any other title of "?"s.
     if (!data::storableText(controls_.window, title, QStringLiteral("the prayer title"))) {
         controls_.title->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    // Another workstation held the table when the window opened: it is asked again now,
+    // and while it is still held the prayer stays in the window as typed.
+    if (!server_ && !reconnect()) {
+        if (inUse_)
+            data::warnTableTrouble(controls_.window, *inUse_, kNotSavedCaption, kCannotSaveYet);
         return false;
     }
     if (refuseReadOnly(kCannotSave))
@@ -404,6 +440,19 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
     if (!server_->COMMIT())
         return false;
     refreshList(title);
+    return true;
+}
+
+bool PrayerRecordEditing::reconnect()
+{
+    const Loading loading(loading_);
+    if (!openServer())
+        return false;
+    fillListFromOwnServer();
+    // The window stood ready for a new prayer, holding what the user typed: it still does.
+    goToEnd();
+    LNEWPRAYER = true;
+    selectInList(QString());
     return true;
 }
 

@@ -29,7 +29,8 @@
 //   a lock succeeds (another choice, "&Cancel changes") or with New.
 // - A save that fails (empty title, a title with characters the table cannot store,
 //   declined overwrite, refused lock, a read-only folder, a full disk, a file another
-//   workstation is writing) cancels the list choice, New or close that asked for it: the
+//   workstation is writing, a table another workstation holds to itself for a reindex or
+//   a restore) cancels the list choice, New or close that asked for it: the
 //   user stays on the prayer with the edits, and is told why. Nothing half-written is
 //   left behind.
 // - A title is looked up as it is stored (blanks trimmed, padded to 30); retyping a
@@ -44,6 +45,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QListWidget;
@@ -65,6 +67,10 @@ inline const QString kMissingCaption = QStringLiteral("Prayer name missing.");
 inline const QString kMissingText = QStringLiteral("A prayer name must be specified.");
 inline const QString kNotSavedCaption = QStringLiteral("Prayer not saved");
 inline const QString kCannotSave = QStringLiteral("this prayer cannot be saved");
+inline const QString kCannotSaveYet =
+    QStringLiteral("this prayer cannot be saved yet. What you typed stays in the window");
+inline const QString kNotShownCaption = QStringLiteral("Prayers not shown");
+inline const QString kCannotShow = QStringLiteral("they cannot be shown");
 inline const QString kCannotDelete = QStringLiteral("this prayer cannot be deleted");
 
 // A title as stored, without the blanks that pad it to the field's width (leading
@@ -119,7 +125,10 @@ public:
     std::function<void()> onTextFocus;
 
     // Opening: the server, the list, the first prayer locked and loaded (or the empty
-    // state). False when the table did not open; the window then shows nothing.
+    // state). False when the table did not open; the window then shows nothing. A table
+    // another workstation holds is told, and the list says so in place of titles; the
+    // window stands ready for a new prayer, which its save writes once the table is
+    // free.
     bool open();
 
     // Refills the list through a read-only server of its own; the window's server, its
@@ -164,6 +173,12 @@ private:
     void load(FaceRule faceRule);
     void showTitle(const QString &stored);
     void selectInList(const QString &stored);
+    // The window's server; false without one (inUse_ tells whether another
+    // workstation holds the table, and the list then says so).
+    bool openServer();
+    // The server, asked for again by a save while the table was held: the list filled,
+    // the window still on the new prayer the user typed. False while it is still held.
+    bool reconnect();
     void fillListFromOwnServer();
     void refreshList(const QString &title);
     bool overwrite(const QString &title);
@@ -181,6 +196,7 @@ private:
     PrayerControls controls_;
     PrayerWindowPolicy policy_;
     std::unique_ptr<data::VLPRAYERS> server_;
+    std::optional<platform::ERROR> inUse_; // the refusal of the last open, while it stands
     bool viewOnly_ = false;
     int loading_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "printing/PrayerPages.h"
 
 #include "printing/PrinterSettings.h"
+#include "data/TableFaults.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"
 #include "platform/db/WorkArea.h"
@@ -85,7 +86,9 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
     platform::ErrorCatch errors;
     data::VLPRAYERS server(Value(), Value(true), Value(true));
     if (!server.isOpen()) {
-        failure_ = QStringLiteral("The prayers cannot be read, so nothing was printed.\n%1").arg(errors.reason());
+        // In the words the user knows: held by another workstation, damaged, ...
+        const QString reason = errors.first ? data::tableFaultReason(*errors.first) : errors.reason();
+        failure_ = QStringLiteral("The prayers cannot be read, so nothing was printed.\n%1").arg(reason);
         return false;
     }
     const auto newPage = [&]() {

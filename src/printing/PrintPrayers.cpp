@@ -159,7 +159,7 @@ PRINTPRAYERSDLG::PRINTPRAYERSDLG(QWidget *owner) : QDialog(owner)
 
 PRINTPRAYERSDLG::~PRINTPRAYERSDLG() = default;
 
-void PRINTPRAYERSDLG::BUILDLISTVIEWITEMS()
+bool PRINTPRAYERSDLG::BUILDLISTVIEWITEMS()
 {
     QStringList names;
     std::optional<platform::ERROR> trouble;
@@ -174,14 +174,21 @@ void PRINTPRAYERSDLG::BUILDLISTVIEWITEMS()
         trouble = errors.first;
     }
     LISTVIEW1->setNames(names);
+    LISTVIEW1->setEnabled(true);
+    listed_ = !trouble;
     if (trouble) {
-        // A list that stops short for a failed read would look complete.
-        LISTVIEW1->clear();
+        // A list that stops short for a failed read would look complete, and an empty one
+        // as a table without prayers while another workstation holds it.
+        if (trouble->isSharingConflict())
+            data::showListInUse(*LISTVIEW1);
+        else
+            LISTVIEW1->clear();
         // Told once the table is let go.
         const QString consequence = QStringLiteral("they cannot be listed for printing");
         data::warnTableTrouble(this, *trouble, kCaption, consequence,
                                QStringLiteral("The prayers cannot be read, so %1.").arg(consequence));
     }
+    return listed_;
 }
 
 QString PRINTPRAYERSDLG::RICHEDIT1VALUE() const { return platform::fromCp1252(RICHEDIT1->value()); }
@@ -238,14 +245,18 @@ void PRINTPRAYERSDLG::previewPrayer(const QString &name)
     if (name.trimmed().isEmpty())
         return;
     QString text;
+    std::optional<platform::ERROR> trouble;
     {
         platform::ErrorCatch errors;
         data::VLPRAYERS server(Value(), Value(true), Value(true));
         if (server.isOpen() && findPrayer(server, name))
             text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
         server.CLOSE();
+        trouble = errors.first;
     }
     RICHEDIT1VALUE(text);
+    if (trouble && trouble->isSharingConflict())
+        data::warnTableTrouble(this, *trouble, kCaption, QStringLiteral("the prayer cannot be shown"));
 }
 
 void PRINTPRAYERSDLG::LISTVIEWKEYUP()
@@ -263,6 +274,8 @@ void PRINTPRAYERSDLG::LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item)
 
 void PRINTPRAYERSDLG::PRINT()
 {
+    if (!listed_ && !BUILDLISTVIEWITEMS())
+        return;
     const bool selected = THERADIOBUTTON2->isChecked();
     if (selected && LISTVIEW1->selectedItems().isEmpty()) {
         platform::TEXTBOX(this, QStringLiteral("Nothing to print"), QStringLiteral("No prayers selected."),

@@ -88,11 +88,15 @@ public:
     bool lastFitted() const { return lastFitted_; }
 
     // Previews the prayer of that name (trimmed); an empty preview when it is not found.
+    // While another workstation holds the prayers that is told, not shown as a prayer
+    // without text.
     void previewPrayer(const QString &name);
     Q_INVOKABLE void LISTVIEWKEYUP();
     void LISTVIEWMOUSEBUTTONDOWN(QListWidgetItem *item);
 
-    // "&Print": the selection (or every prayer) printed four to a page on ODEVICE.
+    // "&Print": the selection (or every prayer) printed four to a page on ODEVICE. A list
+    // that could not be read is read again first: an empty one is no table without
+    // prayers.
     void PRINT();
     // "&Setup": the printer set-up for ODEVICE.
     void SETUP();
@@ -101,9 +105,11 @@ protected:
     void showEvent(QShowEvent *event) override; // ACTIVATE
 
 private:
-    void BUILDLISTVIEWITEMS();
+    // Lists every prayer; false, telling why, when they cannot be read.
+    bool BUILDLISTVIEWITEMS();
 
     bool lastFitted_ = true;
+    bool listed_ = false; // the list holds what the table held when last read
 };
 
 } // namespace printing

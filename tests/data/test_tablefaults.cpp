@@ -2,8 +2,11 @@
 // tables, and the messages that tell the user.
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
+#include "data/VlPrayers.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/WorkArea.h"
+#include "support_child.h"
+#include "support_program.h"
 #include "support_seams.h"
 #include "TestTables.h"
 
@@ -208,7 +211,92 @@ private slots:
             QVERIFY2(text.contains(s), qPrintable(text));
         QVERIFY2(!text.contains(neverSays), qPrintable(text));
     }
+
+    // A table (or its index) another workstation holds to itself is refused silently by
+    // the program's error handler; the watch made before the open tells of it all the
+    // same, also when the table opened and only its index was refused. An earlier
+    // refusal does not count.
+    void watchTellsOfRefusal_data()
+    {
+        QTest::addColumn<QString>("held"); // the file another process holds, if any
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("table held") << "prayers.dbf" << false;
+        QTest::newRow("index held") << "prname.ntx" << true;
+        QTest::newRow("nothing held, an earlier refusal") << "" << true;
+    }
+    void watchTellsOfRefusal()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, opens);
+        DataFolder folder;
+        VLPRAYERS::createTable(folder.path(QStringLiteral("prayers.dbf")));
+        {
+            platform::db::WorkArea area;
+            area.open(folder.path(QStringLiteral("prayers.dbf")), false, false);
+            area.createIndex(folder.path(QStringLiteral("prname.ntx")), QStringLiteral("PRNAME"), false);
+        }
+        LAYOUTS::createTable(folder.path(QStringLiteral("layout.dbf")));
+        std::optional<testsupport::TableHolder> other;
+        if (!held.isEmpty()) {
+            other.emplace(folder.path(held));
+            QVERIFY2(other->held(), qPrintable(other->reply()));
+        }
+        shelltest::ProgramErrorHandler handler;
+        platform::NetErr(true);
+        InUseWatch watch;
+        VLPRAYERS server;
+        QCOMPARE(server.isOpen(), opens);
+        QCOMPARE(watch.refused(server), !held.isEmpty());
+        if (!held.isEmpty()) {
+            const platform::ERROR refusal = watch.failure(server);
+            QVERIFY(refusal.isSharingConflict());
+            // Named by its table, whichever of its files was refused.
+            QVERIFY(refusal.FILENAME.endsWith(QLatin1String("/prayers.dbf")));
+        }
+        server.CLOSE();
+        QVERIFY(handler.untouched());
+    }
+
+    // A table another workstation holds, told in the words the user knows it by, with
+    // what follows and what to do; a file of no table of the set by its name.
+    void heldTableWords_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("reason");
+        const QString upkeep = QStringLiteral(" are in use on another workstation just now, most likely by a reindex or a "
+                                              "restore of the data files there");
+        QTest::newRow("prayers") << "prayers.dbf" << "The prayers" + upkeep << "The prayers" + upkeep + ".";
+        QTest::newRow("prayers' index") << "PRNAME.NTX" << "The prayers" + upkeep << "The prayers" + upkeep + ".";
+        QTest::newRow("layouts' memo file") << "layout.dbt" << "The card layouts" + upkeep << "The card layouts" + upkeep + ".";
+        QTest::newRow("formats") << "Formats.dbf" << "The sheet formats" + upkeep << "The sheet formats" + upkeep + ".";
+        QTest::newRow("another table") << "sysset.dbf" << "The data file sysset.dbf is in use on another workstation just now"
+                                       << "Another workstation is using the file sysset.dbf.";
+    }
+    void heldTableWords()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, says);
+        QFETCH(QString, reason);
+        testsupport::BoxScript boxes;
+        const platform::ERROR e = platform::makeError(QStringLiteral("DBFNTX"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                                      QStringLiteral("File is in use by another"),
+                                                      QStringLiteral("/data/cards/") + file, platform::OS_SHARING_VIOLATION,
+                                                      true, true);
+        warnTableTrouble(nullptr, e, QStringLiteral("Layout table error"), QStringLiteral("the card cannot be opened"));
+        QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Data file in use")});
+        QCOMPARE(boxes.boxes.front().text, says + QStringLiteral(", so the card cannot be opened.\n\nTry again in a moment."));
+        QCOMPARE(tableFaultReason(e), reason);
+    }
 };
 
-QTEST_MAIN(TestTableFaults)
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> held = testsupport::holdTableIfAsked())
+        return *held;
+    QApplication app(argc, argv);
+    TestTableFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_tablefaults.moc"

@@ -7,9 +7,12 @@
 #include "editor/LayoutLoading.h"
 #include "editor/LayoutPicker.h"
 #include "editor/Velloras.h"
+#include "data/TableFaults.h"
 #include "platform/runtime/Error.h"
+#include "support_child.h"
 #include "support_editor.h"
 #include "support_opened.h"
+#include "support_program.h"
 #include "TestTables.h"
 
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <optional>
 #include <unistd.h>
 
 using card::ObjectDescriptor;
@@ -106,6 +110,109 @@ private slots:
         QVERIFY(text.contains(kRestore));
         QVERIFY(text.contains(QDir::toNativeSeparators(folder.dir.path())));
         QVERIFY(folderFiles(folder.dir.path()) == before);
+    }
+
+    // Another workstation (a second process) holds the format or layout table to itself,
+    // as its restore does, while a card is opened: under the program's own error handler
+    // the editor says so in plain words (never that the format is missing), opens nothing
+    // and writes nothing; once the table is let go the same card opens. Held while the
+    // picker is up, the layout picked is not loaded either. Nobody holding it, the card
+    // opens at once.
+    void heldTableOpensNothing_data()
+    {
+        QTest::addColumn<QString>("held");  // the table held, "" for none
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("whilePicking");
+        QTest::addColumn<QString>("says");
+        const QString upkeep = QStringLiteral(" are in use on another workstation just now, most likely by a reindex or a "
+                                              "restore of the data files there, so ");
+        QTest::newRow("formats, sheet item") << "formats.dbf" << "PC010" << false
+                                             << "The sheet formats" + upkeep + "this card cannot be opened.";
+        QTest::newRow("formats, recent item") << "formats.dbf" << "PC011" << false
+                                              << "The sheet formats" + upkeep + "this card cannot be opened.";
+        QTest::newRow("formats, while the picker is up") << "formats.dbf" << "PC010" << true
+                                                         << "The sheet formats" + upkeep + "the card \"Beta\" cannot be opened.";
+        QTest::newRow("layouts, sheet item") << "layout.dbf" << "PC010" << false
+                                             << "The card layouts" + upkeep + "this card cannot be opened.";
+        QTest::newRow("nobody holding them, sheet item") << "" << "PC010" << false << "";
+        QTest::newRow("nobody holding them, recent item") << "" << "PC011" << false << "";
+    }
+    void heldTableOpensNothing()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, key);
+        QFETCH(bool, whilePicking);
+        QFETCH(QString, says);
+        EditorFolder folder;
+        addAlphaAndBeta();
+        std::optional<TableHolder> other;
+        if (!held.isEmpty() && !whilePicking) {
+            other.emplace(folder.path(held));
+            QVERIFY2(other->held(), qPrintable(other->reply()));
+        }
+        DialogScript dialogs;
+        dialogs.picker = [&](editor::SELECTLAYOUT &p) {
+            if (whilePicking && !other) {
+                other.emplace(folder.path(held));
+                QVERIFY2(other->held(), qPrintable(other->reply()));
+            }
+            QVERIFY(editor::FINDITEMCS(*p.LISTBOX1, QStringLiteral("Beta")));
+            pickOpen(p);
+        };
+        shelltest::ProgramErrorHandler handler;
+        const auto before = folderFiles(folder.dir.path());
+        OpenedEditor opened;
+        opened.host.recent[1] = {QStringLiteral("PC01"), QStringLiteral("Beta")};
+
+        if (!held.isEmpty()) {
+            QVERIFY(!opened.openKey(key));
+            QCOMPARE(opened.boxes.captions(), QStringList{QStringLiteral("Data file in use")});
+            const QString text = opened.boxes.boxes[0].text;
+            QCOMPARE(text, says + QStringLiteral("\n\nTry again in a moment."));
+            QVERIFY(folderFiles(folder.dir.path()) == before);
+            QVERIFY(other->letGo());
+            opened.boxes.boxes.clear();
+            whilePicking = false;
+        }
+        VELLORAS *e = opened.openKey(key);
+        QVERIFY(e);
+        QCOMPARE(e->CLAYOUT().trimmed(), QStringLiteral("Beta"));
+        QCOMPARE(e->ALAYOUT()[1].content, QStringLiteral("text of Beta"));
+        QCOMPARE(opened.boxes.boxes.size(), size_t(0));
+        QVERIFY(handler.untouched());
+    }
+
+    // The layout picker while another workstation holds the layout table to itself: told
+    // in plain words, and its list says so in place of names, with nothing to open,
+    // rename or delete; once let go the picker lists the layouts again.
+    void pickerWhileLayoutsHeld()
+    {
+        EditorFolder folder;
+        addAlphaAndBeta();
+        shelltest::ProgramErrorHandler handler;
+        BoxScript boxes;
+        {
+            TableHolder other(folder.path(QStringLiteral("layout.dbf")));
+            QVERIFY2(other.held(), qPrintable(other.reply()));
+            editor::SELECTLAYOUT p(nullptr, QStringLiteral("PC01"), QStringLiteral("Select a prayer card"),
+                                   QStringLiteral("PC0"), QString());
+            QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Data file in use")});
+            QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("The card layouts are in use on another workstation "
+                                                                   "just now")),
+                     qPrintable(boxes.boxes[0].text));
+            QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("so the saved cards cannot be listed.")));
+            QCOMPARE(pickerItems(p), QStringList{data::listInUseNote()});
+            QVERIFY(!p.LISTBOX1->isEnabled());
+            QCOMPARE(pickerSelection(p), QString());
+            QVERIFY(!p.PUSHBUTTON1->isEnabled() && !p.PUSHBUTTON2->isEnabled() && !p.PUSHBUTTON3->isEnabled());
+            QVERIFY(other.letGo());
+        }
+        editor::SELECTLAYOUT p(nullptr, QStringLiteral("PC01"), QStringLiteral("Select a prayer card"), QStringLiteral("PC0"),
+                               QString());
+        QCOMPARE(pickerItems(p), (QStringList{"Alpha", "Beta"}));
+        QVERIFY(p.LISTBOX1->isEnabled());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QVERIFY(handler.untouched());
     }
 
     // One layout whose memo cannot be read does not open, and holds no lock; the
@@ -335,5 +442,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFaults)
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> held = testsupport::holdTableIfAsked())
+        return *held;
+    QApplication app(argc, argv);
+    TestFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_faults.moc"

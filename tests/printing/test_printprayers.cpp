@@ -1,15 +1,18 @@
 // Printing prayers four to a page: the print dialog's list, preview and refusals, and the
 // pages a real QPrinter writes to PDF, read back with poppler. Every prayer's text stands
 // on a highlight of its own colour, so the prayer in each cell is known from the pixels.
+#include "support_child.h"
 #include "support_cups.h"
 #include "support_dialogs.h"
 #include "support_pdf.h"
 #include "../prayers/support_prayers.h"
 #include "support_printsetup.h"
+#include "support_program.h"
 #include "support_seams.h"
 
 #include "printing/PrinterSettings.h"
 #include "data/Layouts.h"
+#include "data/TableFaults.h"
 #include "data/VlPrayers.h"
 #include "render/PicturePlay.h"
 #include "objects/RichEdit20.h"
@@ -28,6 +31,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 
 using namespace testsupport;
 using printing::PRINTPRAYERSDLG;
@@ -447,6 +451,87 @@ private slots:
         QVERIFY(d.isVisible());
     }
 
+    // Another workstation (a second process) holds prayers.dbf to itself, as its reindex
+    // or restore does, when the list is made, a prayer previewed or the prayers printed:
+    // the dialog says so in plain words, never that there are no prayers, the list never
+    // reads as empty, and once the table is let go the same Print prints them all.
+    void heldPrayers_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("says");
+        const QString inUse = QStringLiteral("The prayers are in use on another workstation just now, most likely by a "
+                                             "reindex or a restore of the data files there");
+        QTest::newRow("listing") << "listing" << "Data file in use" << inUse + ", so they cannot be listed for printing.";
+        QTest::newRow("previewing") << "previewing" << "Data file in use" << inUse + ", so the prayer cannot be shown.";
+        QTest::newRow("printing") << "printing" << "Print Prayers"
+                                  << "The prayers cannot be read, so nothing was printed.\n" + inUse + ".";
+    }
+    void heldPrayers()
+    {
+        QFETCH(QString, moment);
+        QFETCH(QString, caption);
+        QFETCH(QString, says);
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 3);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        std::optional<TableHolder> other;
+        const auto hold = [&] {
+            other.emplace(folder.path(QStringLiteral("prayers.dbf")));
+            return other->held();
+        };
+        if (moment == QLatin1String("listing"))
+            QVERIFY2(hold(), qPrintable(other->reply()));
+        shelltest::ProgramErrorHandler handler;
+        BoxScript boxes;
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        const QStringList all{title(0), title(1).toLower(), title(2)};
+        const auto listed = [&] {
+            QStringList shown;
+            for (int i = 0; i < d.LISTVIEW1->count(); ++i)
+                shown << d.LISTVIEW1->item(i)->text();
+            return shown;
+        };
+        const QString told = says + (caption == QLatin1String("Data file in use") ? QStringLiteral("\n\nTry again in a moment.")
+                                                                                : QString());
+        if (moment == QLatin1String("listing")) {
+            // Told on opening, and again by a Print while the table is still held.
+            QCOMPARE(boxes.captions(), QStringList{caption});
+            QCOMPARE(boxes.boxes[0].text, told);
+            boxes.boxes.clear();
+            QCOMPARE(listed(), QStringList{data::listInUseNote()});
+            QVERIFY(!d.LISTVIEW1->isEnabled());
+        } else {
+            QCOMPARE(listed(), all);
+            QVERIFY2(hold(), qPrintable(other->reply()));
+        }
+        d.THERADIOBUTTON1->setChecked(true);
+        if (moment == QLatin1String("previewing"))
+            d.LISTVIEWMOUSEBUTTONDOWN(d.LISTVIEW1->item(0));
+        else
+            d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), QStringList{caption});
+        QCOMPARE(boxes.boxes[0].text, told);
+        QVERIFY(d.RICHEDIT1->document()->isEmpty());
+        QFile::remove(pdf);
+
+        QVERIFY(other->letGo());
+        boxes.boxes.clear();
+        if (moment == QLatin1String("previewing")) {
+            d.LISTVIEWMOUSEBUTTONDOWN(d.LISTVIEW1->item(0));
+            QCOMPARE(d.RICHEDIT1->toPlainText().trimmed(), QStringLiteral("Prayer 0"));
+        }
+        d.PUSHBUTTON1->click();
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+        QCOMPARE(listed(), all);
+        QVERIFY(d.LISTVIEW1->isEnabled());
+        QCOMPARE(cellsOf(pdf, *d.ODEVICE, 1), (QList<QStringList>{{"0", "2", "1", "empty"}}));
+        QVERIFY(handler.untouched());
+    }
+
     // A selected prayer deleted elsewhere after the list was made leaves its cell empty;
     // the others keep their places.
     void vanishedPrayerLeavesItsCellEmpty()
@@ -592,5 +677,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintPrayers)
+int main(int argc, char **argv)
+{
+    if (const std::optional<int> held = testsupport::holdTableIfAsked())
+        return *held;
+    QApplication app(argc, argv);
+    TestPrintPrayers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_printprayers.moc"
