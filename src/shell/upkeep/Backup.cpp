@@ -121,7 +121,7 @@ std::vector<SwapPair> setPairs()
 // The temporary files go, unless an unfinished swap still needs them.
 void eraseTemps(const QString &folder, const QStringList &extra = {})
 {
-    if (fileExists(joinPath(folder, journalName())))
+    if (journalExists(folder))
         return;
     for (const QString &name : backupSet() + extra)
         eraseFile(joinPath(folder, tempName(name)));
@@ -757,7 +757,7 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
                     buildRestoredIndex(defaultFolder) && commitSwap(defaultFolder, pairs);
     hold.release();
     eraseTemps(defaultFolder, {kPrayerIndex});
-    if (!fileExists(joinPath(defaultFolder, journalName())))
+    if (!journalExists(defaultFolder))
         for (const QString &temp : pictureTemps)
             if (fileExists(joinPath(defaultFolder, temp)))
                 eraseFile(joinPath(defaultFolder, temp));

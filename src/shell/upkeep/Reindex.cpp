@@ -66,7 +66,7 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     bool ok = true;
     // A swap another run left unfinished goes first: its journal must not be replaced by
     // this one's, and the table held may be one it replaces, so it is opened again.
-    if (fileExists(at(journalName()))) {
+    if (journalExists(folder)) {
         prayers.close();
         ok = recoverSwaps(folder) && prayers.open(table, QStringLiteral("prayers"), false);
     }
@@ -95,7 +95,7 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
                                    {kStagedIndex, index}});
     });
     // The staged files go, unless an unfinished swap still needs them.
-    if (!fileExists(at(journalName())))
+    if (!journalExists(folder))
         for (const QString &name : staged)
             eraseFile(at(name));
     prayers.close();

@@ -700,16 +700,17 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             report.readOnly = hold.readOnly();
             report.lockLinked = hold.linked();
             const bool writable = !report.readOnly && !report.lockLinked;
-            for (const QString &name : {journalName(), data::takenStampName()})
-                if (platform::isSymLink(platform::resolvePath(joinPath(folder, name))))
-                    report.links << name;
+            if (platform::isSymLink(journalPath(folder)))
+                report.links << journalName();
+            if (platform::isSymLink(platform::resolvePath(joinPath(folder, data::takenStampName()))))
+                report.links << data::takenStampName();
             if (report.lockLinked)
                 report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
             {
                 FailureRecord recovery;
-                whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+                whole = writable ? recoverSwaps(folder) : !journalExists(folder);
                 interrupted = recovery.reason();
             }
             const bool changes = whole && writable;

@@ -220,10 +220,11 @@ QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
 bool finishPendingSwap(const QString &tablePath, bool finish)
 {
     const QString folder = QFileInfo(tablePath).absolutePath();
-    // Asked at every open of a table: the journal's name is resolved once (a folder
-    // scan where there is none). A link in its place is never followed; the start-up
-    // tells of it.
-    const QString journal = platform::resolvePath(joinPath(folder, journalName()));
+    // Asked twice at every open of a table, so asked at the cost of one look at a file
+    // name: the table's folder is as the system spells it, and the journal has the one
+    // name this program writes it under. A link in its place is never followed; the
+    // start-up tells of it.
+    const QString journal = joinPath(folder, journalName());
     if (platform::isSymLink(journal) || !QFileInfo(journal).isFile())
         return false;
     // This process's own upkeep holds the folder: it finishes the journal itself, or has

@@ -382,23 +382,28 @@ bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
     if (!rollForward(folder, pairs) && !rollForward(folder, pairs))
         return false; // the journal stays for the next recovery
     // Every target is in place; a journal that cannot be erased finds nothing to do later.
-    eraseFile(joinPath(folder, kJournal));
+    eraseFile(journalPath(folder));
     syncFolder(folder);
     return true;
 }
 
 bool recoverSwaps(const QString &folder)
 {
-    eraseFile(joinPath(folder, kJournalTemp)); // never renamed into place: nothing was swapped
-    const QString journal = joinPath(folder, kJournal);
-    if (platform::isSymLink(platform::resolvePath(journal))) {
-        noteFailure(platform::resolvePath(journal), platform::db::kOsSymbolicLink);
+    // The journal and its draft are the program's own names: looked for as it writes
+    // them, without a listing of the folder.
+    const QString journal = journalPath(folder);
+    const QString draft = QFileInfo(journal).path() + QLatin1Char('/') + kJournalTemp;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(draft).constData(), &st) == 0)
+        eraseFile(draft); // never renamed into place: nothing was swapped
+    if (platform::isSymLink(journal)) {
+        noteFailure(journal, platform::db::kOsSymbolicLink);
         return false; // a journal is never read through a link
     }
-    if (!fileExists(journal))
+    if (!QFileInfo(journal).isFile())
         return true;
     std::vector<SwapPair> pairs;
-    if (!readJournal(platform::resolvePath(journal), pairs))
+    if (!readJournal(journal, pairs))
         return false; // not ours to guess at: the folder is left as it is
     if (!rollForward(folder, pairs))
         return false;
@@ -406,6 +411,10 @@ bool recoverSwaps(const QString &folder)
     syncFolder(folder);
     return true;
 }
+
+QString journalPath(const QString &folder) { return platform::resolvePath(withSeparator(folder)) + kJournal; }
+
+bool journalExists(const QString &folder) { return QFileInfo(journalPath(folder)).isFile(); }
 
 QByteArray filesFingerprint(const QStringList &paths)
 {

@@ -100,6 +100,13 @@ bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs);
 bool recoverSwaps(const QString &folder);
 // The journal's name in a folder.
 QString journalName();
+// The journal's path in a folder: the folder as the runtime finds it, and the one name
+// this program writes the journal under. It is looked for under that name alone; a
+// search of the folder for other spellings would cost a listing of the whole folder
+// wherever there is no journal, at every open of a table.
+QString journalPath(const QString &folder);
+// Whether a journal stands in the folder (as fileExists() tells: a link to a file counts).
+bool journalExists(const QString &folder);
 
 // A digest of the bytes of the files (a missing file counts as such): tells whether any
 // of them changed between two points of a step.
