@@ -708,10 +708,18 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
-            {
+            // Where nothing may be written, a journal whose renames were all made leaves
+            // nothing to finish.
+            if (writable) {
                 FailureRecord recovery;
-                whole = writable ? recoverSwaps(folder) : !journalExists(folder);
+                whole = recoverSwaps(folder);
                 interrupted = recovery.reason();
+            } else {
+                const JournalCheck journal = checkJournal(journalPath(folder));
+                whole = journal.state == JournalCheck::Done ||
+                        (journal.state != JournalCheck::Pending && journal.state != JournalCheck::Unusable && !journalExists(folder));
+                if (journal.state == JournalCheck::Unusable)
+                    interrupted = unusableJournalText(journalPath(folder), journal);
             }
             const bool changes = whole && writable;
             std::map<QString, QByteArray> offered;

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace shell::upkeep {
 
@@ -217,6 +218,26 @@ void FolderHold::release()
 
 QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
 
+namespace {
+
+// The journal with nothing left to do that the last finishing ask of this thread let an
+// open go on past: its look once the files are open lets it stand only if it is the same
+// journal still (a new one came with a replacement made while the files were opened).
+struct SeenJournal
+{
+    QString path;
+    QByteArray identity;
+};
+thread_local SeenJournal seenDone;
+
+[[noreturn]] void refuse(const QString &tablePath, const QString &text)
+{
+    throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"), text, tablePath, 0, true,
+                              true);
+}
+
+} // namespace
+
 bool finishPendingSwap(const QString &tablePath, bool finish)
 {
     const QString folder = QFileInfo(tablePath).absolutePath();
@@ -224,15 +245,36 @@ bool finishPendingSwap(const QString &tablePath, bool finish)
     // name: the table's folder is as the system spells it, and the journal has the one
     // name this program writes it under. A link in its place is never followed; the
     // start-up tells of it.
-    const QString journal = joinPath(folder, journalName());
-    if (platform::isSymLink(journal) || !QFileInfo(journal).isFile())
+    const QString journalFile = joinPath(folder, journalName());
+    JournalCheck journal = checkJournal(journalFile);
+    const SeenJournal seen = std::exchange(seenDone, SeenJournal{});
+    if (journal.state == JournalCheck::None || journal.state == JournalCheck::Linked)
         return false;
     // This process's own upkeep holds the folder: it finishes the journal itself, or has
     // told the user why it could not.
     if (FolderHold::heldHere(folder))
         return false;
     if (!finish)
-        return true;
+        return journal.state != JournalCheck::Done || seen.path != journalFile || seen.identity.isEmpty() ||
+               seen.identity != journal.identity;
+
+    switch (journal.state) {
+    case JournalCheck::None:
+    case JournalCheck::Linked:
+        return false;
+    case JournalCheck::Done:
+        // Every rename was made: the set is whole, whoever removes the journal. No hold
+        // is needed, so a folder the user may only read opens too.
+        seenDone = SeenJournal{journalFile, journal.identity};
+        return false;
+    case JournalCheck::Unusable:
+        refuse(tablePath, QStringLiteral("%1 has not been opened, so that no prayer or card is shown with the text of "
+                                         "another.\n\n")
+                              .arg(QFileInfo(tablePath).fileName()) +
+                              unusableJournalText(journalFile, journal));
+    case JournalCheck::Pending:
+        break;
+    }
 
     FailureRecord failures;
     {
@@ -260,8 +302,7 @@ bool finishPendingSwap(const QString &tablePath, bool finish)
         text += QStringLiteral("\n\nWhat went wrong: ") + reason;
     text += QStringLiteral("\n\nPut right what went wrong and try again, or start the program again; if this message "
                            "comes back, make a backup of the folder and ask whoever looks after this computer.");
-    throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"), text, tablePath, 0, true,
-                              true);
+    refuse(tablePath, text);
 }
 
 void installSwapCheck() { platform::db::DbfTable::swapCheckHook().replace(&finishPendingSwap); }

@@ -142,9 +142,11 @@ constexpr int kSwapWaitMs = 5000;
 // replacement of files of its folder that a crash cut short (the journal of a reindex, a
 // restore or the start-up upkeep) is finished under the folder's hold before any of them
 // is opened, so that no program already running reads a table with another set's memo
-// file or index, or saves into a file the replacement is about to rename over. One it
-// cannot finish keeps the table from opening, with a message that says why; one this
-// process's own upkeep is at work on is left to it. The start routine installs it.
+// file or index, or saves into a file the replacement is about to rename over. A journal
+// with nothing left to do (every rename made) needs no hold, so a folder the user may
+// only read opens. One it cannot finish, or cannot use at all, keeps the table from
+// opening, with a message that says why; one this process's own upkeep is at work on is
+// left to it. The start routine installs it.
 bool finishPendingSwap(const QString &tablePath, bool finish);
 void installSwapCheck();
 
