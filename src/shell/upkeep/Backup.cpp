@@ -723,9 +723,11 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     }
 
     // The data folder is held as the start-up holds it, so that no copy of the program
-    // starting meanwhile takes the restore's files for leftovers of a killed run.
-    const FolderHold folderHold(defaultFolder);
-    if (folderHold.linked()) {
+    // starting meanwhile takes the restore's files for leftovers of a killed run. Held for
+    // the file work only: opens of tables on other workstations that meet the journal
+    // wait for the hold, so it goes before the user is told anything.
+    std::optional<FolderHold> folderHold(std::in_place, defaultFolder);
+    if (folderHold->linked()) {
         busy.reset();
         warn(owner, QStringLiteral("WARNING!!!"),
              QStringLiteral("An error has occurred, restore could not be completed.\n\nWhat went wrong: ") +
@@ -741,6 +743,7 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         tables << joinPath(defaultFolder, name);
     TableHold hold;
     if (hold.take(tables, true) != TableHold::Result::Held) {
+        folderHold.reset();
         busy.reset();
         warn(owner, QStringLiteral("WARNING!!!"), inUse);
         return true;
@@ -761,6 +764,8 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         for (const QString &temp : pictureTemps)
             if (fileExists(joinPath(defaultFolder, temp)))
                 eraseFile(joinPath(defaultFolder, temp));
+    // The file work is done; the Recent selections only read.
+    folderHold.reset();
     if (!ok) {
         busy.reset();
         QString text = QStringLiteral("An error has occurred, restore could not be completed.");

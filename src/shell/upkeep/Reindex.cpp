@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace shell::upkeep {
 
 namespace {
@@ -60,8 +62,10 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     }
 
     // Held as the start-up holds the folder: a copy of the program starting meanwhile
-    // must not take the files being built for leftovers of a killed run.
-    const FolderHold folderHold(folder);
+    // must not take the files being built for leftovers of a killed run. Held for the
+    // file work only: opens of tables on other workstations that meet the journal wait
+    // for the hold, so it goes before the user is told anything.
+    std::optional<FolderHold> folderHold(std::in_place, folder);
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
     bool ok = true;
     // A swap another run left unfinished goes first: its journal must not be replaced by
@@ -99,6 +103,7 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         for (const QString &name : staged)
             eraseFile(at(name));
     prayers.close();
+    folderHold.reset();
 
     if (const platform::ERROR *fault = faults.fault()) {
         warn(owner, QStringLiteral("File reindex FAILED!"), data::tableFaultText(*fault, cannot));
