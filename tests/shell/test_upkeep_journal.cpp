@@ -16,6 +16,7 @@
 #include "shell/upkeep/UpkeepFiles.h"
 #include "support_program.h"
 #include "support_upgrade.h"
+#include "TestTables.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -24,11 +25,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 using namespace shell::upkeep;
 using namespace upkeeptest;
+using testsupport::ReadOnlyFolder;
 
 namespace {
 
@@ -329,6 +333,121 @@ private slots:
         QVERIFY(!f.has(journalName()));
         QCOMPARE(readSet(f.folder()).prayers, backup.prayers);
         QCOMPARE(readSet(f.folder()).layouts, here.layouts);
+    }
+
+    // A journal whose renames were all made, only its removal cut short: there is
+    // nothing left to finish, so every table of the folder opens and reads whole without
+    // the folder's hold, in a folder the user may only read as in one the user may
+    // change; the prayer table opens as the prayer manager opens it. A folder the user
+    // may only read is left as it was.
+    void journalWithNothingLeftNeedsNoHold_data()
+    {
+        QTest::addColumn<int>("readOnly"); // -1: the user may change the folder; else how it is read-only
+        QTest::newRow("folder the user may change") << -1;
+        QTest::newRow("read-only mount") << int(ReadOnlyFolder::How::Injected);
+        QTest::newRow("permission bits") << int(ReadOnlyFolder::How::Mode);
+    }
+    void journalWithNothingLeftNeedsNoHold()
+    {
+        QFETCH(int, readOnly);
+        if (readOnly == int(ReadOnlyFolder::How::Mode) && ::geteuid() == 0)
+            QSKIP("permission bits do not stop root; the read-only mount row takes the same path");
+        DataFolder f;
+        const DataSet set = makeDataSet(f.folder(), QStringLiteral("whole"), 3);
+        {
+            QFile journal(f.path(journalName()));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write("VELLORA SWAP 1\n$prayers.dbt\tprayers.dbt\n$prayers.dbf\tprayers.dbf\n$prname.ntx\tprname.ntx\nEND\n");
+        }
+        const auto before = folderBytes(f.folder());
+        std::optional<ReadOnlyFolder> refused;
+        if (readOnly >= 0)
+            refused.emplace(f.dir.path(), ReadOnlyFolder::How(readOnly));
+        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
+
+        try {
+            QCOMPARE(readSet(f.folder()), set);
+            platform::db::DbfTable prayers;
+            prayers.open(f.path(QStringLiteral("prayers.dbf")), platform::db::DbfTable::OpenOptions{true, false});
+            QCOMPARE(prayers.isReadOnly(), readOnly >= 0);
+            QCOMPARE(prayers.recordCount(), uint32_t(set.prayers.size() + 1)); // and the one marked deleted
+        } catch (const platform::ERROR &e) {
+            QFAIL(qPrintable(QStringLiteral("a table did not open: ") + e.DESCRIPTION));
+        }
+        refused.reset();
+        if (readOnly >= 0) {
+            auto after = folderBytes(f.folder());
+            after.erase(FolderHold::lockFileName());
+            QVERIFY(after == before);
+        }
+    }
+
+    // A journal the program cannot use (empty, not one it wrote, cut off, not readable)
+    // keeps every table of the folder shut, as it cannot tell which files it replaced;
+    // the refusal names the journal, says why it was not used and what the user can do,
+    // and so does the start's message. Nothing is changed.
+    void unusableJournalIsNamed_data()
+    {
+        const QByteArray whole = "VELLORA SWAP 1\n$prayers.dbt\tprayers.dbt\n$prayers.dbf\tprayers.dbf\nEND\n";
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty") << QByteArray() << false << "it is empty";
+        QTest::newRow("another program's") << QByteArray("[swap]\nfiles=3\n") << false << "it is not a journal this program wrote";
+        QTest::newRow("cut off") << whole.left(30) << false << "it is not a journal this program wrote";
+        QTest::newRow("not readable") << whole << true << "it could not be read";
+    }
+    void unusableJournalIsNamed()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, unreadable);
+        QFETCH(QString, why);
+        if (unreadable && ::geteuid() == 0)
+            QSKIP("permission bits do not stop root from reading the journal");
+        DataFolder f;
+        makeDataSet(f.folder(), QStringLiteral("here"), 2);
+        DataFolder other;
+        makeDataSet(other.folder(), QStringLiteral("other"), 3);
+        for (const QString &name : {QStringLiteral("prayers.dbf"), QStringLiteral("prayers.dbt")})
+            QVERIFY(QFile::copy(other.path(name), f.path(QStringLiteral("$") + name)));
+        {
+            QFile journal(f.path(journalName()));
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(bytes);
+        }
+        const auto before = folderBytes(f.folder());
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(f.path(journalName()), QFileDevice::WriteOwner));
+        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
+
+        const auto saysWhy = [&](const QString &text) {
+            return text.contains(journalName()) && text.contains(why) && text.contains(QLatin1String("What you can do: "));
+        };
+        for (const QString &table : {QStringLiteral("prayers.dbf"), QStringLiteral("layout.dbf")}) {
+            try {
+                platform::db::DbfTable t;
+                t.open(f.path(table), platform::db::DbfTable::OpenOptions{true, false});
+                QFAIL(qPrintable(table + QStringLiteral(" opened beside a journal that could not be used")));
+            } catch (const platform::ERROR &e) {
+                QCOMPARE(e.GENCODE, uint32_t(platform::EG_OPEN));
+                QVERIFY(!e.isSharingConflict());
+                QVERIFY2(saysWhy(e.DESCRIPTION) && e.DESCRIPTION.contains(table + QStringLiteral(" has not been opened")),
+                         qPrintable(e.DESCRIPTION));
+            }
+        }
+        {
+            ErrorLog errors;
+            BoxScript boxes;
+            FakeShell shell;
+            runStartupUpkeep(shell, f.folder());
+            const QStringList told = boxes.texts(QStringLiteral("WARNING!!!"));
+            QVERIFY2(std::any_of(told.begin(), told.end(), saysWhy), qPrintable(told.join(QStringLiteral(" / "))));
+        }
+        if (unreadable)
+            QVERIFY(QFile::setPermissions(f.path(journalName()), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        auto after = folderBytes(f.folder());
+        after.erase(FolderHold::lockFileName());
+        QVERIFY(after == before);
     }
 
     // A reindex or a restore killed at each step from its journal on, with a copy of the

@@ -8,6 +8,7 @@
 #include "data/Layouts.h"
 #include "editor/LayoutLoading.h"
 #include "editor/Velloras.h"
+#include "prayers/PrayerSelection.h"
 #include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
 #include "shell/App.h"
@@ -18,6 +19,7 @@
 #include "support_upgrade.h"
 #include "TestTables.h"
 
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QtTest>
@@ -115,6 +117,8 @@ private slots:
         for (const auto how : {ReadOnlyFolder::How::Injected, ReadOnlyFolder::How::Mode}) {
             const char *kind = how == ReadOnlyFolder::How::Injected ? "read-only mount" : "permission bits";
             QTest::addRow("%s, set-up folder", kind) << how << "set up" << "Prayer Card - Alpha";
+            // Every rename of a swap made, only the journal's removal cut short.
+            QTest::addRow("%s, finished journal left", kind) << how << "done journal" << "Prayer Card - Alpha";
             // An older version's tables beside the shipped ones of this version.
             QTest::addRow("%s, upgrade pending", kind) << how << "upgrade" << "Prayer Card - Rose";
             // Only the shipped files: no start has set the folder up.
@@ -141,6 +145,11 @@ private slots:
             makeSetUpFolder(f);
             if (QTest::currentTestFailed())
                 return;
+            if (folder == QLatin1String("done journal")) {
+                QFile journal(f.path(journalName()));
+                QVERIFY(journal.open(QIODevice::WriteOnly));
+                journal.write("VELLORA SWAP 1\n$layout.dbt\tlayout.dbt\n$layout.dbf\tlayout.dbf\n$prayers.dbf\tprayers.dbf\nEND\n");
+            }
         }
         shell::applyStartSettings(f.dir.path());
         currentPreferences() = Preferences{};
@@ -150,6 +159,8 @@ private slots:
         shelltest::ProgramErrorHandler handler;
         BoxScript boxes;
         DialogScript dialogs;
+        // As the program's start installs it: no table opens while a swap is unfinished.
+        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
 
         {
             shell::STANDARDSHELLWINDOW shell;
@@ -167,7 +178,15 @@ private slots:
             QAction *first = shell.menu()->item(kRecentItemBase + 1);
             QCOMPARE(first ? first->text() : QString(), recent);
 
-            if (folder == QLatin1String("set up")) {
+            if (folder == QLatin1String("set up") || folder == QLatin1String("done journal")) {
+                // The prayer manager lists the prayers.
+                shell.OPENPRAYERSEDIT();
+                QStringList titles;
+                for (const QPointer<QWidget> &w : shell.ACHILDWINDOWS)
+                    if (auto *manager = qobject_cast<prayers::PRAYERSELECTION *>(w.data()))
+                        for (int i = 0; i < manager->LISTBOX1->count(); ++i)
+                            titles << manager->LISTBOX1->item(i)->text().trimmed();
+                QCOMPARE(titles, QStringList{QStringLiteral("Psalm 23")});
                 // The card opens from its recent item, view-only, without a lock asked for.
                 shell.menu()->item(kRecentItemBase + 1)->trigger();
                 const QList<editor::VELLORAS *> editors = editorsOf(shell);

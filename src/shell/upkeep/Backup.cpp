@@ -122,7 +122,7 @@ std::vector<SwapPair> setPairs()
 // The temporary files go, unless an unfinished swap still needs them.
 void eraseTemps(const QString &folder, const QStringList &extra = {})
 {
-    if (fileExists(joinPath(folder, journalName())))
+    if (journalExists(folder))
         return;
     for (const QString &name : backupSet() + extra)
         eraseFile(joinPath(folder, tempName(name)));
@@ -730,9 +730,11 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     }
 
     // The data folder is held as the start-up holds it, so that no copy of the program
-    // starting meanwhile takes the restore's files for leftovers of a killed run.
-    const FolderHold folderHold(defaultFolder);
-    if (folderHold.linked()) {
+    // starting meanwhile takes the restore's files for leftovers of a killed run. Held for
+    // the file work only: opens of tables on other workstations that meet the journal
+    // wait for the hold, so it goes before the user is told anything.
+    std::optional<FolderHold> folderHold(std::in_place, defaultFolder);
+    if (folderHold->linked()) {
         busy.reset();
         warn(owner, QStringLiteral("WARNING!!!"),
              QStringLiteral("An error has occurred, restore could not be completed.\n\nWhat went wrong: ") +
@@ -748,6 +750,7 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         tables << joinPath(defaultFolder, name);
     TableHold hold;
     if (hold.take(tables, true) != TableHold::Result::Held) {
+        folderHold.reset();
         busy.reset();
         warn(owner, QStringLiteral("WARNING!!!"), inUse);
         return true;
@@ -764,10 +767,12 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
                     buildRestoredIndex(defaultFolder) && commitSwap(defaultFolder, pairs);
     hold.release();
     eraseTemps(defaultFolder, {kPrayerIndex});
-    if (!fileExists(joinPath(defaultFolder, journalName())))
+    if (!journalExists(defaultFolder))
         for (const QString &temp : pictureTemps)
             if (fileExists(joinPath(defaultFolder, temp)))
                 eraseFile(joinPath(defaultFolder, temp));
+    // The file work is done; the Recent selections only read.
+    folderHold.reset();
     if (!ok) {
         busy.reset();
         QString text = QStringLiteral("An error has occurred, restore could not be completed.");

@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace shell::upkeep {
 
 namespace {
@@ -60,13 +62,15 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     }
 
     // Held as the start-up holds the folder: a copy of the program starting meanwhile
-    // must not take the files being built for leftovers of a killed run.
-    const FolderHold folderHold(folder);
+    // must not take the files being built for leftovers of a killed run. Held for the
+    // file work only: opens of tables on other workstations that meet the journal wait
+    // for the hold, so it goes before the user is told anything.
+    std::optional<FolderHold> folderHold(std::in_place, folder);
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
     bool ok = true;
     // A swap another run left unfinished goes first: its journal must not be replaced by
     // this one's, and the table held may be one it replaces, so it is opened again.
-    if (fileExists(at(journalName()))) {
+    if (journalExists(folder)) {
         prayers.close();
         ok = recoverSwaps(folder) && prayers.open(table, QStringLiteral("prayers"), false);
     }
@@ -95,10 +99,11 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
                                    {kStagedIndex, index}});
     });
     // The staged files go, unless an unfinished swap still needs them.
-    if (!fileExists(at(journalName())))
+    if (!journalExists(folder))
         for (const QString &name : staged)
             eraseFile(at(name));
     prayers.close();
+    folderHold.reset();
 
     if (const platform::ERROR *fault = faults.fault()) {
         warn(owner, QStringLiteral("File reindex FAILED!"), data::tableFaultText(*fault, cannot));

@@ -692,27 +692,42 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     {
         ErrorWatch damage(isDamage);
         {
-            const FolderHold hold(folder);
+            // Starts take turns, the old-version question included: the first asks it, and
+            // the next finds nothing left to ask. Nothing else waits for a start's turn.
+            const FolderHold turn(folder, FolderHold::Lock::Start);
+            // The folder's files are held for the file work only: opens of tables on other
+            // workstations that meet a journal wait for that hold, and so do their reindex
+            // and restore.
+            std::optional<FolderHold> hold(std::in_place, folder);
             // A folder the user may only read is read and never written: every step that
             // would change it could only fail, and the old-version question would offer a
             // choice nothing can carry out. A link in the lock file's place is not
             // followed: without the lock the folder is not changed either.
-            report.readOnly = hold.readOnly();
-            report.lockLinked = hold.linked();
+            report.readOnly = hold->readOnly();
+            report.lockLinked = hold->linked();
             const bool writable = !report.readOnly && !report.lockLinked;
-            for (const QString &name : {journalName(), data::takenStampName()})
-                if (platform::isSymLink(platform::resolvePath(joinPath(folder, name))))
-                    report.links << name;
+            if (platform::isSymLink(journalPath(folder)))
+                report.links << journalName();
+            if (platform::isSymLink(platform::resolvePath(joinPath(folder, data::takenStampName()))))
+                report.links << data::takenStampName();
             if (report.lockLinked)
                 report.links += removeLeftovers(folder, false).links; // told of, with the lock's
 
             // A swap a crash cut short is finished first; until it is, no table is touched.
-            {
+            // Where nothing may be written, a journal whose renames were all made leaves
+            // nothing to finish.
+            if (writable) {
                 FailureRecord recovery;
-                whole = writable ? recoverSwaps(folder) : !fileExists(joinPath(folder, journalName()));
+                whole = recoverSwaps(folder);
                 interrupted = recovery.reason();
+            } else {
+                const JournalCheck journal = checkJournal(journalPath(folder));
+                whole = journal.state == JournalCheck::Done ||
+                        (journal.state != JournalCheck::Pending && journal.state != JournalCheck::Unusable && !journalExists(folder));
+                if (journal.state == JournalCheck::Unusable)
+                    interrupted = unusableJournalText(journalPath(folder), journal);
             }
-            const bool changes = whole && writable;
+            bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
                 // Work files of runs that were killed: never used again.
@@ -728,9 +743,22 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             if (changes && oldVersionQuestion(folder)) {
                 const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
                 const bool prayersGo = planFor(Table::Prayers, folder, Answer::Discard) == Plan::Replace;
+                // Nothing is held while the user answers, however long that takes. Each
+                // table's plan is made from its files as they are once held again.
+                hold.reset();
                 SETFILES dialog(owner, SETFILES::discardWarningText(layoutsGo || !prayersGo, prayersGo));
                 const int result = platform::gui::runModal(dialog);
                 report.answer = result == SETFILES::Merge ? Answer::Merge : result == SETFILES::Discard ? Answer::Discard : Answer::Postpone;
+                hold.emplace(folder);
+                // A reindex or restore of another workstation may have worked meanwhile; a
+                // swap it left unfinished goes first.
+                changes = hold->held();
+                if (changes) {
+                    FailureRecord recovery;
+                    whole = recoverSwaps(folder);
+                    interrupted = recovery.reason();
+                    changes = whole;
+                }
             }
 
             for (const auto &[table, outcome] : {std::pair{Table::Layouts, &report.layouts}, std::pair{Table::Formats, &report.formats},

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace shell::upkeep {
 
@@ -171,11 +172,18 @@ bool FolderHold::heldHere(const QString &folder)
     return heldFolders().count(key) > 0;
 }
 
-FolderHold::FolderHold(const QString &folder, int waitMs)
+FolderHold::FolderHold(const QString &folder, int waitMs, const std::function<bool()> &stillWanted)
+{
+    take(folder, waitMs, stillWanted, Lock::Folder);
+}
+
+FolderHold::FolderHold(const QString &folder, Lock lock) { take(folder, -1, {}, lock); }
+
+void FolderHold::take(const QString &folder, int waitMs, const std::function<bool()> &stillWanted, Lock lock)
 {
     auto file = std::make_unique<platform::db::DbFile>();
     try {
-        // The file only carries the lock; it stays empty.
+        // The file only carries the locks; it stays empty.
         file->open(platform::resolvePath(joinPath(folder, lockFileName())), platform::db::DbFile::Access::ReadWrite,
                    platform::db::DbFile::Create::Truncate);
     } catch (const platform::ERROR &e) {
@@ -184,8 +192,15 @@ FolderHold::FolderHold(const QString &folder, int waitMs)
         return;
     }
     // Polled rather than waited for in the kernel: the wait ends with the other copy's
-    // upkeep, and the lock is never held across anything but this wait and that upkeep.
-    for (int waited = 0; !file->tryLock(0, 1, platform::db::DbFile::LockKind::Exclusive); waited += 20) {
+    // file work, or once the waiter no longer needs the folder. Each lock is a byte of
+    // its own (the locks are the open file's, not the process's: one goes without the
+    // other).
+    const int64_t byte = lock == Lock::Folder ? 0 : 1;
+    for (int waited = 0; !file->tryLock(byte, 1, platform::db::DbFile::LockKind::Exclusive); waited += 20) {
+        if (stillWanted && !stillWanted()) {
+            givenUp_ = true;
+            return;
+        }
         if (waitMs >= 0 && waited >= waitMs) {
             busy_ = true;
             return;
@@ -193,8 +208,10 @@ FolderHold::FolderHold(const QString &folder, int waitMs)
         QThread::msleep(20);
     }
     file_ = std::move(file);
+    if (lock != Lock::Folder)
+        return;
     key_ = folderKey(folder);
-    const std::lock_guard lock(heldMutex);
+    const std::lock_guard guard(heldMutex);
     ++heldFolders()[key_];
 }
 
@@ -206,61 +223,113 @@ void FolderHold::release()
 {
     if (!file_)
         return;
-    {
+    if (!key_.isEmpty()) {
         const std::lock_guard lock(heldMutex);
         const auto it = heldFolders().find(key_);
         if (it != heldFolders().end() && --it->second == 0)
             heldFolders().erase(it);
+        key_.clear();
     }
     file_.reset();
 }
 
 QString FolderHold::lockFileName() { return QStringLiteral("$upkeep.lck"); }
 
+namespace {
+
+// The journal with nothing left to do that the last finishing ask of this thread let an
+// open go on past: its look once the files are open lets it stand only if it is the same
+// journal still (a new one came with a replacement made while the files were opened).
+struct SeenJournal
+{
+    QString path;
+    QByteArray identity;
+};
+thread_local SeenJournal seenDone;
+
+[[noreturn]] void refuse(const QString &tablePath, const QString &text)
+{
+    throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"), text, tablePath, 0, true,
+                              true);
+}
+
+} // namespace
+
 bool finishPendingSwap(const QString &tablePath, bool finish)
 {
     const QString folder = QFileInfo(tablePath).absolutePath();
-    // Asked at every open of a table: the journal's name is resolved once (a folder
-    // scan where there is none). A link in its place is never followed; the start-up
-    // tells of it.
-    const QString journal = platform::resolvePath(joinPath(folder, journalName()));
-    if (platform::isSymLink(journal) || !QFileInfo(journal).isFile())
+    // Asked twice at every open of a table, so asked at the cost of one look at a file
+    // name: the table's folder is as the system spells it, and the journal has the one
+    // name this program writes it under. A link in its place is never followed; the
+    // start-up tells of it.
+    const QString journalFile = joinPath(folder, journalName());
+    JournalCheck journal = checkJournal(journalFile);
+    const SeenJournal seen = std::exchange(seenDone, SeenJournal{});
+    if (journal.state == JournalCheck::None || journal.state == JournalCheck::Linked)
         return false;
     // This process's own upkeep holds the folder: it finishes the journal itself, or has
     // told the user why it could not.
     if (FolderHold::heldHere(folder))
         return false;
     if (!finish)
-        return true;
+        return journal.state != JournalCheck::Done || seen.path != journalFile || seen.identity.isEmpty() ||
+               seen.identity != journal.identity;
 
-    FailureRecord failures;
-    {
-        const FolderHold hold(folder, kSwapWaitMs);
-        // Another workstation is at work in the folder for longer than its renames take:
-        // the table is in use there, as when it holds the table itself.
-        if (hold.busy())
-            throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"),
-                                      QStringLiteral("File is in use by another"), tablePath, platform::OS_SHARING_VIOLATION,
-                                      true, true);
-        const QString lockFile = platform::resolvePath(joinPath(folder, FolderHold::lockFileName()));
-        if (hold.readOnly())
-            noteFailure(lockFile, 5);
-        else if (hold.linked())
-            noteFailure(lockFile, platform::db::kOsSymbolicLink);
-        if (hold.held() && recoverSwaps(folder))
-            return true;
+    for (;;) {
+        switch (journal.state) {
+        case JournalCheck::None:
+        case JournalCheck::Linked:
+            return false;
+        case JournalCheck::Done:
+            // Every rename was made: the set is whole, whoever removes the journal. No
+            // hold is needed, so a folder the user may only read opens too.
+            seenDone = SeenJournal{journalFile, journal.identity};
+            return false;
+        case JournalCheck::Unusable:
+            refuse(tablePath, QStringLiteral("%1 has not been opened, so that no prayer or card is shown with the text "
+                                             "of another.\n\n")
+                                  .arg(QFileInfo(tablePath).fileName()) +
+                                  unusableJournalText(journalFile, journal));
+        case JournalCheck::Pending:
+            break;
+        }
+
+        FailureRecord failures;
+        {
+            // Another workstation's upkeep at work on the journal holds the folder until
+            // its renames are made, and may hold it a while longer: the wait ends as soon
+            // as the journal has nothing left to do.
+            const FolderHold hold(folder, kSwapWaitMs, [&] {
+                journal = checkJournal(journalFile);
+                return journal.state == JournalCheck::Pending;
+            });
+            if (hold.givenUp())
+                continue;
+            // Another workstation is at work in the folder for longer than its renames take:
+            // the table is in use there, as when it holds the table itself.
+            if (hold.busy())
+                throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                          QStringLiteral("File is in use by another"), tablePath,
+                                          platform::OS_SHARING_VIOLATION, true, true);
+            const QString lockFile = platform::resolvePath(joinPath(folder, FolderHold::lockFileName()));
+            if (hold.readOnly())
+                noteFailure(lockFile, 5);
+            else if (hold.linked())
+                noteFailure(lockFile, platform::db::kOsSymbolicLink);
+            if (hold.held() && recoverSwaps(folder))
+                return true;
+        }
+        QString text = QStringLiteral("The data files in the folder %1 were being replaced (by a reindex, a restore or the "
+                                      "start of the program) when that work was cut short, and the replacement could not be "
+                                      "finished now. So that no prayer or card is shown with the text of another, and "
+                                      "nothing is saved that the replacement would undo, %2 has not been opened.")
+                           .arg(QDir::toNativeSeparators(folder), QFileInfo(tablePath).fileName());
+        if (const QString reason = failures.reason(); !reason.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+        text += QStringLiteral("\n\nPut right what went wrong and try again, or start the program again; if this message "
+                               "comes back, make a backup of the folder and ask whoever looks after this computer.");
+        refuse(tablePath, text);
     }
-    QString text = QStringLiteral("The data files in the folder %1 were being replaced (by a reindex, a restore or the start "
-                                  "of the program) when that work was cut short, and the replacement could not be "
-                                  "finished now. So that no prayer or card is shown with the text of another, and nothing "
-                                  "is saved that the replacement would undo, %2 has not been opened.")
-                       .arg(QDir::toNativeSeparators(folder), QFileInfo(tablePath).fileName());
-    if (const QString reason = failures.reason(); !reason.isEmpty())
-        text += QStringLiteral("\n\nWhat went wrong: ") + reason;
-    text += QStringLiteral("\n\nPut right what went wrong and try again, or start the program again; if this message "
-                           "comes back, make a backup of the folder and ask whoever looks after this computer.");
-    throw platform::makeError(QStringLiteral("UPKEEP"), platform::EG_OPEN, QStringLiteral("OPEN"), text, tablePath, 0, true,
-                              true);
 }
 
 void installSwapCheck() { platform::db::DbfTable::swapCheckHook().replace(&finishPendingSwap); }

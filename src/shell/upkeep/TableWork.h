@@ -96,25 +96,39 @@ private:
     std::vector<std::unique_ptr<platform::db::DbfTable>> held_;
 };
 
-// The start-up upkeep's hold of a data folder: an exclusive lock on a file of its own
-// there ("$upkeep.lck"), of the same kind as the tables' locks. Two copies of the
-// program started together on one folder take turns: the second waits here until the
-// first has brought the folder's files into place, and then finds nothing left to do.
-// The lock goes with the hold, or with the process however it ends.
+// The upkeep's hold of a data folder: an exclusive lock on a file of its own there
+// ("$upkeep.lck"), of the same kind as the tables' locks, taken by the start-up upkeep, a
+// reindex and a restore for their work on the folder's files, and by an open of a table
+// that finishes a journal. It is held for the file work only, never while the user is
+// asked or told something: an open on another workstation that meets a journal waits for
+// it (finishPendingSwap()). Two copies of the program started together on one folder take
+// turns through a second lock of the file (Lock::Start), held for the whole start, its
+// question included: the second waits until the first has brought the folder's files
+// into place, and then finds nothing left to do. A lock goes with its hold, or with the
+// process however it ends.
 class FolderHold
 {
 public:
-    // Waits until the folder is free: for as long as it takes, or for waitMs at most. A
-    // folder where the lock file cannot be made or opened for writing is not held; the
-    // upkeep's own writes fail there anyway.
-    explicit FolderHold(const QString &folder, int waitMs = -1);
+    enum class Lock {
+        Folder, // the folder's files: the upkeep's file work, the finish of a journal
+        Start,  // a start's turn, question included: starts take turns, nothing else waits
+    };
+    // Waits until the folder's files are free: for as long as it takes, or for waitMs at
+    // most, or until stillWanted answers false (asked between tries). A folder where the
+    // lock file cannot be made or opened for writing is not held; the upkeep's own writes
+    // fail there anyway.
+    explicit FolderHold(const QString &folder, int waitMs = -1, const std::function<bool()> &stillWanted = {});
+    // Waits for as long as it takes until the lock is free.
+    FolderHold(const QString &folder, Lock lock);
     ~FolderHold();
     FolderHold(const FolderHold &) = delete;
     FolderHold &operator=(const FolderHold &) = delete;
     bool held() const;
     // The wait ran out while another copy of the program held the folder.
     bool busy() const { return busy_; }
-    // Whether a hold of this process stands on the folder.
+    // The wait ended because stillWanted answered false.
+    bool givenUp() const { return givenUp_; }
+    // Whether a hold of the folder's files by this process stands on the folder.
     static bool heldHere(const QString &folder);
     // The system refused write access to the lock file (access denied, or a read-only
     // file system): the user may only read the folder.
@@ -126,11 +140,13 @@ public:
     static QString lockFileName();
 
 private:
+    void take(const QString &folder, int waitMs, const std::function<bool()> &stillWanted, Lock lock);
     std::unique_ptr<platform::db::DbFile> file_;
-    QString key_; // the folder as heldHere() knows it, while held
+    QString key_; // the folder as heldHere() knows it, while its files are held
     bool readOnly_ = false;
     bool linked_ = false;
     bool busy_ = false;
+    bool givenUp_ = false;
 };
 
 // How long an open of a table waits for another copy of the program that holds the
@@ -142,9 +158,12 @@ constexpr int kSwapWaitMs = 5000;
 // replacement of files of its folder that a crash cut short (the journal of a reindex, a
 // restore or the start-up upkeep) is finished under the folder's hold before any of them
 // is opened, so that no program already running reads a table with another set's memo
-// file or index, or saves into a file the replacement is about to rename over. One it
-// cannot finish keeps the table from opening, with a message that says why; one this
-// process's own upkeep is at work on is left to it. The start routine installs it.
+// file or index, or saves into a file the replacement is about to rename over. An
+// upkeep of another workstation at work on its journal is waited for until the journal
+// is gone, not for the rest of its hold. A journal with nothing left to do (every rename
+// made) needs no hold, so a folder the user may only read opens. One it cannot finish,
+// or cannot use at all, keeps the table from opening, with a message that says why; one
+// this process's own upkeep is at work on is left to it. The start routine installs it.
 bool finishPendingSwap(const QString &tablePath, bool finish);
 void installSwapCheck();
 

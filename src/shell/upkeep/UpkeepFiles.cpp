@@ -63,13 +63,10 @@ bool journalName(const QByteArray &name)
            && !inFolder.contains('\\') && !inFolder.contains('\0');
 }
 
-// The pairs of a journal; false when it is not one this program wrote whole.
-bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
+// The pairs of a journal's text; false when it is not one this program wrote whole.
+bool parseJournal(const QByteArray &text, std::vector<SwapPair> &pairs)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
-        return false;
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3 || lines.first() != kJournalHead || !lines.last().isEmpty() || lines[lines.size() - 2] != kJournalEnd)
         return false;
     for (qsizetype i = 1; i < lines.size() - 2; ++i) {
@@ -79,6 +76,84 @@ bool readJournal(const QString &path, std::vector<SwapPair> &pairs)
         pairs.push_back({QString::fromUtf8(parts[0]), QString::fromUtf8(parts[1])});
     }
     return true;
+}
+
+constexpr qint64 kJournalMaxSize = 64 * 1024;
+
+// A journal read: its check, and its pairs when it is one this program wrote.
+struct JournalRead
+{
+    JournalCheck check;
+    std::vector<SwapPair> pairs;
+};
+
+JournalRead readJournalAt(const QString &path)
+{
+    JournalRead out;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        return out; // none (a folder of that name is no journal either)
+    if (S_ISLNK(st.st_mode)) {
+        out.check.state = JournalCheck::Linked;
+        return out;
+    }
+    const auto unusable = [&](const QString &why, bool unreadable = false) {
+        out.check.state = JournalCheck::Unusable;
+        out.check.why = why;
+        out.check.unreadable = unreadable;
+        out.pairs.clear();
+        return out;
+    };
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return unusable(QStringLiteral("it could not be read: %1").arg(platform::db::osCodeText(platform::db::osCodeFromErrno(errno))), true);
+    QByteArray text;
+    char buf[8192];
+    int err = 0;
+    for (;;) {
+        const platform::Transferred got = platform::readFully(fd, buf, sizeof buf);
+        text.append(buf, qsizetype(got.bytes));
+        if (got.error || got.bytes < sizeof buf || text.size() > kJournalMaxSize) {
+            err = got.error;
+            break;
+        }
+    }
+    struct stat opened {};
+    const bool statted = ::fstat(fd, &opened) == 0;
+    ::close(fd);
+    if (err)
+        return unusable(QStringLiteral("it could not be read: %1").arg(platform::db::osCodeText(platform::db::osCodeFromErrno(err))), true);
+    if (text.isEmpty())
+        return unusable(QStringLiteral("it is empty"));
+    if (text.size() > kJournalMaxSize || !parseJournal(text, out.pairs))
+        return unusable(QStringLiteral("it is not a journal this program wrote"));
+
+    // The temporaries are the program's own names, looked for as it writes them; the
+    // picture folder as the runtime finds it.
+    const QString folder = QFileInfo(path).path() + QLatin1Char('/');
+    out.check.state = JournalCheck::Done;
+    for (const SwapPair &p : out.pairs) {
+        QString temp = folder + p.temp;
+        if (p.temp.startsWith(QLatin1String(kAssetsPrefix)))
+            temp = platform::resolvePath(folder + QStringLiteral("assets/")) + p.temp.mid(kAssetsPrefix.size());
+        struct stat t {};
+        if (::lstat(QFile::encodeName(temp).constData(), &t) == 0) {
+            out.check.state = JournalCheck::Pending;
+            return out;
+        }
+    }
+    if (statted) {
+        const auto field = [&](auto v) { out.check.identity += QByteArray::number(qint64(v)) + ':'; };
+        field(opened.st_dev);
+        field(opened.st_ino);
+        field(opened.st_size);
+        field(opened.st_mtim.tv_sec);
+        field(opened.st_mtim.tv_nsec);
+        field(opened.st_ctim.tv_sec);
+        field(opened.st_ctim.tv_nsec);
+    }
+    return out;
 }
 
 // The renames of a journal not yet made. A temporary file that is gone was renamed.
@@ -170,6 +245,8 @@ bool isWriteTrouble(const ERROR &e)
 
 QString failureText(const FileFailure &f)
 {
+    if (!f.text.isEmpty())
+        return f.text;
     const QString file = f.file.isEmpty() ? QStringLiteral("a data file") : QDir::toNativeSeparators(f.file);
     if (f.inUse)
         return QStringLiteral("The file %1 is in use by another workstation or window. Wait until it is closed there, "
@@ -382,29 +459,66 @@ bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
     if (!rollForward(folder, pairs) && !rollForward(folder, pairs))
         return false; // the journal stays for the next recovery
     // Every target is in place; a journal that cannot be erased finds nothing to do later.
-    eraseFile(joinPath(folder, kJournal));
+    eraseFile(journalPath(folder));
     syncFolder(folder);
     return true;
 }
 
 bool recoverSwaps(const QString &folder)
 {
-    eraseFile(joinPath(folder, kJournalTemp)); // never renamed into place: nothing was swapped
-    const QString journal = joinPath(folder, kJournal);
-    if (platform::isSymLink(platform::resolvePath(journal))) {
-        noteFailure(platform::resolvePath(journal), platform::db::kOsSymbolicLink);
-        return false; // a journal is never read through a link
-    }
-    if (!fileExists(journal))
+    // The journal and its draft are the program's own names: looked for as it writes
+    // them, without a listing of the folder.
+    const QString journal = journalPath(folder);
+    const QString draft = QFileInfo(journal).path() + QLatin1Char('/') + kJournalTemp;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(draft).constData(), &st) == 0)
+        eraseFile(draft); // never renamed into place: nothing was swapped
+    const JournalRead read = readJournalAt(journal);
+    switch (read.check.state) {
+    case JournalCheck::None:
         return true;
-    std::vector<SwapPair> pairs;
-    if (!readJournal(platform::resolvePath(journal), pairs))
-        return false; // not ours to guess at: the folder is left as it is
-    if (!rollForward(folder, pairs))
+    case JournalCheck::Linked:
+        noteFailure(journal, platform::db::kOsSymbolicLink);
+        return false; // a journal is never read through a link
+    case JournalCheck::Unusable:
+        // Not ours to guess at: the folder is left as it is, and the user told why.
+        if (innermostRecord)
+            innermostRecord->note(FileFailure{journal, 0, read.check.why, false, unusableJournalText(journal, read.check)});
+        return false;
+    case JournalCheck::Done:
+    case JournalCheck::Pending:
+        break;
+    }
+    if (!rollForward(folder, read.pairs))
         return false;
     eraseFile(journal);
     syncFolder(folder);
     return true;
+}
+
+QString journalPath(const QString &folder) { return platform::resolvePath(withSeparator(folder)) + kJournal; }
+
+bool journalExists(const QString &folder) { return QFileInfo(journalPath(folder)).isFile(); }
+
+JournalCheck checkJournal(const QString &path) { return readJournalAt(path).check; }
+
+QString unusableJournalText(const QString &path, const JournalCheck &check)
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).path());
+    QString text = QStringLiteral("The folder %1 holds the file %2, which the program writes while it replaces a set of "
+                                  "data files (a reindex, a restore or the start of the program) and which stays only "
+                                  "when that work is cut short. It was not used: %3. So the program cannot tell which "
+                                  "files were being replaced, nor whether the data files of that folder belong together.")
+                       .arg(folder, kJournal, check.why);
+    if (check.unreadable)
+        return text + QStringLiteral("\n\nWhat you can do: ask whoever looks after this computer to let you read %1 in "
+                                     "that folder, then start the program again.")
+                          .arg(kJournal);
+    return text + QStringLiteral("\n\nWhat you can do: make a copy of the whole folder first. Then move %1 out of the "
+                                 "folder and start the program again. If prayers or cards then show the text of another, "
+                                 "restore the data files from your latest backup (Utilities: Restore). If in doubt, ask "
+                                 "whoever looks after this computer.")
+                      .arg(kJournal);
 }
 
 QByteArray filesFingerprint(const QStringList &paths)

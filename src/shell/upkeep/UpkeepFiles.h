@@ -100,6 +100,36 @@ bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs);
 bool recoverSwaps(const QString &folder);
 // The journal's name in a folder.
 QString journalName();
+// The journal's path in a folder: the folder as the runtime finds it, and the one name
+// this program writes the journal under. It is looked for under that name alone; a
+// search of the folder for other spellings would cost a listing of the whole folder
+// wherever there is no journal, at every open of a table.
+QString journalPath(const QString &folder);
+// Whether a journal stands in the folder (as fileExists() tells: a link to a file counts).
+bool journalExists(const QString &folder);
+
+// What a folder's journal asks for, read without waiting or changing anything.
+struct JournalCheck
+{
+    enum State {
+        None,     // no journal
+        Linked,   // a symbolic link stands in its place: never followed
+        Done,     // no temporary file it names is left: every rename was made, only the
+                  // journal's removal was cut short; nothing is left to finish
+        Pending,  // a temporary file it names is still there: renames are left to make
+        Unusable, // empty, not a journal this program wrote, or not readable
+    };
+    State state = None;
+    QString why;          // Unusable: why it was not used, as a clause ("it is empty")
+    bool unreadable = false; // Unusable because the system did not let it be read
+    QByteArray identity;  // Done: which file it is, so that a later look tells it from a new one
+};
+// The check of the journal at path (journalPath()); the temporary files it names are
+// looked for in its folder.
+JournalCheck checkJournal(const QString &path);
+// The paragraphs for a journal that was not used: it named, why, and what the user can
+// do about it.
+QString unusableJournalText(const QString &path, const JournalCheck &check);
 
 // A digest of the bytes of the files (a missing file counts as such): tells whether any
 // of them changed between two points of a step.
@@ -123,6 +153,7 @@ struct FileFailure
     uint32_t osCode = 0;
     QString description;
     bool inUse = false;
+    QString text = {}; // when set, what is said of it, in place of the sentence failureText() makes
 };
 
 // While one stands, the first failed file step of the upkeep is noted in it, and so is
