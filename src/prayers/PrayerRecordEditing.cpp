@@ -413,6 +413,10 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
                 goToEnd();
                 return false;
             }
+            // The window now shows that prayer, locked for the overwrite, and edits it as
+            // any prayer chosen: a next save writes it again rather than asking about its
+            // own title, and it is the prayer the picker returns.
+            LNEWPRAYER = false;
         }
     } else if (server_->EOF_()) {
         return false;
