@@ -157,7 +157,7 @@ struct PrayerFolder
 // What keeps the prayers from being opened, made and put right as the user would.
 // "held": another workstation holds prayers.dbf; "index held": it holds prname.ntx
 // alone; "journal": an empty $upkeep.jnl lies in the data folder; "damaged": prayers.dbf
-// is cut short; "missing": prayers.dbf is gone.
+// is cut short; "index damaged": prname.ntx is; "missing": prayers.dbf is gone.
 class Cause
 {
 public:
@@ -177,12 +177,12 @@ public:
             QFile journal(f_.path(shell::upkeep::journalName()));
             return journal.open(QIODevice::WriteOnly);
         }
-        QFile file(table);
+        QFile file(damagedFile(cause));
         if (!file.open(QIODevice::ReadOnly))
             return false;
         bytes_ = file.readAll();
         file.close();
-        if (cause == QLatin1String("damaged"))
+        if (cause.endsWith(QLatin1String("damaged")))
             return file.open(QIODevice::WriteOnly) && file.write(bytes_.left(20)) == 20;
         return cause == QLatin1String("missing") && file.remove();
     }
@@ -196,8 +196,8 @@ public:
         }
         if (cause == QLatin1String("journal"))
             return QFile::remove(f_.path(shell::upkeep::journalName()));
-        if (cause == QLatin1String("damaged") || cause == QLatin1String("missing")) {
-            QFile file(f_.path(QStringLiteral("prayers.dbf")));
+        if (cause.endsWith(QLatin1String("damaged")) || cause == QLatin1String("missing")) {
+            QFile file(damagedFile(cause));
             return file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size();
         }
         return true;
@@ -205,6 +205,12 @@ public:
     QString holderReply() const { return holder_ ? holder_->reply() : QString(); }
 
 private:
+    QString damagedFile(const QString &cause) const
+    {
+        return f_.path(cause.startsWith(QLatin1String("index")) ? QStringLiteral("prname.ntx")
+                                                                : QStringLiteral("prayers.dbf"));
+    }
+
     const DataFolder &f_;
     QString cause_;
     std::optional<TableHolder> holder_;
@@ -330,6 +336,8 @@ private slots:
         QTest::newRow("picker, held, then its index held") << "picker" << select << "held" << "index held" << inUse;
         QTest::newRow("picker, a journal from the start") << "picker" << select << "journal" << "journal" << journal;
         QTest::newRow("picker, damaged from the start") << "picker" << select << "damaged" << "damaged" << damaged;
+        QTest::newRow("picker, index damaged from the start")
+            << "picker" << select << "index damaged" << "index damaged" << "prname.ntx is damaged";
         QTest::newRow("manager, damaged from the start") << "manager" << "Save" << "damaged" << "damaged" << damaged;
         QTest::newRow("picker, gone from the start") << "picker" << select << "missing" << "missing" << "prayers.dbf";
     }
