@@ -53,6 +53,35 @@ private:
     int &depth_;
 };
 
+// While it stands, the first failure to open the prayers (a damaged table, a journal of
+// the data upkeep that cannot be used, a table file gone) is noted and answered with
+// the default, so the open ends with the server closed, and the window tells of it in
+// its own words, keeping what the user typed. The error handler would offer no more
+// than ending the program for some of these. A table another workstation holds still
+// goes to the error handler, which answers it silently for the in-use watch.
+class OpenFailureNote
+{
+public:
+    OpenFailureNote()
+        : hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> platform::Value {
+              if (e.isSharingConflict()) {
+                  const platform::ErrorBlock &previous = hook_.previous();
+                  if (!previous)
+                      throw e;
+                  return previous(e);
+              }
+              if (!failure)
+                  failure = e;
+              return platform::Value(false);
+          })
+    {}
+
+    std::optional<platform::ERROR> failure;
+
+private:
+    platform::ScopedHook<platform::ErrorBlock> hook_;
+};
+
 } // namespace
 
 QString withoutTrailingBlanks(const QString &text)
@@ -84,21 +113,43 @@ PrayerRecordEditing::~PrayerRecordEditing() = default;
 bool PrayerRecordEditing::openServer()
 {
     data::InUseWatch watch;
-    auto server = std::make_unique<data::VLPRAYERS>();
+    std::unique_ptr<data::VLPRAYERS> server;
+    std::optional<platform::ERROR> failure;
+    {
+        OpenFailureNote note;
+        server = std::make_unique<data::VLPRAYERS>();
+        failure = std::move(note.failure);
+    }
     if (watch.refused(*server)) {
-        inUse_ = watch.failure(*server);
+        openFailure_ = watch.failure(*server);
         server->CLOSE();
         data::showListInUse(*controls_.list);
         return false;
     }
-    inUse_.reset();
-    if (!server->isOpen()) {
+    if (failure || !server->isOpen()) {
+        // A table whose index failed to open, or that did not open at all: either way
+        // the window works on no table, rather than on one it cannot find prayers in.
+        if (!failure)
+            failure = server->STATUS()
+                          ? *server->STATUS()
+                          : platform::makeError(QStringLiteral("DBSERVER"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                                QStringLiteral("Table not opened"), server->fileName());
+        openFailure_ = std::move(failure);
+        server->CLOSE();
         controls_.list->clear();
+        controls_.list->setEnabled(false);
         return false;
     }
+    openFailure_.reset();
     server_ = std::move(server);
     controls_.list->setEnabled(true);
     return true;
+}
+
+void PrayerRecordEditing::tellNoTable(const QString &caption, const QString &consequence, const QString &lead)
+{
+    if (openFailure_)
+        data::warnTableTrouble(controls_.window, *openFailure_, caption, consequence, lead);
 }
 
 bool PrayerRecordEditing::open()
@@ -108,10 +159,13 @@ bool PrayerRecordEditing::open()
     server_.reset();
     if (!openServer()) {
         // Standing ready for a new prayer: what the user types is kept for a save once
-        // the table is free again.
+        // the table can be had again.
         load(FaceRule::DefaultWhenBlank);
-        if (inUse_)
-            data::warnTableTrouble(controls_.window, *inUse_, kNotShownCaption, kCannotShow);
+        // The words for a table in use name the prayers before "so"; those for a
+        // damaged one only the file.
+        const bool inUse = openFailure_ && openFailure_->isSharingConflict();
+        tellNoTable(kNotShownCaption, inUse ? kCannotShow : QStringLiteral("the prayers cannot be shown"),
+                    QStringLiteral("The prayers could not be opened, so they cannot be shown."));
         return false;
     }
     fillListFromOwnServer();
@@ -343,7 +397,7 @@ void PrayerRecordEditing::refreshList(const QString &title)
 bool PrayerRecordEditing::SAVE()
 {
     // A view-only prayer is not this window's to write.
-    if ((!server_ && !inUse_) || viewOnly_)
+    if (viewOnly_)
         return false;
     const QString title = controls_.title->text().trimmed();
     if (title.isEmpty()) {
@@ -356,11 +410,14 @@ bool PrayerRecordEditing::SAVE()
         controls_.title->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    // Another workstation held the table when the window opened: it is asked again now,
-    // and while it is still held the prayer stays in the window as typed.
+    // The table could not be had when the window opened or at the last save (another
+    // workstation held it, or it failed to open): it is asked for again at every save,
+    // and while it cannot be had the user is told why and the prayer stays in the
+    // window as typed.
     if (!server_ && !reconnect()) {
-        if (inUse_)
-            data::warnTableTrouble(controls_.window, *inUse_, kNotSavedCaption, kCannotSaveYet);
+        tellNoTable(kNotSavedCaption, kCannotSaveYet,
+                    QStringLiteral("The prayers could not be opened, so this prayer cannot be saved yet. What you "
+                                   "typed stays in the window."));
         return false;
     }
     if (refuseReadOnly(kCannotSave))
@@ -413,6 +470,10 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
                 goToEnd();
                 return false;
             }
+            // The window now shows that prayer, locked for the overwrite, and edits it as
+            // any prayer chosen: a next save writes it again rather than asking about its
+            // own title, and it is the prayer the picker returns.
+            LNEWPRAYER = false;
         }
     } else if (server_->EOF_()) {
         return false;

@@ -30,9 +30,9 @@
 // - A save that fails (empty title, a title with characters the table cannot store,
 //   declined overwrite, refused lock, a read-only folder, a full disk, a file another
 //   workstation is writing, a table another workstation holds to itself for a reindex or
-//   a restore) cancels the list choice, New or close that asked for it: the
-//   user stays on the prayer with the edits, and is told why. Nothing half-written is
-//   left behind.
+//   a restore, a table that cannot be opened) cancels the list choice, New or close that
+//   asked for it: the user stays on the prayer with the edits, and is told why. Nothing
+//   half-written is left behind.
 // - A title is looked up as it is stored (blanks trimmed, padded to 30); retyping a
 //   prayer's own title asks before the prayer is written over, as any stored title does.
 // - Nothing is ever written to a record this window has not locked.
@@ -125,10 +125,11 @@ public:
     std::function<void()> onTextFocus;
 
     // Opening: the server, the list, the first prayer locked and loaded (or the empty
-    // state). False when the table did not open; the window then shows nothing. A table
-    // another workstation holds is told, and the list says so in place of titles; the
-    // window stands ready for a new prayer, which its save writes once the table is
-    // free.
+    // state). False when the table could not be had; the user is told why (a table
+    // another workstation holds, and the list then says so in place of titles; a
+    // damaged table, a journal of the data upkeep that cannot be used, a missing file),
+    // and the window stands ready for a new prayer. Each save asks for the table again
+    // and writes the prayer once it can be had.
     bool open();
 
     // Refills the list through a read-only server of its own; the window's server, its
@@ -173,11 +174,14 @@ private:
     void load(FaceRule faceRule);
     void showTitle(const QString &stored);
     void selectInList(const QString &stored);
-    // The window's server; false without one (inUse_ tells whether another
-    // workstation holds the table, and the list then says so).
+    // The window's server; false without one (openFailure_ tells why: another
+    // workstation holds the table, and the list then says so, or it failed to open).
     bool openServer();
-    // The server, asked for again by a save while the table was held: the list filled,
-    // the window still on the new prayer the user typed. False while it is still held.
+    // Tells why the window has no table, in a box over the window: consequence follows
+    // "so" in the words of a known cause, lead stands above the description of any other.
+    void tellNoTable(const QString &caption, const QString &consequence, const QString &lead);
+    // The server, asked for again by a save while the window has none: the list filled,
+    // the window still on the new prayer the user typed. False while it cannot be had.
     bool reconnect();
     void fillListFromOwnServer();
     void refreshList(const QString &title);
@@ -196,7 +200,7 @@ private:
     PrayerControls controls_;
     PrayerWindowPolicy policy_;
     std::unique_ptr<data::VLPRAYERS> server_;
-    std::optional<platform::ERROR> inUse_; // the refusal of the last open, while it stands
+    std::optional<platform::ERROR> openFailure_; // why the last open gave no table, while it stands
     bool viewOnly_ = false;
     int loading_ = 0;
 };

@@ -201,6 +201,9 @@ private slots:
         QTest::newRow("new and saved: the new prayer")
             << false << "new; title Delta; text words; select" << save + "=Yes" << 1 << "Delta" << QStringList{save}
             << QStringList{"Alpha", "Beta", "Delta", "Gamma"} << "Delta=words";
+        QTest::newRow("new, another's title, overwritten: that prayer")
+            << false << "new; title Beta; text words; select" << save + "=Yes;" + exists + "=Yes" << 1 << "Beta"
+            << QStringList{save, exists} << three << "Beta=words";
         QTest::newRow("new title looked up trimmed")
             << false << "new; title   Beta ; text words; select" << save + "=Yes;" + exists + "=No" << -1 << ""
             << QStringList{save, exists} << three << "Beta=beta text";

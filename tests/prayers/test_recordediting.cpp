@@ -271,6 +271,14 @@ private slots:
             QCOMPARE(w.current(), typed.trimmed());
             QVERIFY(!othersCanLock(typed.trimmed()));
             QVERIFY(textOf(typed.trimmed()).contains(QStringLiteral("typed")));
+            // The window now edits the prayer saved, as one chosen in the list: the next
+            // save writes it again without asking about its own title.
+            const int asked = boxes.count(prayers::kExistsCaption);
+            w.typeText(QStringLiteral("again"));
+            QVERIFY(w.editing->SAVE());
+            QCOMPARE(boxes.count(prayers::kExistsCaption), asked);
+            QVERIFY(textOf(typed.trimmed()).contains(QStringLiteral("again")));
+            QVERIFY(!othersCanLock(typed.trimmed()));
         } else {
             // A declined overwrite keeps the edits and the prayer's own lock.
             QCOMPARE(w.plain(), QStringLiteral("typed"));

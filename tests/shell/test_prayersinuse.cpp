@@ -1,21 +1,28 @@
-// The prayer windows while another workstation (a second process) holds prayers.dbf to
-// itself, as its reindex or restore does, under the program's own error handler: the
-// window says so, its list never reads as a table without prayers, and a prayer typed
-// there stays in the window until a save can write it. Beside it the everyday path,
+// The prayer windows while another workstation (a second process) holds prayers.dbf or
+// its title index to itself, as its reindex or restore does, or while the table cannot
+// be opened for another cause (damaged, a journal of the data upkeep that cannot be
+// used, gone), under the program's own error handler: the window says why, its list
+// never reads as a table without prayers, and a prayer typed there stays in the window
+// until a save can write it, whichever way the user saves. Beside it the everyday path,
 // with nobody holding the table.
 #include "../prayers/support_prayers.h"
 #include "data/Layouts.h"
 #include "data/TableFaults.h"
 #include "prayers/PrayerPicker.h"
 #include "prayers/PrayerSelection.h"
+#include "platform/db/DbfTable.h"
 #include "shell/ShellWindow.h"
+#include "shell/upkeep/TableWork.h"
+#include "shell/upkeep/UpkeepFiles.h"
 #include "support_child.h"
 #include "support_program.h"
 #include "support_seams.h"
 #include "support_shell.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QtTest>
 
@@ -44,7 +51,6 @@ struct Window
     QPushButton *newButton = nullptr;
     std::function<void()> save;    // the user's way to save the prayer shown
     std::function<bool()> isOpen;  // the window is still there
-    std::function<bool()> saved;   // what the window says of its last save: the prayer stored
 };
 
 PRAYERSELECTION *managerOf(STANDARDSHELLWINDOW &shell)
@@ -71,6 +77,146 @@ bool anySelectable(const QListWidget &list)
     return false;
 }
 
+// A prayer window of either kind, opened as the user opens it: the manager from the
+// shell's menu, the picker as a card editor opens it. save() saves the prayer shown the
+// way named: "Save" (the manager's button), "Return" (the manager's, Yes to "Save those
+// changes?"), "close" (the manager's close box, Yes), "Select and Return" (the picker's,
+// Yes), "Cancel" (the picker's, Yes).
+struct OpenedWindow
+{
+    std::unique_ptr<STANDARDSHELLWINDOW> shell;
+    QPointer<PRAYERSELECTION> manager;
+    std::unique_ptr<DLGPRAYERSELECTION> picker;
+    int pickerEnded = -1;
+    Window w;
+
+    // The shell, when there is one, is made before the program's error handler is put
+    // in place (it reads its preferences, which a test's folder has none of), and before
+    // anything keeps the prayers from being opened: the program is running when another
+    // workstation starts its reindex.
+    explicit OpenedWindow(const QString &kind)
+    {
+        if (kind == QLatin1String("manager"))
+            shell = shelltest::makeActiveShell();
+    }
+    void open(const QString &saveBy)
+    {
+        if (shell) {
+            shell->OPENPRAYERSEDIT();
+            manager = managerOf(*shell);
+            QVERIFY(manager);
+            w = {manager->LISTBOX1, manager->SINGLELINEEDIT1, manager->RICHEDIT1, manager->PUSHBUTTON2, {},
+                 [this] { return !manager.isNull(); }};
+            if (saveBy == QLatin1String("Save"))
+                w.save = [this] { manager->PUSHBUTTON1->click(); };
+            else if (saveBy == QLatin1String("Return"))
+                w.save = [this] { manager->PUSHBUTTON6->click(); };
+            else
+                w.save = [this] { manager->parentWidget()->close(); };
+        } else {
+            picker = std::make_unique<DLGPRAYERSELECTION>(nullptr);
+            QObject::connect(picker.get(), &QDialog::finished, [this](int r) { pickerEnded = r; });
+            w = {picker->LISTBOX1, picker->SINGLELINEEDIT1, picker->RICHEDIT1, picker->PUSHBUTTON2, {},
+                 [this] { return pickerEnded < 0; }};
+            if (saveBy == QLatin1String("Select and Return"))
+                w.save = [this] { picker->PUSHBUTTON1->click(); };
+            else
+                w.save = [this] { picker->PUSHBUTTON4->click(); };
+        }
+        const auto save = w.save;
+        w.save = [save] {
+            save();
+            shelltest::settle();
+        };
+    }
+    void typeNewPrayer()
+    {
+        w.newButton->click();
+        w.title->setFocus();
+        QTest::keyClicks(w.title, QStringLiteral("Omega"));
+        w.text->setFocus();
+        QTest::keyClicks(w.text, QStringLiteral("omega words"));
+    }
+};
+
+// The test's data folder with three prayers and the layouts (without them every opening
+// of the prayers warns once), its boxes answered: Yes to "Save those changes?".
+struct PrayerFolder
+{
+    DataFolder f;
+    BoxScript boxes;
+
+    PrayerFolder()
+    {
+        boxes.answer(kSaveCaption, {platform::BOXREPLYYES});
+        data::LAYOUTS::createTable(f.path(QStringLiteral("layout.dbf")));
+        makePrayers(f.folder(), kThree);
+    }
+};
+
+// What keeps the prayers from being opened, made and put right as the user would.
+// "held": another workstation holds prayers.dbf; "index held": it holds prname.ntx
+// alone; "journal": an empty $upkeep.jnl lies in the data folder; "damaged": prayers.dbf
+// is cut short; "index damaged": prname.ntx is; "missing": prayers.dbf is gone.
+class Cause
+{
+public:
+    explicit Cause(const DataFolder &f) : f_(f) {}
+
+    bool make(const QString &cause)
+    {
+        cause_ = cause;
+        if (cause.isEmpty())
+            return true;
+        const QString table = f_.path(QStringLiteral("prayers.dbf"));
+        if (cause == QLatin1String("held") || cause == QLatin1String("index held")) {
+            holder_.emplace(cause == QLatin1String("held") ? table : f_.path(QStringLiteral("prname.ntx")));
+            return holder_->held();
+        }
+        if (cause == QLatin1String("journal")) {
+            QFile journal(f_.path(shell::upkeep::journalName()));
+            return journal.open(QIODevice::WriteOnly);
+        }
+        QFile file(damagedFile(cause));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bytes_ = file.readAll();
+        file.close();
+        if (cause.endsWith(QLatin1String("damaged")))
+            return file.open(QIODevice::WriteOnly) && file.write(bytes_.left(20)) == 20;
+        return cause == QLatin1String("missing") && file.remove();
+    }
+    bool putRight()
+    {
+        const QString cause = std::exchange(cause_, QString());
+        if (holder_) {
+            const bool ended = holder_->letGo();
+            holder_.reset();
+            return ended;
+        }
+        if (cause == QLatin1String("journal"))
+            return QFile::remove(f_.path(shell::upkeep::journalName()));
+        if (cause.endsWith(QLatin1String("damaged")) || cause == QLatin1String("missing")) {
+            QFile file(damagedFile(cause));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size();
+        }
+        return true;
+    }
+    QString holderReply() const { return holder_ ? holder_->reply() : QString(); }
+
+private:
+    QString damagedFile(const QString &cause) const
+    {
+        return f_.path(cause.startsWith(QLatin1String("index")) ? QStringLiteral("prname.ntx")
+                                                                : QStringLiteral("prayers.dbf"));
+    }
+
+    const DataFolder &f_;
+    QString cause_;
+    std::optional<TableHolder> holder_;
+    QByteArray bytes_;
+};
+
 } // namespace
 
 class TestPrayersInUse : public QObject
@@ -78,72 +224,43 @@ class TestPrayersInUse : public QObject
     Q_OBJECT
 private slots:
     // New, a title, a text and a save, in each window and by each way it saves: while
-    // another workstation holds the table the window says so and keeps what was typed,
-    // and once the table is let go the same save writes it. With nobody holding the
-    // table the first save writes it, as it always did.
+    // another workstation holds the table or its title index the window says so and
+    // keeps what was typed, and once it is let go the same save writes it. With nobody
+    // holding the table the first save writes it, as it always did.
     void typedPrayerIsKept_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("saveBy");
-        QTest::addColumn<bool>("held");
-        for (const bool held : {true, false}) {
-            const char *who = held ? "held elsewhere" : "nobody holding it";
-            QTest::addRow("manager, Save, %s", who) << "manager" << "Save" << held;
-            QTest::addRow("manager, Return and Yes, %s", who) << "manager" << "Return" << held;
-            QTest::addRow("picker, Select and Return and Yes, %s", who) << "picker" << "Select and Return" << held;
+        QTest::addColumn<QString>("held"); // "held" (prayers.dbf), "index held" (prname.ntx) or ""
+        for (const QString held : {"held", "index held", ""}) {
+            const QString who = held == QLatin1String("held")         ? QStringLiteral("prayers.dbf held elsewhere")
+                                : held == QLatin1String("index held") ? QStringLiteral("prname.ntx held elsewhere")
+                                                                      : QStringLiteral("nobody holding it");
+            QTest::addRow("manager, Save, %s", qPrintable(who)) << "manager" << "Save" << held;
+            QTest::addRow("manager, Return and Yes, %s", qPrintable(who)) << "manager" << "Return" << held;
+            QTest::addRow("picker, Select and Return and Yes, %s", qPrintable(who))
+                << "picker" << "Select and Return" << held;
         }
     }
     void typedPrayerIsKept()
     {
         QFETCH(QString, window);
         QFETCH(QString, saveBy);
-        QFETCH(bool, held);
-        DataFolder f;
-        BoxScript boxes;
-        boxes.answer(kSaveCaption, {platform::BOXREPLYYES});
-        makePrayers(f.folder(), kThree);
-        data::LAYOUTS::createTable(f.path(QStringLiteral("layout.dbf")));
-        std::optional<TableHolder> other;
-        if (held) {
-            other.emplace(f.path(QStringLiteral("prayers.dbf")));
-            QVERIFY2(other->held(), qPrintable(other->reply()));
-        }
-        // The shell first: it reads its preferences, which this folder has none of.
-        std::unique_ptr<STANDARDSHELLWINDOW> shell;
-        if (window == QLatin1String("manager"))
-            shell = shelltest::makeActiveShell();
+        QFETCH(QString, held);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        OpenedWindow o(window);
+        Cause other(folder.f);
+        QVERIFY2(other.make(held), qPrintable(other.holderReply()));
         shelltest::ProgramErrorHandler handler;
-
-        QPointer<PRAYERSELECTION> manager;
-        std::unique_ptr<DLGPRAYERSELECTION> picker;
-        int pickerEnded = -1;
-        bool lastSave = false;
-        Window w;
-        if (window == QLatin1String("manager")) {
-            shell->OPENPRAYERSEDIT();
-            manager = managerOf(*shell);
-            QVERIFY(manager);
-            w = {manager->LISTBOX1, manager->SINGLELINEEDIT1, manager->RICHEDIT1, manager->PUSHBUTTON2, {},
-                 [&] { return !manager.isNull(); }, [&] { return lastSave; }};
-            if (saveBy == QLatin1String("Save"))
-                w.save = [&] { lastSave = manager->SAVE(); };
-            else
-                w.save = [&] {
-                    manager->PUSHBUTTON6->click();
-                    shelltest::settle();
-                    lastSave = manager.isNull();
-                };
-        } else {
-            picker = std::make_unique<DLGPRAYERSELECTION>(nullptr);
-            QObject::connect(picker.get(), &QDialog::finished, [&](int r) { pickerEnded = r; });
-            w = {picker->LISTBOX1, picker->SINGLELINEEDIT1, picker->RICHEDIT1, picker->PUSHBUTTON2,
-                 [&] { picker->PUSHBUTTON1->click(); }, [&] { return pickerEnded < 0; },
-                 [&] { return picker->LSELECT && picker->CPNAME == QLatin1String("Omega"); }};
-        }
+        o.open(saveBy);
+        QVERIFY(o.w.list);
+        const Window &w = o.w;
 
         // Opening: told while held, and the list says so in place of titles.
-        QCOMPARE(boxes.count(QStringLiteral("Data file in use")), held ? 1 : 0);
-        if (held) {
+        QVERIFY2(boxes.count(QStringLiteral("Data file in use")) == (held.isEmpty() ? 0 : 1),
+                 qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+        if (!held.isEmpty()) {
             const QString told = boxes.texts(QStringLiteral("Data file in use")).front();
             QVERIFY2(told.startsWith(kInUse) && told.contains(QStringLiteral("so they cannot be shown")), qPrintable(told));
             QVERIFY(told.contains(QStringLiteral("reindex or a restore")));
@@ -156,16 +273,11 @@ private slots:
             QVERIFY(w.list->isEnabled());
         }
 
-        w.newButton->click();
-        w.title->setFocus();
-        QTest::keyClicks(w.title, QStringLiteral("Omega"));
-        w.text->setFocus();
-        QTest::keyClicks(w.text, QStringLiteral("omega words"));
+        o.typeNewPrayer();
         w.save();
 
-        if (held) {
+        if (!held.isEmpty()) {
             // Not saved, and said so; the window keeps what was typed.
-            QVERIFY(!w.saved());
             QVERIFY(w.isOpen());
             const QStringList notSaved = boxes.texts(QStringLiteral("Data file in use"));
             QCOMPARE(notSaved.size(), 2);
@@ -176,15 +288,19 @@ private slots:
             QCOMPARE(w.title->text().trimmed(), QStringLiteral("Omega"));
             QCOMPARE(w.text->toPlainText(), QStringLiteral("omega words"));
             QCOMPARE(entries(*w.list), QStringList{data::listInUseNote()});
-            QVERIFY(other->letGo());
+            QVERIFY(other.putRight());
             QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
             // The table is free again: the same save writes what was kept.
             w.save();
         }
-        QVERIFY(w.saved());
         QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
         QVERIFY(textOf(QStringLiteral("Omega")).contains(QStringLiteral("omega words")));
-        QCOMPARE(boxes.count(QStringLiteral("Data file in use")), held ? 2 : 0);
+        QCOMPARE(boxes.count(QStringLiteral("Data file in use")), held.isEmpty() ? 0 : 2);
+        // Asked once a save, and only where the way of saving asks.
+        QCOMPARE(boxes.count(kSaveCaption), saveBy == QLatin1String("Save") ? 0 : held.isEmpty() ? 1 : 2);
+        QCOMPARE(w.isOpen(), saveBy == QLatin1String("Save"));
+        if (o.picker)
+            QVERIFY(o.picker->LSELECT && o.picker->CPNAME == QLatin1String("Omega"));
         if (w.isOpen()) {
             QVERIFY(w.list->isEnabled());
             QCOMPARE(entries(*w.list), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
@@ -193,17 +309,116 @@ private slots:
         QVERIFY(handler.untouched());
     }
 
+    // A save that meets no table: another workstation held it when the window opened and
+    // has let it go, but it still cannot be opened for another cause; or it could not be
+    // opened from the start. Every save asks for the table again: while it cannot be had
+    // the user is told why and the prayer stays in the window; once the cause is put
+    // right the same save writes it, once. Every way of saving alike.
+    void saveAsksForTheTableAgain_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("saveBy");
+        QTest::addColumn<QString>("opened"); // what kept the table from the window as it opened
+        QTest::addColumn<QString>("atSave"); // and from its first save
+        QTest::addColumn<QString>("why");    // what the box that tells of the first save names
+        const QString journal = shell::upkeep::journalName();
+        const QString inUse = QStringLiteral("in use on another workstation");
+        const QString damaged = QStringLiteral("is damaged");
+        for (const QString way : {"Save", "Return", "close"})
+            QTest::addRow("manager, %s, held, then a journal", qPrintable(way))
+                << "manager" << way << "held" << "journal" << journal;
+        for (const QString way : {"Select and Return", "Cancel"})
+            QTest::addRow("picker, %s, held, then a journal", qPrintable(way))
+                << "picker" << way << "held" << "journal" << journal;
+        const QString select = QStringLiteral("Select and Return");
+        QTest::newRow("picker, held, then damaged") << "picker" << select << "held" << "damaged" << damaged;
+        QTest::newRow("picker, held, then gone") << "picker" << select << "held" << "missing" << "prayers.dbf";
+        QTest::newRow("picker, held, then its index held") << "picker" << select << "held" << "index held" << inUse;
+        QTest::newRow("picker, a journal from the start") << "picker" << select << "journal" << "journal" << journal;
+        QTest::newRow("picker, damaged from the start") << "picker" << select << "damaged" << "damaged" << damaged;
+        QTest::newRow("picker, index damaged from the start")
+            << "picker" << select << "index damaged" << "index damaged" << "prname.ntx is damaged";
+        QTest::newRow("manager, damaged from the start") << "manager" << "Save" << "damaged" << "damaged" << damaged;
+        QTest::newRow("picker, gone from the start") << "picker" << select << "missing" << "missing" << "prayers.dbf";
+    }
+    void saveAsksForTheTableAgain()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, saveBy);
+        QFETCH(QString, opened);
+        QFETCH(QString, atSave);
+        QFETCH(QString, why);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        // Opens look for the data upkeep's journal, as they do in the program.
+        const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+        OpenedWindow o(window);
+        Cause cause(folder.f);
+        QVERIFY2(cause.make(opened), qPrintable(cause.holderReply()));
+        shelltest::ProgramErrorHandler handler;
+        o.open(saveBy);
+        QVERIFY(o.w.list);
+        const Window &w = o.w;
+        const auto told = [&] {
+            return boxes.boxes.empty() ? QString()
+                                       : boxes.boxes.back().caption + QStringLiteral(": ") + boxes.boxes.back().text;
+        };
+
+        // Told as it opened; the list is no list of prayers.
+        QVERIFY2(boxes.boxes.size() == 1, qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+        QVERIFY2(told().contains(QStringLiteral("cannot be shown"), Qt::CaseInsensitive), qPrintable(told()));
+        QVERIFY(!w.list->isEnabled());
+        QVERIFY(!anySelectable(*w.list));
+
+        o.typeNewPrayer();
+        if (atSave != opened) {
+            QVERIFY(cause.putRight());
+            QVERIFY2(cause.make(atSave), qPrintable(cause.holderReply()));
+        }
+        w.save();
+
+        // Not saved: the user is told why, and what was typed stays in the window.
+        QVERIFY(w.isOpen());
+        QVERIFY2(told().contains(QStringLiteral("this prayer cannot be saved yet. What you typed stays in the window."),
+                                 Qt::CaseInsensitive)
+                     && told().contains(why),
+                 qPrintable(told()));
+        QCOMPARE(boxes.captions().count(kSaveCaption), saveBy == QLatin1String("Save") ? 0 : 1);
+        QCOMPARE(boxes.boxes.size(), size_t(saveBy == QLatin1String("Save") ? 2 : 3));
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Omega"));
+        QCOMPARE(w.text->toPlainText(), QStringLiteral("omega words"));
+
+        // Put right: the same save writes the prayer, once, and asks nothing more than
+        // a save asks.
+        QVERIFY(cause.putRight());
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+        const size_t asked = boxes.boxes.size();
+        w.save();
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
+        QVERIFY(textOf(QStringLiteral("Omega")).contains(QStringLiteral("omega words")));
+        QCOMPARE(boxes.captions().mid(qsizetype(asked)),
+                 saveBy == QLatin1String("Save") ? QStringList() : QStringList{kSaveCaption});
+        QCOMPARE(w.isOpen(), saveBy == QLatin1String("Save"));
+        if (o.picker) {
+            QCOMPARE(o.pickerEnded, saveBy == QLatin1String("Cancel") ? 0 : 1);
+            QCOMPARE(o.picker->CPNAME, saveBy == QLatin1String("Cancel") ? QString() : QStringLiteral("Omega"));
+        }
+        if (w.isOpen()) {
+            QVERIFY(w.list->isEnabled());
+            QCOMPARE(entries(*w.list), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
+        }
+        QVERIFY(handler.untouched());
+    }
+
     // A window opened while the table was held, then closed without saving: nothing is
     // written, and the next window opens on the table as it is.
     void reopeningShowsThePrayers()
     {
-        DataFolder f;
-        BoxScript boxes;
-        makePrayers(f.folder(), kThree);
-        data::LAYOUTS::createTable(f.path(QStringLiteral("layout.dbf")));
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
         shelltest::ProgramErrorHandler handler;
         {
-            TableHolder other(f.path(QStringLiteral("prayers.dbf")));
+            TableHolder other(folder.f.path(QStringLiteral("prayers.dbf")));
             QVERIFY2(other.held(), qPrintable(other.reply()));
             DLGPRAYERSELECTION picker(nullptr);
             QCOMPARE(entries(*picker.LISTBOX1), QStringList{data::listInUseNote()});
