@@ -15,8 +15,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # summary closes the output.
 "$root/scripts/build.sh" fuzz
 "$root/scripts/fuzz.sh"
-# A real print queue for the tests that print through CUPS (they skip without one).
-"$root/scripts/cups-test-queue.sh" || echo "no CUPS test queue: the tests printing through CUPS will skip" >&2
+# The tests that print through CUPS do so on a print scheduler of their own, which ctest
+# starts before them and stops after them (scripts/cups-test-scheduler.sh): the machine's
+# printers and its CUPS settings are left as they are, and no root is needed.
 export QT_QPA_PLATFORM=offscreen
 cd "$root/build/test"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -158,7 +158,7 @@ private slots:
     {
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("no CUPS queue \"vellora-test\" (scripts/cups-test-queue.sh makes it, as root)");
+            QSKIP(kNoTestQueue);
         KeepProgramPrinter keep;
         ShippedFolder folder;
         OpenedEditor opened;

@@ -615,7 +615,7 @@ private slots:
             QSKIP("poppler-utils are not installed");
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
+            QSKIP(kNoTestQueue);
         ShippedFolder folder;
         addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
         OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));

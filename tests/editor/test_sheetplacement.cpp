@@ -275,8 +275,7 @@ private slots:
 
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("the file printed; no CUPS queue \"vellora-test\" to compare it with (scripts/cups-test-queue.sh "
-                  "makes it, as root)");
+            QSKIP("the file printed; no CUPS test queue to compare it with (the log says why)");
         const QStringList before = completedJobs(*queue);
         QVERIFY(printSheet(*e, form, [&](QPrinter &p) {
             p.setOutputFileName(QString());

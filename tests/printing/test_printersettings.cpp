@@ -98,7 +98,7 @@ void TestPrinterSettings::choiceIsPrinterOrFile()
     QFETCH(QString, expectFile);
     const QString queue = systemPrinter();
     if (queue.isEmpty() && (start == QLatin1String("stray") || printer == QLatin1String("queue")))
-        QSKIP("no CUPS test queue \"vellora-test\" (scripts/cups-test-queue.sh makes it)");
+        QSKIP(testsupport::kNoTestQueue);
     QTemporaryDir dir;
     const auto inDir = [&](const QString &name) { return name.isEmpty() ? name : dir.filePath(name); };
     const auto named = [&](const QString &name) { return name == QLatin1String("queue") ? queue : name; };
@@ -165,7 +165,7 @@ void TestPrinterSettings::printsToCupsQueue()
 {
     const std::optional<testsupport::CupsQueue> queue = testsupport::findTestQueue();
     if (!queue)
-        QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
+        QSKIP(testsupport::kNoTestQueue);
     QVERIFY2(QPrinterInfo::printerInfo(queue->name).printerName() == queue->name, "Qt does not see the test queue");
     QFile::remove(queue->outputFile);
     const QStringList before = testsupport::completedJobs(*queue);

@@ -64,7 +64,7 @@ private slots:
         QFETCH(bool, pickOther);
         const QString queue = systemPrinter();
         if (queue.isEmpty())
-            QSKIP("no CUPS test queue \"vellora-test\" (scripts/cups-test-queue.sh makes it)");
+            QSKIP(kNoTestQueue);
         KeepProgramPrinter keep;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("card.pdf"));
@@ -113,7 +113,7 @@ private slots:
         QFETCH(bool, toFile);
         const QString queue = systemPrinter();
         if (queue.isEmpty())
-            QSKIP("no CUPS test queue \"vellora-test\" (scripts/cups-test-queue.sh makes it)");
+            QSKIP(kNoTestQueue);
         KeepProgramPrinter keep;
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("chosen.pdf"));
@@ -190,7 +190,7 @@ private slots:
         QFETCH(bool, goOn);
         const QString queue = systemPrinter();
         if (where == QLatin1String("queue") && queue.isEmpty())
-            QSKIP("no CUPS test queue \"vellora-test\" (scripts/cups-test-queue.sh makes it)");
+            QSKIP(kNoTestQueue);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
         if (where == QLatin1String("existing file"))

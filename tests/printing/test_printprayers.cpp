@@ -655,7 +655,7 @@ private slots:
             QSKIP("poppler-utils are not installed");
         const std::optional<CupsQueue> queue = findTestQueue();
         if (!queue)
-            QSKIP("no CUPS test queue of this program (cupsd not running, or not root to add one)");
+            QSKIP(kNoTestQueue);
         DataFolder folder;
         makePrayers(folder.folder(), 2);
         const QStringList before = completedJobs(*queue);

@@ -1,7 +1,6 @@
 #include "support_cups.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,14 +8,21 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace testsupport {
 
 namespace {
 
-const QString kOutputFolder = QStringLiteral("/var/tmp/vellora-cups");
+// The folder of the tests' own scheduler (scripts/cups-test-scheduler.sh), when the test
+// runs against it: ctest names it and points CUPS_SERVER at its socket. Anything else
+// (a test program started by hand, CUPS_SERVER elsewhere) is no scheduler to add queues
+// to: the system's printing is not the tests' to change.
+std::optional<QString> schedulerFolder()
+{
+    const QString folder = qEnvironmentVariable("VELLORA_CUPS_DIR");
+    if (folder.isEmpty() || qEnvironmentVariable("CUPS_SERVER") != folder + QStringLiteral("/sock/cups.sock"))
+        return std::nullopt;
+    return folder;
+}
 
 struct Ran
 {
@@ -64,8 +70,8 @@ QString programName()
 // The file a queue's device writes to; nothing when there is no such queue.
 std::optional<QString> deviceFile(const QString &queue)
 {
-    // "device for vellora-test-x: file:///var/tmp/vellora-cups/vellora-test-x.prn" (lpstat
-    // leaves the scheme off some versions' file devices).
+    // "device for vellora-test-x: file:///tmp/vellora-cups-0123abcd/output/vellora-test-x.prn"
+    // (lpstat leaves the scheme off some versions' file devices).
     const QString device = lpstat({QStringLiteral("-v"), queue});
     static const QRegularExpression line(QStringLiteral("device for \\S+:\\s*(?:file:)?/*(/\\S+)"));
     const QRegularExpressionMatch m = line.match(device);
@@ -89,21 +95,19 @@ QString enable(const QString &queue)
     return QString();
 }
 
-// Adds a queue like the test script's, writing to output. Empty when it did, else why not.
+// Adds a queue whose device is the file `output`. Empty when it did, else why not. CUPS
+// writes nothing to a file device from a raw queue: the queue gets a small driver whose
+// one filter (gziptoany, of cups-core-drivers) passes the PDF it is sent through
+// unchanged, so the file holds exactly what the program printed.
 QString addQueue(const QString &queue, const QString &output)
 {
-    if (::geteuid() != 0)
-        return QStringLiteral("adding a print queue needs root");
     const QString ppd = QStringLiteral(VELLORA_CUPS_TEST_PPD);
     if (!QFileInfo(ppd).isFile())
         return QStringLiteral("no driver file ") + ppd;
-    // Open to all, as the script makes it: the scheduler's backend writes the files.
-    if (!QDir().mkpath(kOutputFolder) || ::chmod(QFile::encodeName(kOutputFolder).constData(), 01777) != 0)
-        return QStringLiteral("cannot make ") + kOutputFolder;
     const Ran added = run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
                                                       QStringLiteral("file://") + output, QStringLiteral("-P"), ppd});
     if (!added.ok)
-        return added.why + QStringLiteral(" (scripts/cups-test-queue.sh lets queues write to files)");
+        return added.why;
     return enable(queue);
 }
 
@@ -111,20 +115,26 @@ QString addQueue(const QString &queue, const QString &output)
 
 std::optional<CupsQueue> findTestQueue()
 {
+    const std::optional<QString> folder = schedulerFolder();
+    if (!folder) {
+        qInfo("no CUPS test queue: CUPS_SERVER is not the tests' own print scheduler, which ctest starts");
+        return std::nullopt;
+    }
     if (!lpstat({QStringLiteral("-r")}).contains(QStringLiteral("is running"))) {
-        qInfo("no CUPS test queue: cupsd is not running (scripts/cups-test-queue.sh starts it, as root)");
+        qInfo("no CUPS test queue: the tests' own print scheduler is not running (the test's \"cups\" fixture "
+              "starts it; without cupsd installed it cannot)");
         return std::nullopt;
     }
     const QString name = QStringLiteral("vellora-test-") + programName();
     std::optional<QString> output = deviceFile(name);
     if (!output) {
-        const QString why = addQueue(name, kOutputFolder + QLatin1Char('/') + name + QStringLiteral(".prn"));
+        const QString why = addQueue(name, *folder + QStringLiteral("/output/") + name + QStringLiteral(".prn"));
         output = deviceFile(name);
         if (!why.isEmpty() || !output) {
             qInfo("no CUPS test queue %s: %s", qPrintable(name), qPrintable(why.isEmpty() ? QStringLiteral("not added") : why));
             return std::nullopt;
         }
-    } else if (::geteuid() == 0) {
+    } else {
         const QString why = enable(name);
         if (!why.isEmpty())
             qInfo("CUPS test queue %s: %s", qPrintable(name), qPrintable(why));
