@@ -6,6 +6,7 @@
 #include "shell/upkeep/Backup.h"
 #include "shell/upkeep/RecentSelections.h"
 #include "support_upgrade.h"
+#include "support_user.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,10 +14,8 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
 #include <set>
@@ -585,38 +584,20 @@ private slots:
         QVERIFY(::chmod(QFile::encodeName(parent.dir.path()).constData(), 0555) == 0);
         const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(parent.dir.path()).constData(), 0755); });
 
-        int pipeEnds[2];
-        QVERIFY(::pipe(pipeEnds) == 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            ::close(pipeEnds[0]);
-            constexpr uid_t nobody = 65534;
-            if (::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0))
-                _exit(2);
+        const testsupport::OrdinaryUserRun run = testsupport::asOrdinaryUser([&](QByteArray &said) {
             FolderPick pick;
             pick.answer = folder;
             DialogScript dialogs;
             dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
             BoxScript boxes;
             FakeShell shell;
-            if (!saveDataFiles(shell, f.folder()) || boxes.boxes.size() != 1)
-                _exit(3);
-            const QByteArray text = boxes.boxes[0].text.toUtf8();
-            const bool sent = ::write(pipeEnds[1], text.constData(), size_t(text.size())) == text.size();
-            _exit(sent ? 0 : 4);
-        }
-        ::close(pipeEnds[1]);
-        QByteArray said;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, n);
-        ::close(pipeEnds[0]);
-        int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QStringLiteral("child status %1").arg(status)));
+            QVERIFY(saveDataFiles(shell, f.folder()));
+            QCOMPARE(boxes.boxes.size(), size_t(1));
+            said = boxes.boxes[0].text.toUtf8();
+        });
+        QVERIFY2(run.ok, qPrintable(run.why));
 
-        const QString text = QString::fromUtf8(said);
+        const QString text = QString::fromUtf8(run.said);
         QVERIFY2(text.startsWith(kBackupError), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("The system does not allow %1 to be written")
                                    .arg(QDir::toNativeSeparators(parent.dir.path()))),

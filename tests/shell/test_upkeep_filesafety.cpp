@@ -13,6 +13,7 @@
 #include "images/DibFile.h"
 #include "support_disk.h"
 #include "support_upgrade.h"
+#include "support_user.h"
 
 #include <QImage>
 #include <QScopeGuard>
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -489,23 +489,17 @@ private slots:
         // A day after the stale ones last changed, less than that after the fresh ones.
         const auto sweepTime = staleChanged + platform::staleTemporaryAge() + (freshChanged - staleChanged) / 2;
 
-        const pid_t pid = fork();
-        if (pid == 0) {
-            constexpr uid_t nobody = 65534;
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0)
-                _exit(2);
-            platform::temporaryClockHook().replace([sweepTime] { return sweepTime; });
+        const testsupport::OrdinaryUserRun run = testsupport::asOrdinaryUser([&](QByteArray &) {
+            const platform::ScopedHook clock(platform::temporaryClockHook(), [sweepTime] { return sweepTime; });
             QStringList removed = removeLeftovers(f.folder()).removed;
             removed.sort();
-            _exit(removed == stale ? 0 : 1);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+            QCOMPARE(removed, stale);
+        });
         for (const QString &name : stale)
             QVERIFY2(!QFileInfo::exists(f.path(name)), qPrintable(name));
         for (const QString &name : fresh)
             QVERIFY2(fileBytes(f.path(name)) == "part of a picture", qPrintable(name));
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the sweep's report differs");
+        QVERIFY2(run.ok, qPrintable(run.why));
     }
 
     // A restore killed at any step (and at writes of the index it builds), then a start:

@@ -16,6 +16,7 @@
 #include "shell/upkeep/UpkeepFiles.h"
 #include "support_program.h"
 #include "support_upgrade.h"
+#include "support_user.h"
 #include "TestTables.h"
 
 #include <QApplication>
@@ -350,8 +351,8 @@ private slots:
     void journalWithNothingLeftNeedsNoHold()
     {
         QFETCH(int, readOnly);
-        if (readOnly == int(ReadOnlyFolder::How::Mode) && ::geteuid() == 0)
-            QSKIP("permission bits do not stop root; the read-only mount row takes the same path");
+        // Permission bits do not stop root: that row's opens are made by an ordinary user.
+        const bool byMode = readOnly == int(ReadOnlyFolder::How::Mode);
         DataFolder f;
         const DataSet set = makeDataSet(f.folder(), QStringLiteral("whole"), 3);
         {
@@ -360,20 +361,26 @@ private slots:
             journal.write("VELLORA SWAP 1\n$prayers.dbt\tprayers.dbt\n$prayers.dbf\tprayers.dbf\n$prname.ntx\tprname.ntx\nEND\n");
         }
         const auto before = folderBytes(f.folder());
+        if (byMode)
+            testsupport::giveToOrdinaryUser(f.dir.path());
         std::optional<ReadOnlyFolder> refused;
         if (readOnly >= 0)
             refused.emplace(f.dir.path(), ReadOnlyFolder::How(readOnly));
         const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
 
-        try {
-            QCOMPARE(readSet(f.folder()), set);
-            platform::db::DbfTable prayers;
-            prayers.open(f.path(QStringLiteral("prayers.dbf")), platform::db::DbfTable::OpenOptions{true, false});
-            QCOMPARE(prayers.isReadOnly(), readOnly >= 0);
-            QCOMPARE(prayers.recordCount(), uint32_t(set.prayers.size() + 1)); // and the one marked deleted
-        } catch (const platform::ERROR &e) {
-            QFAIL(qPrintable(QStringLiteral("a table did not open: ") + e.DESCRIPTION));
-        }
+        const auto opens = [&](QByteArray &) {
+            try {
+                QCOMPARE(readSet(f.folder()), set);
+                platform::db::DbfTable prayers;
+                prayers.open(f.path(QStringLiteral("prayers.dbf")), platform::db::DbfTable::OpenOptions{true, false});
+                QCOMPARE(prayers.isReadOnly(), readOnly >= 0);
+                QCOMPARE(prayers.recordCount(), uint32_t(set.prayers.size() + 1)); // and the one marked deleted
+            } catch (const platform::ERROR &e) {
+                QFAIL(qPrintable(QStringLiteral("a table did not open: ") + e.DESCRIPTION));
+            }
+        };
+        const testsupport::OrdinaryUserRun run = byMode ? testsupport::asOrdinaryUser(opens) : testsupport::runHere(opens);
+        QVERIFY2(run.ok, qPrintable(run.why));
         refused.reset();
         if (readOnly >= 0) {
             auto after = folderBytes(f.folder());
@@ -402,8 +409,6 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, unreadable);
         QFETCH(QString, why);
-        if (unreadable && ::geteuid() == 0)
-            QSKIP("permission bits do not stop root from reading the journal");
         DataFolder f;
         makeDataSet(f.folder(), QStringLiteral("here"), 2);
         DataFolder other;
@@ -416,33 +421,39 @@ private slots:
             journal.write(bytes);
         }
         const auto before = folderBytes(f.folder());
-        if (unreadable)
+        if (unreadable) {
+            // Permission bits do not stop root: the journal is read by an ordinary user.
+            testsupport::giveToOrdinaryUser(f.dir.path());
             QVERIFY(QFile::setPermissions(f.path(journalName()), QFileDevice::WriteOwner));
+        }
         const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
 
         const auto saysWhy = [&](const QString &text) {
             return text.contains(journalName()) && text.contains(why) && text.contains(QLatin1String("What you can do: "));
         };
-        for (const QString &table : {QStringLiteral("prayers.dbf"), QStringLiteral("layout.dbf")}) {
-            try {
-                platform::db::DbfTable t;
-                t.open(f.path(table), platform::db::DbfTable::OpenOptions{true, false});
-                QFAIL(qPrintable(table + QStringLiteral(" opened beside a journal that could not be used")));
-            } catch (const platform::ERROR &e) {
-                QCOMPARE(e.GENCODE, uint32_t(platform::EG_OPEN));
-                QVERIFY(!e.isSharingConflict());
-                QVERIFY2(saysWhy(e.DESCRIPTION) && e.DESCRIPTION.contains(table + QStringLiteral(" has not been opened")),
-                         qPrintable(e.DESCRIPTION));
+        const auto opensAndStart = [&](QByteArray &) {
+            for (const QString &table : {QStringLiteral("prayers.dbf"), QStringLiteral("layout.dbf")}) {
+                try {
+                    platform::db::DbfTable t;
+                    t.open(f.path(table), platform::db::DbfTable::OpenOptions{true, false});
+                    QFAIL(qPrintable(table + QStringLiteral(" opened beside a journal that could not be used")));
+                } catch (const platform::ERROR &e) {
+                    QCOMPARE(e.GENCODE, uint32_t(platform::EG_OPEN));
+                    QVERIFY(!e.isSharingConflict());
+                    QVERIFY2(saysWhy(e.DESCRIPTION) && e.DESCRIPTION.contains(table + QStringLiteral(" has not been opened")),
+                             qPrintable(e.DESCRIPTION));
+                }
             }
-        }
-        {
             ErrorLog errors;
             BoxScript boxes;
             FakeShell shell;
             runStartupUpkeep(shell, f.folder());
             const QStringList told = boxes.texts(QStringLiteral("WARNING!!!"));
             QVERIFY2(std::any_of(told.begin(), told.end(), saysWhy), qPrintable(told.join(QStringLiteral(" / "))));
-        }
+        };
+        const testsupport::OrdinaryUserRun run =
+            unreadable ? testsupport::asOrdinaryUser(opensAndStart) : testsupport::runHere(opensAndStart);
+        QVERIFY2(run.ok, qPrintable(run.why));
         if (unreadable)
             QVERIFY(QFile::setPermissions(f.path(journalName()), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         auto after = folderBytes(f.folder());

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace shell::upkeep;
 using namespace upkeeptest;
@@ -29,6 +31,7 @@ const char *kRole = "VELLORA_OPENWAIT_CHILD";
 const char *kSignals = "VELLORA_OPENWAIT_SIGNALS";
 const char *kData = "VELLORA_OPENWAIT_DATA";
 const char *kSource = "VELLORA_OPENWAIT_SOURCE";
+const char *kRounds = "VELLORA_OPENWAIT_ROUNDS";
 
 // The signals: the other workstation's journal is written and it waits before its first
 // rename ("journal"); the test's open is waiting for the folder ("go"); the closing box
@@ -93,6 +96,25 @@ int runChild(int argc, char **argv)
         return 0;
     }
 
+    if (role == QLatin1String("reindex over and over")) {
+        // Its user reindexes again and again, every box answered at once, until the test
+        // lets it stop; it says when it has made its first round and the rounds asked for.
+        platform::messageBoxHook().replace([](const platform::MessageBoxRequest &r) { return platform::defaultBoxReply(r.type); });
+        const int wanted = qEnvironmentVariableIntValue(kRounds);
+        FakeShell shell;
+        int rounds = 0, failed = 0;
+        while (!signalled(flags, "close") && rounds < 100 * wanted) {
+            if (reindexFiles(shell, folder) != ReindexResult::Done)
+                ++failed;
+            if (++rounds == 1)
+                raiseSignal(flags, "started");
+            if (rounds == wanted)
+                raiseSignal(flags, "enough");
+        }
+        say(QStringLiteral("rounds\t%1\tfailed\t%2").arg(rounds).arg(failed));
+        return 0;
+    }
+
     const QStringList closing = {QStringLiteral("File reindex complete."), QStringLiteral("Restore is complete")};
     platform::messageBoxHook().replace([&](const platform::MessageBoxRequest &r) {
         say(QStringLiteral("box\t") + r.caption);
@@ -133,13 +155,14 @@ struct Child
     QProcess process;
     QTemporaryDir flags; // the signal files
 
-    void start(const QString &role, const QString &folder, const QString &source = QString())
+    void start(const QString &role, const QString &folder, const QString &source = QString(), int rounds = 0)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QLatin1String(kRole), role);
         env.insert(QLatin1String(kSignals), flags.path());
         env.insert(QLatin1String(kData), folder);
         env.insert(QLatin1String(kSource), source);
+        env.insert(QLatin1String(kRounds), QString::number(rounds));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(), QStringList());
@@ -350,6 +373,139 @@ private slots:
 
         const QStringList said = holder.finish();
         QVERIFY2(said.contains(QStringLiteral("finished")), qPrintable(said.join(QStringLiteral(" / "))));
+    }
+
+    // Another workstation's upkeep removes its journal as it ends, at any moment of this
+    // one's look at it; an open that meets a journal going (or replaced) reads what stands
+    // under the name then: a journal gone is no journal, and only one that is there and
+    // cannot be read keeps the tables shut. Here the other workstation's last steps (its
+    // renames made, its journal removed or replaced) are taken at a chosen point of the
+    // open's look: just after the journal was seen, once it was open, or while the open
+    // waits for the folder, which the other workstation holds.
+    void openMeetsAJournalGoing_data()
+    {
+        QTest::addColumn<QString>("when"); // "seen", "open", "waiting"
+        QTest::addColumn<QString>("then"); // what stands under the journal's name afterwards
+        QTest::newRow("removed once seen") << "seen" << "nothing";
+        QTest::newRow("replaced by a link once seen") << "seen" << "link";
+        QTest::newRow("replaced by a folder once seen") << "seen" << "folder";
+        QTest::newRow("replaced by a finished journal once seen") << "seen" << "journal";
+        QTest::newRow("removed once open") << "open" << "nothing";
+        QTest::newRow("removed while the open waits") << "waiting" << "nothing";
+        QTest::newRow("replaced by a finished journal while the open waits") << "waiting" << "journal";
+    }
+    void openMeetsAJournalGoing()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, then);
+        DataFolder f;
+        makeDataSet(f.folder(), QStringLiteral("here"), 2);
+        DataFolder other;
+        const DataSet replacing = makeDataSet(other.folder(), QStringLiteral("new"), 3);
+        const std::vector<SwapPair> pairs = {{QStringLiteral("$prayers.dbt"), QStringLiteral("prayers.dbt")},
+                                             {QStringLiteral("$prayers.dbf"), QStringLiteral("prayers.dbf")},
+                                             {QStringLiteral("$prname.ntx"), QStringLiteral("prname.ntx")}};
+        QByteArray journal = "VELLORA SWAP 1\n";
+        for (const SwapPair &p : pairs) {
+            QVERIFY(QFile::copy(other.path(p.target), f.path(p.temp)));
+            journal += p.temp.toUtf8() + '\t' + p.target.toUtf8() + '\n';
+        }
+        journal += "END\n";
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(f.path(journalName()), journal));
+        DataFolder elsewhere;
+        QVERIFY(write(elsewhere.path(journalName()), journal));
+
+        // The other workstation's end: its renames, then its journal removed or replaced.
+        const QByteArray name = QFile::encodeName(f.path(journalName()));
+        const QByteArray beside = QFile::encodeName(f.path(QStringLiteral("$upkeep.new")));
+        const auto otherEnds = [&] {
+            for (const SwapPair &p : pairs)
+                ::rename(QFile::encodeName(f.path(p.temp)).constData(), QFile::encodeName(f.path(p.target)).constData());
+            if (then == QLatin1String("link"))
+                ::symlink(QFile::encodeName(elsewhere.path(journalName())).constData(), beside.constData());
+            else if (then == QLatin1String("folder"))
+                ::mkdir(beside.constData(), 0755);
+            else if (then == QLatin1String("journal"))
+                write(QString::fromLocal8Bit(beside), journal); // names only temporaries now gone
+            // A folder takes the name only once the journal is gone.
+            if (then == QLatin1String("nothing") || then == QLatin1String("folder"))
+                ::unlink(name.constData());
+            if (then != QLatin1String("nothing"))
+                ::rename(beside.constData(), name.constData());
+        };
+        // The other workstation holds the folder for its work.
+        std::optional<platform::db::DbFile> otherHold;
+        if (when == QLatin1String("waiting")) {
+            otherHold.emplace();
+            otherHold->open(f.path(FolderHold::lockFileName()), platform::db::DbFile::Access::ReadWrite,
+                            platform::db::DbFile::Create::Truncate);
+            QVERIFY(otherHold->tryLock(0, 1, platform::db::DbFile::LockKind::Exclusive));
+        }
+        int looks = 0;
+        bool ended = false;
+        const platform::ScopedHook at(journalReadHook(), [&](const QString &, bool opened) {
+            looks += opened ? 0 : 1;
+            // The open's second look is its first while it waits for the folder.
+            const bool now = when == QLatin1String("waiting") ? !opened && looks == 2 : opened == (when == QLatin1String("open"));
+            if (now && !ended) {
+                ended = true;
+                otherEnds();
+            }
+        });
+
+        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
+        Rows prayers;
+        const QString error = openAndRead(f.path(QStringLiteral("prayers.dbf")), &prayers);
+        QVERIFY(ended);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(prayers, replacing.prayers);
+        for (const QString &table : {QStringLiteral("layout.dbf"), QStringLiteral("formats.dbf")})
+            if (const QString failed = openAndRead(f.path(table)); !failed.isEmpty())
+                QFAIL(qPrintable(failed));
+    }
+
+    // Another workstation reindexes again and again, each run's journal written and
+    // removed, while this one opens the tables the reindex does not touch, many times
+    // over: every open goes on and reads the table whole.
+    void opensWhileAnotherWorkstationReindexesOverAndOver()
+    {
+        constexpr int kRoundsAtLeast = 400;
+        constexpr int kOpensAtLeast = 4000;
+        DataFolder f;
+        const DataSet here = makeDataSet(f.folder(), QStringLiteral("here"), 3);
+
+        Child other;
+        other.start(QStringLiteral("reindex over and over"), f.folder(), QString(), kRoundsAtLeast);
+        const QString flags = other.flags.path();
+        QVERIFY2(awaitSignal(flags, "started", &other.process), "the other workstation did not reindex");
+
+        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
+        const QString layouts = f.path(QStringLiteral("layout.dbf"));
+        const QString formats = f.path(QStringLiteral("formats.dbf"));
+        int opens = 0;
+        QStringList failed;
+        // Bounded by counts alone: so many opens, and on until the other workstation has
+        // made so many rounds (or has ended).
+        for (; opens < kOpensAtLeast || (!signalled(flags, "enough") && other.running()); ++opens) {
+            QVERIFY2(opens < 100 * kOpensAtLeast, "the other workstation did not come to its rounds");
+            const bool layout = opens % 2 == 0;
+            Rows rows;
+            if (const QString error = openAndRead(layout ? layouts : formats, &rows); !error.isEmpty())
+                failed << error;
+            else if (rows != (layout ? here.layouts : here.formats))
+                failed << QStringLiteral("%1 read otherwise").arg(layout ? QStringLiteral("layout.dbf") : QStringLiteral("formats.dbf"));
+        }
+        const QStringList said = other.finish();
+        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("%1 of %2 opens failed, the first: %3")
+                                                  .arg(failed.size()).arg(opens).arg(failed.value(0))));
+        QVERIFY2(said.size() == 1 && said[0].startsWith(QLatin1String("rounds\t")) && said[0].endsWith(QLatin1String("\tfailed\t0")),
+                 qPrintable(said.join(QStringLiteral(" / "))));
+        QVERIFY2(said[0].section(QLatin1Char('\t'), 1, 1).toInt() >= kRoundsAtLeast, qPrintable(said[0]));
+        QCOMPARE(readSet(f.folder()).layouts, here.layouts);
     }
 };
 

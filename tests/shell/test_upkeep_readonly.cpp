@@ -17,6 +17,7 @@
 #include "shell/upkeep/TableWork.h"
 #include "support_program.h"
 #include "support_upgrade.h"
+#include "support_user.h"
 #include "TestTables.h"
 
 #include <QListWidget>
@@ -130,8 +131,6 @@ private slots:
         QFETCH(ReadOnlyFolder::How, how);
         QFETCH(QString, folder);
         QFETCH(QString, recent);
-        if (how == ReadOnlyFolder::How::Mode && ::geteuid() == 0)
-            QSKIP("permission bits do not stop root; the read-only mount rows take the same path");
         DataFolder f;
         if (folder == QLatin1String("upgrade")) {
             makeUpgrade(f);
@@ -154,15 +153,19 @@ private slots:
         shell::applyStartSettings(f.dir.path());
         currentPreferences() = Preferences{};
         const auto before = testsupport::folderFiles(f.dir.path());
+        // Permission bits do not stop root: those rows start as an ordinary user, whose
+        // own folder it is.
+        if (how == ReadOnlyFolder::How::Mode)
+            testsupport::giveToOrdinaryUser(f.dir.path());
         std::optional<ReadOnlyFolder> readOnly;
         readOnly.emplace(f.dir.path(), how);
-        shelltest::ProgramErrorHandler handler;
-        BoxScript boxes;
-        DialogScript dialogs;
-        // As the program's start installs it: no table opens while a swap is unfinished.
-        const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
 
-        {
+        const auto start = [&](QByteArray &) {
+            shelltest::ProgramErrorHandler handler;
+            BoxScript boxes;
+            DialogScript dialogs;
+            // As the program's start installs it: no table opens while a swap is unfinished.
+            const platform::ScopedHook check(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
             shell::STANDARDSHELLWINDOW shell;
             QVERIFY(!shell.hasEnded());
             QVERIFY(handler.untouched());
@@ -197,7 +200,10 @@ private slots:
                 QCOMPARE(boxes.boxes.size(), size_t(1));
                 QVERIFY(handler.untouched());
             }
-        }
+        };
+        const testsupport::OrdinaryUserRun run =
+            how == ReadOnlyFolder::How::Mode ? testsupport::asOrdinaryUser(start) : testsupport::runHere(start);
+        QVERIFY2(run.ok, qPrintable(run.why));
         readOnly.reset();
         QVERIFY(testsupport::folderFiles(f.dir.path()) == before);
     }

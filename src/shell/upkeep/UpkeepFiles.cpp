@@ -87,27 +87,72 @@ struct JournalRead
     std::vector<SwapPair> pairs;
 };
 
-JournalRead readJournalAt(const QString &path)
+// Whether an error says the file is no longer there: removed (or, on a network share,
+// removed or replaced by another computer) since it was looked at.
+bool goneError(int err) { return err == ENOENT || err == ESTALE; }
+
+// One look at the journal's name and a read of what stands there. gone: the journal went
+// (removed, or replaced by what is no journal) between the look and the end of the read,
+// so the result tells of a moment that has passed.
+struct JournalLook
 {
-    JournalRead out;
+    JournalRead read;
+    bool gone = false;
+};
+
+JournalLook lookAtJournal(const QString &path)
+{
+    JournalLook look;
+    JournalRead &out = look.read;
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-        return out; // none (a folder of that name is no journal either)
+        return look; // none (a folder of that name is no journal either)
     if (S_ISLNK(st.st_mode)) {
         out.check.state = JournalCheck::Linked;
-        return out;
+        return look;
     }
     const auto unusable = [&](const QString &why, bool unreadable = false) {
         out.check.state = JournalCheck::Unusable;
         out.check.why = why;
         out.check.unreadable = unreadable;
         out.pairs.clear();
-        return out;
+        return look;
     };
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return unusable(QStringLiteral("it could not be read: %1").arg(platform::db::osCodeText(platform::db::osCodeFromErrno(errno))), true);
+    const auto unreadable = [&](int err) {
+        return unusable(QStringLiteral("it could not be read: %1").arg(platform::db::osCodeText(platform::db::osCodeFromErrno(err))), true);
+    };
+    const auto gone = [&](JournalCheck::State state = JournalCheck::None) {
+        out = JournalRead{};
+        out.check.state = state;
+        look.gone = true;
+        return look;
+    };
+    if (const JournalReadHook &hook = journalReadHook().get())
+        hook(path, false);
+    // Never blocking: a named pipe put in the journal's place meanwhile would wait for a
+    // writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (goneError(err))
+            return gone();
+        if (err == ELOOP)
+            return gone(JournalCheck::Linked); // a link put in its place: never followed
+        return unreadable(err);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return goneError(err) ? gone() : unreadable(err);
+    }
+    if (!S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return gone(); // a folder or the like put in its place since the look: no journal
+    }
+    if (const JournalReadHook &hook = journalReadHook().get())
+        hook(path, true);
     QByteArray text;
     char buf[8192];
     int err = 0;
@@ -119,11 +164,15 @@ JournalRead readJournalAt(const QString &path)
             break;
         }
     }
-    struct stat opened {};
     const bool statted = ::fstat(fd, &opened) == 0;
+    const int statErr = statted ? 0 : errno;
     ::close(fd);
     if (err)
-        return unusable(QStringLiteral("it could not be read: %1").arg(platform::db::osCodeText(platform::db::osCodeFromErrno(err))), true);
+        return goneError(err) ? gone() : unreadable(err);
+    // Removed while it was read: what was read is whole on a local disk, but what stands
+    // under the name now is what counts.
+    if (goneError(statErr) || (statted && opened.st_nlink == 0))
+        look.gone = true;
     if (text.isEmpty())
         return unusable(QStringLiteral("it is empty"));
     if (text.size() > kJournalMaxSize || !parseJournal(text, out.pairs))
@@ -140,7 +189,7 @@ JournalRead readJournalAt(const QString &path)
         struct stat t {};
         if (::lstat(QFile::encodeName(temp).constData(), &t) == 0) {
             out.check.state = JournalCheck::Pending;
-            return out;
+            return look;
         }
     }
     if (statted) {
@@ -153,7 +202,27 @@ JournalRead readJournalAt(const QString &path)
         field(opened.st_ctim.tv_sec);
         field(opened.st_ctim.tv_nsec);
     }
-    return out;
+    return look;
+}
+
+// How many times a journal that went while it was read is looked for again. Another
+// workstation's upkeep removes its journal as it ends and writes the next one only after
+// the next command's whole work, so the second look settles it; the bound keeps a name
+// that changes without end from holding up an open.
+constexpr int kJournalLooks = 8;
+
+// The journal as it stands: one that goes between the look at its name and the end of its
+// read (another workstation's upkeep ending) is looked for again, as one never seen is.
+// Only one that is there and cannot be read is unusable.
+JournalRead readJournalAt(const QString &path)
+{
+    JournalLook look;
+    for (int n = 0; n < kJournalLooks; ++n) {
+        look = lookAtJournal(path);
+        if (!look.gone)
+            break;
+    }
+    return look.read;
 }
 
 // The renames of a journal not yet made. A temporary file that is gone was renamed.
@@ -501,6 +570,12 @@ QString journalPath(const QString &folder) { return platform::resolvePath(withSe
 bool journalExists(const QString &folder) { return QFileInfo(journalPath(folder)).isFile(); }
 
 JournalCheck checkJournal(const QString &path) { return readJournalAt(path).check; }
+
+platform::Hook<JournalReadHook> &journalReadHook()
+{
+    static platform::Hook<JournalReadHook> hook;
+    return hook;
+}
 
 QString unusableJournalText(const QString &path, const JournalCheck &check)
 {

@@ -125,8 +125,15 @@ struct JournalCheck
     QByteArray identity;  // Done: which file it is, so that a later look tells it from a new one
 };
 // The check of the journal at path (journalPath()); the temporary files it names are
-// looked for in its folder.
+// looked for in its folder. Another workstation's upkeep removes or replaces its journal
+// at any moment: one that goes between the look at its name and the end of its read is
+// looked for again, so only a journal that is there and cannot be read is unusable.
 JournalCheck checkJournal(const QString &path);
+// Test seam: asked while a journal is read, once it has been seen under its name
+// (opened false) and once it is open, before its content is read (opened true). A test
+// removes or replaces the journal there, as another workstation's upkeep may meanwhile.
+using JournalReadHook = std::function<void(const QString &path, bool opened)>;
+platform::Hook<JournalReadHook> &journalReadHook();
 // The paragraphs for a journal that was not used: it named, why, and what the user can
 // do about it.
 QString unusableJournalText(const QString &path, const JournalCheck &check);
