@@ -55,10 +55,12 @@ QString inUseSentence(const QString &file)
     const QString data = dataOf(file);
     if (data.isEmpty())
         return QStringLiteral("The data file %1 is in use on another workstation just now").arg(QFileInfo(file).fileName());
-    // Only the data upkeep holds these to itself, and only while it works on them.
-    return QStringLiteral("The %1 are in use on another workstation just now, most likely by a reindex or a restore "
-                          "of the data files there")
-        .arg(data);
+    // Only the data upkeep holds these to itself, and only while it works on them. A
+    // reindex works on the prayers alone: the card layouts and the sheet formats are held
+    // by a restore.
+    const QString upkeep = data == QLatin1String("prayers") ? QStringLiteral("a reindex or a restore") : QStringLiteral("a restore");
+    return QStringLiteral("The %1 are in use on another workstation just now, most likely by %2 of the data files there")
+        .arg(data, upkeep);
 }
 
 } // namespace

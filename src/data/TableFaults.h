@@ -104,8 +104,10 @@ public:
 // The message for a table another workstation holds (an open refused as a sharing
 // conflict): which of the user's data it is, in the words the user knows it by (the
 // prayers, the card layouts, the sheet formats; another file by its name), that it is in
-// use on another workstation, for the three tables most likely by a reindex or a restore
-// there, then "so" consequence, and to try again in a moment. warnTableTrouble shows it.
+// use on another workstation, for the three tables most likely by the data upkeep there
+// (a reindex or a restore for the prayers, a restore for the others: a reindex touches
+// the prayers alone), then "so" consequence, and to try again in a moment.
+// warnTableTrouble shows it.
 QString inUseText(const QString &file, const QString &consequence);
 // A list of a table's entries that could not be read because another workstation holds
 // the table: greyed, with a note in place of entries, so that it never reads as an empty

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 
 #include <memory>
 
@@ -46,9 +45,7 @@ int APP::START()
     if (shell->hasEnded())
         return 0;
     connect(shell.get(), &STANDARDSHELLWINDOW::ended, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    // A frame window's usual first size: most of the screen.
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        shell->resize(screen->availableSize() * 4 / 5);
+    // Where and how large the shell made itself.
     shell->show();
     const int code = QApplication::exec();
     shell.reset();

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QPrinter>
+#include <QScreen>
 #include <QTime>
 #include <QTimer>
 
@@ -204,6 +205,17 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(QObject *owner) : QMainWindow(nullptr)
     // The printing device is made when first asked for (PRINTER, printing::sharedPrinter):
     // asking the print system for its default printer can take a while, and most
     // sessions never print.
+
+    // A frame window's usual first place: most of the screen, in the middle of it. Given
+    // before the start-up upkeep, whose questions and boxes come before the window first
+    // shows: they open over the place it is shown in then.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        QRect first(QPoint(), room.size() * 4 / 5);
+        first.moveCenter(room.center());
+        resize(first.size());
+        move(first.topLeft());
+    }
 
     POSTINIT(owner);
 }

@@ -1,8 +1,10 @@
 // The read-only mapped file over real files: cursor moves, reads from the view, lines
 // ended by CR LF only, the refusal of every write, and reads of a file another program
-// shortens while it is mapped, whatever the program does with SIGBUS. The same tests run
-// a second time against the class built optimised (classlib_kivmappedfile_optimised),
-// where the guard against a shortened file once was optimised away.
+// shortens while it is mapped: before a read, whatever the program does with SIGBUS;
+// between the read's look at the size and its copy, under the class's guard. The same
+// tests run a second time against the class built optimised
+// (classlib_kivmappedfile_optimised), where the guard against a shortened file once was
+// optimised away.
 #include "classlib/files/KivMappedFile.h"
 
 #include <QFile>

@@ -264,12 +264,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("says");
         QTest::addColumn<QString>("reason");
-        const QString upkeep = QStringLiteral(" are in use on another workstation just now, most likely by a reindex or a "
-                                              "restore of the data files there");
-        QTest::newRow("prayers") << "prayers.dbf" << "The prayers" + upkeep << "The prayers" + upkeep + ".";
-        QTest::newRow("prayers' index") << "PRNAME.NTX" << "The prayers" + upkeep << "The prayers" + upkeep + ".";
-        QTest::newRow("layouts' memo file") << "layout.dbt" << "The card layouts" + upkeep << "The card layouts" + upkeep + ".";
-        QTest::newRow("formats") << "Formats.dbf" << "The sheet formats" + upkeep << "The sheet formats" + upkeep + ".";
+        const QString inUse = QStringLiteral(" are in use on another workstation just now, most likely by ");
+        // A reindex works on the prayers and their index alone; a restore on every table.
+        const QString reindex = inUse + QStringLiteral("a reindex or a restore of the data files there");
+        const QString restore = inUse + QStringLiteral("a restore of the data files there");
+        QTest::newRow("prayers") << "prayers.dbf" << "The prayers" + reindex << "The prayers" + reindex + ".";
+        QTest::newRow("prayers' memo file") << "prayers.dbt" << "The prayers" + reindex << "The prayers" + reindex + ".";
+        QTest::newRow("prayers' index") << "PRNAME.NTX" << "The prayers" + reindex << "The prayers" + reindex + ".";
+        QTest::newRow("layouts") << "layout.dbf" << "The card layouts" + restore << "The card layouts" + restore + ".";
+        QTest::newRow("layouts' memo file") << "layout.dbt" << "The card layouts" + restore << "The card layouts" + restore + ".";
+        QTest::newRow("formats") << "Formats.dbf" << "The sheet formats" + restore << "The sheet formats" + restore + ".";
         QTest::newRow("another table") << "sysset.dbf" << "The data file sysset.dbf is in use on another workstation just now"
                                        << "Another workstation is using the file sysset.dbf.";
     }

@@ -124,8 +124,9 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("whilePicking");
         QTest::addColumn<QString>("says");
-        const QString upkeep = QStringLiteral(" are in use on another workstation just now, most likely by a reindex or a "
-                                              "restore of the data files there, so ");
+        // A reindex works on the prayers alone: these are held by a restore.
+        const QString upkeep = QStringLiteral(" are in use on another workstation just now, most likely by a restore of the "
+                                              "data files there, so ");
         QTest::newRow("formats, sheet item") << "formats.dbf" << "PC010" << false
                                              << "The sheet formats" + upkeep + "this card cannot be opened.";
         QTest::newRow("formats, recent item") << "formats.dbf" << "PC011" << false

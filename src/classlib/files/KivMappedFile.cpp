@@ -32,8 +32,11 @@ constexpr uint32_t LINE_CHUNK = 4096;
 // program does with its signals: a thread may block them all, and the program may set
 // its own SIGBUS action (a crash reporter's) after ours. Only a cut made between that
 // look and the copy can fault; for that moment the copy runs under a guard that turns
-// the signal into a failed copy, where our handler is still the one in place. A SIGBUS
-// outside a guarded copy, or one another program sends, goes on as it would have gone.
+// the signal into a failed copy, where our handler is still the one in place and the
+// thread does not block SIGBUS. Elsewhere that fault is not ours to catch: an action the
+// program set after ours gets it, and a blocked, ignored or default SIGBUS ends the
+// process (the system does not let a fault be blocked or ignored). A SIGBUS outside a
+// guarded copy, or one another program sends, goes on as it would have gone.
 //
 // The pointer is volatile and fenced around the copy: the handler reads it, which the
 // compiler cannot see, and an optimised build once dropped the store before the copy.

@@ -3,6 +3,16 @@
 // every read comes from the mapping through a cursor. Writing is refused with the write
 // fault 29, and a position before the start with 131. A read of bytes the file has lost
 // since it was opened (another program shortened it) reads nothing and answers 38.
+//
+// Every read asks the file's present size first, so a cut made before the read is
+// answered so whatever the program does with its signals. A cut that races the copy (made
+// after that look, while the bytes are copied) makes the copy fault with SIGBUS, and the
+// read answers 38 only where the SIGBUS handler that the process's first copy from a
+// mapped file installs is still the action in place and the reading thread does not
+// block SIGBUS. Otherwise the fault goes on as the system and the program have it: to an
+// action the program set after that first copy (a crash reporter's), or, with SIGBUS
+// left at its default, ignored or blocked in the reading thread, the process ends by
+// SIGBUS.
 #include "classlib/files/KivFileBin.h"
 
 namespace library {

@@ -53,6 +53,24 @@ QMessageBox::Icon iconOf(uint32_t type)
 // maximise buttons, with their margins.
 constexpr int kTitleBarExtras = 120;
 
+// The window a box opens over: its owner's. A box raised while that window is not
+// shown (a dialog telling of what it met while it was being made, before it opens; a
+// window hidden) would be placed over where that window happens to stand, which for a
+// window never shown is the screen's top left corner: it opens over the nearest window
+// above the owner that is shown instead, over which such a dialog opens too. With none
+// shown (the main window before it first shows), over the owner's window itself, which
+// is given its place before anything can ask.
+QWidget *placedOver(QWidget *owner)
+{
+    if (!owner || owner->window()->isVisible())
+        return owner;
+    for (QWidget *above = owner->window()->parentWidget(); above; above = above->window()->parentWidget()) {
+        if (above->window()->isVisible())
+            return above->window();
+    }
+    return owner;
+}
+
 int askUser(const MessageBoxRequest &r)
 {
     const std::vector<Button> buttons = buttonsOf(r.type);
@@ -61,7 +79,7 @@ int askUser(const MessageBoxRequest &r)
                  qUtf8Printable(r.text));
         return defaultBoxReply(r.type);
     }
-    QMessageBox box(iconOf(r.type), r.caption, r.text, QMessageBox::NoButton, r.owner);
+    QMessageBox box(iconOf(r.type), r.caption, r.text, QMessageBox::NoButton, placedOver(r.owner));
     for (const Button &b : buttons)
         box.addButton(b.standard);
     box.setDefaultButton(buttons[defaultIndex(r.type, buttons.size())].standard);
