@@ -1,5 +1,6 @@
 #include "printing/PrayerPages.h"
 
+#include "printing/PrintRun.h"
 #include "printing/PrinterSettings.h"
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
@@ -49,19 +50,7 @@ bool PPPRINTER::Start()
     failure_.clear();
     cutShort_.clear();
     pages_ = 0;
-    QPainter painter;
-    if (!painter.begin(&device_)) {
-        failure_ = printing::cannotOpenText(device_);
-        return false;
-    }
-    const bool done = PRINTEREXPOSE(painter);
-    if (!done)
-        device_.abort();
-    if (!painter.end() && done) {
-        failure_ = QStringLiteral("The printer could not finish the job.");
-        return false;
-    }
-    return done;
+    return runPrintJob(device_, [this](QPainter &painter) { return PRINTEREXPOSE(painter); }, failure_);
 }
 
 void PPPRINTER::printInto(QPainter &painter, const QRect &cell, const QString &name, const QString &text)
