@@ -89,6 +89,14 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
         return true;
     };
 
+    // A prayer that cannot be read would end the loop early and look complete, or leave
+    // its cell empty as one deleted elsewhere does: the job stops, saying so.
+    const auto allRead = [&] {
+        if (!errors.caught())
+            return true;
+        failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(errors.reason());
+        return false;
+    };
     bool done = true;
     if (!LSELECTED) {
         server.GOTOP();
@@ -101,11 +109,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
                           server.FIELDGET(QStringLiteral("PRTEXT")).toText());
                 server.SKIP(1);
             }
-            // A prayer that cannot be read would end the loop early and look complete.
-            if (errors.caught()) {
-                failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(errors.reason());
-                done = false;
-            }
+            done = allRead();
         }
     } else {
         const QStringList names = OLISTVIEW.selectedNames();
@@ -119,6 +123,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
                     printInto(painter, prayerCell(cell, dpiX, dpiY, height), name,
                               server.FIELDGET(QStringLiteral("PRTEXT")).toText());
             }
+            done = allRead();
         }
     }
     server.CLOSE();

@@ -556,6 +556,7 @@ private slots:
         QTest::newRow("held, a file before") << "held" << true << unread;
         QTest::newRow("unreadable on page 2, no file before") << "unreadable" << false << unreadable;
         QTest::newRow("unreadable on page 2, a file before") << "unreadable" << true << unreadable;
+        QTest::newRow("all selected, one unreadable") << "unreadable selected" << false << unreadable;
         QTest::newRow("read-only disk, no file before") << "readonly" << false << unopened;
         QTest::newRow("read-only disk, a file before") << "readonly" << true << unopened;
         // Printed whole, but the printout cannot be put in its place.
@@ -585,13 +586,16 @@ private slots:
         std::optional<TableHolder> other;
         const QString table = folder.path(QStringLiteral("prayers.dbf"));
         const std::map<QString, QByteArray> tables = folderFiles(folder.folder());
-        if (cause == QLatin1String("unreadable"))
+        if (cause.startsWith(QLatin1String("unreadable")))
             damageMemo(table, 5, QStringLiteral("PRTEXT")); // "d prayer", on page 2
         shelltest::ProgramErrorHandler handler;
         BoxScript boxes;
         OpenDialog open(pdf);
         PRINTPRAYERSDLG &d = open.dialog;
-        d.THERADIOBUTTON1->setChecked(true);
+        if (cause == QLatin1String("unreadable selected"))
+            ctrlClick(*d.LISTVIEW1, {0, 1, 2, 3, 4});
+        else
+            d.THERADIOBUTTON1->setChecked(true);
         if (cause == QLatin1String("held")) {
             other.emplace(table);
             QVERIFY2(other->held(), qPrintable(other->reply()));
@@ -627,7 +631,7 @@ private slots:
             disk->setReadOnly(false);
         if (cause == QLatin1String("full"))
             disk->unfill();
-        if (cause == QLatin1String("unreadable")) {
+        if (cause.startsWith(QLatin1String("unreadable"))) {
             QFile f(table);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(tables.at(QStringLiteral("prayers.dbf")));
@@ -636,7 +640,11 @@ private slots:
         d.PUSHBUTTON1->click();
         QCOMPARE(boxes.captions(), before ? QStringList{QStringLiteral("Print Prayers")} : QStringList());
         QCOMPARE(pdfInfo(pdf).pages, 2);
-        QCOMPARE(cellsOf(pdf, *d.ODEVICE, 2), (QList<QStringList>{{"0", "2", "4", "1"}, {"3", "empty", "empty", "empty"}}));
+        // In index order, or in list order when selected.
+        const QStringList first = cause == QLatin1String("unreadable selected") ? QStringList{"0", "1", "2", "3"}
+                                                                              : QStringList{"0", "2", "4", "1"};
+        const QString last = cause == QLatin1String("unreadable selected") ? QStringLiteral("4") : QStringLiteral("3");
+        QCOMPARE(cellsOf(pdf, *d.ODEVICE, 2), (QList<QStringList>{first, {last, "empty", "empty", "empty"}}));
         QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
     }
 
