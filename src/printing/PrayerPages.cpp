@@ -1,5 +1,6 @@
 #include "printing/PrayerPages.h"
 
+#include "printing/PrintRun.h"
 #include "printing/PrinterSettings.h"
 #include "data/TableFaults.h"
 #include "data/VlPrayers.h"
@@ -49,19 +50,7 @@ bool PPPRINTER::Start()
     failure_.clear();
     cutShort_.clear();
     pages_ = 0;
-    QPainter painter;
-    if (!painter.begin(&device_)) {
-        failure_ = printing::cannotOpenText(device_);
-        return false;
-    }
-    const bool done = PRINTEREXPOSE(painter);
-    if (!done)
-        device_.abort();
-    if (!painter.end() && done) {
-        failure_ = QStringLiteral("The printer could not finish the job.");
-        return false;
-    }
-    return done;
+    return runPrintJob(device_, [this](QPainter &painter) { return PRINTEREXPOSE(painter); }, failure_);
 }
 
 void PPPRINTER::printInto(QPainter &painter, const QRect &cell, const QString &name, const QString &text)
@@ -100,6 +89,14 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
         return true;
     };
 
+    // A prayer that cannot be read would end the loop early and look complete, or leave
+    // its cell empty as one deleted elsewhere does: the job stops, saying so.
+    const auto allRead = [&] {
+        if (!errors.caught())
+            return true;
+        failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(errors.reason());
+        return false;
+    };
     bool done = true;
     if (!LSELECTED) {
         server.GOTOP();
@@ -112,11 +109,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
                           server.FIELDGET(QStringLiteral("PRTEXT")).toText());
                 server.SKIP(1);
             }
-            // A prayer that cannot be read would end the loop early and look complete.
-            if (errors.caught()) {
-                failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(errors.reason());
-                done = false;
-            }
+            done = allRead();
         }
     } else {
         const QStringList names = OLISTVIEW.selectedNames();
@@ -130,6 +123,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
                     printInto(painter, prayerCell(cell, dpiX, dpiY, height), name,
                               server.FIELDGET(QStringLiteral("PRTEXT")).toText());
             }
+            done = allRead();
         }
     }
     server.CLOSE();

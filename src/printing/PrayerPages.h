@@ -38,8 +38,9 @@ public:
 
     // The device can print: a printer of the system, or a PDF file named.
     bool IsValid() const;
-    // Prints every page; false when the printer could not be opened or refused a page
-    // (failure() says what).
+    // Prints every page; false when the printer could not be opened, refused a page or
+    // the prayers could not be read (failure() says what). A job that stops leaves the
+    // file it prints to as it was (runPrintJob).
     bool Start();
     QString failure() const { return failure_; }
     // The prayers printed only as far as a cell holds, by name, in printing order.

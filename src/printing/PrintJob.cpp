@@ -1,6 +1,7 @@
 #include "printing/PrintJob.h"
 
 #include "card/SheetFormat.h"
+#include "printing/PrintRun.h"
 #include "printing/PrinterSettings.h"
 #include "platform/units/Units.h"
 #include "printing/SheetRenderer.h"
@@ -154,27 +155,21 @@ bool PCPRINTER::Start()
     // sheet by their width, differently on every printer: the painter counts from the
     // paper's corner instead, and what a printer cannot reach it leaves white.
     device_.setFullPage(true);
-    QPainter painter;
-    bool done = false;
-    if (!painter.begin(&device_)) {
-        failure_ = printing::cannotOpenText(device_);
-    } else {
-        done = true;
-        for (int page = 0; page < pages && done; ++page) {
-            if (page > 0 && !device_.newPage()) {
-                failure_ = QStringLiteral("The printer refused a new sheet.");
-                done = false;
-                break;
+    const bool done = runPrintJob(
+        device_,
+        [&](QPainter &painter) {
+            for (int page = 0; page < pages; ++page) {
+                if (page > 0 && !device_.newPage()) {
+                    failure_ = QStringLiteral("The printer refused a new sheet.");
+                    return false;
+                }
+                if (!PRINTEREXPOSE(painter))
+                    return false;
             }
-            done = PRINTEREXPOSE(painter);
-        }
-        if (aborted_)
-            device_.abort();
-        if (!painter.end() && done && !aborted_) {
-            failure_ = QStringLiteral("The printer could not finish the job.");
-            done = false;
-        }
-    }
+            // Cancel pressed while the last card was drawn still cancels.
+            return !aborted_;
+        },
+        failure_);
     running_ = false;
     return done && !aborted_;
 }

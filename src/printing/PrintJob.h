@@ -112,7 +112,7 @@ public:
     // The device can print: a printer of the system, or a PDF file named.
     bool IsValid() const;
     // Prints; true when every sheet was printed. False after Abort or a failure
-    // (failure() says what).
+    // (failure() says what); either leaves the file it prints to as it was (runPrintJob).
     bool Start();
     // Stops a running job at its next card; the job's Start then returns.
     void Abort();

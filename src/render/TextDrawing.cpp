@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace render {
 
@@ -36,6 +37,10 @@ QFontMetricsF metrics(const QFont &font)
 {
     return QFontMetricsF(font, cardReferenceDevice());
 }
+
+// How far above the first line that does not fit the drawing's clip ends: more than the
+// 1/64 pixel the layout rounds positions to, far less than any line is high.
+constexpr double kAboveCut = 1.0 / 16;
 
 } // namespace
 
@@ -206,22 +211,23 @@ double drawDocumentFitting(QPainter &painter, const QTextDocument &document, con
     QAbstractTextDocumentLayout *layout = copy->documentLayout();
     // The lines that fit whole: the page ends above the first line that reaches below.
     double fits = 0;
-    bool full = false;
-    for (QTextBlock block = copy->begin(); block.isValid() && !full; block = block.next()) {
+    std::optional<double> cut; // the top of the first line that does not fit
+    for (QTextBlock block = copy->begin(); block.isValid() && !cut; block = block.next()) {
         const QRectF blockRect = layout->blockBoundingRect(block);
         const QTextLayout *lines = block.layout();
         for (int i = 0; lines && i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            const double lineBottom = blockRect.top() + line.y() + line.height();
+            const double lineTop = blockRect.top() + line.y();
+            const double lineBottom = lineTop + line.height();
             if (lineBottom > area.height() + 0.01) {
-                full = true;
+                cut = lineTop;
                 break;
             }
             fits = lineBottom;
         }
     }
     if (whole)
-        *whole = !full;
+        *whole = !cut;
     if (fits <= 0)
         return 0;
     painter.save();
@@ -229,7 +235,12 @@ double drawDocumentFitting(QPainter &painter, const QTextDocument &document, con
     const QRectF clip(0, 0, area.width(), fits);
     painter.setClipRect(clip, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip;
+    // The layout draws every line whose top lies within the context's clip, and leaves the
+    // painter's clip to hide what reaches below it: a PDF or a card picture would still
+    // hold the text of a line the card does not show. So the context's clip ends just
+    // above the first line that does not fit, and that line and all after it are never
+    // drawn; the painter's clip stays where it was, so the lines drawn look as they did.
+    context.clip = cut ? QRectF(0, 0, area.width(), *cut - kAboveCut) : clip;
     context.palette.setColor(QPalette::Text, Qt::black);
     layout->draw(&painter, context);
     painter.restore();

@@ -105,7 +105,8 @@ bool drawRichText(QPainter &painter, const QRect &box, const QTextDocument &docu
                   const std::optional<QColor> &background);
 
 // Lays the document out at the width of the area (card pixels, no margins) and draws
-// the lines that fit whole into its height at the area's top left. Returns the bottom
+// the lines that fit whole into its height at the area's top left. The lines below are
+// not drawn at all (not merely clipped), so a PDF or a picture holds no text of them. Returns the bottom
 // of the drawn text, relative to the area's top. whole, when given, tells whether every
 // line of the document was drawn (false when the text was cut at the area's bottom).
 double drawDocumentFitting(QPainter &painter, const QTextDocument &document, const QRectF &area, bool *whole = nullptr);

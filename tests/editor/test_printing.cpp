@@ -7,8 +7,10 @@
 #include "support_cups.h"
 #include "support_editor.h"
 #include "support_opened.h"
+#include "support_images.h"
 #include "support_pdf.h"
 #include "support_shipped.h"
+#include "TestTables.h"
 
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
@@ -16,6 +18,7 @@
 #include "platform/db/DbCommands.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMarginsF>
@@ -558,6 +561,79 @@ private slots:
         QVERIFY(e->QUERYCLOSE());
         QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
         QVERIFY(e->findChildren<printing::PRINTABORT *>().isEmpty());
+    }
+
+    // A job that stops (the user cancels it from the cancel dialog, or a card position
+    // cannot be drawn) leaves the output file as it was: no file where there was none, a
+    // file printed earlier unchanged, nothing written beside it or left in the temporary
+    // folder. A job that completes replaces the file.
+    void stoppedJobLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("before"); // a file printed earlier is there
+        QTest::newRow("cancelled, no file before") << "cancel" << false;
+        QTest::newRow("cancelled, a file before") << "cancel" << true;
+        QTest::newRow("card cannot be drawn, no file before") << "nocard" << false;
+        QTest::newRow("card cannot be drawn, a file before") << "nocard" << true;
+        QTest::newRow("completed, a file before") << "done" << true;
+    }
+
+    void stoppedJobLeavesTheFileAsItWas()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, before);
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        opened.boxes.boxes.clear();
+        const QString out = folder.dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        const QString pdf = out + QStringLiteral("/sheet.pdf");
+        const QByteArray earlier("%PDF-1.4 printed before");
+        if (before)
+            writeFile(pdf, earlier);
+        const std::map<QString, QByteArray> outBefore = folderFiles(out);
+        const TemporaryFilesIn temporary(folder.dir.filePath(QStringLiteral("tmp")));
+
+        if (how == QLatin1String("nocard"))
+            e->document().setPrintSetting(card::PrintSettings::kCardWidth, platform::Value(0.5));
+        PrintAnswers answers;
+        answers.count = QStringLiteral("16"); // two sheets
+        bool cancelled = false;
+        if (how == QLatin1String("cancel"))
+            answers.duringJob = [&] {
+                const QList<printing::PRINTABORT *> cancel = e->findChildren<printing::PRINTABORT *>();
+                if (cancel.size() == 1) {
+                    cancel[0]->PUSHBUTTON1->click();
+                    cancelled = true;
+                }
+            };
+        opened.boxes.answer(QStringLiteral("Print prayer cards"), {platform::BOXREPLYYES}); // replace the earlier file
+        {
+            Printing printing(pdf, 300, answers);
+            e->PRINTIT();
+        }
+        QCOMPARE(answers.dialogs, 1);
+        QCOMPARE(e->OPRNTR(), nullptr);
+        QStringList captions;
+        if (before)
+            captions << QStringLiteral("Print prayer cards"); // the question
+        if (how == QLatin1String("nocard"))
+            captions << QStringLiteral("Print prayer cards"); // the failure
+        QCOMPARE(opened.boxes.captions(), captions);
+        if (how == QLatin1String("cancel"))
+            QVERIFY(cancelled);
+        if (how == QLatin1String("done")) {
+            QCOMPARE(pdfInfo(pdf).pages, 2);
+        } else {
+            QVERIFY2(folderFiles(out) == outBefore, qPrintable(folderSummary(out)));
+            QCOMPARE(QFile::exists(pdf), before);
+        }
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
     }
 
     // The card's pictures reach the PDF once for the whole job, however many positions

@@ -4,11 +4,14 @@
 #include "support_child.h"
 #include "support_cups.h"
 #include "support_dialogs.h"
+#include "support_disk.h"
+#include "support_images.h"
 #include "support_pdf.h"
 #include "../prayers/support_prayers.h"
 #include "support_printsetup.h"
 #include "support_program.h"
 #include "support_seams.h"
+#include "TestTables.h"
 
 #include "printing/PrinterSettings.h"
 #include "data/Layouts.h"
@@ -21,6 +24,7 @@
 #include "printing/StationeryDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -516,7 +520,8 @@ private slots:
         QCOMPARE(boxes.captions(), QStringList{caption});
         QCOMPARE(boxes.boxes[0].text, told);
         QVERIFY(d.RICHEDIT1->document()->isEmpty());
-        QFile::remove(pdf);
+        // Nothing was printed, and no printout says otherwise.
+        QVERIFY(!QFile::exists(pdf));
 
         QVERIFY(other->letGo());
         boxes.boxes.clear();
@@ -530,6 +535,117 @@ private slots:
         QVERIFY(d.LISTVIEW1->isEnabled());
         QCOMPARE(cellsOf(pdf, *d.ODEVICE, 1), (QList<QStringList>{{"0", "2", "1", "empty"}}));
         QVERIFY(handler.untouched());
+    }
+
+    // A job that stops part way leaves the output file as it was: no file where there was
+    // none, a file printed earlier unchanged, nothing written beside it or left in the
+    // temporary folder. It stops when another workstation holds the prayers as the job
+    // opens them, when a prayer on its second page cannot be read, or, with a file the
+    // printer cannot write (a read-only disk), before it begins; a printout that the disk
+    // has no room for is not one either. The box says why, naming the file chosen. The
+    // same Print, the cause put right, replaces the file.
+    void stoppedJobLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("before"); // a file printed earlier is there
+        QTest::addColumn<QString>("says");
+        const QString unread = QStringLiteral("The prayers cannot be read, so nothing was printed.");
+        const QString unreadable = QStringLiteral("The prayers cannot all be read, so not all were printed.");
+        const QString unopened = QStringLiteral("The printer \"%1\" cannot be opened for printing.");
+        QTest::newRow("held, no file before") << "held" << false << unread;
+        QTest::newRow("held, a file before") << "held" << true << unread;
+        QTest::newRow("unreadable on page 2, no file before") << "unreadable" << false << unreadable;
+        QTest::newRow("unreadable on page 2, a file before") << "unreadable" << true << unreadable;
+        QTest::newRow("all selected, one unreadable") << "unreadable selected" << false << unreadable;
+        QTest::newRow("read-only disk, no file before") << "readonly" << false << unopened;
+        QTest::newRow("read-only disk, a file before") << "readonly" << true << unopened;
+        // Printed whole, but the printout cannot be put in its place.
+        QTest::newRow("full disk, no file before")
+            << "full" << false << QStringLiteral("The printout could not be written to the file \"%1\"");
+    }
+
+    void stoppedJobLeavesTheFileAsItWas()
+    {
+        QFETCH(QString, cause);
+        QFETCH(bool, before);
+        QFETCH(QString, says);
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        DataFolder folder;
+        makePrayers(folder.folder(), 5);
+        std::optional<SmallDisk> disk;
+        if (cause == QLatin1String("readonly") || cause == QLatin1String("full")) {
+            disk.emplace(1024);
+            REQUIRE_SMALL_DISK(*disk);
+        }
+        const QString out = disk ? disk->folder() : folder.sub(QStringLiteral("out"));
+        const QString pdf = out + QStringLiteral("prayers.pdf");
+        const QByteArray earlier("%PDF-1.4 printed before");
+        if (before)
+            writeFile(pdf, earlier);
+        std::optional<TableHolder> other;
+        const QString table = folder.path(QStringLiteral("prayers.dbf"));
+        const std::map<QString, QByteArray> tables = folderFiles(folder.folder());
+        if (cause.startsWith(QLatin1String("unreadable")))
+            damageMemo(table, 5, QStringLiteral("PRTEXT")); // "d prayer", on page 2
+        shelltest::ProgramErrorHandler handler;
+        BoxScript boxes;
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        if (cause == QLatin1String("unreadable selected"))
+            ctrlClick(*d.LISTVIEW1, {0, 1, 2, 3, 4});
+        else
+            d.THERADIOBUTTON1->setChecked(true);
+        if (cause == QLatin1String("held")) {
+            other.emplace(table);
+            QVERIFY2(other->held(), qPrintable(other->reply()));
+        }
+        if (cause == QLatin1String("readonly"))
+            disk->setReadOnly(true);
+        if (cause == QLatin1String("full"))
+            QVERIFY(disk->fill());
+        const std::map<QString, QByteArray> outBefore = folderFiles(out);
+        const TemporaryFilesIn temporary(folder.path(QStringLiteral("tmp")));
+        boxes.answer(QStringLiteral("Print Prayers"), {platform::BOXREPLYYES}); // replace the earlier file
+        d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), before ? QStringList(2, QStringLiteral("Print Prayers"))
+                                          : QStringList{QStringLiteral("Print Prayers")});
+        const QString told = boxes.boxes.back().text;
+        QVERIFY2(told.startsWith(says.contains(QLatin1String("%1")) ? says.arg(pdf) : says), qPrintable(told));
+        QVERIFY2(folderFiles(out) == outBefore, qPrintable(folderSummary(out)));
+        QCOMPARE(QFile::exists(pdf), before);
+        // The dialog's device prints where it did.
+        QCOMPARE(printing::printerChoiceOf(*d.ODEVICE), (printing::PrinterChoice{QString(), pdf}));
+        QCOMPARE(d.ODEVICE->resolution(), 300);
+        if (before) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), earlier);
+        }
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+
+        // Put right, the same Print prints every prayer over the file.
+        if (other)
+            QVERIFY(other->letGo());
+        if (cause == QLatin1String("readonly"))
+            disk->setReadOnly(false);
+        if (cause == QLatin1String("full"))
+            disk->unfill();
+        if (cause.startsWith(QLatin1String("unreadable"))) {
+            QFile f(table);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(tables.at(QStringLiteral("prayers.dbf")));
+        }
+        boxes.boxes.clear();
+        d.PUSHBUTTON1->click();
+        QCOMPARE(boxes.captions(), before ? QStringList{QStringLiteral("Print Prayers")} : QStringList());
+        QCOMPARE(pdfInfo(pdf).pages, 2);
+        // In index order, or in list order when selected.
+        const QStringList first = cause == QLatin1String("unreadable selected") ? QStringList{"0", "1", "2", "3"}
+                                                                              : QStringList{"0", "2", "4", "1"};
+        const QString last = cause == QLatin1String("unreadable selected") ? QStringLiteral("4") : QStringLiteral("3");
+        QCOMPARE(cellsOf(pdf, *d.ODEVICE, 2), (QList<QStringList>{first, {last, "empty", "empty", "empty"}}));
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
     }
 
     // A selected prayer deleted elsewhere after the list was made leaves its cell empty;

@@ -15,6 +15,7 @@
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
 #include "printing/SheetRenderer.h"
+#include "card/ObjectDescriptor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -271,6 +272,85 @@ private slots:
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QVERIFY2(meanDifference(a, b, a.rect()) < 1.0, qPrintable(QString::number(meanDifference(a, b, a.rect()))));
+    }
+
+    // A rich-text field writes into the PDF only the lines the card shows. Folded Dawn's
+    // dates field shows its two lines whole; a line typed beneath them past the field's
+    // foot (a paragraph of its own, or a break within the last one), and a date line the
+    // foot cuts through, are neither printed nor in the PDF's text. The lines shown print
+    // with the same ink as the field that never held the hidden line.
+    void hiddenLinesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a paragraph past the foot") << "paragraph";
+        QTest::newRow("a line break past the foot") << "line";
+        QTest::newRow("the last line partly past the foot") << "partly";
+    }
+
+    void hiddenLinesAreLeftOut()
+    {
+        QFETCH(QString, how);
+        if (!havePdfTools() || findTool("pdftotext").isEmpty())
+            QSKIP("poppler-utils (pdfinfo, pdftoppm, pdftotext) are not installed");
+        ShippedFolder folder;
+        const TableCard t = cardFromStore(QStringLiteral("PC03"), QStringLiteral("Folded Dawn"));
+        QVERIFY(!t.card.size.isEmpty());
+        int dates = 0;
+        for (int n = 1; n <= card::Card::kSlots && !dates; ++n)
+            if (t.card[n].content.contains(QLatin1String("November 30, 2023")))
+                dates = n;
+        QVERIFY(dates > 0);
+        const QString rtf = t.card[dates].content;
+        // The end of the last paragraph, where a line typed after the dates goes.
+        const qsizetype end = rtf.lastIndexOf(QLatin1String("\\par"));
+        QVERIFY(end > 0);
+
+        TableCard shown = t; // what the card shows
+        TableCard typed = t; // the same, and what it does not show
+        QString hidden = QStringLiteral("Amen Hidden");
+        if (how == QLatin1String("partly")) {
+            // The field's foot raised into the second date line.
+            card::ObjectDescriptor &a = shown.card[dates].descriptor;
+            card::DescriptorBox box = a.box();
+            box.y += 6;
+            box.height -= 6;
+            a.setBox(box, card::ObjectDescriptor::NumberStyle::LeadingBlanks);
+            typed.card[dates].descriptor = a;
+            hidden = QStringLiteral("November 30, 2023");
+            shown.card[dates].content = QString(rtf).replace(hidden, QString());
+        } else {
+            typed.card[dates].content = rtf.left(end) +
+                                        (how == QLatin1String("line") ? QStringLiteral("\\line ") : QStringLiteral("\\par ")) +
+                                        hidden + rtf.mid(end);
+        }
+
+        const auto print = [&](const TableCard &c, const QString &pdf) {
+            QPrinter device(QPrinter::HighResolution);
+            pointAtPdf(device, pdf, card::SheetFormat::of(QStringLiteral("PC03"), c.settings).landscape());
+            printing::PCPRINTER job(QStringLiteral("Prayer Cards"), device, c.card, c.settings, QStringLiteral("PC03"), 1.0,
+                                    1, 0, 0);
+            return job.Start();
+        };
+        const QString shownPdf = folder.dir.filePath(QStringLiteral("shown.pdf"));
+        const QString typedPdf = folder.dir.filePath(QStringLiteral("typed.pdf"));
+        QVERIFY(print(shown, shownPdf));
+        QVERIFY(print(typed, typedPdf));
+
+        const auto textOf = [](const QString &pdf) {
+            return runTool(findTool("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+        };
+        const QString shownText = textOf(shownPdf);
+        const QString typedText = textOf(typedPdf);
+        QVERIFY2(shownText.contains(QLatin1String("April 17, 1928")), qPrintable(shownText));
+        QVERIFY2(typedText.contains(QLatin1String("April 17, 1928")), qPrintable(typedText));
+        QCOMPARE(typedText.contains(QLatin1String("November 30, 2023")), how != QLatin1String("partly"));
+        QVERIFY2(!typedText.contains(hidden), qPrintable(QStringLiteral("\"%1\" is in the PDF's text").arg(hidden)));
+        QCOMPARE(typedText, shownText);
+
+        const QImage a = pdfPage(shownPdf, 1, 2 * kDpi);
+        const QImage b = pdfPage(typedPdf, 1, 2 * kDpi);
+        QVERIFY(!a.isNull() && !b.isNull());
+        QCOMPARE(b, a);
     }
 };
 

@@ -23,6 +23,34 @@ std::map<QString, QByteArray> folderFiles(const QString &folder)
     return files;
 }
 
+QString folderSummary(const QString &folder)
+{
+    QStringList files;
+    for (const auto &[name, bytes] : folderFiles(folder))
+        files << QStringLiteral("%1: %2 bytes").arg(name).arg(bytes.size());
+    return files.join(QStringLiteral(", "));
+}
+
+TemporaryFilesIn::TemporaryFilesIn(const QString &folder)
+    : folder_(folder), before_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    QDir().mkpath(folder_);
+    qputenv("TMPDIR", QFile::encodeName(folder_));
+}
+
+TemporaryFilesIn::~TemporaryFilesIn()
+{
+    if (had_)
+        qputenv("TMPDIR", before_);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QStringList TemporaryFilesIn::left() const
+{
+    return QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 void damageHeader(const QString &table)
 {
     QFile f(table);

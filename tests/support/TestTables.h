@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <map>
@@ -16,6 +17,27 @@ namespace testsupport {
 
 // Every file of a folder with its bytes.
 std::map<QString, QByteArray> folderFiles(const QString &folder);
+// Every file of a folder with its size ("out.pdf: 1188 bytes, ..."), for a failure's message.
+QString folderSummary(const QString &folder);
+
+// While it stands, the temporary files the program makes in the system's temporary folder
+// (QDir::tempPath) go into the folder given, where the test can see what is left there.
+// Made after any fixture that keeps a temporary folder of its own.
+class TemporaryFilesIn
+{
+public:
+    explicit TemporaryFilesIn(const QString &folder);
+    ~TemporaryFilesIn();
+    TemporaryFilesIn(const TemporaryFilesIn &) = delete;
+    TemporaryFilesIn &operator=(const TemporaryFilesIn &) = delete;
+    // What is left in the folder, by name; empty when nothing is.
+    QStringList left() const;
+
+private:
+    QString folder_;
+    QByteArray before_;
+    bool had_;
+};
 
 // Gives a table a header length too small for its field descriptors: the table no
 // longer opens.
