@@ -7,6 +7,7 @@
 #include "platform/units/Units.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -245,6 +246,24 @@ void RICHEDIT20::resizeEvent(QResizeEvent *event)
 {
     CTEXT = toPlainText();
     QTextEdit::resizeEvent(event);
+}
+
+void RICHEDIT20::keyPressEvent(QKeyEvent *event)
+{
+    // Return splits the paragraph at the caret, and both halves keep its alignment and
+    // indents and the character format there, as a RichEdit control does, also on an
+    // empty line. The edit itself does something else on an empty paragraph: it turns
+    // it into a plain one (left-aligned, the field's default font) and adds no line, so
+    // a blank line in a centred prayer swallowed the key and the words typed next were
+    // stored in Arial at the left. One step for undo, as the edit's own would be.
+    if (event->matches(QKeySequence::InsertParagraphSeparator) && (textInteractionFlags() & Qt::TextEditable)) {
+        QTextCursor cursor = textCursor();
+        cursor.insertBlock(cursor.blockFormat(), cursor.charFormat());
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void RICHEDIT20::mousePressEvent(QMouseEvent *event)

@@ -16,6 +16,7 @@
 #include "editor/Velloras.h"
 #include "objects/MultiRich.h"
 #include "render/CardRenderer.h"
+#include "platform/runtime/Codepage.h"
 #include "support_card.h"
 #include "support_opened.h"
 #include "support_shipped.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest>
 
 #include <functional>
@@ -257,6 +259,107 @@ private slots:
                                                 .arg(different).arg(where.join(QLatin1Char(' ')))));
         QCOMPARE(dates->verticalScrollBar()->value(), 0);
         QCOMPARE(dates->horizontalScrollBar()->value(), 0);
+        e->document().saved();
+    }
+
+    // Return in the sample's prayer, which is centred Times italic in plum: at its end
+    // (the words then lie below the field's foot, where the card shows nothing) and on
+    // the empty line left after deleting its last stanza. Each Return makes a line of
+    // its own in the prayer's type; the layout stores them so and the printed card
+    // shows them so.
+    void returnInTheSamplePrayer_data()
+    {
+        QTest::addColumn<bool>("deleteLastStanza");
+        QTest::addColumn<QString>("keys"); // '\n' is Return
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("at the end") << false << "\n\nAmen Abc" << "When I have crost the bar.\n\nAmen Abc";
+        QTest::newRow("on the empty line left") << true << "\none\n\ntwo" << "When I embark;\n\none\n\ntwo";
+    }
+    void returnInTheSamplePrayer()
+    {
+        QFETCH(bool, deleteLastStanza);
+        QFETCH(QString, keys);
+        QFETCH(QString, ending);
+        ShippedFolder folder;
+        OpenedEditor opened(QStringLiteral("PC03"), QStringLiteral("Folded Dawn"), OpenMode::Select, QSize(800, 600));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        e->EDITFORM();
+        const int slot = 4; // the prayer, "Crossing the Bar"
+        auto *prayer = qobject_cast<objects::MULTIRICH *>(e->ALAYOUT()[slot].control()->widget());
+        QVERIFY(prayer);
+        QVERIFY(prayer->toPlainText().endsWith(QStringLiteral("When I have crost the bar.")));
+        prayer->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(prayer, Qt::Key_End, Qt::ControlModifier);
+        if (deleteLastStanza) {
+            // Selected from the empty line before it to the end, and deleted.
+            QTextBlock stanza = prayer->document()->lastBlock();
+            while (stanza.isValid() && !stanza.text().startsWith(QStringLiteral("For tho'")))
+                stanza = stanza.previous();
+            QVERIFY(stanza.isValid());
+            QTextCursor selection = prayer->textCursor();
+            selection.setPosition(stanza.position() - 1, QTextCursor::KeepAnchor);
+            prayer->setTextCursor(selection);
+            QTest::keyClick(prayer, Qt::Key_Delete);
+            QVERIFY(prayer->toPlainText().endsWith(QStringLiteral("When I embark;\n")));
+        }
+
+        const QRect box = e->card().placeOf(slot);
+        // The ink of the prayer's box from a row down, as the printed card draws it.
+        const auto printed = [&] {
+            QImage image(e->cardSize(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            render::CardRenderer(e->card(), render::pictureCache()).drawRichText(p, slot);
+            return image;
+        };
+        const auto inkBelow = [&](const QImage &image, int top) {
+            QRect ink;
+            for (int y = top; y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (qGray(image.pixel(x, y)) < 160)
+                        ink |= QRect(x, y, 1, 1);
+            return ink;
+        };
+        const QImage before = printed();
+        const QRect prayerInk = inkBelow(before, box.top());
+        QVERIFY(prayerInk.isValid());
+
+        for (const QChar c : keys) {
+            if (c == u'\n')
+                QTest::keyClick(prayer, Qt::Key_Return);
+            else
+                QTest::keyClicks(prayer, QString(c));
+        }
+        QVERIFY2(prayer->toPlainText().endsWith(ending), qPrintable(prayer->toPlainText().right(40)));
+        const QByteArray stored = platform::toCp1252(e->card()[slot].content);
+        QVERIFY2(!stored.contains("Arial"), stored.constData());
+        QCOMPARE(stored.count("\\pard"), 1);
+
+        const QImage after = printed();
+        keepShot(after, QStringLiteral("folded-dawn-return-%1").arg(deleteLastStanza ? 2 : 1));
+        const QRect added = inkBelow(after, prayerInk.bottom() + 1);
+        if (!deleteLastStanza) {
+            // Below the foot of the field: not on the card.
+            QVERIFY2(!added.isValid(), "the words typed two lines below the prayer show on the card");
+            QCOMPARE(after, before);
+        } else {
+            QVERIFY(added.isValid());
+            // An empty line lies between them: more than the prayer's 9 points (12 card
+            // pixels) from the foot of its last line to the top of the words.
+            QVERIFY2(added.top() - prayerInk.bottom() > 12,
+                     qPrintable(QStringLiteral("the words start %1 pixels below the prayer").arg(added.top() - prayerInk.bottom())));
+            QVERIFY2(std::abs(added.center().x() - prayerInk.center().x()) <= 3,
+                     qPrintable(QStringLiteral("the words from x %1 to %2, the prayer from %3 to %4")
+                                    .arg(added.left()).arg(added.right()).arg(prayerInk.left()).arg(prayerInk.right())));
+            // In the prayer's plum, not black: the darkest pixel has more blue than green.
+            QRgb darkest = qRgb(255, 255, 255);
+            for (int y = added.top(); y <= added.bottom(); ++y)
+                for (int x = added.left(); x <= added.right(); ++x)
+                    if (qGray(after.pixel(x, y)) < qGray(darkest))
+                        darkest = after.pixel(x, y);
+            QVERIFY2(qBlue(darkest) - qGreen(darkest) >= 15, qPrintable(QColor(darkest).name()));
+        }
         e->document().saved();
     }
 };

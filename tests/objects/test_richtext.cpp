@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 using namespace objects;
 using testsupport::inkBox;
@@ -101,6 +102,120 @@ const QByteArray kPrayer = rtf("\\pard\\qc\\f1\\fs28 The Lord is my shepherd;\\p
                                "he leadeth me beside the still waters.\\par\r\n"
                                "\\pard\\qr\\b\\fs24 Psalm 23\\par\r\n");
 
+
+// How a paragraph looks: its alignment and the character format of its text (of its
+// paragraph mark when it is empty), with what the text leaves unsaid taken from the
+// document's default font, as the field draws it.
+struct Look
+{
+    Qt::Alignment align;
+    QString family;
+    double points = 0;
+    bool italic = false;
+    QColor colour;
+    bool operator==(const Look &) const = default;
+};
+
+QString describe(const Look &l)
+{
+    return QStringLiteral("align %1, %2 %3 pt%4, %5")
+        .arg(int(l.align))
+        .arg(l.family)
+        .arg(l.points)
+        .arg(l.italic ? QStringLiteral(" italic") : QString())
+        .arg(l.colour.name());
+}
+
+Look lookOf(const QTextCharFormat &f, const QTextBlock &block)
+{
+    const QFont defaults = block.document()->defaultFont();
+    Look l;
+    l.align = block.blockFormat().alignment() & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify);
+    const QStringList families = f.fontFamilies().toStringList();
+    l.family = families.isEmpty() ? defaults.family() : families.front();
+    l.points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : defaults.pointSizeF();
+    l.italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : defaults.italic();
+    l.colour = f.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : f.foreground().color();
+    return l;
+}
+
+// Every paragraph of the document that does not look as expected, one line each.
+QStringList wrongLooks(const QTextDocument &doc, const Look &expected)
+{
+    QStringList wrong;
+    int n = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next(), ++n) {
+        QList<Look> looks{lookOf(block.charFormat(), block)};
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            looks << lookOf(it.fragment().charFormat(), block);
+        // The mark of a line with text is not drawn; its text is.
+        if (looks.size() > 1)
+            looks.removeFirst();
+        for (const Look &l : std::as_const(looks))
+            if (!(l == expected))
+                wrong << QStringLiteral("line %1 \"%2\": %3").arg(n).arg(block.text(), describe(l));
+    }
+    return wrong;
+}
+
+// Keys as typed: '\n' is Return, '\v' Shift+Return, anything else its character.
+void typeKeys(QWidget *field, const QString &keys)
+{
+    for (const QChar c : keys) {
+        if (c == u'\n')
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (c == u'\v')
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        else
+            QTest::keyClicks(field, QString(c));
+    }
+}
+
+// The last stanza of a prayer as the card's sample has it: centred, Times italic, 9
+// points, in a colour.
+const QByteArray kStanza = rtf("\\pard\\qc\\cf1\\i\\f1\\fs18 For tho' from out our bourne of Time and Place\\par\r\n"
+                               "The flood may bear me far,\\par\r\n"
+                               "I hope to see my Pilot face to face\\par\r\n"
+                               "When I have crost the bar.\\par\r\n",
+                               "\\red50\\green40\\blue70;");
+const QString kStanzaText = QStringLiteral("For tho' from out our bourne of Time and Place\nThe flood may bear me far,\n"
+                                           "I hope to see my Pilot face to face\nWhen I have crost the bar.");
+// Two stanzas with an empty centred line between them.
+const QByteArray kTwoStanzas = rtf("\\pard\\qc\\cf1\\i\\f1\\fs18 And may there be no sadness of farewell,\\par\r\n"
+                                   "When I embark;\\par\r\n\\par\r\nWhen I have crost the bar.\\par\r\n",
+                                   "\\red50\\green40\\blue70;");
+// The same after the last stanza was deleted: the caret's empty line is the last.
+const QByteArray kStanzaDeleted = rtf("\\pard\\qc\\cf1\\i\\f1\\fs18 And may there be no sadness of farewell,\\par\r\n"
+                                      "When I embark;\\par\r\n\\par\r\n",
+                                      "\\red50\\green40\\blue70;");
+// A prayer as the prayer windows show one: right-aligned Times 12 italic in navy.
+const QByteArray kPrayerWindowText = rtf("\\pard\\qr\\cf1\\i\\f1\\fs24 Our Father, who art in heaven,\\par\r\n"
+                                         "hallowed be thy name.\\par\r\n",
+                                         "\\red0\\green0\\blue128;");
+
+// A field as each place makes it: "card" a card's field from its descriptor (centred),
+// "prayer" a prayer window's, which scrolls.
+std::unique_ptr<MULTIRICH> makeField(QWidget *parent, const QString &where)
+{
+    if (where == QLatin1String("prayer")) {
+        auto field = std::make_unique<MULTIRICH>(parent, 100, QRect(0, 0, 300, 300));
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return field;
+    }
+    const QString descriptor =
+        QStringLiteral(".RTF").leftJustified(42, u' ') + QString(9, u' ') + QStringLiteral("  264   24  196  360C0000000R");
+    return std::unique_ptr<MULTIRICH>(
+        MULTIRICH::fromDescriptor(parent, nullptr, card::ObjectDescriptor(descriptor), 4, QRect(264, 24, 196, 360)));
+}
+
+// The entries of a stream's font table.
+int fontEntries(const QByteArray &stream)
+{
+    const QByteArray table = "{\\fonttbl";
+    const qsizetype start = stream.indexOf(table);
+    const qsizetype end = stream.indexOf("}}", start);
+    return start < 0 || end < 0 ? -1 : int(stream.mid(start + table.size(), end - start).count("{\\f"));
+}
 } // namespace
 
 class TestRichText : public QObject
@@ -482,6 +597,136 @@ private slots:
         QTest::keyClicks(&field, QStringLiteral("new"));
         QVERIFY(platform::rtf::isRtf(field.content().toLatin1()));
         QVERIFY(field.content().contains(QStringLiteral("new")));
+    }
+
+    // Return makes a new paragraph where the caret is, with the paragraph formats and the
+    // character format of the one it splits, on an empty line as on any other, in a
+    // card's field and in a prayer window's; it is stored so, and one undo takes it back.
+    void returnSplitsParagraph_data()
+    {
+        QTest::addColumn<QString>("where");     // "card" or "prayer"
+        QTest::addColumn<QByteArray>("stored"); // empty: a new field
+        QTest::addColumn<int>("caretLine");     // -1: Ctrl+End
+        QTest::addColumn<int>("caretColumn");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QColor>("colour");
+        const QColor plum(50, 40, 70);
+        const QString times = QStringLiteral("Times New Roman");
+        QTest::newRow("card, end of a formatted prayer")
+            << "card" << kStanza << -1 << 0 << "\n\nAmen Abc" << 6 << kStanzaText + QStringLiteral("\n\nAmen Abc")
+            << int(Qt::AlignHCenter) << times << 9.0 << true << plum;
+        QTest::newRow("card, empty centred line in the middle")
+            << "card" << kTwoStanzas << 2 << 0 << "\none\n\ntwo" << 7
+            << QStringLiteral("And may there be no sadness of farewell,\nWhen I embark;\n\none\n\ntwo\nWhen I have crost the bar.")
+            << int(Qt::AlignHCenter) << times << 9.0 << true << plum;
+        QTest::newRow("card, empty centred line at the end")
+            << "card" << kStanzaDeleted << -1 << 0 << "\none\n\ntwo" << 6
+            << QStringLiteral("And may there be no sadness of farewell,\nWhen I embark;\n\none\n\ntwo")
+            << int(Qt::AlignHCenter) << times << 9.0 << true << plum;
+        QTest::newRow("card, new empty field")
+            << "card" << QByteArray() << -1 << 0 << "\nAmen" << 2 << QStringLiteral("\nAmen")
+            << int(Qt::AlignHCenter) << QStringLiteral("Arial") << 12.0 << false << QColor(Qt::black);
+        QTest::newRow("card, inside a line")
+            << "card" << kStanza << 1 << 9 << "\n" << 5
+            << QStringLiteral("For tho' from out our bourne of Time and Place\nThe flood\n may bear me far,\n"
+                              "I hope to see my Pilot face to face\nWhen I have crost the bar.")
+            << int(Qt::AlignHCenter) << times << 9.0 << true << plum;
+        QTest::newRow("card, Shift+Return on an empty line")
+            << "card" << kTwoStanzas << 2 << 0 << "\vAmen" << 4
+            << QStringLiteral("And may there be no sadness of farewell,\nWhen I embark;\n\nAmen\nWhen I have crost the bar.")
+            << int(Qt::AlignHCenter) << times << 9.0 << true << plum;
+        QTest::newRow("prayer window, end of the prayer")
+            << "prayer" << kPrayerWindowText << -1 << 0 << "\n\nAmen" << 4
+            << QStringLiteral("Our Father, who art in heaven,\nhallowed be thy name.\n\nAmen") << int(Qt::AlignRight)
+            << times << 12.0 << true << QColor(0, 0, 128);
+        QTest::newRow("prayer window, new prayer")
+            << "prayer" << QByteArray() << -1 << 0 << "\n\nAmen" << 3 << QStringLiteral("\n\nAmen")
+            << int(Qt::AlignLeft) << QStringLiteral("Arial") << 12.0 << false << QColor(Qt::black);
+    }
+    void returnSplitsParagraph()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, stored);
+        QFETCH(int, caretLine);
+        QFETCH(int, caretColumn);
+        QFETCH(QString, keys);
+        QFETCH(int, blocks);
+        QFETCH(QString, expected);
+        QFETCH(int, align);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(bool, italic);
+        QFETCH(QColor, colour);
+        const Look look{Qt::Alignment(align), family, points, italic, colour};
+
+        QWidget canvas;
+        const auto place = [&](MULTIRICH &field) {
+            field.setContent(text(stored));
+            if (caretLine < 0) {
+                QTest::keyClick(&field, Qt::Key_End, Qt::ControlModifier);
+            } else {
+                QTextCursor at(field.document()->findBlockByNumber(caretLine));
+                at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, caretColumn);
+                field.setTextCursor(at);
+            }
+        };
+
+        std::unique_ptr<MULTIRICH> field = makeField(&canvas, where);
+        QVERIFY(field);
+        place(*field);
+        QVERIFY2(wrongLooks(*field->document(), look).isEmpty(), "the fixture itself looks otherwise");
+        typeKeys(field.get(), keys);
+        QCOMPARE(field->document()->blockCount(), blocks);
+        QCOMPARE(field->toPlainText(), expected);
+        const QStringList wrong = wrongLooks(*field->document(), look);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+
+        // Stored as shown: one paragraph format, one font, nothing set back to the
+        // field's default font, and it reads back the same.
+        const QByteArray written = platform::toCp1252(field->content());
+        QVERIFY(platform::rtf::isRtf(written));
+        QCOMPARE(written.count("\\pard"), 1);
+        QVERIFY2(fontEntries(written) == 1, written.constData());
+        for (const char *reset : {"\\i0", "\\cf0", "\\fs20", "\\f1"})
+            QVERIFY2(!written.contains(reset), qPrintable(QStringLiteral("%1 in %2").arg(QLatin1String(reset), text(written))));
+        QTextDocument reread;
+        reread.setDefaultFont(field->document()->defaultFont());
+        platform::rtf::readRtf(written, reread);
+        QCOMPARE(reread.toPlainText(), expected);
+        const QStringList rereadWrong = wrongLooks(reread, look);
+        QVERIFY2(rereadWrong.isEmpty(), qPrintable(rereadWrong.join(QStringLiteral("; "))));
+
+        // One Ctrl+Z takes back one Return, and the field stores what it did before.
+        std::unique_ptr<MULTIRICH> again = makeField(&canvas, where);
+        place(*again);
+        const QString before = again->content();
+        const QString plainBefore = again->toPlainText();
+        const int blocksBefore = again->document()->blockCount();
+        QTest::keyClick(again.get(), Qt::Key_Return);
+        QCOMPARE(again->document()->blockCount(), blocksBefore + 1);
+        QTest::keyClick(again.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(again->document()->blockCount(), blocksBefore);
+        QCOMPARE(again->toPlainText(), plainBefore);
+        QCOMPARE(again->content(), before);
+        QVERIFY(wrongLooks(*again->document(), look).isEmpty());
+    }
+
+    // A field that may only be read takes no Return.
+    void readOnlyTakesNoReturn()
+    {
+        MULTIRICH field(nullptr, 100, QRect(0, 0, 300, 300));
+        field.setContent(text(kStanza));
+        field.setReadOnly(true);
+        QTest::keyClick(&field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&field, Qt::Key_Return);
+        QCOMPARE(field.toPlainText(), kStanzaText);
+        QCOMPARE(platform::toCp1252(field.content()), kStanza);
     }
 
     // The format report: what lies at the caret or at the start of the selection.

@@ -7,11 +7,15 @@
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerRecordEditing.h"
 
+#include "platform/rtf/Rtf.h"
+#include "platform/runtime/Codepage.h"
 #include "platform/runtime/Settings.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextStream>
 
 using namespace prayertest;
@@ -432,6 +436,60 @@ private slots:
         QVERIFY(!w.editing->LNEWPRAYER);
         QVERIFY(!othersCanLock(shown));
         QVERIFY(textOf(QStringLiteral("Beta")).contains(text));
+    }
+
+
+    // Return in the prayer text, on an empty line as on any other, makes a new line in
+    // the alignment, type and colour of the one it splits, and the prayer is saved so.
+    void returnKeepsTheFormat_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("manager") << "manager";
+        QTest::newRow("picker") << "picker";
+    }
+    void returnKeepsTheFormat()
+    {
+        QFETCH(QString, window);
+        DataFolder f;
+        BoxScript boxes;
+        const QString stanza = QStringLiteral(
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+            "{\\colortbl ;\\red50\\green40\\blue70;}\r\n"
+            "\\viewkind4\\uc1\\pard\\qc\\cf1\\i\\f0\\fs24 I hope to see my Pilot face to face\\par\r\n"
+            "When I have crost the bar.\\par\r\n}\r\n");
+        makePrayers(f.folder(), {{QStringLiteral("Crossing"), stanza}});
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        QTest::keyClick(w.text, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w.text, Qt::Key_Return);
+        QTest::keyClick(w.text, Qt::Key_Return);
+        typeInto(w.text, QStringLiteral("Amen"));
+        QVERIFY(w.editing->LCHANGED);
+        QVERIFY(w.editing->SAVE());
+
+        const QString saved = textOf(QStringLiteral("Crossing"));
+        QVERIFY2(!saved.contains(QStringLiteral("Arial")), qPrintable(saved));
+        QCOMPARE(saved.count(QStringLiteral("\\pard")), 1);
+        QTextDocument doc;
+        platform::rtf::readRtf(platform::toCp1252(saved), doc);
+        QCOMPARE(doc.toPlainText(),
+                 QStringLiteral("I hope to see my Pilot face to face\nWhen I have crost the bar.\n\nAmen"));
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            QVERIFY(block.blockFormat().alignment() & Qt::AlignHCenter);
+            // The text's formats; an empty line's mark sets its height.
+            QList<QTextCharFormat> formats;
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                formats << it.fragment().charFormat();
+            if (formats.isEmpty())
+                formats << block.charFormat();
+            for (const QTextCharFormat &format : std::as_const(formats)) {
+                const QString where = QStringLiteral("line \"%1\"").arg(block.text());
+                QVERIFY2(format.fontFamilies().toStringList().value(0) == QLatin1String("Times New Roman"), qPrintable(where));
+                QVERIFY2(format.fontPointSize() == 12, qPrintable(where));
+                QVERIFY2(format.fontItalic(), qPrintable(where));
+                QVERIFY2(format.foreground().color() == QColor(50, 40, 70), qPrintable(where));
+            }
+        }
     }
 
     // Closing with changes: a failed save keeps the window open with the edits.
