@@ -53,35 +53,6 @@ private:
     int &depth_;
 };
 
-// While it stands, the first failure to open the prayers (a damaged table, a journal of
-// the data upkeep that cannot be used, a table file gone) is noted and answered with
-// the default, so the open ends with the server closed, and the window tells of it in
-// its own words, keeping what the user typed. The error handler would offer no more
-// than ending the program for some of these. A table another workstation holds still
-// goes to the error handler, which answers it silently for the in-use watch.
-class OpenFailureNote
-{
-public:
-    OpenFailureNote()
-        : hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> platform::Value {
-              if (e.isSharingConflict()) {
-                  const platform::ErrorBlock &previous = hook_.previous();
-                  if (!previous)
-                      throw e;
-                  return previous(e);
-              }
-              if (!failure)
-                  failure = e;
-              return platform::Value(false);
-          })
-    {}
-
-    std::optional<platform::ERROR> failure;
-
-private:
-    platform::ScopedHook<platform::ErrorBlock> hook_;
-};
-
 } // namespace
 
 QString withoutTrailingBlanks(const QString &text)
@@ -116,9 +87,16 @@ bool PrayerRecordEditing::openServer()
     std::unique_ptr<data::VLPRAYERS> server;
     std::optional<platform::ERROR> failure;
     {
-        OpenFailureNote note;
+        // The first failure to open the prayers (a damaged table, a journal of the data
+        // upkeep that cannot be used, a table file gone) is kept and answered with the
+        // default, so the open ends with the server closed and the window tells of it in
+        // its own words, keeping what the user typed: the error handler would offer no
+        // more than ending the program for some of these. A table another workstation
+        // holds still goes to the error handler, which answers it silently for the
+        // in-use watch.
+        platform::ErrorCatch note(platform::ErrorCatch::Passing::SharingConflicts);
         server = std::make_unique<data::VLPRAYERS>();
-        failure = std::move(note.failure);
+        failure = std::move(note.first);
     }
     if (watch.refused(*server)) {
         openFailure_ = watch.failure(*server);

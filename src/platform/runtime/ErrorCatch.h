@@ -11,8 +11,22 @@ namespace platform {
 class ErrorCatch
 {
 public:
-    ErrorCatch()
-        : hook_(errorBlockHook(), [this](ERROR &e) -> Value {
+    // Which errors still go to the handler that was in place.
+    enum class Passing {
+        Nothing,
+        // A file another workstation holds: its handler answers that as it always does
+        // (silently, setting the flag a caller's in-use watch reads).
+        SharingConflicts,
+    };
+
+    explicit ErrorCatch(Passing passing = Passing::Nothing)
+        : hook_(errorBlockHook(), [this, passing](ERROR &e) -> Value {
+              if (passing == Passing::SharingConflicts && e.isSharingConflict()) {
+                  const ErrorBlock &previous = hook_.previous();
+                  if (!previous)
+                      throw e;
+                  return previous(e);
+              }
               if (!first)
                   first = e;
               return Value(false);
