@@ -18,6 +18,39 @@ namespace platform::db {
 
 namespace {
 const QString kSubsystem = QStringLiteral("DBFNTX");
+
+// What the fault seam asks of a step: 0 to go on, else the errno it fails with. A cut
+// or a removal is made to the file itself, and the step then goes on as it would.
+// shortRead is set for a read that is to get half of what it asked for.
+int injectedFault(DbFile::Step step, const QString &path, bool *shortRead = nullptr)
+{
+    const DbFile::FaultHook &hook = DbFile::faultHook().get();
+    if (!hook)
+        return 0;
+    const QByteArray native = QFile::encodeName(path);
+    switch (hook(step, path)) {
+    case DbFile::Fault::None:
+        return 0;
+    case DbFile::Fault::IoError:
+        return EIO;
+    case DbFile::Fault::DiskFull:
+        return step == DbFile::Step::Write || step == DbFile::Step::Truncate || step == DbFile::Step::Sync ? ENOSPC : EIO;
+    case DbFile::Fault::ShortRead:
+        if (shortRead)
+            *shortRead = true;
+        return 0;
+    case DbFile::Fault::Cut: {
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+            (void)::truncate(native.constData(), st.st_size / 2);
+        return 0;
+    }
+    case DbFile::Fault::Removed:
+        (void)::unlink(native.constData());
+        return 0;
+    }
+    return 0;
+}
 } // namespace
 
 namespace {
@@ -174,7 +207,9 @@ void DbFile::open(const QString &path, Access access, Create create)
     const QByteArray native = QFile::encodeName(path);
     int fd;
     const OpenHook &hook = openHook().get();
-    const int refused = hook ? hook(path, access) : 0;
+    int refused = hook ? hook(path, access) : 0;
+    if (!refused)
+        refused = injectedFault(Step::Open, path);
     if (refused) {
         fd = -1;
         errno = refused;
@@ -216,7 +251,11 @@ int64_t DbFile::readSome(int64_t offset, void *buf, int64_t size) const
 {
     if (size <= 0)
         return 0;
-    const Transferred got = readFully(fd_, buf, size_t(size), offset);
+    bool shortRead = false;
+    if (const int err = injectedFault(Step::Read, path_, &shortRead))
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("READ"), QString::fromLocal8Bit(strerror(err)), path_,
+                        osCodeFromErrno(err));
+    const Transferred got = readFully(fd_, buf, size_t(shortRead ? size / 2 : size), offset);
     if (got.error)
         throw makeError(kSubsystem, EG_READ, QStringLiteral("READ"), QString::fromLocal8Bit(strerror(got.error)), path_,
                         osCodeFromErrno(got.error));
@@ -237,7 +276,9 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
         hook(path_, offset, size);
     if (size <= 0)
         return;
-    const int err = writeFully(fd_, buf, size_t(size), offset).error;
+    int err = injectedFault(Step::Write, path_);
+    if (!err)
+        err = writeFully(fd_, buf, size_t(size), offset).error;
     if (err)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("WRITE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
@@ -245,8 +286,11 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
 int64_t DbFile::size() const
 {
     struct stat st {};
-    if (fstat(fd_, &st) != 0)
-        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(errno)), path_, osCodeFromErrno(errno));
+    int err = injectedFault(Step::Size, path_);
+    if (!err && fstat(fd_, &st) != 0)
+        err = errno;
+    if (err)
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     return int64_t(st.st_size);
 }
 
@@ -255,14 +299,19 @@ void DbFile::truncate(int64_t size)
     if (const WriteHook &hook = writeHook().get())
         hook(path_, size, 0);
     unmap();
-    if (::ftruncate(fd_, off_t(size)) != 0)
-        throw makeError(kSubsystem, EG_WRITE, QStringLiteral("TRUNCATE"), QString::fromLocal8Bit(strerror(errno)), path_, osCodeFromErrno(errno));
+    int err = injectedFault(Step::Truncate, path_);
+    if (!err && ::ftruncate(fd_, off_t(size)) != 0)
+        err = errno;
+    if (err)
+        throw makeError(kSubsystem, EG_WRITE, QStringLiteral("TRUNCATE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
 
 const char *DbFile::map(int64_t length)
 {
     unmap();
     if (fd_ < 0 || length <= 0 || uint64_t(length) > uint64_t(SIZE_MAX))
+        return nullptr;
+    if (injectedFault(Step::Map, path_))
         return nullptr;
     void *p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
@@ -294,8 +343,15 @@ void DbFile::unmap()
 
 void DbFile::sync()
 {
-    if (fd_ >= 0)
-        ::fdatasync(fd_);
+    if (fd_ < 0)
+        return;
+    // A failed flush is a write that did not reach the disk (a full disk on a network
+    // share, a failing disk): the caller must not count it as done.
+    int err = injectedFault(Step::Sync, path_);
+    if (!err && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        err = errno;
+    if (err)
+        throw makeError(kSubsystem, EG_WRITE, QStringLiteral("SYNC"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
 
 bool DbFile::tryLock(int64_t offset, int64_t len, LockKind kind)
@@ -308,6 +364,8 @@ bool DbFile::tryLock(int64_t offset, int64_t len, LockKind kind)
     fl.l_start = off_t(offset);
     fl.l_len = off_t(len);
     fl.l_pid = 0;
+    if (injectedFault(Step::Lock, path_))
+        return false;
     while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
         if (errno == EINTR)
             continue;
@@ -324,6 +382,8 @@ void DbFile::lockWait(int64_t offset, int64_t len, LockKind kind)
     fl.l_start = off_t(offset);
     fl.l_len = off_t(len);
     fl.l_pid = 0;
+    if (const int err = injectedFault(Step::Lock, path_))
+        throw makeError(kSubsystem, EG_LOCK, QStringLiteral("LOCK"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
         if (errno == EINTR)
             continue;
@@ -351,6 +411,12 @@ Hook<DbFile::WriteHook> &DbFile::writeHook()
 Hook<DbFile::OpenHook> &DbFile::openHook()
 {
     static Hook<OpenHook> hook;
+    return hook;
+}
+
+Hook<DbFile::FaultHook> &DbFile::faultHook()
+{
+    static Hook<FaultHook> hook;
     return hook;
 }
 

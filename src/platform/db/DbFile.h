@@ -74,6 +74,22 @@ public:
     using OpenHook = std::function<int(const QString &path, Access access)>;
     static Hook<OpenHook> &openHook();
 
+    // Test seam: asked before every operation on a file (also one the hooks above see),
+    // with what is about to happen and the file's path; the answer is the fault that
+    // operation meets. A fault test counts an operation's file steps with it, then runs
+    // the operation again failing each step in turn.
+    enum class Step { Open, Read, Write, Size, Truncate, Lock, Sync, Map };
+    enum class Fault {
+        None,
+        IoError,   // the step fails as the disk would (EIO)
+        DiskFull,  // a step that writes fails for want of room (ENOSPC); others as IoError
+        ShortRead, // a read gets half of what it asked for; other steps go on
+        Cut,       // the file is cut to half its length just before the step
+        Removed,   // the file's name is removed from its folder just before the step
+    };
+    using FaultHook = std::function<Fault(Step step, const QString &path)>;
+    static Hook<FaultHook> &faultHook();
+
 private:
     int fd_ = -1;
     bool writable_ = false;

@@ -1,0 +1,100 @@
+#include "support_faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+using platform::db::DbFile;
+
+QString stepFaultName(StepFault fault)
+{
+    switch (fault) {
+    case StepFault::IoError: return QStringLiteral("an I/O error");
+    case StepFault::DiskFull: return QStringLiteral("a full disk");
+    case StepFault::ShortRead: return QStringLiteral("a short read");
+    case StepFault::Cut: return QStringLiteral("the file cut");
+    case StepFault::Removed: return QStringLiteral("the file removed");
+    case StepFault::Journal: return QStringLiteral("a foreign journal");
+    }
+    return QString();
+}
+
+QString fileStepName(DbFile::Step step)
+{
+    switch (step) {
+    case DbFile::Step::Open: return QStringLiteral("OPEN");
+    case DbFile::Step::Read: return QStringLiteral("READ");
+    case DbFile::Step::Write: return QStringLiteral("WRITE");
+    case DbFile::Step::Size: return QStringLiteral("SIZE");
+    case DbFile::Step::Truncate: return QStringLiteral("TRUNCATE");
+    case DbFile::Step::Lock: return QStringLiteral("LOCK");
+    case DbFile::Step::Sync: return QStringLiteral("SYNC");
+    case DbFile::Step::Map: return QStringLiteral("MAP");
+    }
+    return QString();
+}
+
+const std::vector<StepFault> &allStepFaults()
+{
+    static const std::vector<StepFault> all = {StepFault::IoError, StepFault::DiskFull, StepFault::ShortRead,
+                                               StepFault::Cut,     StepFault::Removed,  StepFault::Journal};
+    return all;
+}
+
+bool writeForeignJournal(const QString &folder)
+{
+    QFile journal(QDir(folder).filePath(QStringLiteral("$upkeep.jnl")));
+    if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return journal.write("not a journal this program wrote\r\n") > 0;
+}
+
+FaultSweep::FaultSweep(QStringList names)
+    : names_(std::move(names)),
+      hook_(DbFile::faultHook(), [this](DbFile::Step step, const QString &path) { return onStep(step, path); })
+{
+}
+
+void FaultSweep::failAt(int n, StepFault fault)
+{
+    reset();
+    armed_ = std::make_pair(n, fault);
+}
+
+void FaultSweep::reset()
+{
+    seen_ = 0;
+    armed_.reset();
+    firedAt_.clear();
+    log_.clear();
+}
+
+DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!names_.isEmpty() && !names_.contains(name, Qt::CaseInsensitive))
+        return DbFile::Fault::None;
+    ++seen_;
+    const QString what = fileStepName(step) + QStringLiteral(" of ") + name;
+    log_ << QStringLiteral("%1. %2").arg(seen_).arg(what);
+    if (!armed_ || armed_->first != seen_)
+        return DbFile::Fault::None;
+    const StepFault fault = armed_->second;
+    armed_.reset();
+    firedAt_ = what;
+    switch (fault) {
+    case StepFault::IoError: return DbFile::Fault::IoError;
+    case StepFault::DiskFull: return DbFile::Fault::DiskFull;
+    case StepFault::ShortRead: return DbFile::Fault::ShortRead;
+    case StepFault::Cut: return DbFile::Fault::Cut;
+    case StepFault::Removed: return DbFile::Fault::Removed;
+    case StepFault::Journal:
+        writeForeignJournal(QFileInfo(path).absolutePath());
+        return DbFile::Fault::None;
+    }
+    return DbFile::Fault::None;
+}
+
+} // namespace testsupport
