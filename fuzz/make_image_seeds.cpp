@@ -1,6 +1,6 @@
 // Writes seed inputs for fuzz_imaging: small pictures of every format and depth the
 // decoders take (BMP 1, 4, 8, 16, 24 and 32 bits with and without alpha, run-length 8
-// bits and one with a resolution past belief, PCX 1, 8 and 24 bits, TIFF 1, 8, 24 and 32
+// bits, one with a resolution past belief and one whose size overflows, PCX 1, 8 and 24 bits, TIFF 1, 8, 24 and 32
 // bits and three pages, PNG, GIF, JPEG colour, grey, CMYK and with EXIF tags) and a
 // scanner's packed DIB, all made by code: each of Qt's readers and GraphicsMagick gets
 // files of its own.
@@ -69,5 +69,10 @@ int main(int argc, char **argv)
     put(QStringLiteral("scanner8.dib"), Image::fromQImage(p8).packedDib());
 
     put(QStringLiteral("tif3pages.tif"), multiPageTiff({p24, p8, p1}));
+    // A header whose width and height multiply past 64 bits of bytes (found by fuzzing).
+    put(QStringLiteral("bmphuge.bmp"),
+        QByteArray::fromBase64("Qk3CAAAAAAAAADYAAAAoAAAAB3dibXAAAFIBACAAAAAAAIwAAAAAAKGhAAAAAPoeFADvHisA5B5CANkeWQDOHnAAwx6HANVb"
+                               "FADKWysAv1tCALQkWQCpW3AAnluHALCYAwMDAwMDAwMDAwMDAwMDAwMDpZgrAJqYQgCPmFkAhJhwAHmYhwBumJ4A1VsUAMpb"
+                               "KwC/W0IAtFtZAKlbcACeW4cAk1ueAPoeFADvHisA5B5CANkeWQDOHnAAwx6HALgengA="));
     return 0;
 }

@@ -564,6 +564,12 @@ private slots:
         QTest::newRow("png 40000 x 10") << pngHeader(40000, 10) << uint(EG_LIMIT);
         QTest::newRow("png 8001 x 8001 (too many pixels)") << pngHeader(8001, 8001) << uint(EG_LIMIT);
         QTest::newRow("tif 40000 x 2") << tiffHeader(40000, 2) << uint(EG_LIMIT);
+        // Width times height in bytes past what 64 bits hold (found by fuzzing).
+        QTest::newRow("bmp whose size overflows")
+            << QByteArray::fromBase64("Qk3CAAAAAAAAADYAAAAoAAAAB3dibXAAAFIBACAAAAAAAIwAAAAAAKGhAAAAAPoeFADvHisA5B5CANkeWQDOHnAA"
+                                      "wx6HANVbFADKWysAv1tCALQkWQCpW3AAnluHALCYAwMDAwMDAwMDAwMDAwMDAwMDpZgrAJqYQgCPmFkAhJhwAHmY"
+                                      "hwBumJ4A1VsUAMpbKwC/W0IAtFtZAKlbcACeW4cAk1ueAPoeFADvHisA5B5CANkeWQDOHnAAwx6HALgengA=")
+            << uint(EG_LIMIT);
         // Damage Qt's readers would let pass.
         const QByteArray jpeg = encodedByQt(big, "JPEG", 90), png = encodedByQt(big, "PNG"), bmp = encodedByQt(big, "BMP");
         QTest::newRow("jpg without its end") << jpeg.chopped(2) << uint(EG_CORRUPTION);

@@ -140,7 +140,10 @@ std::optional<Plan> planBmp(const QByteArray &file)
     // there: Qt would show missing rows as black.
     const qint64 rowsAt = b.u32(10);
     const qint64 stride = ((qint64(width) * bits + 31) / 32) * 4;
-    if (rowsAt < tableAt + tableBytes || !b.has(rowsAt, stride * std::llabs(qint64(height))))
+    const qint64 rows = std::llabs(qint64(height));
+    // Divided, not multiplied: a header's width and height may be anything, and their
+    // product of bytes need not fit in 64 bits.
+    if (rowsAt < tableAt + tableBytes || !b.has(rowsAt, 0) || stride > (qint64(file.size()) - rowsAt) / rows)
         return std::nullopt;
     // Pixels per metre as GraphicsMagick reads them: unsigned, so a negative figure is
     // a huge one, and each on its own (Qt keeps the default for a 0).
