@@ -16,6 +16,7 @@
 #include <QRadialGradient>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -196,15 +197,30 @@ QImage dusk()
 
 // Where the drawing covers at least half a pixel, its colour (made opaque); elsewhere
 // the key colour. No pixel drawn comes out as the key colour itself.
+// The colour under a premultiplied pixel, worked out in whole numbers. Qt's own
+// conversion divides through the processor's approximate reciprocal on some machines,
+// whose last bits differ between processor makers: the shipped pictures would then not
+// be the same files on every machine that builds them.
+QRgb unpremultiplied(QRgb premultiplied)
+{
+    const uint a = qAlpha(premultiplied);
+    if (a == 0)
+        return 0;
+    const auto channel = [a](uint c) { return std::min<uint>(255, (c * 255 + a / 2) / a); };
+    return qRgba(int(channel(qRed(premultiplied))), int(channel(qGreen(premultiplied))),
+                 int(channel(qBlue(premultiplied))), int(a));
+}
+
 QImage keyed(const QImage &drawn)
 {
-    const QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
-    QImage out(argb.size(), QImage::Format_RGB888);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            QRgb c = qAlpha(in[x]) >= 128 ? (in[x] | 0xFF000000) : kFrameKeyColour;
-            if (qAlpha(in[x]) >= 128 && (c & 0xFFFFFF) == (kFrameKeyColour & 0xFFFFFF))
+    const QImage premultiplied = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(premultiplied.size(), QImage::Format_RGB888);
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            const bool covered = qAlpha(in[x]) >= 128;
+            QRgb c = covered ? (unpremultiplied(in[x]) | 0xFF000000) : kFrameKeyColour;
+            if (covered && (c & 0xFFFFFF) == (kFrameKeyColour & 0xFFFFFF))
                 c = qRgb(221, 196, 223);
             out.setPixel(x, y, c);
         }

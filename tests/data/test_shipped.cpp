@@ -14,6 +14,7 @@
 #include "platform/runtime/Settings.h"
 #include "support_seams.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -333,6 +334,43 @@ private slots:
             }
             QVERIFY2(key > img.width() * img.height() / 4, qPrintable(name));
         }
+    }
+
+    // The shipped pictures are the same files on every machine that builds them: the
+    // card pins of the sample layouts rest on their every byte. A processor's own way of
+    // rounding (an approximate reciprocal, a fused multiply) must not reach them.
+    void shippedPicturesPinned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("digest");
+        const std::pair<const char *, const char *> pins[] = {
+            {"sky.jpg", "d239f14b9f97800880b110f25ea18ee3"},
+            {"parchment.jpg", "20f344db7dce8b6721dd58160b9afab3"},
+            {"meadow.jpg", "fd6212cb70fe76209f6aeb7f9cc8c398"},
+            {"dawn.jpg", "0a0518aef87f4a00c4b33b3cc4241511"},
+            {"dusk.jpg", "c567a5b1491fe6c80a4bb1b66b10a980"},
+            {"frame-gold-portrait.bmp", "d1f25d5fee041077fcac8ac6f19dfc08"},
+            {"frame-gold-landscape.bmp", "b3fcf8c752cdc62a9d039f228dc14128"},
+            {"frame-arch.bmp", "e000615558e31fe43c4fd4f7074765ec"},
+            {"frame-vine.bmp", "bda5cf14a9efa1a8894b7bba357273ab"},
+            {"frame-oval.bmp", "c0a0fb088f1a1e865c7ccd25c02fa398"},
+            {"dove.bmp", "ed7063b4b08bb0b7e7a35371604e00b0"},
+            {"cross.bmp", "8c363449e681495d30c92d2ade62f35f"},
+        };
+        for (const auto &[name, digest] : pins)
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(digest);
+    }
+    void shippedPicturesPinned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, digest);
+        QVERIFY(shippedPictureNames().contains(name));
+        QFile file(kShippedDir + QStringLiteral("/assets/") + name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString actual = QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex().left(32));
+        if (qEnvironmentVariableIsSet("VELLORA_PRINT_PINS"))
+            qInfo().noquote() << name << actual;
+        QVERIFY2(actual == digest, qPrintable(QStringLiteral("%1: %2, pinned %3").arg(name, actual, digest)));
     }
 
     void anotherReaderAgrees()

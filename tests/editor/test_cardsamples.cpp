@@ -17,6 +17,9 @@
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/Settings.h"
+#include "printing/CardMetafile.h"
+#include "render/CardRenderer.h"
+#include "render/PictureCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -158,6 +161,49 @@ private slots:
         QCOMPARE(c.size, e->cardSize());
         QCOMPARE(at96, playedCard(e->METAGET(96), c.size, 96));
         QCOMPARE(at600, playedCard(e->METAGET(600), c.size, 600));
+    }
+
+    // The card picture the program records for printing is the same whatever cards were
+    // drawn before it, at whatever resolution: the texts' record (fonts, positions,
+    // words) and the pictures' pixels. (How the toolkit then plays the texts may move a
+    // glyph by a fraction of a pixel at 600 dpi after the same font was drawn small:
+    // its glyph cache, not the program's.)
+    void cardPictureOwesNothingToEarlierCards()
+    {
+        ShippedFolder folder;
+        QList<card::Card> cards;
+        QStringList names;
+        {
+            platform::db::WorkArea layouts;
+            layouts.open(kShippedDir + QStringLiteral("/_layout.dbf"), true, true);
+            for (uint32_t r = 1; r <= layouts.recCount(); ++r) {
+                layouts.goTo(r);
+                names << layouts.fieldGet(u"LODE").toText().trimmed();
+                cards << cardFromTables(layouts.fieldGet(u"FOID").toText().trimmed(), names.last());
+                QVERIFY(!cards.last().size.isEmpty());
+            }
+        }
+        QVERIFY(cards.size() >= 6);
+        const auto recorded = [](const card::Card &c, int dpi) {
+            render::CardRenderer renderer(c, render::pictureCache());
+            const printing::CardPicture picture = printing::cardPicture(renderer, dpi);
+            return std::make_pair(QByteArray(picture.texts.data(), qsizetype(picture.texts.size())), picture.pictures);
+        };
+        for (const int dpi : {96, 600}) {
+            QList<std::pair<QByteArray, QImage>> first;
+            for (const card::Card &c : cards)
+                first << recorded(c, dpi);
+            // Every card played small and large, in the other order, then recorded again.
+            for (qsizetype i = cards.size() - 1; i >= 0; --i) {
+                drawnCard(cards[i], 96);
+                drawnCard(cards[i], 600);
+            }
+            for (qsizetype i = 0; i < cards.size(); ++i) {
+                const auto again = recorded(cards[i], dpi);
+                QVERIFY2(again.first == first[i].first, qPrintable(names[i] + QStringLiteral(" (texts)")));
+                QVERIFY2(again.second == first[i].second, qPrintable(names[i] + QStringLiteral(" (pictures)")));
+            }
+        }
     }
 
     // A full card: 42 objects (pictures, frames, both kinds of text) over a background
