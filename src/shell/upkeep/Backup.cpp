@@ -102,11 +102,12 @@ bool copySet(const QString &from, const QString &to)
     return ok;
 }
 
-// Each table of the copied set must open with its memo file and read whole.
-bool copiesReadable(const QString &folder)
+// Each table of the copied set must open with its memo file and read whole; one that
+// does not is told as the file of the backup it came from.
+bool copiesReadable(const QString &folder, const QString &source)
 {
     for (const QString &name : heldTables())
-        if (!tableReadable(joinPath(folder, tempName(name))))
+        if (!copyReadsBack(joinPath(folder, tempName(name)), source))
             return false;
     return true;
 }
@@ -147,6 +148,37 @@ struct stat lstatOf(const QString &path, bool &exists)
     struct stat st {};
     exists = ::lstat(native(path).constData(), &st) == 0;
     return st;
+}
+
+// The size of each copy of the set (names in folder) as it was made.
+using CopySizes = std::map<QString, qint64>;
+CopySizes copySizes(const QString &folder, const QString &prefix)
+{
+    CopySizes sizes;
+    for (const QString &name : backupSet()) {
+        bool here = false;
+        const struct stat st = lstatOf(joinPath(folder, prefix + name), here);
+        sizes[name] = here && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    }
+    return sizes;
+}
+
+// Each copy must still be there as it was made once it has been read back: one cut or
+// removed meanwhile (by another program, or a disk that lost it) read whole only as far
+// as the reading went, and must not go in. Told as the file it was copied from.
+bool copiesUnchanged(const QString &folder, const QString &prefix, const CopySizes &sizes, const QString &source)
+{
+    const CopySizes now = copySizes(folder, prefix);
+    for (const QString &name : backupSet()) {
+        if (now.at(name) == sizes.at(name) && sizes.at(name) >= 0)
+            continue;
+        const QString file = QDir::toNativeSeparators(platform::resolvePath(joinPath(source, name)));
+        noteFailure(FileFailure{file, 0, QString(), false,
+                                QStringLiteral("The copy of %1 was cut short or removed by another program, or the disk "
+                                               "lost it, while it was being checked.").arg(file)});
+        return false;
+    }
+    return true;
 }
 
 bool isRealFolder(const QString &path)
@@ -435,6 +467,7 @@ bool writeBackup(const QString &dataFolder, const QString &folder, WriterHold &h
     for (const QString &name : backupSet())
         ok = ok && copyFile(joinPath(dataFolder, name), joinPath(staging, name));
     held.release();
+    const CopySizes copied = copySizes(staging, QString());
     const QStringList pictures = picturesIn(dataFolder);
     if (ok && !pictures.isEmpty()) {
         const QString assets = QDir(staging).filePath(kAssets);
@@ -447,8 +480,11 @@ bool writeBackup(const QString &dataFolder, const QString &folder, WriterHold &h
         if (ok)
             syncDir(assets);
     }
+    // A table or memo file damaged before or while it was copied shows here; it is told
+    // as the data file it was copied from.
     for (const QString &name : heldTables())
-        ok = ok && tableReadable(joinPath(staging, name));
+        ok = ok && copyReadsBack(joinPath(staging, name), dataFolder);
+    ok = ok && copiesUnchanged(staging, QString(), copied, dataFolder);
     if (ok)
         syncDir(staging);
     ok = ok && putInPlace(staging, folder);
@@ -635,7 +671,7 @@ bool saveDataFiles(ShellAccess &shell, const QString &defaultFolder)
         }
     }
 
-    FailureRecord failures;
+    FailureRecord failures(FailureRecord::Catch::FileErrors);
     // An earlier backup into this folder that a crash cut short in the middle of its
     // swap is finished or undone first: one made in steps (the earlier set aside), or
     // one through the journal (as backups once were made).
@@ -695,7 +731,7 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         return answer;
     const QString picked = *folder;
     BusyPointer busy(owner);
-    FailureRecord failures;
+    FailureRecord failures(FailureRecord::Catch::FileErrors);
     // A backup into that folder that a crash cut short is finished before it is read.
     const bool sourceWhole = recoverFolderSwap(picked) && recoverSwaps(picked);
     for (const QString &name : backupSet()) {
@@ -752,7 +788,10 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     if (hold.take(tables, true) != TableHold::Result::Held) {
         folderHold.reset();
         busy.reset();
-        warn(owner, QStringLiteral("WARNING!!!"), inUse);
+        QString text = inUse;
+        if (const QString reason = failures.reason(); !reason.isEmpty())
+            text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+        warn(owner, QStringLiteral("WARNING!!!"), text);
         return true;
     }
     std::vector<SwapPair> pairs = setPairs();
@@ -762,9 +801,11 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         pictureTemps << kAssets + QLatin1Char('/') + assetTempName(picture);
         pairs.push_back({pictureTemps.last(), kAssets + QLatin1Char('/') + picture});
     }
-    const bool ok = sourceWhole && recoverSwaps(defaultFolder) && copySet(picked, defaultFolder) &&
-                    copyPictures(picked, defaultFolder, pictures) && copiesReadable(defaultFolder) &&
-                    buildRestoredIndex(defaultFolder) && commitSwap(defaultFolder, pairs);
+    bool ok = sourceWhole && recoverSwaps(defaultFolder) && copySet(picked, defaultFolder);
+    const CopySizes copied = copySizes(defaultFolder, tempName(QString()));
+    ok = ok && copyPictures(picked, defaultFolder, pictures) && copiesReadable(defaultFolder, picked) &&
+         buildRestoredIndex(defaultFolder) && copiesUnchanged(defaultFolder, tempName(QString()), copied, picked) &&
+         commitSwap(defaultFolder, pairs);
     hold.release();
     eraseTemps(defaultFolder, {kPrayerIndex});
     if (!journalExists(defaultFolder))

@@ -44,7 +44,7 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     // A write the system refuses (a full disk) fails the command with its reason, as do a
     // damaged prayer table and a data folder that may only be read: the error handler
     // could offer nothing for them but ending the program.
-    FailureRecord failures;
+    FailureRecord failures(FailureRecord::Catch::FileErrors);
     data::TableFaultScope faults;
     const QString cannot = QStringLiteral("the prayers cannot be packed and reindexed");
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
@@ -55,12 +55,21 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             warn(owner, data::tableFaultCaption(data::tableFault(*fault)), data::tableFaultText(*fault, cannot));
             return ReindexResult::Failed;
         }
+        // A table that is gone, or that the disk could not give, is no table in use: no
+        // retry brings it back.
+        if (const FileFailure *failure = failures.first(); failure && !failure->inUse) {
+            warn(owner, QStringLiteral("File reindex FAILED!"),
+                 QStringLiteral("The Prayer file could not be opened, so the prayers cannot be packed and reindexed.\n\n"
+                                "What went wrong: ") + failures.reason());
+            return ReindexResult::Failed;
+        }
         if (ask(owner, QStringLiteral("Exclusive use of Prayer file required."),
                 QStringLiteral("Please be certain the Prayer file is closed by all users."),
                 platform::MB_RETRYCANCEL | platform::MB_ICONSTOP) != platform::BOXREPLYRETRY)
             return ReindexResult::Cancelled;
     }
 
+    failures.clear(); // a refusal while another window held the table is over
     // Held as the start-up holds the folder: a copy of the program starting meanwhile
     // must not take the files being built for leftovers of a killed run. Held for the
     // file work only: opens of tables on other workstations that meet the journal wait

@@ -534,14 +534,12 @@ Preferences loadPreferences(const QString &folder, bool readOnlyFolder)
     if (readOnlyFolder) {
         if (!fileExists(current) && fileExists(shipped))
             current = shipped; // read where it would have taken the name
-    } else if (fileExists(current) && fileExists(shipped)) {
-        eraseFile(shipped);
     } else if (!fileExists(current) && fileExists(shipped)) {
         renameFile(shipped, current);
     }
 
     Preferences prefs;
-    const bool read = guardedTableWork([&] {
+    const auto readPreferences = [&] { return guardedTableWork([&] {
         WorkAreaHold sysset;
         // An exclusive open the system refuses for want of write access (a folder the
         // user may only read) is made again read-only, still exclusive of a copy that
@@ -559,7 +557,25 @@ Preferences loadPreferences(const QString &folder, bool readOnlyFolder)
         prefs.LRITEDGE = platform::db::FieldGetAlias(QStringLiteral("sysset"), QStringLiteral("LRITEDGE")).toBool();
         prefs.LPSETSIZ = platform::db::FieldGetAlias(QStringLiteral("sysset"), QStringLiteral("LPSETSIZ")).toBool();
         return true;
-    });
+    }); };
+    bool read = false;
+    if (!readOnlyFolder && fileExists(shipped)) {
+        // The shipped blank goes only once the preferences were read: a "sysset.dbf"
+        // removed meanwhile (by another workstation, or by hand) is made again from it
+        // without a word, as at a new installation.
+        bool gone = false;
+        {
+            const ErrorWatch watch(isNotFound);
+            read = readPreferences();
+            gone = !read && watch.noted() > 0 && !fileExists(current);
+        }
+        if (gone && renameFile(shipped, current))
+            read = readPreferences();
+        if (fileExists(current) && fileExists(shipped))
+            eraseFile(shipped);
+    } else {
+        read = readPreferences();
+    }
     if (!read) {
         data::setNetworkDataFolder(QString());
         prefs = Preferences{};
@@ -567,7 +583,22 @@ Preferences loadPreferences(const QString &folder, bool readOnlyFolder)
     return prefs;
 }
 
+namespace {
+
+QString indexMismatchOf(platform::db::DbfTable &table, const QString &indexPath, const QString &key, bool *inUse);
+
+} // namespace
+
 QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, const QString &key)
+{
+    return indexMismatchOf(table, indexPath, key, nullptr);
+}
+
+namespace {
+
+// inUse: set when another window or workstation holds the index, so it could not be
+// read; that says nothing of whether it fits.
+QString indexMismatchOf(platform::db::DbfTable &table, const QString &indexPath, const QString &key, bool *inUse)
 {
     try {
         const uint32_t records = table.recordCount();
@@ -621,9 +652,15 @@ QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, c
             return QStringLiteral("two keys name record %1").arg(*twice);
         return QString();
     } catch (const platform::ERROR &e) {
+        if (inUse && e.isSharingConflict()) {
+            *inUse = true;
+            return QString();
+        }
         return QStringLiteral("it cannot be read: %1").arg(e.DESCRIPTION.trimmed());
     }
 }
+
+} // namespace
 
 bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebuilt)
 {
@@ -653,7 +690,10 @@ bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebui
         if (!prayers.open(table, QStringLiteral("prayers"), false, true))
             return false;
         if (fileExists(index)) {
-            mismatch = indexMismatch(platform::db::currentArea()->table(), index, QStringLiteral("PRNAME"));
+            // An index another workstation has open (a reindex building it, say) is in
+            // use, not damaged: it is left alone, as a table in use is above.
+            bool inUse = false;
+            mismatch = indexMismatchOf(platform::db::currentArea()->table(), index, QStringLiteral("PRNAME"), &inUse);
             if (mismatch.isEmpty())
                 return false;
         }

@@ -81,6 +81,7 @@ TableHold::Result TableHold::take(const QStringList &paths, bool skipUnreadable)
             table->open(platform::resolvePath(path), platform::db::DbfTable::OpenOptions{false, true});
         } catch (const platform::ERROR &e) {
             if (e.isSharingConflict()) {
+                noteFailure(e); // which file, for the caller's message
                 release();
                 return Result::InUse;
             }
@@ -104,6 +105,7 @@ WriterHold::Attempt WriterHold::attempt(const QStringList &paths)
     release();
     for (const QString &path : paths) {
         if (!fileStep(QStringLiteral("HOLD"), path)) {
+            noteFailure(platform::resolvePath(path), 0, QStringLiteral("HOLD was refused"));
             release();
             return Attempt::Failed;
         }
@@ -112,7 +114,11 @@ WriterHold::Attempt WriterHold::attempt(const QStringList &paths)
             table->open(platform::resolvePath(path), platform::db::DbfTable::OpenOptions{true, true});
         } catch (const platform::ERROR &e) {
             release();
-            return e.isSharingConflict() ? Attempt::Busy : Attempt::Failed;
+            if (e.isSharingConflict())
+                return Attempt::Busy;
+            // A damaged or vanished table: the caller's message says which and why.
+            noteFailure(e);
+            return Attempt::Failed;
         }
         if (!table->holdWriters()) {
             release();

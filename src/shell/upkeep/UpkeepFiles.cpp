@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <cmath>
@@ -265,11 +266,17 @@ thread_local FailureRecord *innermostRecord = nullptr;
 
 } // namespace
 
-FailureRecord::FailureRecord()
-    : outer_(innermostRecord), hook_(platform::errorBlockHook(), [this](ERROR &e) -> Value {
+FailureRecord::FailureRecord(Catch what)
+    : outer_(innermostRecord), loopLevel_(QThread::currentThread()->loopLevel()),
+      hook_(platform::errorBlockHook(), [this, what](ERROR &e) -> Value {
           if (isWriteTrouble(e)) {
               noteFailure(e);
               return Value(false);
+          }
+          if (what == Catch::FileErrors && !e.FILENAME.isEmpty() && QThread::currentThread()->loopLevel() == loopLevel_) {
+              noteFailure(e);
+              if (!e.isSharingConflict())
+                  return Value(false);
           }
           if (const platform::ErrorBlock &previous = hook_.previous())
               return previous(e);
@@ -289,6 +296,12 @@ void FailureRecord::note(const FileFailure &failure)
 
 QString FailureRecord::reason() const { return first_ ? failureText(*first_) : QString(); }
 
+void noteFailure(const FileFailure &failure)
+{
+    if (innermostRecord)
+        innermostRecord->note(failure);
+}
+
 void noteFailure(const QString &file, uint32_t osCode, const QString &description)
 {
     if (innermostRecord)
@@ -297,8 +310,24 @@ void noteFailure(const QString &file, uint32_t osCode, const QString &descriptio
 
 void noteFailure(const ERROR &e)
 {
-    if (innermostRecord)
-        innermostRecord->note(FileFailure{e.FILENAME, e.OSCODE, e.DESCRIPTION, e.isSharingConflict()});
+    if (!innermostRecord)
+        return;
+    FileFailure failure{e.FILENAME, e.OSCODE, e.DESCRIPTION, e.isSharingConflict()};
+    // A file that does not read is told as such, not as a write that failed.
+    const QString file = e.FILENAME.isEmpty() ? QStringLiteral("a data file") : QDir::toNativeSeparators(e.FILENAME);
+    const QString why = e.OSCODE && platform::db::osCodeKnown(e.OSCODE) ? platform::db::osCodeText(e.OSCODE)
+                                                                         : e.DESCRIPTION.trimmed();
+    if (failure.inUse || isWriteTrouble(e)) {
+        // failureText() words these
+    } else if (e.GENCODE == platform::EG_CORRUPTION) {
+        failure.text = QStringLiteral("%1 is damaged: %2.").arg(file, e.DESCRIPTION.trimmed());
+    } else if (e.SUBSYSTEM == kSubsystem && !e.DESCRIPTION.isEmpty()) {
+        failure.text = e.DESCRIPTION; // the upkeep's own refusal says what it is
+    } else if (e.GENCODE == platform::EG_READ || e.GENCODE == platform::EG_OPEN) {
+        failure.text = why.isEmpty() ? QStringLiteral("%1 could not be read.").arg(file)
+                                     : QStringLiteral("%1 could not be read: %2.").arg(file, why);
+    }
+    innermostRecord->note(failure);
 }
 
 bool isWriteTrouble(const ERROR &e)
@@ -523,6 +552,21 @@ bool copyToNewName(const QString &folder, const QString &from, const QString &na
 
 bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
 {
+    // A temporary file that is gone (removed by another program, or lost by the disk)
+    // would read to the journal as a rename already made, and leave the file it was to
+    // replace in a set it does not belong to: nothing is replaced.
+    for (const SwapPair &p : pairs) {
+        const QString temp = platform::resolvePath(joinPath(folder, p.temp));
+        struct stat st {};
+        if (::lstat(QFile::encodeName(temp).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            const QString shown = QDir::toNativeSeparators(temp);
+            noteFailure(FileFailure{shown, 0, QString(), false,
+                                    QStringLiteral("%1, made to replace %2, was removed by another program, or the disk "
+                                                   "lost it, before it could be put in place.")
+                                        .arg(shown, p.target)});
+            return false;
+        }
+    }
     if (!writeJournal(folder, pairs))
         return false;
     if (!rollForward(folder, pairs) && !rollForward(folder, pairs))
@@ -721,6 +765,22 @@ TableDigest digestTable(const QString &path, const std::vector<FieldDef> &target
 bool tableReadable(const QString &path)
 {
     return underErrorBlock([&] { digestTable(path); });
+}
+
+bool copyReadsBack(const QString &path, const QString &sourceFolder)
+{
+    try {
+        digestTable(path);
+        return true;
+    } catch (const ERROR &e) {
+        ERROR told = e;
+        QString name = QFileInfo(e.FILENAME.isEmpty() ? path : e.FILENAME).fileName();
+        if (name.startsWith(QLatin1Char('$')))
+            name.remove(0, 1);
+        told.FILENAME = platform::resolvePath(joinPath(sourceFolder, name));
+        noteFailure(told);
+        return false;
+    }
 }
 
 } // namespace shell::upkeep

@@ -174,12 +174,24 @@ struct FileFailure
 class FailureRecord
 {
 public:
-    FailureRecord();
+    enum class Catch {
+        WriteTrouble, // write failures only, as above
+        // Every error a data file meets (a damaged table or memo, a file gone, a read the
+        // disk failed) besides: noted, and answered as a failure of the step. For a command the user started with cards open (a backup,
+        // a restore), where the error handler's box for such a file would end the program
+        // and lose them. A table held elsewhere is noted too (which file), and still goes
+        // to the error block, which answers it silently; what is met in a nested event
+        // loop goes there untouched.
+        FileErrors,
+    };
+    explicit FailureRecord(Catch what = Catch::WriteTrouble);
     ~FailureRecord();
     FailureRecord(const FailureRecord &) = delete;
     FailureRecord &operator=(const FailureRecord &) = delete;
 
     const FileFailure *first() const { return first_ ? &*first_ : nullptr; }
+    // Forgets what was noted: what failed before does not explain what fails next.
+    void clear() { first_.reset(); }
     void note(const FileFailure &failure);
     // The paragraph saying what went wrong, to follow a command's own message; empty
     // when nothing was noted.
@@ -188,10 +200,12 @@ public:
 private:
     std::optional<FileFailure> first_;
     FailureRecord *outer_ = nullptr;
+    int loopLevel_ = 0;
     platform::ScopedHook<platform::ErrorBlock> hook_;
 };
 
 // Notes a failure in the innermost FailureRecord, if one stands and has none yet.
+void noteFailure(const FileFailure &failure);
 void noteFailure(const QString &file, uint32_t osCode, const QString &description = QString());
 void noteFailure(const platform::ERROR &error);
 // Whether an error is a write the system refused, or an open the disk or network share
@@ -232,6 +246,11 @@ std::vector<platform::db::FieldDef> tableFields(const QString &path);
 // True when the table opens with its memo file and every record reads; the error, if
 // any, goes to the error block.
 bool tableReadable(const QString &path);
+// The same for a copy a backup or restore reads back before it puts it in place. A
+// failure never goes to the error block: it is noted (FailureRecord) under the file the
+// copy was made from, the one of its name (without the temporary "$") in sourceFolder,
+// which the user knows and can do something about.
+bool copyReadsBack(const QString &path, const QString &sourceFolder);
 
 // A value as a field of that definition stores it, as text: the one form in which
 // values of two tables are compared.
