@@ -96,9 +96,11 @@ TableFault tableFault(const platform::ERROR &e)
     return TableFault::NotWritten;
 }
 
-TableFaultScope::TableFaultScope()
-    : loopLevel_(currentLoopLevel()), hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> platform::Value {
-          if (tableFault(e) != TableFault::None && currentLoopLevel() == loopLevel_) {
+TableFaultScope::TableFaultScope(Taking taking)
+    : loopLevel_(currentLoopLevel()), hook_(platform::errorBlockHook(), [this, taking](platform::ERROR &e) -> platform::Value {
+          const bool taken = tableFault(e) != TableFault::None
+                             || (taking == Taking::EveryFileFailure && !e.FILENAME.isEmpty() && !e.isSharingConflict());
+          if (taken && currentLoopLevel() == loopLevel_) {
               fault_ = e;
               throw e;
           }

@@ -41,7 +41,18 @@ TableFault tableFault(const platform::ERROR &error);
 class TableFaultScope
 {
 public:
-    TableFaultScope();
+    enum class Taking {
+        KnownFaults, // the kinds above
+        // Besides them, every other failure on a data file that another workstation does
+        // not cause: a file gone from the folder, one the engine refused as it met it, a
+        // journal of an upkeep that cannot be used. For a window that has the user's
+        // work open and opens or reads tables while it is: it must say which file failed
+        // and go on, where the error handler could only offer to end the program. A
+        // file another workstation holds still goes to the error block, which answers it
+        // silently for the caller's in-use watch.
+        EveryFileFailure,
+    };
+    explicit TableFaultScope(Taking taking = Taking::KnownFaults);
 
     // The last fault handed on, also when code in between took it as a plain failure.
     const platform::ERROR *fault() const { return fault_ ? &*fault_ : nullptr; }

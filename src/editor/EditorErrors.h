@@ -2,7 +2,7 @@
 // How the card editor tells the user of a table failure it cannot go on from: a
 // warning box that says what could not be done. A damaged data file or a read-only data
 // folder is told in plain words, with what the user can do about it; any other failure
-// with its description and file.
+// of a file with the file, its folder and what went wrong.
 #include <QString>
 
 class QWidget;
@@ -19,8 +19,19 @@ namespace editor {
 // A warning box with the caption and text, owned by owner, shown until the user closes it.
 void warn(QWidget *owner, const QString &caption, const QString &text);
 
-// consequence follows "so" in the message ("this card cannot be opened"); caption is
-// the caption of the box for failures other than a damaged or read-only file.
+// The caption and text that tell of a failed table operation. consequence follows "so"
+// in the text ("this card cannot be opened"); caption is the caption for failures other
+// than the kinds data::tableFault knows and a file another workstation holds. A file
+// that failed otherwise (gone from the folder, an upkeep journal that cannot be used) is
+// named with its folder and what went wrong.
+struct ErrorMessage
+{
+    QString caption;
+    QString text;
+};
+ErrorMessage errorMessage(const platform::ERROR &error, const QString &caption, const QString &consequence);
+
+// Shows that message in a warning box owned by owner.
 void reportError(QWidget *owner, const platform::ERROR &error,
                  const QString &caption = QStringLiteral("Layout table error"),
                  const QString &consequence = QStringLiteral("this cannot be done"));

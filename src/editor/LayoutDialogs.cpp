@@ -111,7 +111,7 @@ void SAVELAYOUT::save()
     CLAY = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         exists = owner_->OLSV() && owner_->OLSV()->locateLayout(CFOR, CLAY);
         if (owner_->OLSV() && owner_->OLSV()->STATUS())
             throw *owner_->OLSV()->STATUS();
@@ -174,7 +174,7 @@ void RENAMELAYOUT::ok()
     CNEWNAME = SINGLELINEEDIT1->text().trimmed();
     bool exists = false;
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         data::LAYOUTS server;
         requireOpen(server);
         exists = server.locateLayout(owner_->CFOR, CNEWNAME);

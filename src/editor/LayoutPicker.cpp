@@ -160,7 +160,7 @@ SELECTLAYOUT::SELECTLAYOUT(QWidget *owner, const QString &format, const QString 
 {
     QString p = preselected.trimmed();
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         LAYOUTS server(Value(), Value(true), Value(true));
         requireOpen(server);
         const Listing listing = listLayouts(server, CFOR, p.isEmpty() ? std::optional<QString>(family) : std::nullopt);
@@ -260,7 +260,7 @@ void SELECTLAYOUT::rename()
         return;
     const QString cannot = QStringLiteral("the layout cannot be renamed");
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         LAYOUTS server(Value(), Value(true), Value(false));
         requireOpen(server);
         if (refuseReadOnly(this, server, QStringLiteral("Layout not renamed"), cannot))
@@ -299,7 +299,7 @@ void SELECTLAYOUT::remove()
         return;
     const QString cannot = QStringLiteral("the layout cannot be deleted");
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         LAYOUTS server(Value(), Value(true), Value(false));
         requireOpen(server);
         if (refuseReadOnly(this, server, QStringLiteral("Layout not deleted"), cannot))

@@ -115,9 +115,10 @@ void VELLORAS::openLayoutTable()
 
 bool VELLORAS::POSTINIT(const QString &openKey)
 {
-    // A damaged table, or one that may only be read, comes back here to be told in plain
-    // words: the error handler could only end the program for it.
-    data::TableFaultScope faults;
+    // A damaged, vanished or read-only table, or any other failure of its files, comes
+    // back here to be told in plain words: the error handler could only end the program
+    // for it, and with it the unsaved work of the other cards open.
+    data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
     const QString cannotOpen = QStringLiteral("this card cannot be opened");
     try {
         openLayoutTable();
@@ -231,7 +232,7 @@ bool VELLORAS::SELECTLAYOUT(bool noLoad, bool skip)
     editor::SELECTLAYOUT picker(this, CFORMAT(), QStringLiteral("Select a prayer card"), CFORMAT().left(3), lastOpenedLayout());
     const int result = platform::gui::runModal(picker);
     if (picker.LRNMDEL)
-        host_.GETLAST5();
+        refreshRecentSelections(QStringLiteral("The card has been renamed or deleted."));
     if (result != 1)
         return false;
     document_.setLayoutName(picker.LDE.trimmed());
@@ -398,7 +399,7 @@ bool VELLORAS::SAVE()
     const QString name = dialog.CLAY;
     WriteOutcome outcome = WriteOutcome::Failed;
     try {
-        data::TableFaultScope faults;
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
         outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this);
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
@@ -417,9 +418,38 @@ bool VELLORAS::SAVE()
         if (mode_ == EditorMode::Preview)
             FORMVIEW();
     }
-    host_.GETLAST5();
+    // Saved: whatever the menu's refresh meets now does not undo that.
+    refreshRecentSelections(QStringLiteral("The card \"%1\" has been saved.").arg(name));
     host_.showToolbar();
     return true;
+}
+
+void VELLORAS::refreshRecentSelections(const QString &done)
+{
+    // The rebuild reads the layout table afresh: a file that fails now (damaged, gone,
+    // held by another workstation's unfinished upkeep) leaves the menu without its
+    // cards, and is told here in place of the error handler's box, which could only end
+    // the program with the cards open.
+    std::optional<platform::ERROR> failure;
+    {
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
+        platform::NetErr(false);
+        host_.GETLAST5();
+        if (faults.fault())
+            failure = *faults.fault();
+        else if (platform::NetErr())
+            failure = platform::makeError(QStringLiteral("VELLORAS"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                          QStringLiteral("File is in use by another"),
+                                          layouts_ ? layouts_->fileName() : QStringLiteral("layout.dbf"),
+                                          platform::OS_SHARING_VIOLATION, true, true);
+    }
+    if (!failure)
+        return;
+    const ErrorMessage message =
+        errorMessage(*failure, QStringLiteral("Recent Selections not updated"),
+                     QStringLiteral("the Recent Selections menu cannot list the newest cards until it is next brought up "
+                                    "to date (at the next save, or when the program starts again)"));
+    warn(this, message.caption, done + QStringLiteral("\n\n") + message.text);
 }
 
 int VELLORAS::__GETOPENLAYOUTNO()
@@ -611,9 +641,11 @@ void VELLORAS::DESTROY()
     removeOpenEditor(*this);
     if (layouts_) {
         try {
+            data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
             layouts_->CLOSE();
         } catch (const platform::ERROR &e) {
-            reportError(nullptr, e);
+            reportError(nullptr, e, QStringLiteral("Layout table error"),
+                        QStringLiteral("the card's layout table could not be closed properly"));
         }
         layouts_.reset();
     }

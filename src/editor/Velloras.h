@@ -243,6 +243,10 @@ public:
     // Asks for the name and writes the layout; false when nothing was written. Also the
     // shell's "Save Changes" command while the editor is the active child.
     Q_INVOKABLE bool SAVE();
+    // Asks the shell to rebuild the Recent selections (GETLAST5) after what done says
+    // has been done ("The card has been saved."). A layout table that cannot be read
+    // then is told under done: what was done stands, and the program goes on.
+    void refreshRecentSelections(const QString &done);
 
     // The mode entries, also the commands of the shell toolbar's mode buttons. Each sets
     // the whole state of its mode afresh: the toolbar, the status line, the object

@@ -4,6 +4,7 @@
 #include "shell/upkeep/RecentSelections.h"
 
 #include "shell/ShellMenu.h"
+#include "support_faults.h"
 #include "support_upgrade.h"
 
 #include <QtTest>
@@ -188,6 +189,43 @@ private slots:
         QVERIFY(!errors.errors.empty()); // the failed open was reported
         QVERIFY(shell.isEnabled(kReindexItem));
         QCOMPARE(platform::db::currentArea(), nullptr);
+    }
+
+    // A table that fails after some of its layouts were read gives five empty slots too:
+    // the newest of those read need not be the newest saved, and a menu naming them would
+    // not be the Recent selections.
+    void walkCutShortGivesEmptySlots()
+    {
+        DataFolder f;
+        std::vector<Saved> saved;
+        for (int i = 0; i < 40; ++i)
+            saved.push_back({"", "PC01", "20240101", "10:00:00"});
+        std::vector<QByteArray> labels;
+        for (int i = 0; i < 40; ++i)
+            labels.push_back(QByteArray("Layout ") + QByteArray::number(i));
+        for (int i = 0; i < 40; ++i)
+            saved[size_t(i)].name = labels[size_t(i)].constData();
+        makeLayouts(f, saved);
+        ErrorLog errors;
+        testsupport::FaultSweep sweep({QStringLiteral("layout.dbf")});
+        QCOMPARE(names(readRecentSelections(f.folder()))[0], QStringLiteral("Layout 39"));
+        QVERIFY(errors.errors.empty());
+        // The last read of the table fails: the ones before it were read.
+        int lastRead = 0;
+        for (const QString &line : sweep.log())
+            if (line.contains(QLatin1String(". READ of ")))
+                lastRead = line.section(QLatin1Char('.'), 0, 0).toInt();
+        QVERIFY2(lastRead > 1, qPrintable(sweep.log().join(QLatin1Char('\n'))));
+        sweep.failAt(lastRead, testsupport::StepFault::IoError);
+        FakeShell shell;
+
+        rebuildRecentSelections(shell, f.folder());
+
+        QVERIFY(sweep.fired());
+        QVERIFY(!errors.errors.empty());
+        QCOMPARE(recentSelections(), RecentList{});
+        QCOMPARE(shell.menus.size(), size_t(1));
+        QCOMPARE(shell.menus[0], RecentList{});
     }
 
     void captions_data()

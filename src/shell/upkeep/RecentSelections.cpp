@@ -63,9 +63,9 @@ RecentList readRecentSelections(const QString &folder)
     // The table is read for the four fields the list needs, not through the layout
     // server: a table of an earlier version still waiting for its merge lacks fields the
     // server insists on, and the start must not fail on it. A table that does not open
-    // or read (held elsewhere, damaged) is reported to the error block and gives what
-    // was read before it failed.
-    underErrorBlock([&] {
+    // or read (held elsewhere, damaged) is reported to the error block and gives no
+    // cards: the newest of those read before it failed need not be the newest saved.
+    const bool read = underErrorBlock([&] {
         rows.clear();
         platform::db::WorkArea layouts;
         layouts.open(platform::db::dataFilePath(joinPath(folder, QStringLiteral("layout.dbf")), QStringLiteral(".dbf")), true, true);
@@ -86,6 +86,8 @@ RecentList readRecentSelections(const QString &folder)
         }
         layouts.close();
     });
+    if (!read)
+        rows.clear();
     // Newest first; an index on the stamp keeps equal stamps in record order, and the walk
     // goes backwards, so of equal stamps the later record comes first.
     std::sort(rows.begin(), rows.end(), [](const Stamped &a, const Stamped &b) {

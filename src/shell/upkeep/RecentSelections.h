@@ -18,7 +18,8 @@ namespace shell::upkeep {
 // read-only), newest save stamp (DSTAMP + TSTAMP) first; among equal stamps the record
 // stored last comes first. The walk stops at the first layout without a save time; later
 // slots stay unfilled. The order is built in memory: no index file is written. When the
-// table does not open (the error goes to the error block) all five slots are unfilled.
+// table does not open or read to its end (the error goes to the error block) all five
+// slots are unfilled.
 RecentList readRecentSelections(const QString &folder);
 
 // The Recent selections as the last rebuild left them (five unfilled slots before it).

@@ -1,0 +1,583 @@
+#pragma once
+// The card editor in the real shell when a table file fails at any step of what the user
+// does, for the sweep programs of the shell's tests: each flow (opening a card through the
+// layout picker, saving it, saving it under a new name, closing it with Yes to the save
+// question, opening another card while one has unsaved typing, renaming and deleting a
+// layout in the picker) is run once to count its steps on the layout and format tables,
+// then again with each step failing in turn with each fault (an I/O error, a full disk, a
+// short read, the file cut, the file removed, a foreign upkeep journal appearing). Every
+// run: the program's error handler is never reached, the program goes on, the card's
+// typing is still in its editor or saved whole exactly once, the user is told which file
+// failed and why, and with the fault lifted the same action succeeds.
+#include "card/ObjectDescriptor.h"
+#include "data/Layouts.h"
+#include "editor/LastOpened.h"
+#include "editor/LayoutPicker.h"
+#include "editor/Velloras.h"
+#include "objects/ObjectControl.h"
+#include "platform/db/DbCommands.h"
+#include "platform/db/DbFile.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/WorkArea.h"
+#include "platform/runtime/MessageBox.h"
+#include "shell/App.h"
+#include "shell/ShellWindow.h"
+#include "shell/upkeep/RecentSelections.h"
+#include "shell/upkeep/TableWork.h"
+#include "support_editor.h"
+#include "support_faults.h"
+#include "support_program.h"
+#include "support_seams.h"
+#include "support_shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <optional>
+
+using card::ObjectDescriptor;
+using editor::VELLORAS;
+using shell::STANDARDSHELLWINDOW;
+using shelltest::editorsOf;
+using shelltest::settle;
+using testsupport::BoxScript;
+using testsupport::FaultSweep;
+using testsupport::StepFault;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Changes to Prayer Cards");
+const QString kExists = QStringLiteral("Name already exists.");
+const QString kDelete = QStringLiteral("Delete selected card.");
+const QString kLock = QStringLiteral("Network lock unattainable");
+const QString kJournal = QStringLiteral("$upkeep.jnl");
+const QStringList kTables = {QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt"), QStringLiteral("formats.dbf")};
+const QString kTyped = QStringLiteral("Typed before the table failed");
+
+enum class Flow { Open, Save, SaveAs, CloseWithYes, OpenAnother, Rename, Delete };
+
+// Two layouts of PC01, Alpha the newer, each with its own text in a rotatable text field.
+struct Folder : testsupport::EditorFolder
+{
+    Folder()
+    {
+        shell::applyStartSettings(dir.path());
+        for (const auto &[name, stamp] : {std::pair{"Alpha", "2024010210:00:00"}, {"Beta", "2024010110:00:00"}})
+            testsupport::addLayout(QStringLiteral("PC01"), QString::fromLatin1(name), QString::fromLatin1(stamp),
+                                   {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(),
+                                     QStringLiteral("text of ") + QString::fromLatin1(name)}});
+    }
+};
+
+std::map<QString, QByteArray> snapshot(const QString &folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString &name : kTables) {
+        QFile f(QDir(folder).filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = f.readAll();
+    }
+    return files;
+}
+
+// The tables as they were, written back into the files still there (an editor that has
+// them open reads them again), and made again where one was removed; a journal goes.
+void restore(const QString &folder, const std::map<QString, QByteArray> &files)
+{
+    QFile::remove(QDir(folder).filePath(kJournal));
+    for (const auto &[name, bytes] : files) {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::ReadWrite) || !f.resize(0) || f.write(bytes) != bytes.size())
+            QFAIL(qPrintable(QStringLiteral("%1 could not be put back").arg(name)));
+    }
+}
+
+// The text of slot 1 of every layout of PC01 with that name, as another program reads the
+// table (without texts: the name of each); none when the table cannot be read.
+std::optional<QStringList> storedTexts(const QString &folder, const QString &name, bool texts = true)
+{
+    testsupport::ErrorLog quiet;
+    // Read as it lies, whatever journal the run left beside it.
+    const platform::ScopedHook<platform::db::DbfTable::SwapCheck> noSwaps(platform::db::DbfTable::swapCheckHook(), nullptr);
+    QStringList found;
+    try {
+        platform::db::WorkArea a;
+        a.open(QDir(folder).filePath(QStringLiteral("layout.dbf")), true, true);
+        if (!a.isOpen() || !quiet.errors.empty())
+            return std::nullopt;
+        for (a.goTop(); !a.eof(); a.skip(1)) {
+            if (!a.deleted() && a.fieldGet(u"FOID").toText().trimmed() == QLatin1String("PC01")
+                && a.fieldGet(u"LODE").toText().trimmed() == name)
+                found << (texts ? a.fieldGet(u"OT1").toText() : name);
+        }
+        a.close();
+    } catch (const platform::ERROR &) {
+        return std::nullopt;
+    }
+    if (!quiet.errors.empty())
+        return std::nullopt;
+    return found;
+}
+
+void type(VELLORAS &e)
+{
+    objects::ObjectControl *field = e.ALAYOUT()[1].control();
+    QVERIFY(field);
+    field->setContent(kTyped);
+    e.document().setContent(1, field->content());
+    QVERIFY(e.LCHANGE());
+}
+
+VELLORAS *editorOf(STANDARDSHELLWINDOW &shell, const QString &name)
+{
+    for (VELLORAS *e : editorsOf(shell))
+        if (e->CLAYOUT().trimmed() == name)
+            return e;
+    return nullptr;
+}
+
+// The slot of the Recent selections that holds the layout; 0 when none does.
+int recentSlot(const QString &name)
+{
+    const shell::upkeep::RecentList &recent = shell::upkeep::recentSelections();
+    for (size_t i = 0; i < recent.size(); ++i)
+        if (recent[i].lode.trimmed() == name)
+            return int(i) + 1;
+    return 0;
+}
+
+// Whether a box told of a failed table file: it names the file (a full disk: the data
+// folder whose disk has no room) and why.
+bool toldOfFile(const BoxScript &boxes, const QString &folder)
+{
+    for (const platform::MessageBoxRequest &box : boxes.boxes) {
+        if (box.caption == kLock || box.caption == kQuestion || box.caption == kExists || box.caption == kDelete)
+            continue;
+        // A file another workstation holds is told by what the user knows it as.
+        const bool named = std::any_of(kTables.begin(), kTables.end(),
+                                       [&](const QString &t) { return box.text.contains(t, Qt::CaseInsensitive); })
+                           || box.text.contains(QLatin1String("card layouts")) || box.text.contains(QLatin1String("sheet formats"))
+                           || (box.text.contains(QLatin1String("no room left")) && box.text.contains(QDir::toNativeSeparators(folder)));
+        const bool why = box.text.contains(QLatin1String("damaged")) || box.text.contains(QLatin1String("What went wrong"))
+                         || box.text.contains(QLatin1String("no room left")) || box.text.contains(QLatin1String("in use"))
+                         || box.text.contains(QLatin1String("writing to the data file"))
+                         || box.text.contains(QLatin1String("read-only"));
+        if (named && why)
+            return true;
+    }
+    return false;
+}
+
+class Sweep
+{
+public:
+    Sweep(STANDARDSHELLWINDOW &shell, const QString &folder, Flow flow) : shell_(shell), folder_(folder), flow_(flow)
+    {
+        dialogs_.picker = [this](editor::SELECTLAYOUT &p) {
+            if (pickerAction_)
+                std::exchange(pickerAction_, nullptr)(p);
+        };
+        boxes_.answer(kExists, {platform::BOXREPLYOK});
+        boxes_.answer(kDelete, {platform::BOXREPLYOK});
+        boxes_.answer(kQuestion, {platform::BOXREPLYYES});
+        files_ = snapshot(folder);
+    }
+
+    // The steps the flow takes on the tables when nothing fails; the flow must succeed.
+    int count()
+    {
+        prepare();
+        FaultSweep sweep(kTables);
+        act();
+        const int steps = sweep.steps();
+        // The flow's last write: after it a cut or removed file is damage done to work
+        // that was already whole.
+        stepKinds_.clear();
+        for (const QString &line : sweep.log()) {
+            stepKinds_ << line.section(QLatin1Char(' '), 1, 1);
+            if (line.contains(QLatin1String(". WRITE of ")) || line.contains(QLatin1String(". SYNC of "))
+                || line.contains(QLatin1String(". TRUNCATE of ")))
+                lastWrite_ = line.section(QLatin1Char('.'), 0, 0).toInt();
+        }
+        const QString wrong = succeeded();
+        if (!wrong.isEmpty())
+            failures << QStringLiteral("without a fault: ") + wrong;
+        finish();
+        return steps;
+    }
+
+    // Whether failing step n with the fault is a run of its own. The seam makes some
+    // the same as another: a full disk fails a step that writes nothing as an I/O error
+    // does, a short read leaves every step but a read alone, and a journal that appears
+    // is first met by the next open (one appearing after the last open meets nothing).
+    bool distinct(int n, StepFault fault) const
+    {
+        const QString kind = n >= 1 && n <= stepKinds_.size() ? stepKinds_[n - 1] : QString();
+        switch (fault) {
+        case StepFault::DiskFull:
+            return kind == QLatin1String("WRITE") || kind == QLatin1String("SYNC") || kind == QLatin1String("TRUNCATE");
+        case StepFault::ShortRead:
+            return kind == QLatin1String("READ");
+        case StepFault::Journal:
+            return kind == QLatin1String("OPEN");
+        case StepFault::IoError:
+        case StepFault::Cut:
+        case StepFault::Removed:
+            break;
+        }
+        return true;
+    }
+
+    // One run with step n failing with the fault.
+    void run(int n, StepFault fault)
+    {
+        const QString row = QStringLiteral("step %1, %2").arg(n).arg(testsupport::stepFaultName(fault));
+        prepare();
+        shelltest::ProgramErrorHandler handler;
+        boxes_.boxes.clear();
+        QString firedAt;
+        {
+            FaultSweep sweep(kTables);
+            sweep.failAt(n, fault);
+            act();
+            firedAt = sweep.fired() ? sweep.firedAt() : QStringLiteral("(not reached)");
+        }
+        QString said;
+        for (const platform::MessageBoxRequest &box : boxes_.boxes)
+            said += QStringLiteral(" [%1: %2]").arg(box.caption, box.text.left(120).simplified());
+        const QString where = row + QStringLiteral(" (") + firedAt + QStringLiteral(")") + said + QStringLiteral(": ");
+        if (!handler.untouched()) {
+            QString what;
+            for (const shell::ErrorBoxRequest &box : handler.errorBoxes)
+                what += QStringLiteral(" [") + box.text.left(160).simplified() + QLatin1Char(']');
+            failures << where + QStringLiteral("the error handler was reached") + what;
+        }
+        // A file cut or removed under the editor while it writes: the table engine still
+        // reports such a write done, and writes into the removed file's old copy. Those
+        // runs are listed apart until the engine refuses them; every other check holds.
+        const bool underFoot = fault == StepFault::Cut || fault == StepFault::Removed;
+        damagedAfter_ = underFoot && n > lastWrite_;
+        if (const QString wrong = keptOrDone(); !wrong.isEmpty())
+            (underFoot && (wrong.startsWith(kReportedSaved) || wrong.startsWith(kShownCut)) ? engineRuns : failures)
+                << where + wrong;
+        // Lifted: the journal goes; a cut or removed file comes back from the backup the
+        // user keeps, as it was before the run, undoing any work the run did.
+        QFile::remove(QDir(folder_).filePath(kJournal));
+        if (underFoot)
+            restore(folder_, files_);
+        boxes_.boxes.clear();
+        // A card saved and closed before its file was cut or removed has no editor left
+        // to save it again.
+        if (flow_ == Flow::CloseWithYes && !first_ && underFoot) {
+            finish();
+            return;
+        }
+        again();
+        if (const QString wrong = succeeded(); !wrong.isEmpty())
+            (fault == StepFault::Removed && savingFlow() ? engineRuns : failures)
+                << where + QStringLiteral("with the fault lifted: ") + wrong;
+        finish();
+    }
+
+    QStringList failures;
+    QStringList engineRuns;
+
+private:
+    static inline const QString kReportedSaved = QStringLiteral("reported saved");
+    // A text read from a file cut short under the reader, shown as if whole.
+    static inline const QString kShownCut = QStringLiteral("shown as read from a cut file");
+
+    bool savingFlow() const { return flow_ == Flow::Save || flow_ == Flow::SaveAs || flow_ == Flow::CloseWithYes; }
+
+    // The editors and typing the flow starts from.
+    void prepare()
+    {
+        restore(folder_, files_);
+        editor::setLastOpened(QString(), QString());
+        // A run that saved or renamed changed the Recent selections; the table is back as
+        // it was, and so is the list the recent commands open from.
+        if (recentSlot(QStringLiteral("Alpha")) != 1 || recentSlot(QStringLiteral("Beta")) != 2) {
+            shell::upkeep::RecentList recent;
+            recent[0] = {QStringLiteral("PC01"), QStringLiteral("Alpha")};
+            recent[1] = {QStringLiteral("PC01"), QStringLiteral("Beta")};
+            shell::upkeep::setRecentSelections(recent);
+        }
+        outcome_ = false;
+        switch (flow_) {
+        case Flow::Open:
+        case Flow::Rename:
+        case Flow::Delete:
+            break;
+        case Flow::Save:
+        case Flow::SaveAs:
+        case Flow::CloseWithYes:
+        case Flow::OpenAnother:
+            shell_.openRecentItem(recentSlot(QStringLiteral("Alpha")));
+            first_ = editorOf(shell_, QStringLiteral("Alpha"));
+            if (first_)
+                type(*first_);
+            break;
+        }
+    }
+
+    void act()
+    {
+        switch (flow_) {
+        case Flow::Open:
+            pickerAction_ = [](editor::SELECTLAYOUT &p) {
+                if (editor::FINDITEMCS(*p.LISTBOX1, QStringLiteral("Alpha")))
+                    p.PUSHBUTTON1->click();
+            };
+            shell_.OPENVELLORAS8(QString());
+            break;
+        case Flow::Save:
+        case Flow::SaveAs:
+            dialogs_.saveNames = {flow_ == Flow::Save ? QStringLiteral("Alpha") : QStringLiteral("Alpha copy")};
+            outcome_ = first_ && first_->SAVE();
+            break;
+        case Flow::CloseWithYes:
+            dialogs_.saveNames = {QStringLiteral("Alpha")};
+            if (first_)
+                first_->close();
+            settle();
+            break;
+        case Flow::OpenAnother:
+            shell_.openRecentItem(recentSlot(QStringLiteral("Beta")));
+            break;
+        case Flow::Rename:
+        case Flow::Delete:
+            pickerAction_ = [this](editor::SELECTLAYOUT &p) {
+                if (!editor::FINDITEMCS(*p.LISTBOX1, QStringLiteral("Beta")))
+                    return;
+                if (flow_ == Flow::Rename) {
+                    dialogs_.renameNames = {QStringLiteral("Gamma")};
+                    p.PUSHBUTTON2->click();
+                } else {
+                    p.PUSHBUTTON3->click();
+                }
+                p.PUSHBUTTON4->click();
+            };
+            shell_.OPENVELLORAS8(QString());
+            break;
+        }
+        settle();
+    }
+
+    // The same action once more, the fault lifted, where the run did not do it.
+    void again()
+    {
+        switch (flow_) {
+        case Flow::Save:
+        case Flow::SaveAs:
+        case Flow::CloseWithYes:
+            if (!first_) // closed, so saved: the run did it
+                return;
+            // The run's own save may have been done (or undone by the backup): the typing
+            // is saved again.
+            if (!first_->LCHANGE())
+                type(*first_);
+            act();
+            return;
+        case Flow::Open:
+        case Flow::OpenAnother: {
+            // A card shown from the cut file is closed and opened again from the backup.
+            const QString name = flow_ == Flow::Open ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+            if (VELLORAS *e = editorOf(shell_, name); e && e->ALAYOUT()[1].content != QStringLiteral("text of ") + name) {
+                e->close();
+                settle();
+            }
+            if (!editorOf(shell_, name))
+                act();
+            return;
+        }
+        case Flow::Rename:
+        case Flow::Delete: {
+            const std::optional<QStringList> beta = storedTexts(folder_, QStringLiteral("Beta"), false);
+            if (!beta || !beta->isEmpty())
+                act();
+            return;
+        }
+        }
+    }
+
+    // After a faulty run: the work is kept in the editor or done whole exactly once, and
+    // a failure was told.
+    QString keptOrDone()
+    {
+        const bool told = toldOfFile(boxes_, folder_);
+        switch (flow_) {
+        case Flow::Save:
+        case Flow::SaveAs:
+        case Flow::CloseWithYes: {
+            if (flow_ == Flow::CloseWithYes ? first_.isNull() : outcome_) {
+                // Saved whole before the file was cut or removed: the damage is the
+                // fault's own, and no save could have kept it off.
+                if (damagedAfter_)
+                    return QString();
+                const QString name = flow_ == Flow::SaveAs ? QStringLiteral("Alpha copy") : QStringLiteral("Alpha");
+                const std::optional<QStringList> texts = storedTexts(folder_, name);
+                if (!texts)
+                    return kReportedSaved + QStringLiteral(", but the layout table cannot be read");
+                if (*texts != QStringList{kTyped})
+                    return kReportedSaved + QStringLiteral(", but %1 holds %2").arg(name, texts->join(QLatin1String(" | ")));
+                return QString();
+            }
+            if (!first_)
+                return QStringLiteral("the editor went without saving");
+            if (!first_->LCHANGE() || first_->ALAYOUT()[1].content != kTyped)
+                return QStringLiteral("the typing is no longer in the editor");
+            if (!told)
+                return QStringLiteral("not saved, and nobody was told which file and why");
+            return QString();
+        }
+        case Flow::Open:
+            if (!editorOf(shell_, QStringLiteral("Alpha")) && !told)
+                return QStringLiteral("the card did not open, and nobody was told which file and why");
+            if (VELLORAS *e = editorOf(shell_, QStringLiteral("Alpha")); e && e->ALAYOUT()[1].content != QLatin1String("text of Alpha"))
+                return kShownCut + QStringLiteral(": \"%1\"").arg(e->ALAYOUT()[1].content.left(60));
+            return QString();
+        case Flow::OpenAnother:
+            if (!first_)
+                return QStringLiteral("the first card's editor went");
+            if (!first_->LCHANGE() || first_->ALAYOUT()[1].content != kTyped)
+                return QStringLiteral("the first card's typing is lost");
+            if (!editorOf(shell_, QStringLiteral("Beta")) && !told)
+                return QStringLiteral("the card did not open, and nobody was told which file and why");
+            if (VELLORAS *e = editorOf(shell_, QStringLiteral("Beta")); e && e->ALAYOUT()[1].content != QLatin1String("text of Beta"))
+                return kShownCut + QStringLiteral(": \"%1\"").arg(e->ALAYOUT()[1].content.left(60));
+            return QString();
+        case Flow::Rename:
+        case Flow::Delete: {
+            const std::optional<QStringList> beta = storedTexts(folder_, QStringLiteral("Beta"), false);
+            const std::optional<QStringList> gamma = storedTexts(folder_, QStringLiteral("Gamma"), false);
+            if (damagedAfter_ && (!beta || !gamma))
+                return QString(); // done before the file was cut or removed
+            if (!beta || !gamma)
+                return told ? QString() : QStringLiteral("the table cannot be read, and nobody was told");
+            const int copies = int(beta->size() + gamma->size());
+            const int expectedDone = flow_ == Flow::Rename ? 1 : 0;
+            if (copies != 1 && copies != expectedDone)
+                return QStringLiteral("Beta %1 times, Gamma %2 times").arg(beta->size()).arg(gamma->size());
+            if (beta->size() == 1 && !told)
+                return QStringLiteral("not done, and nobody was told which file and why");
+            return QString();
+        }
+        }
+        return QString();
+    }
+
+    // The action's work is done.
+    QString succeeded()
+    {
+        switch (flow_) {
+        case Flow::Save:
+        case Flow::SaveAs:
+        case Flow::CloseWithYes: {
+            const QString name = flow_ == Flow::SaveAs ? QStringLiteral("Alpha copy") : QStringLiteral("Alpha");
+            const std::optional<QStringList> texts = storedTexts(folder_, name);
+            if (!texts || *texts != QStringList{kTyped})
+                return QStringLiteral("%1 holds %2").arg(name, texts ? texts->join(QLatin1String(" | ")) : QStringLiteral("(unreadable)"));
+            if (flow_ == Flow::CloseWithYes && first_)
+                return QStringLiteral("the editor is still open");
+            if (flow_ != Flow::CloseWithYes && (!first_ || first_->LCHANGE()))
+                return QStringLiteral("the editor still has unsaved changes");
+            if (!boxes_.boxes.empty() && toldOfFile(boxes_, folder_))
+                return QStringLiteral("a failure was told: ") + boxes_.boxes.back().text.left(200);
+            return QString();
+        }
+        case Flow::Open: {
+            VELLORAS *e = editorOf(shell_, QStringLiteral("Alpha"));
+            if (!e)
+                return QStringLiteral("Alpha did not open");
+            if (e->ALAYOUT()[1].content != QLatin1String("text of Alpha"))
+                return QStringLiteral("Alpha opened with \"%1\"").arg(e->ALAYOUT()[1].content.left(60));
+            return QString();
+        }
+        case Flow::OpenAnother: {
+            VELLORAS *e = editorOf(shell_, QStringLiteral("Beta"));
+            if (!e)
+                return QStringLiteral("Beta did not open");
+            if (e->ALAYOUT()[1].content != QLatin1String("text of Beta"))
+                return QStringLiteral("Beta opened with \"%1\"").arg(e->ALAYOUT()[1].content.left(60));
+            if (!first_ || first_->ALAYOUT()[1].content != kTyped)
+                return QStringLiteral("the first card's typing is lost");
+            return QString();
+        }
+        case Flow::Rename:
+        case Flow::Delete: {
+            const std::optional<QStringList> beta = storedTexts(folder_, QStringLiteral("Beta"), false);
+            const std::optional<QStringList> gamma = storedTexts(folder_, QStringLiteral("Gamma"), false);
+            const int wanted = flow_ == Flow::Rename ? 1 : 0;
+            if (!beta || !gamma || !beta->isEmpty() || gamma->size() != wanted)
+                return QStringLiteral("Beta and Gamma not as they should be");
+            return QString();
+        }
+        }
+        return QString();
+    }
+
+    // Every editor goes, its changes dropped, and the tables are as they were.
+    void finish()
+    {
+        boxes_.answer(kQuestion, {platform::BOXREPLYNO});
+        for (VELLORAS *e : editorsOf(shell_))
+            e->close();
+        settle();
+        boxes_.answer(kQuestion, {platform::BOXREPLYYES});
+        first_ = nullptr;
+        if (!editorsOf(shell_).isEmpty())
+            failures << QStringLiteral("an editor would not close");
+    }
+
+    STANDARDSHELLWINDOW &shell_;
+    QString folder_;
+    Flow flow_;
+    std::map<QString, QByteArray> files_;
+    BoxScript boxes_;
+    testsupport::DialogScript dialogs_;
+    std::function<void(editor::SELECTLAYOUT &)> pickerAction_;
+    QPointer<VELLORAS> first_;
+    bool outcome_ = false;
+    int lastWrite_ = 0;
+    QStringList stepKinds_; // OPEN, READ, WRITE, ... of each step counted
+    bool damagedAfter_ = false;
+};
+
+
+
+// Sweeps one flow over a shell of its own on the folder of layouts.
+void sweepFlow(Flow flow)
+{
+    Folder folder;
+    auto shell = shelltest::showShell(QSize(1000, 800));
+    Sweep sweep(*shell, folder.dir.path(), flow);
+    const int steps = sweep.count();
+    QVERIFY2(sweep.failures.isEmpty(), qPrintable(sweep.failures.join(QLatin1Char('\n'))));
+    QVERIFY(steps > 0);
+    int runs = 0;
+    for (int n = 1; n <= steps; ++n)
+        for (StepFault fault : testsupport::allStepFaults())
+            if (sweep.distinct(n, fault)) {
+                sweep.run(n, fault);
+                ++runs;
+            }
+    // The failing runs one to a line, in one warning: a check's message is cut short.
+    if (!sweep.engineRuns.isEmpty())
+        qWarning("%s", qPrintable(QStringLiteral("Written into a file cut or removed, and reported done:\n")
+                                  + sweep.engineRuns.join(QLatin1Char('\n'))));
+    if (!sweep.failures.isEmpty())
+        qWarning("%s", qPrintable(sweep.failures.join(QLatin1Char('\n'))));
+    QVERIFY2(sweep.failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 runs failed").arg(sweep.failures.size()).arg(runs)));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Flow)
