@@ -4,6 +4,7 @@
 #include "platform/runtime/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,7 +172,8 @@ bool osCodeIsLostMedium(uint32_t code)
 DbFile::~DbFile() { close(); }
 
 DbFile::DbFile(DbFile &&o) noexcept
-    : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_))
+    : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
+      absoluteName_(std::move(o.absoluteName_))
 {
     o.fd_ = -1;
     o.view_ = nullptr;
@@ -187,6 +189,7 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         view_ = o.view_;
         viewLength_ = o.viewLength_;
         path_ = std::move(o.path_);
+        absoluteName_ = std::move(o.absoluteName_);
         o.fd_ = -1;
         o.view_ = nullptr;
         o.viewLength_ = 0;
@@ -236,6 +239,7 @@ void DbFile::open(const QString &path, Access access, Create create)
     fd_ = fd;
     writable_ = access == Access::ReadWrite;
     path_ = path;
+    absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
 
 void DbFile::close()
@@ -291,6 +295,37 @@ int64_t DbFile::size() const
         err = errno;
     if (err)
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    return int64_t(st.st_size);
+}
+
+int64_t DbFile::sizeInPlace(const QString &operation) const
+{
+    struct stat st {};
+    int err = injectedFault(Step::Size, path_);
+    if (!err && fstat(fd_, &st) != 0)
+        err = errno;
+    if (err)
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    // The name is looked at without following a link: a link put in the file's place is
+    // another file, and the program never writes through one.
+    struct stat named {};
+    bool gone = st.st_nlink == 0;
+    if (!gone && ::lstat(absoluteName_.constData(), &named) != 0) {
+        const int lookErr = errno;
+        if (lookErr != ENOENT && lookErr != ENOTDIR)
+            throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(lookErr)), path_,
+                            osCodeFromErrno(lookErr));
+        gone = true;
+    }
+    if (gone)
+        throw makeError(kSubsystem, EG_WRITE, operation,
+                        QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
+                        path_);
+    if (named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        throw makeError(kSubsystem, EG_WRITE, operation,
+                        QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
+                                       "was written to it"),
+                        path_);
     return int64_t(st.st_size);
 }
 
