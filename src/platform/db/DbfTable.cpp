@@ -489,7 +489,6 @@ uint64_t DbfTable::Impl::writeMemo(const QByteArray &bytes)
 
 void DbfTable::Impl::checkTable(const QString &operation)
 {
-    const int64_t size = dbf.sizeInPlace(operation);
     uint32_t counted = count;
     if (options.shared) {
         // Other opens write records before they count them, both under the write byte
@@ -505,6 +504,8 @@ void DbfTable::Impl::checkTable(const QString &operation)
                  path);
         counted = getLe32(headerNow.constData() + 4);
     }
+    // Taken after the header is read: a cut between the two shows.
+    const int64_t size = dbf.sizeInPlace(operation);
     if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
         fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
     count = counted;
@@ -512,10 +513,11 @@ void DbfTable::Impl::checkTable(const QString &operation)
 
 uint64_t DbfTable::Impl::checkMemo(const QString &operation)
 {
-    const int64_t size = dbt.sizeInPlace(operation);
+    // The size is taken after the header is read: a cut between the two shows.
     char head[4];
     if (dbt.readSome(0, head, 4) != 4)
         fail(EG_CORRUPTION, operation, QStringLiteral("Memo file is too short for its header"), memoPath);
+    const int64_t size = dbt.sizeInPlace(operation);
     const uint64_t next = getLe32(head);
     if (next == 0)
         fail(EG_CORRUPTION, operation, QStringLiteral("Memo file header gives block 0 as its next free block"), memoPath);
