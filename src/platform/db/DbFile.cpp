@@ -173,7 +173,7 @@ DbFile::~DbFile() { close(); }
 
 DbFile::DbFile(DbFile &&o) noexcept
     : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
-      absoluteName_(std::move(o.absoluteName_))
+      absoluteName_(std::move(o.absoluteName_)), device_(o.device_), inode_(o.inode_)
 {
     o.fd_ = -1;
     o.view_ = nullptr;
@@ -190,6 +190,8 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         viewLength_ = o.viewLength_;
         path_ = std::move(o.path_);
         absoluteName_ = std::move(o.absoluteName_);
+        device_ = o.device_;
+        inode_ = o.inode_;
         o.fd_ = -1;
         o.view_ = nullptr;
         o.viewLength_ = 0;
@@ -240,6 +242,8 @@ void DbFile::open(const QString &path, Access access, Create create)
     writable_ = access == Access::ReadWrite;
     path_ = path;
     absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
 }
 
 void DbFile::close()
@@ -300,33 +304,27 @@ int64_t DbFile::size() const
 
 int64_t DbFile::sizeInPlace(const QString &operation) const
 {
-    struct stat st {};
-    int err = injectedFault(Step::Size, path_);
-    if (!err && fstat(fd_, &st) != 0)
-        err = errno;
-    if (err)
+    if (const int err = injectedFault(Step::Size, path_))
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     // The name is looked at without following a link: a link put in the file's place is
-    // another file, and the program never writes through one.
+    // another file, and the program never writes through one. Where the name still
+    // leads to the open file, its size is the open file's: one call answers both.
     struct stat named {};
-    bool gone = st.st_nlink == 0;
-    if (!gone && ::lstat(absoluteName_.constData(), &named) != 0) {
-        const int lookErr = errno;
-        if (lookErr != ENOENT && lookErr != ENOTDIR)
-            throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(lookErr)), path_,
-                            osCodeFromErrno(lookErr));
-        gone = true;
-    }
-    if (gone)
+    if (::lstat(absoluteName_.constData(), &named) != 0) {
+        const int err = errno;
+        if (err != ENOENT && err != ENOTDIR)
+            throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_,
+                            osCodeFromErrno(err));
         throw makeError(kSubsystem, EG_WRITE, operation,
                         QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
                         path_);
-    if (named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_)
         throw makeError(kSubsystem, EG_WRITE, operation,
                         QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
                                        "was written to it"),
                         path_);
-    return int64_t(st.st_size);
+    return int64_t(named.st_size);
 }
 
 void DbFile::truncate(int64_t size)

@@ -482,7 +482,8 @@ uint64_t DbfTable::Impl::writeMemo(const QByteArray &bytes)
     if (bytes.size() > kMemoCap - 2)
         fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), memoPath);
     WriteSpan writing(dbf, options.shared, path, writersHeld);
-    checkTable(QStringLiteral("WRITE"));
+    // Only the memo file is written here (and checked, before it is): the record that
+    // will point at the text is checked as it is written.
     const QByteArray blocks = memoBlocks(bytes);
     return appendMemoBlocks(blocks.constData(), blocks.size());
 }
@@ -504,8 +505,9 @@ void DbfTable::Impl::checkTable(const QString &operation)
                  path);
         counted = getLe32(headerNow.constData() + 4);
     }
-    // Taken after the header is read: a cut between the two shows.
-    const int64_t size = dbf.sizeInPlace(operation);
+    // Taken after the header is read: a cut between the two shows. A table opened only
+    // for reading (through a link, maybe) is never written: its size is enough.
+    const int64_t size = options.readOnly ? dbf.size() : dbf.sizeInPlace(operation);
     if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
         fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
     count = counted;

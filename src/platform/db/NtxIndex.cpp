@@ -1428,12 +1428,17 @@ struct NtxIndex::Impl
 
     // Reads the path an update of this entry takes, checking each page (and that the
     // file still holds it) without writing anything.
-    void prepare(const uint8_t *key, uint32_t recno)
+    int64_t prepareFile()
     {
         const int64_t size = file.sizeInPlace(QString::fromLatin1(op));
         // New pages go at fileEnd: an exclusive open's file must still reach it.
         if (!shared && roundUpToPage(size) < fileEnd)
             corrupt(QStringLiteral("The index file is shorter than its pages (%1 bytes)").arg(size));
+        return size;
+    }
+
+    void preparePath(const uint8_t *key, uint32_t recno, int64_t size)
+    {
         auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
         int depth = 0;
         for (uint32_t off = h.root;;) {
@@ -1996,7 +2001,17 @@ void NtxIndex::prepare(const QByteArray &key, uint32_t recno)
 {
     Impl::Call scope(d, "UPDATE", true);
     const QByteArray k = d->normalizeKey(key);
-    d->prepare(reinterpret_cast<const uint8_t *>(k.constData()), recno);
+    d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, d->prepareFile());
+}
+
+void NtxIndex::prepare(const QByteArray &removed, const QByteArray &inserted, uint32_t recno)
+{
+    Impl::Call scope(d, "UPDATE", true);
+    const int64_t size = d->prepareFile();
+    for (const QByteArray *key : {&removed, &inserted}) {
+        const QByteArray k = d->normalizeKey(*key);
+        d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, size);
+    }
 }
 
 void NtxIndex::rebuild(std::vector<Entry> entries)

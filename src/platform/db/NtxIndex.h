@@ -66,6 +66,8 @@ public:
     // would meet (EG_CORRUPTION, EG_READONLY, EG_WRITE for a file removed or replaced),
     // having written nothing.
     void prepare(const QByteArray &key, uint32_t recno);
+    // The same for an entry that moves from one key to another.
+    void prepare(const QByteArray &removed, const QByteArray &inserted, uint32_t recno);
 
     // Navigation. A position is an entry, so it survives changes made by others; next
     // and prev from the entry the last navigation returned step along the pages (the

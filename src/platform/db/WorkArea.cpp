@@ -484,10 +484,8 @@ void WorkArea::flush()
     for (size_t i = 0; i < indexes_.size(); ++i) {
         Order &o = indexes_[i];
         keys[i] = {o.key->evaluate(table_, original_), o.key->evaluate(table_, record_)};
-        if (keys[i].first != keys[i].second) {
-            o.index->prepare(keys[i].first, recno_);
-            o.index->prepare(keys[i].second, recno_);
-        }
+        if (keys[i].first != keys[i].second)
+            o.index->prepare(keys[i].first, keys[i].second, recno_);
     }
     table_.writeRecord(recno_, record_, pendingMemos_);
     pendingMemos_.clear();
