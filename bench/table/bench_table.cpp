@@ -1,4 +1,5 @@
-// Table engine figures: appends with a memo, index build, random seeks, seeks through
+// Table engine figures: appends with a memo, saves through a work area, packs and
+// reindexes, index build, random seeks, seeks through
 // a work area with the record read on an index built by inserts, scans in record and
 // in index order at 1,000, 100,000 and 1,000,000 records, inserting keys into an index
 // of 1,000,000, and appending 1,000,000 plain records one by one and in bulk. Each seek
@@ -256,7 +257,78 @@ void BM_RawRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
+// Saves through a work area, as the prayer and card windows make them: a record of a
+// shared table locked, its title and text changed (the title moving its index entry),
+// written with its index update and unlocked. range 1 is the length of the text: a
+// short one, and one of 3 KB that takes more blocks than the text it replaces.
+void BM_Save(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    const QString source = tableOf(n);
+    const QString path = workDir().filePath(QStringLiteral("save%1.dbf").arg(n));
+    const QString index = workDir().filePath(QStringLiteral("save%1.ntx").arg(n));
+    QFile::remove(path);
+    QFile::remove(QString(path).replace(QLatin1String(".dbf"), QLatin1String(".dbt")));
+    QFile::copy(source, path);
+    QFile::copy(QString(source).replace(QLatin1String(".dbf"), QLatin1String(".dbt")),
+                QString(path).replace(QLatin1String(".dbf"), QLatin1String(".dbt")));
+    WorkArea a;
+    a.open(path, true, false);
+    a.createIndex(index, QStringLiteral("PRNAME"), false);
+    const QString text = QString(int(state.range(1)), QLatin1Char('t'));
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<uint32_t> pick(1, uint32_t(n));
+    int64_t round = 0;
+    for (auto _ : state) {
+        a.goTo(pick(rng));
+        if (!a.rLock())
+            state.SkipWithError("lock refused");
+        a.fieldPut(u"PRNAME", keyFor(n + round++));
+        a.fieldPut(u"PRTEXT", text);
+        a.unlock();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A pack of a table open exclusively, a tenth of its records deleted, and a reindex of
+// its index: each on a fresh copy, so every run packs the same table.
+void BM_PackOrReindex(benchmark::State &state)
+{
+    const int64_t n = state.range(0);
+    const bool pack = state.range(1) != 0;
+    const QString source = tableOf(n);
+    const QString path = workDir().filePath(QStringLiteral("pack%1.dbf").arg(n));
+    const QString memo = QString(path).replace(QLatin1String(".dbf"), QLatin1String(".dbt"));
+    const QString index = workDir().filePath(QStringLiteral("pack%1.ntx").arg(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::remove(memo);
+        QFile::copy(source, path);
+        QFile::copy(QString(source).replace(QLatin1String(".dbf"), QLatin1String(".dbt")), memo);
+        WorkArea a;
+        a.open(path, false, false);
+        a.createIndex(index, QStringLiteral("PRNAME"), false);
+        for (uint32_t r = 1; r <= uint32_t(n); r += 10) {
+            a.goTo(r);
+            a.deleteRecord();
+        }
+        a.goTop();
+        state.ResumeTiming();
+        if (pack)
+            a.pack();
+        else
+            a.reindex();
+        state.PauseTiming();
+        a.close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 #define SIZES Arg(1000)->Arg(100000)->Arg(1000000)
+BENCHMARK(BM_Save)->Args({1000, 40})->Args({1000, 3000})->Args({100000, 40})->Args({100000, 3000});
+BENCHMARK(BM_PackOrReindex)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AppendWithMemo)->SIZES->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Append)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BuildIndex)->SIZES->Unit(benchmark::kMillisecond);

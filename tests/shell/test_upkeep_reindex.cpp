@@ -8,6 +8,7 @@
 #include "platform/db/NtxIndex.h"
 #include "prayers/PrayerSelection.h"
 #include "shell/ShellWindow.h"
+#include "support_faults.h"
 #include "support_program.h"
 #include "TestTables.h"
 #include "support_upgrade.h"
@@ -556,6 +557,52 @@ private slots:
         QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex FAILED!"));
         QCOMPARE(readRows(f.path(QStringLiteral("prayers.dbf"))), visible);
         QVERIFY(!f.has(QStringLiteral("prname.ntx")) || prayerIndexFits(f.folder()));
+    }
+
+    // The packed memo file cut at any of its steps, up to the moment the packed files
+    // take the old ones' place: the run is reported failed and the prayers stay as they
+    // were, or it goes through with every prayer's text whole. A cut memo never
+    // replaces the prayers' own.
+    void stagedMemoCutFails()
+    {
+        DataFolder pristine;
+        const Rows visible = makePrayers(pristine, true);
+        int steps = 0;
+        {
+            DataFolder f;
+            makePrayers(f, true);
+            ErrorLog errors;
+            BoxScript boxes;
+            FakeShell shell;
+            testsupport::FaultSweep sweep({QStringLiteral("$prayers.dbt")});
+            QCOMPARE(reindexFiles(shell, f.folder()), ReindexResult::Done);
+            steps = sweep.steps();
+        }
+        QVERIFY(steps > 0);
+        for (int n = 1; n <= steps; ++n) {
+            DataFolder f;
+            const Rows before = makePrayers(f, true);
+            ErrorLog errors;
+            BoxScript boxes;
+            FakeShell shell;
+            ReindexResult result;
+            QString firedAt;
+            {
+                testsupport::FaultSweep sweep({QStringLiteral("$prayers.dbt")});
+                sweep.failAt(n, testsupport::StepFault::Cut);
+                result = reindexFiles(shell, f.folder());
+                firedAt = sweep.firedAt();
+            }
+            const QString where = QStringLiteral("cut at step %1 (%2)").arg(n).arg(firedAt);
+            QVERIFY2(result != ReindexResult::Cancelled, qPrintable(where));
+            Rows after;
+            try {
+                after = readRows(f.path(QStringLiteral("prayers.dbf")));
+            } catch (const platform::ERROR &e) {
+                QFAIL(qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+            }
+            QVERIFY2(after == (result == ReindexResult::Done ? visible : before), qPrintable(where));
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/runtime/Files.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,7 +172,8 @@ bool osCodeIsLostMedium(uint32_t code)
 DbFile::~DbFile() { close(); }
 
 DbFile::DbFile(DbFile &&o) noexcept
-    : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_))
+    : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
+      absoluteName_(std::move(o.absoluteName_)), device_(o.device_), inode_(o.inode_)
 {
     o.fd_ = -1;
     o.view_ = nullptr;
@@ -187,6 +189,9 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         view_ = o.view_;
         viewLength_ = o.viewLength_;
         path_ = std::move(o.path_);
+        absoluteName_ = std::move(o.absoluteName_);
+        device_ = o.device_;
+        inode_ = o.inode_;
         o.fd_ = -1;
         o.view_ = nullptr;
         o.viewLength_ = 0;
@@ -236,6 +241,9 @@ void DbFile::open(const QString &path, Access access, Create create)
     fd_ = fd;
     writable_ = access == Access::ReadWrite;
     path_ = path;
+    absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
 }
 
 void DbFile::close()
@@ -292,6 +300,31 @@ int64_t DbFile::size() const
     if (err)
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     return int64_t(st.st_size);
+}
+
+int64_t DbFile::sizeInPlace(const QString &operation) const
+{
+    if (const int err = injectedFault(Step::Size, path_))
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    // The name is looked at without following a link: a link put in the file's place is
+    // another file, and the program never writes through one. Where the name still
+    // leads to the open file, its size is the open file's: one call answers both.
+    struct stat named {};
+    if (::lstat(absoluteName_.constData(), &named) != 0) {
+        const int err = errno;
+        if (err != ENOENT && err != ENOTDIR)
+            throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_,
+                            osCodeFromErrno(err));
+        throw makeError(kSubsystem, EG_WRITE, operation,
+                        QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
+                        path_);
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_)
+        throw makeError(kSubsystem, EG_WRITE, operation,
+                        QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
+                                       "was written to it"),
+                        path_);
+    return int64_t(named.st_size);
 }
 
 void DbFile::truncate(int64_t size)

@@ -42,6 +42,13 @@ public:
     // Writes all bytes or throws ERROR EG_WRITE.
     void writeAt(int64_t offset, const void *buf, int64_t size);
     int64_t size() const;
+    // The file's size, once it is sure that the open file is still the one under its
+    // name in the folder (same device and inode, not a link, not unlinked). A write into
+    // a file removed or replaced meanwhile would reach no one, or be lost with the file:
+    // throws ERROR EG_WRITE saying so (no OS code) instead. One lstat of the name: where
+    // it still leads to the open file (device and inode as opened), that file has a
+    // name and its size is the open file's.
+    int64_t sizeInPlace(const QString &operation) const;
     // Also drops the view of map(): its bytes past the new end would fault when read.
     void truncate(int64_t size);
     void sync();
@@ -96,6 +103,9 @@ private:
     void *view_ = nullptr;
     int64_t viewLength_ = 0;
     QString path_;
+    QByteArray absoluteName_; // the name opened, from the folder current at the open
+    uint64_t device_ = 0;     // of the file opened
+    uint64_t inode_ = 0;
 };
 
 // Map an errno value to the operating-system code the error handler reports: the

@@ -371,16 +371,30 @@ struct DbfTable::Impl
     }
 
     void readHeader();
+    // Called under the WriteSpan of a write, before anything is written: the table file
+    // must still be the one under its name and hold every record its header counts, and
+    // in shared mode its header must still describe the fields it was opened with (the
+    // count, read here, is the one other opens wrote under the same lock, and becomes
+    // ours). Throws ERROR (EG_CORRUPTION naming the table, or as sizeInPlace) when not.
+    void checkTable(const QString &operation);
+    // Called under the memo file's append lock, before memo text is written: the memo
+    // file must still be the one under its name and reach the block before its header's
+    // next free one (other tools leave the last memo unpadded). Returns that next free
+    // block, where new text goes; throws ERROR (EG_CORRUPTION naming the memo file, or as
+    // sizeInPlace) when not.
+    uint64_t checkMemo(const QString &operation);
+    QByteArray headerNow; // the header as read by checkTable
     const char *mappedRecord(uint32_t recno);
     void fillReadAhead(uint32_t recno);
     QByteArray readMemo(uint64_t block) const;
     uint64_t writeMemo(const QByteArray &bytes);
-    // The next two are called under a WriteSpan. Memo blocks go past the end of the
-    // memo file; returns the first block.
+    // The next two are called under a WriteSpan. Memo blocks go to the memo file's next
+    // free block (checkMemo first); returns the first block.
     uint64_t appendMemoBlocks(const char *blocks, int64_t size);
     // n records at the end of the table, then the count; returns the first number. The
-    // WriteSpan must hold the append byte as well.
-    uint32_t appendRecordsLocked(const char *records, uint32_t n);
+    // WriteSpan must hold the append byte as well. checked: checkTable has been called
+    // under this WriteSpan already.
+    uint32_t appendRecordsLocked(const char *records, uint32_t n, bool checked = false);
     QByteArray appendBuffer; // records and end marker, written as one
 };
 
@@ -445,6 +459,12 @@ QByteArray DbfTable::Impl::readMemo(uint64_t block) const
             break;
         const void *end = std::memchr(chunk, kEof, size_t(got));
         const int64_t take = end ? static_cast<const char *>(end) - chunk : got;
+        // Memo text never holds a zero byte; zeros are what a memo file cut short and
+        // then written past its new end holds, and reading on through them would hand
+        // this record the text of the memo written there.
+        if (std::memchr(chunk, '\0', size_t(take)))
+            fail(EG_CORRUPTION, QStringLiteral("READ"),
+                 QStringLiteral("Memo at block %1 holds zero bytes: the memo file was cut short").arg(block), memoPath);
         if (out.size() + take > kMemoCap)
             fail(EG_CORRUPTION, QStringLiteral("READ"),
                  QStringLiteral("Memo at block %1 has no end marker within 16 MiB").arg(block), memoPath);
@@ -462,18 +482,64 @@ uint64_t DbfTable::Impl::writeMemo(const QByteArray &bytes)
     if (bytes.size() > kMemoCap - 2)
         fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), memoPath);
     WriteSpan writing(dbf, options.shared, path, writersHeld);
+    // Only the memo file is written here (and checked, before it is): the record that
+    // will point at the text is checked as it is written.
     const QByteArray blocks = memoBlocks(bytes);
     return appendMemoBlocks(blocks.constData(), blocks.size());
+}
+
+void DbfTable::Impl::checkTable(const QString &operation)
+{
+    uint32_t counted = count;
+    if (options.shared) {
+        // Other opens write records before they count them, both under the write byte
+        // this write holds: the count read now is matched by the records in the file.
+        if (headerNow.size() != headerLen)
+            headerNow.resize(headerLen);
+        const int64_t got = dbf.readSome(0, headerNow.data(), headerLen);
+        if (got < headerLen)
+            fail(EG_CORRUPTION, operation, QStringLiteral("File is too short for its header (%1 bytes)").arg(got), path);
+        if (std::memcmp(headerNow.constData() + 8, header.constData() + 8, 4) != 0
+            || std::memcmp(headerNow.constData() + 32, header.constData() + 32, size_t(headerLen - 32)) != 0)
+            fail(EG_CORRUPTION, operation, QStringLiteral("Header no longer describes the fields the table was opened with"),
+                 path);
+        counted = getLe32(headerNow.constData() + 4);
+    }
+    // Taken after the header is read: a cut between the two shows. A table opened only
+    // for reading (through a link, maybe) is never written: its size is enough.
+    const int64_t size = options.readOnly ? dbf.size() : dbf.sizeInPlace(operation);
+    if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
+        fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
+    count = counted;
+}
+
+uint64_t DbfTable::Impl::checkMemo(const QString &operation)
+{
+    // The size is taken after the header is read: a cut between the two shows.
+    char head[4];
+    if (dbt.readSome(0, head, 4) != 4)
+        fail(EG_CORRUPTION, operation, QStringLiteral("Memo file is too short for its header"), memoPath);
+    const int64_t size = dbt.sizeInPlace(operation);
+    const uint64_t next = getLe32(head);
+    if (next == 0)
+        fail(EG_CORRUPTION, operation, QStringLiteral("Memo file header gives block 0 as its next free block"), memoPath);
+    if (next > 1 && size <= int64_t(next - 1) * kMemoBlock)
+        fail(EG_CORRUPTION, operation,
+             QStringLiteral("Memo file is shorter than its header says (it ends in block %1, its next free block is %2)")
+                 .arg(size / kMemoBlock)
+                 .arg(next),
+             memoPath);
+    return next;
 }
 
 uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
 {
     SpanLock lock(dbt, kAppendLock, options.shared);
-    // New text always goes past the end of the file: blocks a killed writer left behind
-    // the next-free pointer are unreferenced, and this never lands on a live memo even
-    // when the pointer is stale.
-    const int64_t end = dbt.size();
-    const uint64_t start = std::max<uint64_t>(1, uint64_t((end + kMemoBlock - 1) / kMemoBlock));
+    // New text goes to the header's next free block. Blocks a killed writer left past
+    // it are unreferenced (text is written before the header counts it, and before any
+    // record points at it); the file's own end is no guide, as a file cut short ends
+    // inside blocks that other records still point to.
+    const uint64_t start = checkMemo(QStringLiteral("WRITE"));
     const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
@@ -484,10 +550,10 @@ uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
     return start;
 }
 
-uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n)
+uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n, bool checked)
 {
-    if (options.shared)
-        count = diskCount();
+    if (!checked)
+        checkTable(QStringLiteral("APPEND"));
     if (uint64_t(count) + n > kMaxRecno)
         fail(EG_LIMIT, QStringLiteral("APPEND"), QStringLiteral("Table is full"), path);
     const uint32_t first = count + 1;
@@ -850,12 +916,18 @@ void DbfTable::readRecord(uint32_t recno, QByteArray &buf)
         buf.resize(d->recordLen);
     if (const char *mapped = d->mappedRecord(recno)) {
         std::memcpy(buf.data(), mapped, size_t(d->recordLen));
-        return;
+    } else {
+        if (d->cacheCount == 0 || recno < d->cacheFirst || recno - d->cacheFirst >= d->cacheCount)
+            d->fillReadAhead(recno);
+        d->lastRead = recno;
+        std::memcpy(buf.data(), d->cache.constData() + int64_t(recno - d->cacheFirst) * d->recordLen, size_t(d->recordLen));
     }
-    if (d->cacheCount == 0 || recno < d->cacheFirst || recno - d->cacheFirst >= d->cacheCount)
-        d->fillReadAhead(recno);
-    d->lastRead = recno;
-    std::memcpy(buf.data(), d->cache.constData() + int64_t(recno - d->cacheFirst) * d->recordLen, size_t(d->recordLen));
+    // Every record starts with its deletion flag, a blank or '*'. Anything else is no
+    // record: zeros are what a file cut short reads as (through the memory map, or
+    // after a write past its new end).
+    if (buf[0] != ' ' && buf[0] != '*')
+        fail(EG_CORRUPTION, op, QStringLiteral("Record %1 is damaged (it does not start with a deletion flag)").arg(recno),
+             d->path);
 }
 
 void DbfTable::prefetch(uint32_t recno) const
@@ -877,10 +949,88 @@ void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf)
     d->checkBuffer(buf, op);
     d->checkRecno(recno, op);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
+    d->checkTable(op);
     d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
     d->modified = true;
     if (d->cacheCount && recno >= d->cacheFirst && recno - d->cacheFirst < d->cacheCount)
         std::memcpy(d->cache.data() + int64_t(recno - d->cacheFirst) * d->recordLen, buf.constData(), size_t(d->recordLen));
+}
+
+void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos)
+{
+    if (memos.empty()) {
+        writeRecord(recno, std::as_const(buf));
+        return;
+    }
+    Impl::requireOpen(d, "WRITE");
+    const QString op = QStringLiteral("WRITE");
+    d->requireWritable(op);
+    d->checkBuffer(buf, op);
+    QByteArray blocks;
+    std::vector<std::pair<int, uint64_t>> placed; // field offset, block in `blocks`
+    for (const MemoText &m : memos) {
+        const FieldDef &f = d->field(m.field, op);
+        if (f.type != 'M' || m.bytes.isEmpty())
+            fail(EG_ARG, op, QStringLiteral("No memo text for field %1").arg(f.name), d->path);
+        if (m.bytes.size() > kMemoCap - 2)
+            fail(EG_DATAWIDTH, op, QStringLiteral("Memo is longer than 16 MiB"), d->memoPath);
+        placed.emplace_back(f.offset, uint64_t(blocks.size() / kMemoBlock));
+        blocks += memoBlocks(m.bytes);
+    }
+    d->checkRecno(recno, op);
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
+    // Both files are checked before either is written; the text is on disk, and the
+    // memo file's pointer past it, before the record points at it.
+    d->checkTable(op);
+    const uint64_t start = d->appendMemoBlocks(blocks.constData(), blocks.size());
+    for (const auto &[offset, block] : placed) {
+        const QByteArray ptr = memoPointerText(start + block);
+        std::memcpy(buf.data() + offset, ptr.constData(), size_t(ptr.size()));
+    }
+    d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
+    d->modified = true;
+    if (d->cacheCount && recno >= d->cacheFirst && recno - d->cacheFirst < d->cacheCount)
+        std::memcpy(d->cache.data() + int64_t(recno - d->cacheFirst) * d->recordLen, buf.constData(), size_t(d->recordLen));
+}
+
+QByteArray DbfTable::memoBytes(int field, const Value &value) const
+{
+    Impl::requireOpen(d, "PUT");
+    const QString op = QStringLiteral("PUT");
+    const FieldDef &f = d->field(field, op);
+    if (f.type != 'M' || !(value.isText() || value.isNil()))
+        fail(EG_DATATYPE, op, QStringLiteral("Value of type %1 does not suit field %2 (%3)").arg(value.typeLetter()).arg(f.name).arg(QLatin1Char(f.type)), d->path);
+    if (value.isNil())
+        return {};
+    QByteArray bytes = toCp1252(value.toText());
+    if (bytes.size() > kMemoCap - 2)
+        fail(EG_DATAWIDTH, QStringLiteral("WRITE"), QStringLiteral("Memo is longer than 16 MiB"), d->memoPath);
+    return bytes;
+}
+
+QString DbfTable::memoString(const QByteArray &bytes) { return fromCp1252(bytes); }
+
+void DbfTable::checkInPlace(const QString &operation)
+{
+    Impl::requireOpen(d, "CHECK");
+    d->checkTable(operation);
+}
+
+void DbfTable::checkFiles(const QString &path)
+{
+    DbfTable t;
+    t.open(path, OpenOptions{true, true});
+    const QString op = QStringLiteral("CHECK");
+    t.d->checkTable(op);
+    if (t.d->hasMemo())
+        t.d->checkMemo(op);
+}
+
+void DbfTable::checkMemoInPlace(const QString &operation)
+{
+    Impl::requireOpen(d, "CHECK");
+    if (d->hasMemo())
+        d->checkMemo(operation);
 }
 
 uint32_t DbfTable::appendRecord(const QByteArray &buf)
@@ -994,8 +1144,9 @@ void DbfTable::BulkAppend::flush()
     uint32_t first = 0;
     {
         WriteSpan writing(t.dbf, t.options.shared, t.path, t.writersHeld, WriteSpan::Append::Yes);
-        // The text is on disk, and the memo file's pointer past it, before any record
-        // points at it.
+        // Both files are checked before either is written; the text is on disk, and the
+        // memo file's pointer past it, before any record points at it.
+        t.checkTable(QStringLiteral("APPEND"));
         uint64_t start = 0;
         if (!refs.empty())
             start = t.appendMemoBlocks(memo.data(), int64_t(memo.size()));
@@ -1003,7 +1154,7 @@ void DbfTable::BulkAppend::flush()
             const QByteArray ptr = memoPointerText(start + r.block);
             std::memcpy(records.data() + size_t(r.record) * size_t(t.recordLen) + size_t(r.offset), ptr.constData(), size_t(ptr.size()));
         }
-        first = t.appendRecordsLocked(records.data(), n);
+        first = t.appendRecordsLocked(records.data(), n, true);
     }
     if (written_) {
         for (uint32_t i = 0; i < n; ++i)
@@ -1225,8 +1376,7 @@ void DbfTable::commit()
         // In shared mode the count on disk may be ahead of ours: write it back as read
         // under the append lock, never an older one.
         WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld, WriteSpan::Append::Yes);
-        if (d->options.shared)
-            d->count = d->diskCount();
+        d->checkTable(op);
         char head[7];
         const QDate today = QDate::currentDate();
         putDate(head, today);
@@ -1246,6 +1396,11 @@ void DbfTable::zap()
     const QString op = QStringLiteral("ZAP");
     d->requireExclusive(op);
     d->dropReadAhead();
+    // Emptying a file that is no longer the table's would leave the table as it is,
+    // and the memo file beside it emptied.
+    d->dbf.sizeInPlace(op);
+    if (d->hasMemo())
+        d->dbt.sizeInPlace(op);
     // The count goes first: from then on the table is empty, whatever follows.
     char head[7];
     const QDate today = QDate::currentDate();
@@ -1277,6 +1432,17 @@ void DbfTable::writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32
     int64_t tableAt = t.headerLen;
     int64_t memoAt = kMemoBlock;
     const int64_t flushAt = kReadAhead;
+    // The records are read through the memory map of the exclusive open, where bytes cut
+    // off the file meanwhile read as zeros (or end the program, a page past the end): the
+    // file is checked before the reading, after each stretch of it, and once it is done,
+    // so a table cut or replaced under the pack fails it and the old files stay.
+    const QString op = QStringLiteral("PACK");
+    t.checkTable(op);
+    const int64_t memoSize = memo ? t.dbt.sizeInPlace(op) : 0;
+    auto memoHolds = [&]() {
+        if (memo && t.dbt.sizeInPlace(op) < memoSize)
+            fail(EG_CORRUPTION, op, QStringLiteral("Memo file was cut short while it was being packed"), t.memoPath);
+    };
     auto flushMemo = [&]() {
         newMemo.writeAt(memoAt, memoOut.constData(), memoOut.size());
         memoAt += memoOut.size();
@@ -1308,11 +1474,14 @@ void DbfTable::writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32
         out += rec;
         survivors.push_back(recno);
         if (out.size() >= flushAt) {
+            t.checkTable(op);
             newTable.writeAt(tableAt, out.constData(), out.size());
             tableAt += out.size();
             out.clear();
         }
     }
+    t.checkTable(op);
+    memoHolds();
     out += kEof;
     newTable.writeAt(tableAt, out.constData(), out.size());
     QByteArray header = t.header;
@@ -1326,6 +1495,11 @@ void DbfTable::writePacked(DbFile &newTable, DbFile &newMemo, std::vector<uint32
         newMemo.writeAt(0, block0.constData(), block0.size());
         newMemo.sync();
     }
+    // The new files are whole as written, and still there, before anyone counts on them.
+    if (newTable.sizeInPlace(op) < tableAt + out.size())
+        fail(EG_CORRUPTION, op, QStringLiteral("The packed table was cut short as it was written"), newTable.path());
+    if (memo && newMemo.sizeInPlace(op) < memoAt)
+        fail(EG_CORRUPTION, op, QStringLiteral("The packed memo file was cut short as it was written"), newMemo.path());
 }
 
 void DbfTable::packInto(const QString &path)

@@ -106,7 +106,41 @@ public:
     // fetch it meanwhile, so that reads in index order, which jump about the table, do
     // not each wait for memory.
     void prefetch(uint32_t recno) const;
+    // Writes nothing when the table no longer holds together (cut shorter than its
+    // header says, its fields changed, removed or replaced): ERROR EG_CORRUPTION or
+    // EG_WRITE (DbFile::sizeInPlace) instead. So do every append, memo write and commit,
+    // also checking the memo file they write to.
     void writeRecord(uint32_t recno, const QByteArray &buf);
+    // New memo text for a field of a record, in the table's code page (memoBytes).
+    struct MemoText
+    {
+        int field;
+        QByteArray bytes;
+    };
+    // Writes the record with new text for the memo fields given, as one write: the table
+    // and the memo file are both checked before either is written, then the text goes
+    // to fresh blocks in one write and the record, pointing at it (buf gets the
+    // pointers), follows.
+    void writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos);
+    // A value for a memo field as it would be stored (Windows-1252 bytes; empty for nil
+    // or no text), checked as putField checks it, without writing anything.
+    QByteArray memoBytes(int field, const Value &value) const;
+    static QString memoString(const QByteArray &bytes);
+    // Throws ERROR when the table file is no longer the one under its name or no longer
+    // holds every record its header counts. Reads in bulk through an exclusive open's
+    // memory map ask now and then and before they count on what they read: bytes cut off
+    // the file read there as zeros.
+    void checkInPlace(const QString &operation);
+    // Throws ERROR when the memo file is no longer the one under its name or is shorter
+    // than its header says (nothing, for a table without one): asked before a change
+    // whose memo text comes later, so that it is refused before its first write.
+    void checkMemoInPlace(const QString &operation);
+    // Opens the table at path for reading and checks it and its memo file as a write
+    // would: every record its header counts in the file, the memo file reaching its
+    // header's next free block. Throws ERROR (EG_CORRUPTION naming the file) when they
+    // do not hold: for files built beside a table to replace it, checked again just
+    // before they do, so that one cut meanwhile never takes the table's place.
+    static void checkFiles(const QString &path);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
     // Appends records back to back in the view (a whole number of recordLength()) with

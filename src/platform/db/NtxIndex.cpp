@@ -1426,6 +1426,34 @@ struct NtxIndex::Impl
         writeUpdate(u, newRoot);
     }
 
+    // Reads the path an update of this entry takes, checking each page (and that the
+    // file still holds it) without writing anything.
+    int64_t prepareFile()
+    {
+        const int64_t size = file.sizeInPlace(QString::fromLatin1(op));
+        // New pages go at fileEnd: an exclusive open's file must still reach it.
+        if (!shared && roundUpToPage(size) < fileEnd)
+            corrupt(QStringLiteral("The index file is shorter than its pages (%1 bytes)").arg(size));
+        return size;
+    }
+
+    void preparePath(const uint8_t *key, uint32_t recno, int64_t size)
+    {
+        auto atOrAfter = [&](const uint8_t *k, uint32_t r) { return compare(k, r, key, recno) >= 0; };
+        int depth = 0;
+        for (uint32_t off = h.root;;) {
+            if (depth++ > kMaxDepth)
+                tooDeep();
+            if (int64_t(off) + kPageSize > size)
+                corrupt(QStringLiteral("Index page at %1 lies beyond the end of the file").arg(hexOffset(off)));
+            const PageView pv = searchPage(off);
+            const int i = firstTrue(pv, pv.count(), atOrAfter);
+            if (pv.isLeaf())
+                return;
+            off = pv.child(i);
+        }
+    }
+
     // Refills the underfull page at path[j] from a sibling: merged into one new page
     // when both fit, else shared out evenly over two new pages.
     void rebalance(std::vector<Level> &path, size_t j, Update &u)
@@ -1969,9 +1997,28 @@ bool NtxIndex::remove(const QByteArray &key, uint32_t recno)
     return d->remove(reinterpret_cast<const uint8_t *>(k.constData()), recno);
 }
 
+void NtxIndex::prepare(const QByteArray &key, uint32_t recno)
+{
+    Impl::Call scope(d, "UPDATE", true);
+    const QByteArray k = d->normalizeKey(key);
+    d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, d->prepareFile());
+}
+
+void NtxIndex::prepare(const QByteArray &removed, const QByteArray &inserted, uint32_t recno)
+{
+    Impl::Call scope(d, "UPDATE", true);
+    const int64_t size = d->prepareFile();
+    for (const QByteArray *key : {&removed, &inserted}) {
+        const QByteArray k = d->normalizeKey(*key);
+        d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, size);
+    }
+}
+
 void NtxIndex::rebuild(std::vector<Entry> entries)
 {
     Impl::Call scope(d, "REINDEX", true);
+    // Rebuilt into a file no longer under its name, the index would be lost with it.
+    d->file.sizeInPlace(QStringLiteral("REINDEX"));
     d->h.version = uint16_t(d->h.version + 1);
     d->build(std::move(entries));
 }

@@ -60,6 +60,14 @@ public:
     bool remove(const QByteArray &key, uint32_t recno);
     // Replace every entry (reindex).
     void rebuild(std::vector<Entry> entries);
+    // Checks, before the table is written, that an insert or remove of this entry can be
+    // made: the index file is still the one under its name, and every page on the
+    // entry's path reads whole and lies inside the file. Throws the ERROR the update
+    // would meet (EG_CORRUPTION, EG_READONLY, EG_WRITE for a file removed or replaced),
+    // having written nothing.
+    void prepare(const QByteArray &key, uint32_t recno);
+    // The same for an entry that moves from one key to another.
+    void prepare(const QByteArray &removed, const QByteArray &inserted, uint32_t recno);
 
     // Navigation. A position is an entry, so it survives changes made by others; next
     // and prev from the entry the last navigation returned step along the pages (the

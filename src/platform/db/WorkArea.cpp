@@ -62,6 +62,7 @@ void WorkArea::close()
             a->table_.close();
             a->quitCloser_.reset();
             a->dirty_ = false;
+            a->pendingMemos_.clear();
             a->ahead_ = ReadAhead();
             a->recno_ = 0;
             a->eof_ = a->bof_ = true;
@@ -118,6 +119,7 @@ void WorkArea::load(uint32_t recno)
     }
     recno_ = recno;
     dirty_ = false;
+    pendingMemos_.clear();
     eof_ = false;
 }
 
@@ -126,6 +128,7 @@ void WorkArea::standOnUnread(uint32_t recno)
     recno_ = recno;
     record_ = table_.blankRecord();
     dirty_ = false;
+    pendingMemos_.clear();
     eof_ = false;
 }
 
@@ -149,6 +152,7 @@ void WorkArea::setEof()
     recno_ = table_.recordCount() + 1;
     record_ = table_.blankRecord();
     dirty_ = false;
+    pendingMemos_.clear();
     eof_ = true;
 }
 
@@ -417,7 +421,17 @@ Value WorkArea::fieldGet(int pos)
     requireOpen("FIELDGET");
     if (pos < 1 || pos > int(table_.fields().size()))
         throw areaError(EG_ARG, "FIELDGET", QStringLiteral("There is no field at position %1").arg(pos), table_.path());
+    if (const DbfTable::MemoText *memo = pendingMemo(pos - 1))
+        return Value(DbfTable::memoString(memo->bytes));
     return table_.getField(record_, pos - 1);
+}
+
+const DbfTable::MemoText *WorkArea::pendingMemo(int field) const
+{
+    for (const DbfTable::MemoText &m : pendingMemos_)
+        if (m.field == field)
+            return &m;
+    return nullptr;
 }
 
 Value WorkArea::fieldGet(QStringView name)
@@ -434,6 +448,18 @@ void WorkArea::fieldPut(int pos, const Value &value)
     requireWritable("FIELDPUT");
     if (pos < 1 || pos > int(table_.fields().size()))
         throw areaError(EG_ARG, "FIELDPUT", QStringLiteral("There is no field at position %1").arg(pos), table_.path());
+    if (table_.fields()[size_t(pos - 1)].type == 'M') {
+        // The text waits for the record's write, which checks every file before it
+        // writes any: written now, it would go to a memo file whose table or index may
+        // yet refuse the record.
+        QByteArray bytes = table_.memoBytes(pos - 1, value);
+        markChanging();
+        std::erase_if(pendingMemos_, [&](const DbfTable::MemoText &m) { return m.field == pos - 1; });
+        table_.putField(record_, pos - 1, Value());
+        if (!bytes.isEmpty())
+            pendingMemos_.push_back({pos - 1, std::move(bytes)});
+        return;
+    }
     markChanging();
     table_.putField(record_, pos - 1, value);
 }
@@ -452,13 +478,21 @@ void WorkArea::flush()
     if (!dirty_ || !table_.isOpen())
         return;
     ahead_ = ReadAhead();
-    table_.writeRecord(recno_, record_);
-    for (Order &o : indexes_) {
-        const QByteArray before = o.key->evaluate(table_, original_);
-        const QByteArray after = o.key->evaluate(table_, record_);
-        if (before != after) {
-            o.index->remove(before, recno_);
-            o.index->insert(after, recno_);
+    // Every index the change moves is checked along the paths its update takes before
+    // the table or memo file is written (and they are checked in turn before either is).
+    std::vector<std::pair<QByteArray, QByteArray>> keys(indexes_.size());
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        Order &o = indexes_[i];
+        keys[i] = {o.key->evaluate(table_, original_), o.key->evaluate(table_, record_)};
+        if (keys[i].first != keys[i].second)
+            o.index->prepare(keys[i].first, keys[i].second, recno_);
+    }
+    table_.writeRecord(recno_, record_, pendingMemos_);
+    pendingMemos_.clear();
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (keys[i].first != keys[i].second) {
+            indexes_[i].index->remove(keys[i].first, recno_);
+            indexes_[i].index->insert(keys[i].second, recno_);
         }
     }
     original_.clear();
@@ -470,6 +504,7 @@ void WorkArea::revert()
     if (!dirty_)
         return;
     record_ = original_;
+    pendingMemos_.clear();
     dirty_ = false;
 }
 
@@ -490,6 +525,13 @@ void WorkArea::append()
     if (table_.isShared())
         table_.unlockAll();
     ahead_ = ReadAhead();
+    // The new record's key goes in after every record there is: its path through each
+    // index is checked before the record is appended.
+    for (Order &o : indexes_)
+        o.index->prepare(o.key->evaluate(table_, blank), UINT32_MAX);
+    // Its memo text comes with its first change: a memo file that cannot take it
+    // refuses the record now, rather than leave a blank one behind.
+    table_.checkMemoInPlace(QStringLiteral("APPEND"));
     const uint32_t recno = table_.appendRecord(blank);
     if (table_.isShared() && !table_.lockRecord(recno))
         throw areaError(EG_APPENDLOCK, "APPEND", QStringLiteral("The new record could not be locked"), table_.path());
@@ -498,6 +540,7 @@ void WorkArea::append()
     record_ = blank;
     recno_ = recno;
     dirty_ = false;
+    pendingMemos_.clear();
     eof_ = bof_ = false;
 }
 
@@ -609,9 +652,13 @@ std::vector<NtxIndex::Entry> WorkArea::collectKeys(const KeyExpr &key, bool)
     entries.reserve(count);
     QByteArray buf;
     for (uint32_t r = 1; r <= count; ++r) {
+        if (r % kCheckEvery == 0)
+            table_.checkInPlace(QStringLiteral("REINDEX"));
         table_.readRecord(r, buf);
         entries.push_back({key.evaluate(table_, buf), r});
     }
+    // Keys read from a table cut meanwhile would be zeros; an index of them is not built.
+    table_.checkInPlace(QStringLiteral("REINDEX"));
     return entries;
 }
 
@@ -705,8 +752,12 @@ void WorkArea::copyTo(const QString &targetPath)
         target.open(targetPath, DbfTable::OpenOptions{false, false});
         const auto &fields = table_.fields();
         DbfTable::BulkAppend bulk(target);
+        table_.checkInPlace(QStringLiteral("COPY"));
         goTop();
+        uint32_t copied = 0;
         while (!eof_) {
+            if (++copied % kCheckEvery == 0)
+                table_.checkInPlace(QStringLiteral("COPY"));
             QByteArray out = record_;
             for (size_t i = 0; i < fields.size(); ++i) {
                 if (fields[i].type == 'M')
@@ -715,6 +766,8 @@ void WorkArea::copyTo(const QString &targetPath)
             bulk.add(out);
             skip(1);
         }
+        // A copy of records read from a table cut meanwhile would hold zeros.
+        table_.checkInPlace(QStringLiteral("COPY"));
         bulk.flush();
         target.commit();
         target.close();
@@ -751,6 +804,10 @@ void WorkArea::appendFrom(const QString &sourcePath)
     }
     QByteArray in;
     const uint32_t count = source.recordCount();
+    // The indexes take the new records' keys after every record there is: their paths
+    // there are checked before anything is appended.
+    for (Order &o : indexes_)
+        o.index->prepare(o.key->evaluate(table_, table_.blankRecord()), UINT32_MAX);
     DbfTable::BulkAppend bulk(table_, [this](uint32_t recno, const QByteArray &out) {
         for (Order &o : indexes_)
             o.index->insert(o.key->evaluate(table_, out), recno);

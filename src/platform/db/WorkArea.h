@@ -16,9 +16,12 @@
 // caller whose error block answers "default" goes on from there.
 //
 // Changes to the current record are kept in its buffer and written in one write (with
-// the index updates) when the area moves, commits, unlocks or closes. In shared mode a
-// change needs a lock on the record (or the file); an appended record is locked for
-// the appending area.
+// the index updates) when the area moves, commits, unlocks or closes; new memo text
+// waits with them and goes to the memo file in the same write. Before anything is
+// written the table, its memo file and the index pages the change will touch are
+// checked, so a change refused for damage (or a file removed or replaced) leaves all
+// of them as they were. In shared mode a change needs a lock on the record (or the
+// file); an appended record is locked for the appending area.
 #include "platform/db/DbfTable.h"
 #include "platform/db/KeyExpr.h"
 #include "platform/db/NtxIndex.h"
@@ -93,8 +96,8 @@ public:
     // Records.
     void append();  // a blank record at the end, current, locked in shared mode
     void commit();  // pending change to disk, then the files flushed
-    // Drops a change not yet written: the record is again as the file holds it. (Memo
-    // text already written for it stays in unused blocks, which a pack reclaims.)
+    // Drops a change not yet written, its memo text with it: the record is again as the
+    // file holds it.
     void revert();
     void deleteRecord();
     void recall();
@@ -173,6 +176,12 @@ private:
     QByteArray record_;   // the current record as edited
     QByteArray original_; // while a change is pending: the record as read, for the index updates
     bool dirty_ = false;
+    // While a change is pending: new memo text, written with the record.
+    std::vector<DbfTable::MemoText> pendingMemos_;
+    const DbfTable::MemoText *pendingMemo(int field) const;
+    // Bulk reads through the table's memory map ask the table whether it still holds
+    // every record this often, and once they are done.
+    static constexpr uint32_t kCheckEvery = 4096;
     std::optional<ERROR> passed_; // the first damage the running walk passed over
 
     // Entries read ahead by a walk through the controlling order, as record order reads

@@ -3,6 +3,7 @@
 #include "data/TableFaults.h"
 #include "editor/EditorErrors.h"
 #include "platform/db/DbCommands.h"
+#include "platform/db/DbfTable.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
 #include "shell/upkeep/TableWork.h"
@@ -102,7 +103,10 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             guardedTableWork([&] { return buildIndexFile(folder, kStagedIndex, index, QStringLiteral("PRNAME")); });
             return false;
         }
+        // The packed files are checked again just before they take the old ones' place:
+        // one cut or removed since it was written must not replace the prayers.
         return buildIndexOf(at(kStagedTable), QStringLiteral("packed"), at(kStagedIndex), QStringLiteral("PRNAME")) &&
+               underErrorBlock([&] { platform::db::DbfTable::checkFiles(platform::resolvePath(at(kStagedTable))); }) &&
                commitSwap(folder, {{kStagedMemo, QStringLiteral("prayers.dbt")},
                                    {kStagedTable, QStringLiteral("prayers.dbf")},
                                    {kStagedIndex, index}});

@@ -1,0 +1,378 @@
+// Every file step of every table operation that writes, failed in turn with every fault
+// the disk can answer with (as SQLite's I/O-error tests fail each I/O call of an
+// operation): the operation either succeeds whole or reports its failure, and the
+// files it leaves open and check clean, or are refused as damaged; no record ever reads
+// as another record's data.
+#include "platform/db/DbfTable.h"
+#include "platform/db/NtxIndex.h"
+#include "platform/db/WorkArea.h"
+#include "platform/runtime/Error.h"
+#include "platform/runtime/Settings.h"
+#include "support_faults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace platform;
+using namespace platform::db;
+using testsupport::FaultSweep;
+using testsupport::StepFault;
+
+namespace {
+
+const std::vector<FieldDef> kFields = {
+    {QStringLiteral("NAME"), 'C', 10, 0, 0},
+    {QStringLiteral("NOTES"), 'M', 10, 0, 0},
+};
+
+// Each memo begins with the name of its record, so that a record reading another
+// record's text shows.
+QString tagOf(const QString &name) { return QStringLiteral("memo of %1|").arg(name); }
+QString memoOf(const QString &name, int length = 40) { return tagOf(name) + QString(length, QLatin1Char('m')); }
+
+struct Outcome
+{
+    bool done = false;
+    ERROR error;
+};
+
+// The files of a run: four records, the third deleted, an index on NAME.
+void makeFixture(const QString &dir)
+{
+    DbfTable::create(dir + QStringLiteral("/t.dbf"), kFields);
+    WorkArea a;
+    a.open(dir + QStringLiteral("/t.dbf"), false, false);
+    a.createIndex(dir + QStringLiteral("/t.ntx"), QStringLiteral("NAME"), false);
+    for (int i = 1; i <= 4; ++i) {
+        a.append();
+        a.fieldPut(u"NAME", QStringLiteral("name%1").arg(i));
+        a.fieldPut(u"NOTES", memoOf(QStringLiteral("name%1").arg(i), i == 2 ? 600 : 40));
+        if (i == 3)
+            a.deleteRecord();
+    }
+    a.close();
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+}
+
+void lockOrFail(WorkArea &a)
+{
+    if (!a.rLock())
+        throw makeError(QStringLiteral("TEST"), EG_LOCK, QStringLiteral("RLOCK"), QStringLiteral("Lock refused"));
+}
+
+// What an operation leaves when it succeeds: every name and memo as given (the
+// deleted ones as flagged), in the table at path.
+struct Expected
+{
+    QStringList names;  // in record order
+    QStringList memos;
+    QList<bool> deleted;
+};
+
+struct Op
+{
+    bool exclusive;
+    std::function<void(WorkArea &, const QString &dir)> run;
+    std::function<Expected()> expected;
+    QString resultTable = QStringLiteral("t.dbf"); // where the result is looked for
+};
+
+Expected fixtureExpected()
+{
+    Expected e;
+    for (int i = 1; i <= 4; ++i) {
+        e.names << QStringLiteral("name%1").arg(i);
+        e.memos << memoOf(QStringLiteral("name%1").arg(i), i == 2 ? 600 : 40);
+        e.deleted << (i == 3);
+    }
+    return e;
+}
+
+const std::map<QString, Op> &operations()
+{
+    static const std::map<QString, Op> ops = {
+        {QStringLiteral("append"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              a.append();
+              a.fieldPut(u"NAME", QStringLiteral("name5"));
+              a.fieldPut(u"NOTES", memoOf(QStringLiteral("name5")));
+              a.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.names << QStringLiteral("name5");
+              e.memos << memoOf(QStringLiteral("name5"));
+              e.deleted << false;
+              return e;
+          }}},
+        {QStringLiteral("replace"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              a.goTo(2);
+              lockOrFail(a);
+              a.fieldPut(u"NAME", QStringLiteral("name2x"));
+              a.fieldPut(u"NOTES", memoOf(QStringLiteral("name2x"), 20));
+              a.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.names[1] = QStringLiteral("name2x");
+              e.memos[1] = memoOf(QStringLiteral("name2x"), 20);
+              return e;
+          }}},
+        {QStringLiteral("delete"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              a.goTo(4);
+              lockOrFail(a);
+              a.deleteRecord();
+              a.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.deleted[3] = true;
+              return e;
+          }}},
+        {QStringLiteral("memo write"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              DbfTable &t = a.table();
+              QByteArray rec;
+              t.readRecord(1, rec);
+              t.putField(rec, 1, memoOf(QStringLiteral("name1"), 10));
+              t.writeRecord(1, rec);
+              t.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.memos[0] = memoOf(QStringLiteral("name1"), 10);
+              return e;
+          }}},
+        {QStringLiteral("memo growth"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              a.goTo(1);
+              lockOrFail(a);
+              a.fieldPut(u"NOTES", memoOf(QStringLiteral("name1"), 1500));
+              a.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.memos[0] = memoOf(QStringLiteral("name1"), 1500);
+              return e;
+          }}},
+        {QStringLiteral("index update"),
+         {false,
+          [](WorkArea &a, const QString &) {
+              a.goTo(1);
+              lockOrFail(a);
+              a.fieldPut(u"NAME", QStringLiteral("zz"));
+              a.fieldPut(u"NOTES", memoOf(QStringLiteral("zz")));
+              a.commit();
+          },
+          [] {
+              Expected e = fixtureExpected();
+              e.names[0] = QStringLiteral("zz");
+              e.memos[0] = memoOf(QStringLiteral("zz"));
+              return e;
+          }}},
+        {QStringLiteral("pack"),
+         {true, [](WorkArea &a, const QString &) { a.pack(); },
+          [] {
+              Expected e = fixtureExpected();
+              e.names.removeAt(2);
+              e.memos.removeAt(2);
+              e.deleted.removeAt(2);
+              return e;
+          }}},
+        {QStringLiteral("reindex"), {true, [](WorkArea &a, const QString &) { a.reindex(); }, [] { return fixtureExpected(); }}},
+        {QStringLiteral("copy"),
+         {false, [](WorkArea &a, const QString &dir) { a.copyTo(dir + QStringLiteral("/out.dbf")); },
+          [] {
+              // A copy takes the records shown: a deleted one only while they are shown.
+              Expected e = fixtureExpected();
+              if (SetDeleted()) {
+                  e.names.removeAt(2);
+                  e.memos.removeAt(2);
+                  e.deleted.removeAt(2);
+              }
+              return e;
+          },
+          QStringLiteral("out.dbf")}},
+    };
+    return ops;
+}
+
+// Reads the table at path whole. Returns an empty string when every record reads with
+// its own memo and, given expected, holds what was expected; "refused" when an open or
+// read was refused as damaged (or the file is not there); else what is wrong.
+QString checkTable(const QString &path, const Expected *expected)
+{
+    DbfTable t;
+    const auto refusal = [](const ERROR &e) {
+        return e.GENCODE == EG_CORRUPTION || (e.GENCODE == EG_OPEN && e.OSCODE == 2);
+    };
+    try {
+        t.open(path, {true, true});
+    } catch (const ERROR &e) {
+        return refusal(e) ? QStringLiteral("refused") : QStringLiteral("open failed: %1").arg(QString::fromUtf8(e.what()));
+    }
+    QString outcome;
+    QByteArray rec;
+    const uint32_t count = t.recordCount();
+    if (expected && count != uint32_t(expected->names.size()))
+        return QStringLiteral("%1 records, %2 expected").arg(count).arg(expected->names.size());
+    for (uint32_t r = 1; r <= count; ++r) {
+        QString name, notes;
+        bool deleted = false;
+        try {
+            t.readRecord(r, rec);
+            deleted = DbfTable::isDeleted(rec);
+            name = t.getField(rec, 0).toText().trimmed();
+            notes = t.getField(rec, 1).toText();
+        } catch (const ERROR &e) {
+            if (!refusal(e))
+                return QStringLiteral("record %1: %2").arg(r).arg(QString::fromUtf8(e.what()));
+            outcome = QStringLiteral("refused");
+            continue;
+        }
+        const QString tag = tagOf(name);
+        if (!notes.isEmpty() && !notes.startsWith(tag) && !tag.startsWith(notes))
+            return QStringLiteral("record %1 (%2) reads another's memo: %3").arg(r).arg(name, notes.left(30));
+        if (expected) {
+            const int i = int(r) - 1;
+            if (name != expected->names[i] || notes != expected->memos[i] || deleted != expected->deleted[i])
+                return QStringLiteral("record %1 is %2 (%3 characters of memo), not as expected").arg(r).arg(name).arg(notes.size());
+        }
+    }
+    return outcome;
+}
+
+// The index verifies and leads only to records the table holds, or is refused.
+QString checkIndex(const QString &dir)
+{
+    NtxIndex index;
+    try {
+        index.open(dir + QStringLiteral("/t.ntx"), true, true);
+        index.verify();
+    } catch (const ERROR &e) {
+        return e.GENCODE == EG_CORRUPTION || e.GENCODE == EG_OPEN ? QStringLiteral("refused")
+                                                                   : QStringLiteral("index: %1").arg(QString::fromUtf8(e.what()));
+    }
+    return QString();
+}
+
+} // namespace
+
+class TestDbfSweep : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString pristine_;
+
+private slots:
+    void initTestCase()
+    {
+        pristine_ = tmp_.filePath(QStringLiteral("pristine"));
+        QDir().mkpath(pristine_);
+        makeFixture(pristine_);
+        QCOMPARE(checkTable(pristine_ + QStringLiteral("/t.dbf"), nullptr), QString());
+    }
+
+    void sweep_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const auto &[name, op] : operations())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void sweep()
+    {
+        QFETCH(QString, op);
+        const Op &operation = operations().at(op);
+        const QString dir = tmp_.filePath(QStringLiteral("run-") + QString(op).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const Expected expected = operation.expected();
+        const QString result = dir + QLatin1Char('/') + operation.resultTable;
+
+        // Runs the operation on fresh files, failing step n (0: none) with fault.
+        const auto runOnce = [&](FaultSweep &sweep, int n, StepFault fault) {
+            copyFolder(pristine_, dir);
+            Outcome outcome;
+            WorkArea a;
+            a.open(dir + QStringLiteral("/t.dbf"), !operation.exclusive, false);
+            a.setIndex(dir + QStringLiteral("/t.ntx"));
+            if (n > 0)
+                sweep.failAt(n, fault);
+            else
+                sweep.reset();
+            try {
+                operation.run(a, dir);
+                outcome.done = true;
+            } catch (const ERROR &e) {
+                outcome.error = e;
+            }
+            sweep.disarm();
+            try {
+                a.revert();
+                a.close();
+            } catch (const ERROR &) {
+                // Closing after a failure may fail again; the files are checked below.
+            }
+            return outcome;
+        };
+
+        FaultSweep sweep;
+        const Outcome clean = runOnce(sweep, 0, StepFault::IoError);
+        const int steps = sweep.steps();
+        QVERIFY2(clean.done, clean.error.what());
+        QCOMPARE(checkTable(result, &expected), QString());
+        QCOMPARE(checkIndex(dir), QString());
+        QVERIFY(steps > 0);
+
+        for (int n = 1; n <= steps; ++n) {
+            for (const StepFault fault : testsupport::allStepFaults()) {
+                if (fault == StepFault::Journal)
+                    continue; // the data upkeep's business
+                const Outcome outcome = runOnce(sweep, n, fault);
+                const QString where = QStringLiteral("%1 at step %2 (%3)").arg(testsupport::stepFaultName(fault)).arg(n).arg(sweep.firedAt());
+                if (!outcome.done) {
+                    QVERIFY2(outcome.error.GENCODE != 0, qPrintable(where));
+                    QVERIFY2(!outcome.error.FILENAME.isEmpty() || outcome.error.SUBSYSTEM == QLatin1String("TEST"),
+                             qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(outcome.error.what())));
+                }
+                // A file cut or removed just before a step, after every check, is beyond
+                // what the operation can see: it may report done, but what it leaves must
+                // still be refused as damaged rather than read wrong.
+                const bool unseen = fault == StepFault::Cut || fault == StepFault::Removed;
+                const bool whole = outcome.done && !unseen;
+                const QString table = checkTable(result, whole ? &expected : nullptr);
+                QVERIFY2(table.isEmpty() || (!whole && table == QLatin1String("refused")),
+                         qPrintable(where + QStringLiteral(": ") + table + QStringLiteral("\n") + sweep.log().join(u'\n')));
+                if (operation.resultTable == QLatin1String("t.dbf")) {
+                    const QString index = checkIndex(dir);
+                    QVERIFY2(index.isEmpty() || (!whole && index == QLatin1String("refused")),
+                             qPrintable(where + QStringLiteral(": ") + index));
+                }
+                // The source of a copy is only read.
+                if (operation.resultTable != QLatin1String("t.dbf") && !unseen)
+                    QCOMPARE(checkTable(dir + QStringLiteral("/t.dbf"), nullptr), QString());
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbfSweep)
+#include "test_dbfsweep.moc"

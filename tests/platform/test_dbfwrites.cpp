@@ -1,0 +1,432 @@
+// Writes into table, memo and index files that were damaged, cut, removed or replaced
+// while they were open: refused before anything is written, every file left as it was,
+// and no record ever reading another record's memo text.
+#include "platform/db/DbfTable.h"
+#include "platform/db/NtxIndex.h"
+#include "platform/db/WorkArea.h"
+#include "platform/runtime/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+#include <unistd.h>
+
+using namespace platform;
+using namespace platform::db;
+
+namespace {
+
+const std::vector<FieldDef> kFields = {
+    {QStringLiteral("NAME"), 'C', 20, 0, 0},
+    {QStringLiteral("NOTES"), 'M', 10, 0, 0},
+};
+
+QString nameOf(int i) { return QStringLiteral("name%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+// Two blocks and more each, so that a memo file cut at half ends inside live memos.
+QString memoOf(const QString &name) { return QStringLiteral("memo of %1 ").arg(name) + QString(600, QLatin1Char('x')); }
+
+template <class F>
+ERROR errorOf(F f)
+{
+    try {
+        f();
+    } catch (const ERROR &e) {
+        return e;
+    }
+    return ERROR();
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void cutTo(const QString &path, qint64 size) { QVERIFY(QFile::resize(path, size)); }
+
+// A table, its memo file and an index on NAME, in a folder of their own.
+struct Files
+{
+    QString dbf, dbt, ntx;
+    std::map<QString, QByteArray> snapshot() const { return {{dbf, bytesOf(dbf)}, {dbt, bytesOf(dbt)}, {ntx, bytesOf(ntx)}}; }
+};
+
+Files makeFiles(const QString &dir, int records = 4)
+{
+    Files f{dir + QStringLiteral("/t.dbf"), dir + QStringLiteral("/t.dbt"), dir + QStringLiteral("/t.ntx")};
+    DbfTable::create(f.dbf, kFields);
+    WorkArea a;
+    a.open(f.dbf, false, false);
+    a.createIndex(f.ntx, QStringLiteral("NAME"), false);
+    for (int i = 1; i <= records; ++i) {
+        a.append();
+        a.fieldPut(u"NAME", nameOf(i));
+        a.fieldPut(u"NOTES", memoOf(nameOf(i)));
+    }
+    a.commit();
+    return f;
+}
+
+// Every record reads with its own memo (or a part of it, where the memo file was cut
+// inside it), or is refused as damaged: never with another record's text.
+void checkNoRecordReadsAnothersMemo(const QString &dbf)
+{
+    DbfTable t;
+    const ERROR opened = errorOf([&] { t.open(dbf, {true, true}); });
+    if (opened.GENCODE) {
+        QVERIFY2(opened.GENCODE == EG_CORRUPTION, opened.what());
+        return;
+    }
+    QByteArray rec;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        QString name, notes;
+        const ERROR e = errorOf([&] {
+            t.readRecord(r, rec);
+            name = t.getField(rec, 0).toText().trimmed();
+            notes = t.getField(rec, 1).toText();
+        });
+        if (e.GENCODE) {
+            QVERIFY2(e.GENCODE == EG_CORRUPTION, e.what());
+            continue;
+        }
+        if (notes.isEmpty())
+            continue;
+        QVERIFY2(memoOf(name).startsWith(notes), qPrintable(QStringLiteral("record %1 (%2) reads: %3").arg(r).arg(name, notes.left(40))));
+    }
+}
+
+} // namespace
+
+class TestDbfWrites : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    int serial_ = 0;
+
+    QString newFolder()
+    {
+        const QString dir = tmp_.filePath(QString::number(++serial_));
+        QDir().mkpath(dir);
+        return dir;
+    }
+
+private slots:
+    // New memo text goes to the memo header's next free block: blocks a killed writer
+    // left past it are taken again, and the file's own length plays no part.
+    void memoTextGoesToNextFreeBlock()
+    {
+        const Files f = makeFiles(newFolder());
+        const QByteArray before = bytesOf(f.dbt);
+        const uint32_t nextFree = uint32_t(uint8_t(before[0])) | uint32_t(uint8_t(before[1])) << 8;
+        QCOMPARE(before.size(), qsizetype(nextFree) * 512);
+        {
+            QFile dbt(f.dbt);
+            QVERIFY(dbt.open(QIODevice::Append));
+            dbt.write(QByteArray(1024, 'L')); // left behind, unreferenced
+        }
+        DbfTable t;
+        t.open(f.dbf, {true, false});
+        QByteArray rec;
+        t.readRecord(2, rec);
+        t.putField(rec, 1, QStringLiteral("written again"));
+        QCOMPARE(t.rawField(rec, 1).trimmed().toUInt(), nextFree);
+        t.writeRecord(2, rec);
+        t.close();
+        const QByteArray after = bytesOf(f.dbt);
+        QCOMPARE(uint8_t(after[0]), uint8_t(nextFree + 1));
+        QCOMPARE(after.left(int(nextFree) * 512).mid(4), before.left(int(nextFree) * 512).mid(4));
+        t.open(f.dbf, {true, true});
+        for (uint32_t r = 1; r <= 4; ++r) {
+            t.readRecord(r, rec);
+            QCOMPARE(t.getField(rec, 1).toText(), r == 2 ? QStringLiteral("written again") : memoOf(nameOf(int(r))));
+        }
+    }
+
+    void cutMemoRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("toHalf");
+        for (const char *op : {"memo put", "save", "record with memo", "bulk append", "work area append"}) {
+            QTest::addRow("%s, memo cut to 20 bytes", op) << QString::fromLatin1(op) << false;
+            QTest::addRow("%s, memo cut to half", op) << QString::fromLatin1(op) << true;
+        }
+    }
+    // A memo file cut while its table is open is shorter than its header's next free
+    // block says: writing new text past its new end would put it into blocks that other
+    // records still point to. Every write is refused, naming the memo file, and no file
+    // changes; the other records read as before or are refused as damaged.
+    void cutMemoRefusesWrites()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, toHalf);
+        const Files f = makeFiles(newFolder());
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        DbfTable &t = a.table();
+        cutTo(f.dbt, toHalf ? bytesOf(f.dbt).size() / 2 : 20);
+        const auto before = f.snapshot();
+        const ERROR e = errorOf([&] {
+            if (op == QLatin1String("memo put")) {
+                QByteArray rec = t.blankRecord();
+                t.putField(rec, 1, QStringLiteral("In Loving Memory"));
+            } else if (op == QLatin1String("save")) {
+                a.goTo(3);
+                QVERIFY(a.rLock());
+                a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+                a.commit();
+            } else if (op == QLatin1String("record with memo")) {
+                QByteArray rec = t.blankRecord();
+                std::vector<DbfTable::MemoText> memo{{1, "In Loving Memory"}};
+                t.writeRecord(1, rec, memo);
+            } else if (op == QLatin1String("work area append")) {
+                a.append();
+            } else {
+                DbfTable::BulkAppend bulk(t);
+                QByteArray rec = t.blankRecord();
+                bulk.putField(rec, 1, QStringLiteral("In Loving Memory"));
+                bulk.add(rec);
+                bulk.flush();
+            }
+        });
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbt"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("shorter than its header")), qPrintable(e.DESCRIPTION));
+        a.revert();
+        a.close();
+        QVERIFY(f.snapshot() == before);
+        checkNoRecordReadsAnothersMemo(f.dbf);
+    }
+
+    void cutTableRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("toHalf");
+        for (const char *op : {"append", "write", "save", "bulk append", "commit"}) {
+            QTest::addRow("%s, table cut to 20 bytes", op) << QString::fromLatin1(op) << false;
+            QTest::addRow("%s, table cut to half", op) << QString::fromLatin1(op) << true;
+        }
+    }
+    // A table cut while it is open holds fewer records than its header counts: a record
+    // written past its new end would leave a file no open reads. Refused, naming the
+    // table, with every file as it was.
+    void cutTableRefusesWrites()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, toHalf);
+        const Files f = makeFiles(newFolder());
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        DbfTable &t = a.table();
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NAME", QStringLiteral("changed"));
+        const int headerLen = t.headerLength();
+        cutTo(f.dbf, toHalf ? headerLen + 2 * t.recordLength() - 5 : 20);
+        const auto before = f.snapshot();
+        const ERROR e = errorOf([&] {
+            QByteArray rec = t.blankRecord();
+            if (op == QLatin1String("append")) {
+                t.appendRecord(rec);
+            } else if (op == QLatin1String("write")) {
+                t.writeRecord(1, rec);
+            } else if (op == QLatin1String("save")) {
+                a.commit();
+            } else if (op == QLatin1String("bulk append")) {
+                DbfTable::BulkAppend bulk(t);
+                bulk.putField(rec, 1, QStringLiteral("In Loving Memory"));
+                bulk.add(rec);
+                bulk.flush();
+            } else {
+                t.commit();
+            }
+        });
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("short")), qPrintable(e.DESCRIPTION));
+        a.revert();
+        a.close();
+        QVERIFY(f.snapshot() == before);
+    }
+
+    void goneFileRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("append");
+        for (const char *file : {"t.dbf", "t.dbt", "t.ntx"}) {
+            for (const char *how : {"removed", "replaced", "linked"}) {
+                QTest::addRow("%s %s, save", file, how) << QString::fromLatin1(file) << QString::fromLatin1(how) << false;
+                QTest::addRow("%s %s, append", file, how) << QString::fromLatin1(file) << QString::fromLatin1(how) << true;
+            }
+        }
+    }
+    // A file removed from the folder, or another put in its place (a copy, or a link),
+    // while the table is open is no longer the table's: a write into it would be lost,
+    // or land in a file that is not under the name. Refused, naming the file and
+    // saying it was removed or replaced; the open file, what stands under its name now
+    // and the other files are all as they were.
+    void goneFileRefusesWrites()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, how);
+        QFETCH(bool, append);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir);
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        const QString path = dir + QLatin1Char('/') + file;
+        const QString kept = dir + QStringLiteral("/kept");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
+        QVERIFY(QFile::remove(path));
+        if (how == QLatin1String("replaced"))
+            QVERIFY(QFile::copy(kept, path));
+        else if (how == QLatin1String("linked"))
+            QVERIFY(QFile::link(kept, path));
+        const auto before = f.snapshot();
+        const QByteArray keptBefore = bytesOf(kept);
+        const ERROR e = errorOf([&] {
+            if (append) {
+                a.append();
+            } else {
+                a.goTo(2);
+                QVERIFY(a.rLock());
+            }
+            a.fieldPut(u"NAME", QStringLiteral("zz last"));
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            a.commit();
+        });
+        QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
+        QVERIFY2(e.DESCRIPTION.contains(how == QLatin1String("removed") ? QLatin1String("removed") : QLatin1String("replaced")),
+                 qPrintable(e.DESCRIPTION));
+        a.revert();
+        a.close();
+        QVERIFY(f.snapshot() == before);
+        QCOMPARE(bytesOf(kept), keptBefore);
+    }
+
+    void damagedIndexRefusesBeforeWriting_data()
+    {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("save") << false;
+        QTest::newRow("append") << true;
+    }
+    // An index cut while the table is open still answers from the pages it holds in
+    // memory; an update would write past the file's end. Refused before the memo text
+    // or the record is written, naming the index.
+    void damagedIndexRefusesBeforeWriting()
+    {
+        QFETCH(bool, append);
+        const Files f = makeFiles(newFolder());
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        a.goTop();
+        cutTo(f.ntx, 1024);
+        const auto before = f.snapshot();
+        const ERROR e = errorOf([&] {
+            if (append) {
+                a.append();
+            } else {
+                a.goTo(2);
+                QVERIFY(a.rLock());
+            }
+            a.fieldPut(u"NAME", QStringLiteral("zz last"));
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            a.commit();
+        });
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.ntx"));
+        a.revert();
+        a.close();
+        QVERIFY(f.snapshot() == before);
+    }
+
+    // The everyday path beside the refusals: saves and appends through a work area
+    // write the memo text with the record, and read back as written.
+    void savesAndAppendsOnWholeFiles()
+    {
+        const Files f = makeFiles(newFolder());
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NOTES", QStringLiteral("new text"));
+        QCOMPARE(a.fieldGet(u"NOTES").toText(), QStringLiteral("new text"));
+        a.fieldPut(u"NAME", QStringLiteral("aa first"));
+        a.commit();
+        a.append();
+        a.fieldPut(u"NAME", QStringLiteral("zz last"));
+        a.fieldPut(u"NOTES", QStringLiteral("appended"));
+        a.fieldPut(u"NOTES", QString()); // taken back before the write
+        a.fieldPut(u"NOTES", QStringLiteral("appended again"));
+        a.commit();
+        a.goTop();
+        QCOMPARE(a.fieldGet(u"NAME").toText().trimmed(), QStringLiteral("aa first"));
+        QCOMPARE(a.fieldGet(u"NOTES").toText(), QStringLiteral("new text"));
+        a.goBottom();
+        QCOMPARE(a.fieldGet(u"NOTES").toText(), QStringLiteral("appended again"));
+        a.close();
+        // One text for the save and one for the append: nothing else reached the file.
+        QCOMPARE(bytesOf(f.dbt).size(), qsizetype((1 + 4 * 2 + 2) * 512));
+        DbfTable t;
+        t.open(f.dbf, {true, true});
+        QByteArray rec;
+        for (uint32_t r : {1u, 3u, 4u}) {
+            t.readRecord(r, rec);
+            QCOMPARE(t.getField(rec, 1).toText(), memoOf(nameOf(int(r))));
+        }
+    }
+
+    void exclusiveReadsNoticeACut_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("pack") << "pack";
+        QTest::newRow("pack into") << "pack into";
+        QTest::newRow("reindex") << "reindex";
+        QTest::newRow("copy") << "copy";
+    }
+    // An exclusive open reads records through a memory map made at its open; bytes cut
+    // off the file later read there as zeros. A pack, a reindex or a copy of a table cut
+    // meanwhile fails with words, and leaves the files as they are.
+    void exclusiveReadsNoticeACut()
+    {
+        QFETCH(QString, op);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir, 6);
+        WorkArea a;
+        a.open(f.dbf, false, false);
+        a.setIndex(f.ntx);
+        a.goBottom(); // every record read through the map
+        cutTo(f.dbf, a.table().headerLength() + 3 * a.table().recordLength());
+        const auto before = f.snapshot();
+        const QString target = dir + QStringLiteral("/out.dbf");
+        const ERROR e = errorOf([&] {
+            if (op == QLatin1String("pack"))
+                a.pack();
+            else if (op == QLatin1String("pack into"))
+                a.packInto(target);
+            else if (op == QLatin1String("reindex"))
+                a.reindex();
+            else
+                a.copyTo(target);
+        });
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
+        a.close();
+        QVERIFY(f.snapshot() == before);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbfWrites)
+#include "test_dbfwrites.moc"
