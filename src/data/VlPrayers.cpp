@@ -1,5 +1,7 @@
 #include "data/VlPrayers.h"
 
+#include "platform/db/WorkArea.h"
+
 using platform::Value;
 using platform::db::FIELDSPEC;
 using platform::db::HYPERLABEL;
@@ -57,5 +59,17 @@ void VLPRAYERS::createTable(const QString &path) { data::createTable(path, field
 QString VLPRAYERS::prayerTitle(const QString &title) { return storedText(title.trimmed(), kTitleWidth); }
 
 bool VLPRAYERS::seekTitle(const QString &title) { return SEEK(Value(prayerTitle(title))); }
+
+bool VLPRAYERS::findTitle(const QString &title)
+{
+    if (ORDER() > 0)
+        return seekTitle(title) && !EOF_();
+    // The key the index would hold: the stored title as it is, padded to its width.
+    const QString wanted = prayerTitle(title);
+    return LOCATE([wanted](platform::db::WorkArea &a) {
+               return storedText(a.fieldGet(u"PRNAME").toText(), kTitleWidth) == wanted;
+           }) &&
+           !EOF_();
+}
 
 } // namespace data

@@ -38,6 +38,11 @@ public:
     // Seeks the title on the controlling index (ERROR EG_NOORDER, through the error
     // block, when prname.ntx is not open).
     bool seekTitle(const QString &title);
+    // Puts the server on the prayer stored under the title (as seekTitle looks it up): by
+    // the title index, or through the table from the top while prname.ntx is not open
+    // (the start-up removes it when it cannot build it, and the next start or a reindex
+    // makes it again). False, at the end, when there is none.
+    bool findTitle(const QString &title);
 
     const ServerState &serverState() const { return state_; }
 

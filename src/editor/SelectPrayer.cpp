@@ -7,11 +7,14 @@
 #include "objects/MultiRich.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/ErrorCatch.h"
 #include "platform/runtime/MessageBox.h"
 #include "printing/PrayerPages.h"
 #include "prayers/PrayerPicker.h"
 
 #include <QPointer>
+
+#include <optional>
 
 namespace editor {
 
@@ -38,19 +41,26 @@ void VELLORAS::SELECTPRAYER()
         return;
     QString text;
     bool found = false;
-    try {
-        data::TableFaultScope faults;
+    std::optional<platform::ERROR> trouble;
+    {
+        // Every failure of the prayers here is the picker's table failing after it was
+        // closed (a journal of another workstation's upkeep, a file damaged or gone): it
+        // is told in this window's words, and the card stays as it was.
+        platform::ErrorCatch errors;
         data::VLPRAYERS server(Value(), Value(true), Value(true));
-        requireOpen(server);
-        // By the title index, or through the table when the index is missing.
-        found = printing::findPrayer(server, title);
-        if (found)
-            text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
-        if (server.STATUS())
-            throw *server.STATUS();
-        server.CLOSE();
-    } catch (const platform::ERROR &e) {
-        reportError(this, e, QStringLiteral("Prayer table error"), QStringLiteral("the prayer cannot be inserted"));
+        if (server.isOpen()) {
+            // By the title index, or through the table when the index is missing.
+            found = printing::findPrayer(server, title);
+            if (found && !errors.caught())
+                text = server.FIELDGET(QStringLiteral("PRTEXT")).toText();
+            server.CLOSE();
+        }
+        trouble = errors.first;
+        if (!trouble && !server.isOpen() && server.STATUS())
+            trouble = *server.STATUS();
+    }
+    if (trouble) {
+        reportError(this, *trouble, QStringLiteral("Prayer table error"), QStringLiteral("the prayer cannot be inserted"));
         return;
     }
     if (!found) {
@@ -64,8 +74,16 @@ void VELLORAS::SELECTPRAYER()
     if (!slot)
         return;
     // The prayer's own formatting is in its text; the whole field takes it, and the card
-    // keeps what the field made of it.
-    document_.setContent(slot, text);
+    // keeps what the field made of it. Taken as the user's edit of the field: Ctrl+Z
+    // gives the field its text back, should the prayer be the wrong one.
+    try {
+        field->replaceContent(text);
+    } catch (const platform::ERROR &e) {
+        platform::WARNINGBOX(this, QStringLiteral("Invalid text"),
+                             e.DESCRIPTION + QStringLiteral("\nThe prayer has not been inserted."))
+            .SHOW();
+        return;
+    }
     EDITCHANGE(field);
     field->setFocus(Qt::OtherFocusReason);
 }

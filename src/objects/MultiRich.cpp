@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QGuiApplication>
 #include <QTextOption>
 
@@ -436,6 +437,26 @@ void MULTIRICH::setContent(const QString &content)
         document()->clearUndoRedoStacks();
         richText().acceptAsUnchanged();
     }
+}
+
+void MULTIRICH::replaceContent(const QString &content)
+{
+    const QByteArray stored = platform::toCp1252(content);
+    platform::rtf::RichText incoming(stored);
+    QTextDocument &doc = incoming.document();
+    alignPlainText(doc, stored, initialAlignment_);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    // The first paragraph takes the incoming one's format: inserted into the emptied
+    // field it would keep the one the old text had.
+    cursor.setBlockFormat(doc.begin().blockFormat());
+    cursor.setBlockCharFormat(doc.begin().charFormat());
+    cursor.insertFragment(QTextDocumentFragment(&doc));
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    setTextCursor(cursor);
 }
 
 } // namespace objects

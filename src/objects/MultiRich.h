@@ -152,6 +152,11 @@ public:
     QWidget *widget() const override { return const_cast<MULTIRICH *>(this); }
     QString content() const override;
     void setContent(const QString &content) override;
+    // Replaces the whole text by content (stored RTF or plain text, as setContent takes
+    // it) as the user's own edit: one step that undo takes back, the field's history
+    // kept. Plain text takes the field's alignment. Throws ERROR, changing nothing, when
+    // the RTF goes beyond the reader's limits.
+    void replaceContent(const QString &content);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;   // MOUSEBUTTONDOWN

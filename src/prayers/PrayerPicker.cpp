@@ -88,11 +88,8 @@ bool DLGPRAYERSELECTION::selectAndReturn()
     editing_->LCHANGED = false;
     // The prayer shown now: the one saved, renamed or moved to by a delete since the
     // last choice in the list. A new prayer not saved is no prayer to return.
-    data::VLPRAYERS *server = editing_->OPRAYERS();
-    if (server && !editing_->LNEWPRAYER && !server->EOF_())
-        CPNAME = withoutTrailingBlanks(server->FIELDGET(QStringLiteral("PRNAME")).toText());
-    else
-        CPNAME.clear();
+    // As the window holds it: nothing is read from the table here.
+    CPNAME = editing_->LNEWPRAYER || !editing_->OPRAYERS() ? QString() : withoutTrailingBlanks(editing_->shownTitle());
     LSELECT = true;
     done(QDialog::Accepted);
     return true;

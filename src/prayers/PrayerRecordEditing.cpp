@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 #include <QTextDocument>
+#include <QThread>
 
 namespace prayers {
 
@@ -38,6 +39,69 @@ bool lockOrAsk(const std::function<bool()> &tryLock, const QString &text)
             return false;
     }
     return true;
+}
+
+// While one stands, every error the tables raise in the window's own event loop is
+// thrown to the window's code, which tells the user in its own words and goes on: the
+// error handler would offer no more than ending the program for a damaged file, a
+// journal of the data upkeep that cannot be used or a missing index, and the user's
+// typing with it. A file another workstation holds still goes to the handler, which
+// answers it silently for the in-use watch; so does an error raised in a nested event
+// loop (a box the window asks in), which an exception must not cross.
+class TableSteps
+{
+public:
+    TableSteps()
+        : loopLevel_(QThread::currentThread()->loopLevel()),
+          hook_(platform::errorBlockHook(), [this](platform::ERROR &e) -> Value {
+              if (!(e.CANDEFAULT && e.isSharingConflict()) && QThread::currentThread()->loopLevel() == loopLevel_)
+                  throw e;
+              const platform::ErrorBlock &previous = hook_.previous();
+              if (!previous)
+                  throw e;
+              return previous(e);
+          })
+    {
+    }
+    TableSteps(const TableSteps &) = delete;
+    TableSteps &operator=(const TableSteps &) = delete;
+
+private:
+    int loopLevel_;
+    platform::ScopedHook<platform::ErrorBlock> hook_;
+};
+
+// Runs steps that only tidy up after a failure the user has been told of already.
+template <typename F> bool quietly(F &&steps)
+{
+    platform::ErrorCatch quiet;
+    try {
+        steps();
+    } catch (const platform::ERROR &) {
+        return false;
+    }
+    return !quiet.caught();
+}
+
+// Tells of a failed table step in a box over the window: a known fault in its own
+// words, with consequence after "so"; any other failure (a journal of the data upkeep
+// that cannot be used, a file gone) under caption, with the consequence above its
+// description and its file.
+void tell(QWidget *window, const platform::ERROR &e, const QString &caption, const QString &consequence)
+{
+    QString lead = consequence + QLatin1Char('.');
+    lead[0] = lead[0].toUpper();
+    data::warnTableTrouble(window, e, caption, consequence, lead);
+}
+
+// The entries of a list, to be put back when a refill fails half-way.
+QStringList entriesOf(const QListWidget &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        if (list.item(i)->flags().testFlag(Qt::ItemIsSelectable))
+            out << list.item(i)->text();
+    return out;
 }
 
 // Loading fills the controls, which must not count as the user's changes.
@@ -146,19 +210,75 @@ bool PrayerRecordEditing::open()
                     QStringLiteral("The prayers could not be opened, so they cannot be shown."));
         return false;
     }
-    fillListFromOwnServer();
-    server_->GOTOP();
-    if (!server_->EOF_()) {
+    try {
+        TableSteps steps;
+        fillListFromOwnServer();
+    } catch (const platform::ERROR &e) {
+        // A list that stops short would look complete: the window works on no table, as
+        // when it could not be opened, and each save asks for it again.
+        loseTable(e);
+        load(FaceRule::DefaultWhenBlank);
+        tellNoTable(kNotShownCaption, QStringLiteral("the prayers cannot be shown"),
+                    QStringLiteral("The prayers could not be read, so they cannot be shown."));
+        return false;
+    }
+    // The first prayer in title order; without the title index, the first the list shows.
+    const QString first = server_->ORDER() > 0 || controls_.list->count() == 0 ? QString() : controls_.list->item(0)->text();
+    if (!showPrayer([&] { return first.isEmpty() ? server_->GOTOP() : server_->findTitle(first); },
+                    FaceRule::DefaultWhenBlank))
+        return true;
+    if (!server_->EOF_())
+        controls_.list->setFocus(Qt::OtherFocusReason);
+    else
+        controls_.title->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void PrayerRecordEditing::loseTable(const platform::ERROR &e)
+{
+    openFailure_ = e;
+    if (server_)
+        quietly([&] { server_->CLOSE(); });
+    server_.reset();
+    const Loading loading(loading_);
+    controls_.list->clear();
+    controls_.list->setEnabled(false);
+}
+
+bool PrayerRecordEditing::showPrayer(const std::function<void()> &position, FaceRule faceRule,
+                                     const QString &consequence)
+{
+    try {
+        TableSteps steps;
+        position();
         // Editing unless the lock is refused, and that before the prayer is shown: its
         // controls are loaded read-only or not.
-        takeLock();
-        load(FaceRule::DefaultWhenBlank);
-        controls_.list->setFocus(Qt::OtherFocusReason);
-    } else {
-        load(FaceRule::DefaultWhenBlank);
-        controls_.title->setFocus(Qt::OtherFocusReason);
+        if (!server_->EOF_())
+            takeLock();
+        load(faceRule);
+    } catch (const platform::ERROR &e) {
+        // The prayer cannot be read whole (its text past the end of a cut memo file, a
+        // damaged index, a file gone): the window shows none and stands ready for a new
+        // prayer, holding no lock, so nothing is written over a prayer it could not read.
+        standEmpty();
+        tell(controls_.window, e, QStringLiteral("Prayer not shown"), consequence);
+        return false;
     }
     return true;
+}
+
+void PrayerRecordEditing::standEmpty()
+{
+    if (server_)
+        quietly([&] {
+            server_->UNLOCK();
+            goToEnd();
+        });
+    const Loading loading(loading_);
+    showBlank();
+    LNEWPRAYER = true;
+    clearModified();
+    LCHANGED = false;
 }
 
 void PrayerRecordEditing::LISTFILL()
@@ -168,24 +288,30 @@ void PrayerRecordEditing::LISTFILL()
     data::VLPRAYERS reader{Value(), Value(true), Value(true)};
     if (watch.refused(reader)) {
         // The titles listed stay: an emptied list would read as a table without prayers.
-        data::warnTableTrouble(controls_.window, watch.failure(reader), kNotShownCaption,
-                               QStringLiteral("the list of prayers cannot be brought up to date"));
+        data::warnTableTrouble(controls_.window, watch.failure(reader), kNotShownCaption, kCannotUpdateList);
         return;
     }
-    controls_.list->clear();
     if (!reader.isOpen())
-        return;
+        throw reader.STATUS() ? *reader.STATUS()
+                              : platform::makeError(QStringLiteral("DBSERVER"), platform::EG_OPEN, QStringLiteral("OPEN"),
+                                                    QStringLiteral("Table not opened"), reader.fileName());
+    QStringList titles;
     for (reader.GOTOP(); !reader.EOF_(); reader.SKIP(1))
-        controls_.list->addItem(field(reader, "PRNAME"));
+        titles << field(reader, "PRNAME");
     reader.CLOSE();
+    // Filled only once read whole: a failure half-way leaves the list as it was.
+    controls_.list->clear();
+    controls_.list->addItems(titles);
 }
 
 void PrayerRecordEditing::fillListFromOwnServer()
 {
+    QStringList titles;
+    for (server_->GOTOP(); !server_->EOF_(); server_->SKIP(1))
+        titles << field(*server_, "PRNAME");
     Loading loading(loading_);
     controls_.list->clear();
-    for (server_->GOTOP(); !server_->EOF_(); server_->SKIP(1))
-        controls_.list->addItem(field(*server_, "PRNAME"));
+    controls_.list->addItems(titles);
 }
 
 void PrayerRecordEditing::UPDATEDISABLE(bool disable)
@@ -224,32 +350,50 @@ void PrayerRecordEditing::applyFont(const QString &spec)
 
 void PrayerRecordEditing::load(FaceRule faceRule)
 {
-    Loading loading(loading_);
     const bool atEnd = !server_ || server_->EOF_();
-    QString spec = atEnd ? QString() : field(*server_, "P_FONT");
-    if (atEnd || (faceRule == FaceRule::DefaultWhenBlank && !card::fontspec::hasFace(spec)))
-        spec = card::fontspec::newPrayer();
-    CPFONT = spec;
-    applyFont(CPFONT);
-    // With no prayer to show the window stands ready for a new one, so what the user
-    // types there is saved as a prayer rather than silently dropped.
-    LNEWPRAYER = atEnd;
     if (atEnd) {
         if (server_)
             server_->UNLOCK();
-        UPDATEDISABLE(false);
-        controls_.text->setContent(QString());
-        controls_.title->clear();
-        selectInList(QString());
-    } else {
-        controls_.text->setContent(field(*server_, "PRTEXT"));
-        const QString stored = field(*server_, "PRNAME");
-        showTitle(stored);
-        selectInList(data::VLPRAYERS::prayerTitle(stored));
-        CPNAME = withoutTrailingBlanks(stored);
+        const Loading loading(loading_);
+        showBlank();
+        // With no prayer to show the window stands ready for a new one, so what the user
+        // types there is saved as a prayer rather than silently dropped.
+        LNEWPRAYER = true;
+        clearModified();
+        LCHANGED = false;
+        return;
     }
+    // Read whole before anything is shown: a record that cannot be read leaves the
+    // controls as they were.
+    QString spec = field(*server_, "P_FONT");
+    const QString text = field(*server_, "PRTEXT");
+    const QString stored = field(*server_, "PRNAME");
+    const Loading loading(loading_);
+    if (faceRule == FaceRule::DefaultWhenBlank && !card::fontspec::hasFace(spec))
+        spec = card::fontspec::newPrayer();
+    CPFONT = spec;
+    applyFont(CPFONT);
+    LNEWPRAYER = false;
+    controls_.text->setContent(text);
+    showTitle(stored);
+    selectInList(data::VLPRAYERS::prayerTitle(stored));
+    CPNAME = withoutTrailingBlanks(stored);
+    shownTitle_ = stored;
+    shownRecord_ = server_->RECNO();
     clearModified();
     LCHANGED = false;
+}
+
+void PrayerRecordEditing::showBlank()
+{
+    CPFONT = card::fontspec::newPrayer();
+    applyFont(CPFONT);
+    UPDATEDISABLE(false);
+    controls_.text->setContent(QString());
+    controls_.title->clear();
+    selectInList(QString());
+    shownTitle_.clear();
+    shownRecord_ = 0;
 }
 
 void PrayerRecordEditing::showTitle(const QString &stored)
@@ -296,17 +440,23 @@ bool PrayerRecordEditing::LISTBOXSELECT()
     const QString wanted = chosen->text();
     if (!settlePendingChanges()) {
         // The user stays with the edits: the list goes back to the prayer shown.
-        selectInList(LNEWPRAYER || server_->EOF_() ? QString()
-                                                   : data::VLPRAYERS::prayerTitle(field(*server_, "PRNAME")));
+        selectInList(LNEWPRAYER ? QString() : data::VLPRAYERS::prayerTitle(shownTitle_));
         return false;
     }
+    if (!server_)
+        return false;
     // After a save that refilled the list, its current entry is the saved prayer.
     QListWidgetItem *current = controls_.list->currentItem();
     CPNAME = withoutTrailingBlanks(current ? current->text() : wanted);
-    if (server_->seekTitle(CPNAME))
-        takeLock();
-    load(FaceRule::DefaultWhenBlank);
+    // A title that is no longer found loads the blank record.
+    showPrayer([this] { return server_->findTitle(CPNAME); }, FaceRule::DefaultWhenBlank);
     return true;
+}
+
+void PrayerRecordEditing::backToShown()
+{
+    if (shownRecord_ && (server_->EOF_() || server_->RECNO() != shownRecord_))
+        server_->GOTO(shownRecord_);
 }
 
 void PrayerRecordEditing::goToEnd()
@@ -319,16 +469,26 @@ bool PrayerRecordEditing::newPrayer()
 {
     if (!settlePendingChanges())
         return false;
-    Loading loading(loading_);
     if (server_) {
-        server_->UNLOCK();
-        goToEnd();
+        try {
+            TableSteps steps;
+            server_->UNLOCK();
+            goToEnd();
+        } catch (const platform::ERROR &e) {
+            // The new prayer is begun all the same: it is looked up and appended when it
+            // is saved, wherever the server stands.
+            tell(controls_.window, e, kNotShownCaption,
+                                   QStringLiteral("the prayers cannot all be read"));
+        }
     }
+    Loading loading(loading_);
     UPDATEDISABLE(false);
     LNEWPRAYER = true;
     controls_.title->clear();
     controls_.text->setContent(QString());
     selectInList(QString());
+    shownTitle_.clear();
+    shownRecord_ = 0;
     controls_.title->setFocus(Qt::OtherFocusReason);
     CPFONT = card::fontspec::newPrayer();
     applyFont(CPFONT);
@@ -360,16 +520,35 @@ bool PrayerRecordEditing::overwrite(const QString &title)
     return writePrayer(title, true);
 }
 
-void PrayerRecordEditing::refreshList(const QString &title)
+void PrayerRecordEditing::refreshList(bool fromOwnServer, const QString &title, uint32_t saved, const QString &gone)
 {
-    if (policy_.refreshFromOwnServer) {
-        fillListFromOwnServer();
-    } else {
-        server_->COMMIT();
-        LISTFILL();
+    const QStringList before = entriesOf(*controls_.list);
+    try {
+        TableSteps steps;
+        if (fromOwnServer)
+            fillListFromOwnServer();
+        else
+            LISTFILL();
+        // Back on the prayer written (or shown after a delete), found as it was left.
+        if (saved)
+            server_->GOTO(saved);
+    } catch (const platform::ERROR &e) {
+        // The prayer is written; only the list is not up to date. It keeps the titles it
+        // showed (less one deleted), so that it never reads as a table without prayers,
+        // and the window stays on the prayer written.
+        {
+            const Loading loading(loading_);
+            QStringList titles = before;
+            titles.removeAll(gone);
+            controls_.list->clear();
+            controls_.list->addItems(titles);
+        }
+        if (saved)
+            quietly([&] { server_->GOTO(saved); });
+        tell(controls_.window, e, kNotShownCaption, kCannotUpdateList);
     }
-    server_->seekTitle(title);
-    selectInList(data::VLPRAYERS::prayerTitle(title));
+    if (!title.isEmpty())
+        selectInList(data::VLPRAYERS::prayerTitle(title));
 }
 
 bool PrayerRecordEditing::SAVE()
@@ -400,41 +579,53 @@ bool PrayerRecordEditing::SAVE()
     }
     if (refuseReadOnly(kCannotSave))
         return false;
-    const Loading loading(loading_);
     const bool wasNew = LNEWPRAYER;
-    const uint32_t edited = wasNew || server_->EOF_() ? 0 : server_->RECNO();
+    const uint32_t edited = wasNew ? 0 : shownRecord_;
     uint32_t appended = 0;
     uint32_t overwritten = 0;
-    try {
-        data::TableFaultScope faults;
-        if (!writeSave(title, appended, overwritten))
+    bool listChanges = false;
+    {
+        const Loading loading(loading_);
+        try {
+            TableSteps steps;
+            if (!writeSave(title, appended, overwritten, listChanges))
+                return false;
+        } catch (const platform::ERROR &e) {
+            // Nothing half-made may stay behind to be written when the window moves on:
+            // the record goes back to what is stored, a record appended for the save goes
+            // again, and the window stands where it stood, with what the user typed.
+            // These steps only tidy up: the failure is told once, below.
+            dropFailedWrite(appended);
+            quietly([&] {
+                if (overwritten && overwritten != edited)
+                    server_->area().table().unlockRecord(overwritten);
+                if (wasNew) {
+                    server_->UNLOCK();
+                    goToEnd();
+                } else if (edited) {
+                    server_->GOTO(edited);
+                }
+            });
+            LNEWPRAYER = wasNew;
+            tell(controls_.window, e, kNotSavedCaption, kCannotSave);
             return false;
-    } catch (const platform::ERROR &e) {
-        // Nothing half-made may stay behind to be written when the window moves on: the
-        // record goes back to what is stored, a record appended for the save goes again,
-        // and the window stands where it stood, with what the user typed.
-        dropFailedWrite(appended);
-        if (overwritten && overwritten != edited)
-            server_->area().table().unlockRecord(overwritten);
-        LNEWPRAYER = wasNew;
-        if (wasNew) {
-            server_->UNLOCK();
-            goToEnd();
-        } else if (edited) {
-            server_->GOTO(edited);
         }
-        data::warnTableTrouble(controls_.window, e, kNotSavedCaption, kCannotSave);
-        return false;
     }
+    // Written whole: the window shows the prayer written, whatever the list can show.
+    const uint32_t saved = server_->RECNO();
+    shownTitle_ = data::VLPRAYERS::prayerTitle(title);
+    shownRecord_ = saved;
     LCHANGED = false;
     clearModified();
+    if (listChanges)
+        refreshList(policy_.refreshFromOwnServer, title, saved);
     return true;
 }
 
-bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten)
+bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges)
 {
     if (LNEWPRAYER) {
-        if (!server_->seekTitle(title)) {
+        if (!server_->findTitle(title)) {
             if (!server_->APPEND())
                 return false;
             appended = server_->RECNO();
@@ -453,14 +644,14 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
             // own title, and it is the prayer the picker returns.
             LNEWPRAYER = false;
         }
-    } else if (server_->EOF_()) {
+    } else if (!shownRecord_) {
         return false;
-    } else if (controls_.title->isModified()) {
+    } else if (backToShown(); controls_.title->isModified()) {
         const uint32_t edited = server_->RECNO();
         // Another prayer's title, or the prayer's own typed again: either way the
         // prayer stored under that title is about to be written over, so the user is
         // asked first.
-        if (server_->seekTitle(title)) {
+        if (server_->findTitle(title)) {
             overwritten = server_->RECNO();
             if (!overwrite(title)) {
                 server_->GOTO(edited);
@@ -476,10 +667,8 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
         return writePrayer(title, false) && server_->COMMIT();
     }
     // Written whole before the list is filled again, so a failure leaves the list as it was.
-    if (!server_->COMMIT())
-        return false;
-    refreshList(title);
-    return true;
+    listChanges = true;
+    return server_->COMMIT();
 }
 
 bool PrayerRecordEditing::reconnect()
@@ -487,9 +676,15 @@ bool PrayerRecordEditing::reconnect()
     const Loading loading(loading_);
     if (!openServer())
         return false;
-    fillListFromOwnServer();
-    // The window stood ready for a new prayer, holding what the user typed: it still does.
-    goToEnd();
+    try {
+        TableSteps steps;
+        fillListFromOwnServer();
+        // The window stood ready for a new prayer, holding what the user typed: it still does.
+        goToEnd();
+    } catch (const platform::ERROR &e) {
+        loseTable(e);
+        return false;
+    }
     LNEWPRAYER = true;
     selectInList(QString());
     return true;
@@ -498,17 +693,15 @@ bool PrayerRecordEditing::reconnect()
 void PrayerRecordEditing::dropFailedWrite(uint32_t appended)
 {
     // Whatever fails here has been told already: these steps only tidy up after it.
-    platform::ErrorCatch quiet;
-    try {
+    quietly([&] {
         server_->area().revert();
         if (appended) {
             server_->GOTO(appended);
             server_->DELETE();
             server_->COMMIT();
         }
-    } catch (const platform::ERROR &) {
-        // A blank record no title leads to; the next reindex packs it away.
-    }
+    });
+    // Otherwise a blank record no title leads to; the next reindex packs it away.
 }
 
 bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
@@ -523,21 +716,23 @@ bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
 
 bool PrayerRecordEditing::deletePrayer()
 {
-    if (!server_ || server_->EOF_() || LNEWPRAYER || viewOnly_) {
+    if (!server_ || !shownRecord_ || LNEWPRAYER || viewOnly_) {
         QApplication::beep();
         return false;
     }
     if (refuseReadOnly(kCannotDelete))
         return false;
+    const QString doomedTitle = shownTitle_;
     {
-        DELPRAYER confirm(controls_.window, field(*server_, "PRNAME"));
+        DELPRAYER confirm(controls_.window, doomedTitle);
         if (platform::gui::runModal(confirm) != 1)
             return false;
     }
-    const uint32_t doomed = server_->RECNO();
+    const uint32_t doomed = shownRecord_;
     bool deleted = false;
     try {
-        data::TableFaultScope faults;
+        TableSteps steps;
+        backToShown();
         server_->SKIP(1);
         if (server_->EOF_()) {
             server_->GOTO(doomed);
@@ -553,14 +748,17 @@ bool PrayerRecordEditing::deletePrayer()
     } catch (const platform::ERROR &e) {
         // The prayer stays, shown and locked as before.
         dropFailedWrite(0);
-        server_->GOTO(doomed);
-        data::warnTableTrouble(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+        quietly([&] { server_->GOTO(doomed); });
+        tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
         return false;
     }
-    LISTFILL();
-    if (!server_->EOF_())
-        takeLock();
-    load(FaceRule::AsStored);
+    // The prayer to show next, found again once the list is filled.
+    const uint32_t next = server_->EOF_() ? 0 : server_->RECNO();
+    refreshList(false, QString(), next, doomedTitle);
+    if (next)
+        showPrayer([&] { server_->GOTO(next); }, FaceRule::AsStored, QStringLiteral("the next prayer cannot be shown"));
+    else
+        standEmpty();
     return deleted;
 }
 
@@ -574,19 +772,29 @@ void PrayerRecordEditing::cancelChanges()
             return;
         }
         // Back to what is stored; the lock held (or not) stays as it is.
-        load(FaceRule::AsStored);
+        try {
+            TableSteps steps;
+            backToShown();
+            load(FaceRule::AsStored);
+        } catch (const platform::ERROR &e) {
+            standEmpty();
+            tell(controls_.window, e, QStringLiteral("Prayer not shown"),
+                                   QStringLiteral("this prayer cannot be shown"));
+        }
         return;
     }
-    if (controls_.title->text().trimmed().isEmpty()) {
-        if (CPNAME.isEmpty())
-            server_->GOTOP();
-        else
-            server_->seekTitle(CPNAME);
-        LNEWPRAYER = false;
-    }
-    if (!server_->EOF_())
-        takeLock();
-    load(FaceRule::AsStored);
+    const bool back = controls_.title->text().trimmed().isEmpty();
+    showPrayer(
+        [&] {
+            if (back) {
+                if (CPNAME.isEmpty())
+                    server_->GOTOP();
+                else
+                    server_->findTitle(CPNAME);
+                LNEWPRAYER = false;
+            }
+        },
+        FaceRule::AsStored, QStringLiteral("this prayer cannot be shown"));
 }
 
 void PrayerRecordEditing::EDITCHANGE()
@@ -622,7 +830,8 @@ bool PrayerRecordEditing::QUERYCLOSE()
             if (!SAVE())
                 return false;
         } else if (server_) {
-            server_->seekTitle(CPNAME);
+            // The window closes: where its server stands matters no more than that.
+            quietly([&] { server_->findTitle(CPNAME); });
         }
     }
     LCHANGED = false;
@@ -632,7 +841,7 @@ bool PrayerRecordEditing::QUERYCLOSE()
 void PrayerRecordEditing::CLOSE()
 {
     if (server_)
-        server_->CLOSE();
+        quietly([&] { server_->CLOSE(); });
     server_.reset();
 }
 

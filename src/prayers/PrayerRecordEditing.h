@@ -72,6 +72,7 @@ inline const QString kCannotSaveYet =
 inline const QString kNotShownCaption = QStringLiteral("Prayers not shown");
 inline const QString kCannotShow = QStringLiteral("they cannot be shown");
 inline const QString kCannotDelete = QStringLiteral("this prayer cannot be deleted");
+inline const QString kCannotUpdateList = QStringLiteral("the list of prayers cannot be brought up to date");
 
 // A title as stored, without the blanks that pad it to the field's width (leading
 // blanks are the title's own).
@@ -120,6 +121,9 @@ public:
     // The window's own server, positioned on the shown prayer; nullptr once closed.
     data::VLPRAYERS *OPRAYERS() const { return server_.get(); }
     bool viewOnly() const { return viewOnly_; }
+    // The title of the stored prayer the window shows, as stored (the one loaded, or the
+    // one a save wrote); empty while it shows none (a new prayer, an empty table).
+    const QString &shownTitle() const { return shownTitle_; }
 
     // Runs (when set) each time the text gains the focus, before the title guard.
     std::function<void()> onTextFocus;
@@ -133,7 +137,8 @@ public:
     bool open();
 
     // Refills the list through a read-only server of its own; the window's server, its
-    // position and its lock are untouched.
+    // position and its lock are untouched. The list is filled only once read whole; a
+    // table that cannot be read is thrown (the window calls it under its table steps).
     void LISTFILL();
     // TRUE: the view-only state; FALSE: editing.
     void UPDATEDISABLE(bool disable);
@@ -171,7 +176,20 @@ protected:
 
 private:
     enum class FaceRule { DefaultWhenBlank, AsStored };
+    // Shows the current record (the blank one at the end). Reads it whole before it
+    // shows anything; a failure is thrown (a TableSteps scope stands).
     void load(FaceRule faceRule);
+    // Moves the server (position), then locks and shows the prayer it stands on. When a
+    // step fails, the user is told that consequence follows, and the window stands
+    // empty. False then.
+    bool showPrayer(const std::function<void()> &position, FaceRule faceRule,
+                    const QString &consequence = QStringLiteral("this prayer cannot be shown"));
+    // No prayer shown, no lock held, ready for a new prayer.
+    void standEmpty();
+    void showBlank();
+    // The table failed under the window: it works on none, as when it could not be
+    // opened, and each save asks for it again.
+    void loseTable(const platform::ERROR &e);
     void showTitle(const QString &stored);
     void selectInList(const QString &stored);
     // The window's server; false without one (openFailure_ tells why: another
@@ -184,18 +202,25 @@ private:
     // the window still on the new prayer the user typed. False while it cannot be had.
     bool reconnect();
     void fillListFromOwnServer();
-    void refreshList(const QString &title);
+    // The list after a save or delete, from the window's own server or a reader of its
+    // own; the server back on saved (a record number, 0: none). A list that cannot be
+    // read keeps the titles it showed (less gone), and the user is told.
+    void refreshList(bool fromOwnServer, const QString &title, uint32_t saved, const QString &gone = QString());
     bool overwrite(const QString &title);
     bool writePrayer(const QString &title, bool withTitle);
-    // The writes of a save; throws a data file fault (a TableFaultScope stands).
+    // The writes of a save, to its COMMIT; a failure is thrown (a TableSteps scope stands).
     // appended and overwritten name the records it appended or locked to write over.
-    bool writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten);
+    // listChanges: a title was written, and the list must show it.
+    bool writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges);
     void dropFailedWrite(uint32_t appended);
     // A table that may only be read: says that consequence follows, true.
     bool refuseReadOnly(const QString &consequence);
     void clearModified();
     void applyFont(const QString &spec);
     void goToEnd();
+    // The server back on the prayer the window shows, should a step that failed have
+    // left it elsewhere: what the window writes or deletes is the prayer the user sees.
+    void backToShown();
 
     PrayerControls controls_;
     PrayerWindowPolicy policy_;
@@ -203,6 +228,8 @@ private:
     std::optional<platform::ERROR> openFailure_; // why the last open gave no table, while it stands
     bool viewOnly_ = false;
     int loading_ = 0;
+    QString shownTitle_;
+    uint32_t shownRecord_ = 0; // its record; 0: none shown
 };
 
 } // namespace prayers

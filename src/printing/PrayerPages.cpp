@@ -9,6 +9,8 @@
 #include "platform/runtime/ErrorCatch.h"
 #include "printing/PrintPrayers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -25,6 +27,25 @@ QRect prayerCell(int cell, int dpiX, int dpiY, int height)
     const int top = cell >= 3 ? height - int(5.0 * dpiY) : 0;
     return QRect(left, top, width, tall);
 }
+
+namespace {
+
+// Why the prayers could not be read, in the words the user knows (held by another
+// workstation, damaged, ...), and which file it was, so that it can be put right.
+QString readFailure(const platform::ErrorCatch &errors)
+{
+    if (!errors.first)
+        return errors.reason();
+    const platform::ERROR &e = *errors.first;
+    QString reason = data::tableFaultReason(e);
+    const QString name = QFileInfo(e.FILENAME).fileName();
+    // A table another workstation holds is named as the user knows it: the prayers.
+    if (!name.isEmpty() && !e.isSharingConflict() && !reason.contains(name, Qt::CaseInsensitive))
+        reason += QStringLiteral("\nFile: %1").arg(QDir::toNativeSeparators(e.FILENAME));
+    return reason;
+}
+
+} // namespace
 
 bool findPrayer(data::VLPRAYERS &server, const QString &name)
 {
@@ -75,9 +96,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
     platform::ErrorCatch errors;
     data::VLPRAYERS server(Value(), Value(true), Value(true));
     if (!server.isOpen()) {
-        // In the words the user knows: held by another workstation, damaged, ...
-        const QString reason = errors.first ? data::tableFaultReason(*errors.first) : errors.reason();
-        failure_ = QStringLiteral("The prayers cannot be read, so nothing was printed.\n%1").arg(reason);
+        failure_ = QStringLiteral("The prayers cannot be read, so nothing was printed.\n%1").arg(readFailure(errors));
         return false;
     }
     const auto newPage = [&]() {
@@ -94,7 +113,7 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
     const auto allRead = [&] {
         if (!errors.caught())
             return true;
-        failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(errors.reason());
+        failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(readFailure(errors));
         return false;
     };
     bool done = true;

@@ -11,8 +11,14 @@
 #include "platform/gui/CommandTable.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerPicker.h"
+#include "prayers/PrayerRecordEditing.h"
+#include "platform/db/DbfTable.h"
+#include "shell/upkeep/TableWork.h"
+#include "shell/upkeep/UpkeepFiles.h"
+#include "support_program.h"
 
 #include <QMdiArea>
+#include <QFile>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QtTest>
@@ -276,6 +282,60 @@ private slots:
         QCOMPARE(card.boxes.captions(), QStringList());
         QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
         QVERIFY(card.e->LCHANGE());
+    }
+
+    // The prayer replaces the field's text as one edit of the field: Ctrl+Z gives the
+    // field, and the card, the text it had, as a user who chose the wrong prayer (or
+    // pressed Return in the title box of a new one) expects.
+    void undoGivesTheTextBack()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        card.editText();
+        PickerScript picker;
+        picker.script = QStringLiteral("choose Beta; select");
+        card.e->SELECTPRAYER();
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
+        QVERIFY(card.e->document().slot(1).content.contains(QStringLiteral("beta text")));
+        QTest::keyClick(card.field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(card.field->toPlainText(), kFieldText);
+        QVERIFY(card.e->document().slot(1).content.contains(kFieldText));
+        QVERIFY(!card.e->document().slot(1).content.contains(QStringLiteral("beta text")));
+        // And once more forward.
+        QTest::keyClick(card.field, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("beta text"));
+    }
+
+    // A journal of another workstation's upkeep appears while the picker is open: the
+    // new prayer is saved all the same, the picker says its list could not follow, and
+    // once the journal is gone the saved prayer is the one the card gets. The program's
+    // error handler is never reached.
+    void savedPrayerReachesTheCardAfterARefusedList()
+    {
+        PrayerCard card;
+        QVERIFY(card.open());
+        card.editText();
+        const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+        shelltest::ProgramErrorHandler handler;
+        card.boxes.answer(kSaveCaption, {int(platform::BOXREPLYYES)});
+        const QString journal = card.folder.folder() + shell::upkeep::journalName();
+        PickerScript picker;
+        picker.script = QStringLiteral("new; title Delta; text fresh words; select");
+        picker.after = [journal] { QVERIFY(QFile::remove(journal)); };
+        // The journal appears once the picker is up, before its save.
+        card.boxes.onShow = [journal](const platform::MessageBoxRequest &r) {
+            if (r.caption == kSaveCaption) {
+                QFile f(journal);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+        };
+        card.e->SELECTPRAYER();
+        QCOMPARE(picker.shown, 1);
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        QCOMPARE(card.boxes.captions(), (QStringList{kSaveCaption, prayers::kNotShownCaption}));
+        QVERIFY(card.boxes.boxes.back().text.contains(shell::upkeep::journalName()));
+        QCOMPARE(card.field->toPlainText(), QStringLiteral("fresh words"));
+        QCOMPARE(prayertest::titles(), (QStringList{"Alpha", "Beta", "Delta"}));
     }
 
     // "Select Prayer" is offered in text mode only.

@@ -157,7 +157,8 @@ struct PrayerFolder
 // What keeps the prayers from being opened, made and put right as the user would.
 // "held": another workstation holds prayers.dbf; "index held": it holds prname.ntx
 // alone; "journal": an empty $upkeep.jnl lies in the data folder; "damaged": prayers.dbf
-// is cut short; "index damaged": prname.ntx is; "missing": prayers.dbf is gone.
+// is cut short; "index damaged": prname.ntx is; "memo cut": prayers.dbt keeps its first
+// block alone; "missing": prayers.dbf is gone; "index missing": prname.ntx is.
 class Cause
 {
 public:
@@ -184,7 +185,10 @@ public:
         file.close();
         if (cause.endsWith(QLatin1String("damaged")))
             return file.open(QIODevice::WriteOnly) && file.write(bytes_.left(20)) == 20;
-        return cause == QLatin1String("missing") && file.remove();
+        // The memo file's first block alone: every prayer's text lies past its end.
+        if (cause == QLatin1String("memo cut"))
+            return file.open(QIODevice::WriteOnly) && file.write(bytes_.left(512)) == 512;
+        return cause.endsWith(QLatin1String("missing")) && file.remove();
     }
     bool putRight()
     {
@@ -196,7 +200,8 @@ public:
         }
         if (cause == QLatin1String("journal"))
             return QFile::remove(f_.path(shell::upkeep::journalName()));
-        if (cause.endsWith(QLatin1String("damaged")) || cause == QLatin1String("missing")) {
+        if (cause.endsWith(QLatin1String("damaged")) || cause.endsWith(QLatin1String("missing"))
+            || cause == QLatin1String("memo cut")) {
             QFile file(damagedFile(cause));
             return file.open(QIODevice::WriteOnly) && file.write(bytes_) == bytes_.size();
         }
@@ -207,6 +212,8 @@ public:
 private:
     QString damagedFile(const QString &cause) const
     {
+        if (cause.startsWith(QLatin1String("memo")))
+            return f_.path(QStringLiteral("prayers.dbt"));
         return f_.path(cause.startsWith(QLatin1String("index")) ? QStringLiteral("prname.ntx")
                                                                 : QStringLiteral("prayers.dbf"));
     }
@@ -407,6 +414,156 @@ private slots:
             QVERIFY(w.list->isEnabled());
             QCOMPARE(entries(*w.list), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
         }
+        QVERIFY(handler.untouched());
+    }
+
+    // The table fails after the window opened: the table, its index or its memo file is
+    // damaged, or another workstation's upkeep leaves a journal that cannot be used. The
+    // window tells which file and why, the program's error handler is never reached, what
+    // the user typed stays in the window, and once the file is put right the same action
+    // succeeds, once. An action that is done although the list cannot follow it says so,
+    // and the list keeps its titles rather than reading as a table without prayers.
+    void tableFailsWhileOpen_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("action"); // "save" a new prayer, "delete" the one shown, "choose" Beta
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("file"); // what the box names; empty: no box
+        QTest::addColumn<bool>("done");    // done at once, only the list not brought up to date
+        const QString journal = shell::upkeep::journalName();
+        for (const QString window : {"manager", "picker"}) {
+            const auto row = [&](const char *action, const char *cause, const QString &file, bool done) {
+                QTest::addRow("%s, %s, %s", qPrintable(window), action, cause) << window << action << cause << file << done;
+            };
+            row("save", "index damaged", QStringLiteral("prname.ntx"), false);
+            row("delete", "damaged", QStringLiteral("prayers.dbf"), false);
+            row("delete", "index damaged", QStringLiteral("prname.ntx"), false);
+            row("delete", "journal", journal, true);
+            row("choose", "memo cut", QStringLiteral("prayers.dbt"), false);
+            row("choose", "index damaged", QStringLiteral("prname.ntx"), false);
+        }
+        // The picker fills its list through a server of its own after a save, which meets
+        // the journal; the manager fills it from its own server, which is open already.
+        QTest::newRow("picker, save, journal") << "picker" << "save" << "journal" << journal << true;
+        QTest::newRow("manager, save, journal") << "manager" << "save" << "journal" << QString() << true;
+    }
+    void tableFailsWhileOpen()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, action);
+        QFETCH(QString, cause);
+        QFETCH(QString, file);
+        QFETCH(bool, done);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+        OpenedWindow o(window);
+        shelltest::ProgramErrorHandler handler;
+        const QString saveBy = window == QLatin1String("manager") ? QStringLiteral("Save") : QStringLiteral("Select and Return");
+        o.open(saveBy);
+        QVERIFY(o.w.list);
+        const Window &w = o.w;
+        DeleteAnswer confirm;
+        QPushButton *deleteButton = o.manager ? o.manager->PUSHBUTTON3 : o.picker->PUSHBUTTON3;
+        const auto act = [&] {
+            if (action == QLatin1String("save")) {
+                w.save();
+            } else if (action == QLatin1String("delete")) {
+                deleteButton->click();
+            } else {
+                const auto beta = w.list->findItems(padded(QStringLiteral("Beta")), Qt::MatchExactly);
+                QVERIFY(!beta.isEmpty());
+                w.list->setCurrentItem(nullptr);
+                w.list->setCurrentItem(beta.first());
+            }
+        };
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Alpha"));
+        if (action == QLatin1String("save"))
+            o.typeNewPrayer();
+        Cause failing(folder.f);
+        QVERIFY(failing.make(cause));
+        boxes.boxes.clear();
+        act();
+
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        QStringList told = boxes.captions();
+        told.removeAll(kSaveCaption);
+        if (file.isEmpty()) {
+            QCOMPARE(told, QStringList());
+        } else {
+            QVERIFY2(told.size() == 1, qPrintable(told.join(QStringLiteral(" / "))));
+            const QString text = boxes.boxes.back().text;
+            QVERIFY2(text.contains(file), qPrintable(text));
+        }
+        if (!done) {
+            // Not done, and the window keeps what the user typed (or stands empty after
+            // a prayer it could not read).
+            QVERIFY(w.isOpen());
+            if (action == QLatin1String("save")) {
+                QCOMPARE(w.title->text().trimmed(), QStringLiteral("Omega"));
+                QCOMPARE(w.text->toPlainText(), QStringLiteral("omega words"));
+            }
+            QVERIFY(w.list->count() > 0);
+            QVERIFY(failing.putRight());
+            QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+            boxes.boxes.clear();
+            act();
+            told = boxes.captions();
+            told.removeAll(kSaveCaption);
+            QCOMPARE(told, QStringList());
+        }
+        QVERIFY(failing.putRight());
+        if (action == QLatin1String("save")) {
+            QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma", "Omega"}));
+            QVERIFY(textOf(QStringLiteral("Omega")).contains(QStringLiteral("omega words")));
+            if (o.picker)
+                QCOMPARE(o.picker->CPNAME, QStringLiteral("Omega"));
+        } else if (action == QLatin1String("delete")) {
+            QCOMPARE(titles(), (QStringList{"Beta", "Gamma"}));
+            QCOMPARE(entries(*w.list), (QStringList{"Beta", "Gamma"}));
+            QCOMPARE(w.title->text().trimmed(), QStringLiteral("Beta"));
+        } else {
+            QCOMPARE(w.title->text().trimmed(), QStringLiteral("Beta"));
+            QCOMPARE(w.text->toPlainText(), QStringLiteral("beta text"));
+        }
+        if (w.isOpen())
+            QVERIFY(w.list->isEnabled());
+        QVERIFY(handler.untouched());
+    }
+
+    // Without its title index (the start-up removes it when it cannot build it, and the
+    // next start builds it) the windows find the prayers through the table: a prayer is
+    // chosen, and a typed one saved, without a word, as Print Prayers and Insert Prayer
+    // manage.
+    void withoutTheTitleIndex_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("manager") << "manager";
+        QTest::newRow("picker") << "picker";
+    }
+    void withoutTheTitleIndex()
+    {
+        QFETCH(QString, window);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        OpenedWindow o(window);
+        QVERIFY(QFile::remove(folder.f.path(QStringLiteral("prname.ntx"))));
+        shelltest::ProgramErrorHandler handler;
+        o.open(window == QLatin1String("manager") ? QStringLiteral("Save") : QStringLiteral("Select and Return"));
+        const Window &w = o.w;
+        QCOMPARE(entries(*w.list), (QStringList{"Alpha", "Beta", "Gamma"}));
+        // The first in title order, though stored second.
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Alpha"));
+        w.list->setCurrentItem(w.list->findItems(padded(QStringLiteral("Gamma")), Qt::MatchExactly).value(0));
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Gamma"));
+        QCOMPARE(w.text->toPlainText(), QStringLiteral("gamma text"));
+        o.typeNewPrayer();
+        w.save();
+        QCOMPARE(boxes.captions(), window == QLatin1String("manager") ? QStringList() : QStringList{kSaveCaption});
+        QCOMPARE(titles(), (QStringList{"Beta", "Alpha", "Gamma", "Omega"}));
+        QVERIFY(textOf(QStringLiteral("Omega")).contains(QStringLiteral("omega words")));
+        if (o.picker)
+            QCOMPARE(o.picker->CPNAME, QStringLiteral("Omega"));
         QVERIFY(handler.untouched());
     }
 

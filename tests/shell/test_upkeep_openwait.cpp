@@ -468,6 +468,69 @@ private slots:
                 QFAIL(qPrintable(failed));
     }
 
+    // Another workstation ends one upkeep and begins the next while this one reads the
+    // journal, several times in a row: each time the journal read is removed under the
+    // reader (its renames all made) and a new one, whose renames are still to be made,
+    // takes its name. What counts is the journal that stands once the other workstation
+    // pauses, not the one removed: a check that looked once would take the removed one
+    // for a finished swap and open the tables in the middle of the next.
+    void journalCheckLooksAgainWhileItIsReplaced_data()
+    {
+        QTest::addColumn<int>("rounds"); // upkeeps ended while the journal was read
+        QTest::addColumn<bool>("standing"); // whether the last round leaves a journal
+        QTest::newRow("one round, a journal stands") << 1 << true;
+        QTest::newRow("three rounds, a journal stands") << 3 << true;
+        QTest::newRow("seven rounds, a journal stands") << 7 << true;
+        QTest::newRow("three rounds, none left") << 3 << false;
+    }
+    void journalCheckLooksAgainWhileItIsReplaced()
+    {
+        QFETCH(int, rounds);
+        QFETCH(bool, standing);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        const QString journal = folder + journalName();
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        };
+        // Round n's journal names its own temporary, which stands until its rename.
+        const auto begin = [&](int n) {
+            const QString temp = QStringLiteral("$prayers%1.dbf").arg(n);
+            return write(folder + temp, "table") &&
+                   write(folder + QStringLiteral("$upkeep.new"),
+                         "VELLORA SWAP 1\n" + temp.toUtf8() + "\tprayers.dbf\nEND\n") &&
+                   ::rename(QFile::encodeName(folder + QStringLiteral("$upkeep.new")).constData(),
+                            QFile::encodeName(journal).constData()) == 0;
+        };
+        const auto end = [&](int n) {
+            return ::rename(QFile::encodeName(folder + QStringLiteral("$prayers%1.dbf").arg(n)).constData(),
+                            QFile::encodeName(folder + QStringLiteral("prayers.dbf")).constData()) == 0 &&
+                   ::unlink(QFile::encodeName(journal).constData()) == 0;
+        };
+        QVERIFY(begin(0));
+        QCOMPARE(checkJournal(journal).state, JournalCheck::Pending);
+
+        int ended = 0;
+        int looks = 0;
+        bool ok = true;
+        const platform::ScopedHook at(journalReadHook(), [&](const QString &, bool opened) {
+            looks += opened ? 1 : 0;
+            // Once the reader has the journal open, before it reads a byte.
+            if (!opened || ended == rounds)
+                return;
+            ok = end(ended) && ok;
+            ++ended;
+            if (ended < rounds || standing)
+                ok = begin(ended) && ok;
+        });
+        const JournalCheck check = checkJournal(journal);
+        QVERIFY(ok);
+        QCOMPARE(ended, rounds);
+        QCOMPARE(check.state, standing ? JournalCheck::Pending : JournalCheck::None);
+        QCOMPARE(looks, standing ? rounds + 1 : rounds);
+    }
+
     // Another workstation reindexes again and again, each run's journal written and
     // removed, while this one opens the tables the reindex does not touch, many times
     // over: every open goes on and reads the table whole.

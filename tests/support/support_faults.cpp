@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace testsupport {
 
 using platform::db::DbFile;
@@ -69,6 +71,23 @@ void FaultSweep::reset()
     armed_.reset();
     firedAt_.clear();
     log_.clear();
+    liftPath_.clear();
+    liftBytes_.reset();
+}
+
+bool FaultSweep::lift()
+{
+    const QString path = std::exchange(liftPath_, QString());
+    const std::optional<QByteArray> bytes = std::exchange(liftBytes_, std::nullopt);
+    if (path.isEmpty())
+        return true;
+    if (!bytes)
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    // In place, so that whoever has the file open sees it whole again.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.write(*bytes) == bytes->size() && file.resize(bytes->size());
 }
 
 DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
@@ -84,6 +103,17 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
     const StepFault fault = armed_->second;
     armed_.reset();
     firedAt_ = what;
+    liftPath_.clear();
+    liftBytes_.reset();
+    if (fault == StepFault::Cut || fault == StepFault::Removed) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            liftPath_ = path;
+            liftBytes_ = file.readAll();
+        }
+    } else if (fault == StepFault::Journal) {
+        liftPath_ = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("$upkeep.jnl"));
+    }
     switch (fault) {
     case StepFault::IoError: return DbFile::Fault::IoError;
     case StepFault::DiskFull: return DbFile::Fault::DiskFull;

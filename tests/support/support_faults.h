@@ -47,6 +47,12 @@ public:
     const QString &firedAt() const { return firedAt_; }
     // The steps seen, one line each, for a failing check's message.
     const QStringList &log() const { return log_; }
+    // Puts right what the fault that fired left behind, as the user would once told: a
+    // file cut or removed gets back the bytes it had just before, under its name (a
+    // removed file as a new file); a foreign journal is removed. The one-shot faults
+    // (an I/O error, a full disk, a short read) leave nothing to put right. True when
+    // there was nothing to do or it was done.
+    bool lift();
 
 private:
     platform::db::DbFile::Fault onStep(platform::db::DbFile::Step step, const QString &path);
@@ -56,6 +62,10 @@ private:
     std::optional<std::pair<int, StepFault>> armed_;
     QString firedAt_;
     QStringList log_;
+    // What lift() puts back: the file and its bytes before a cut or a removal, or the
+    // journal written.
+    QString liftPath_;
+    std::optional<QByteArray> liftBytes_;
     platform::ScopedHook<platform::db::DbFile::FaultHook> hook_;
 };
 

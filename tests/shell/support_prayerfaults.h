@@ -1,0 +1,433 @@
+#pragma once
+// Every table step of every flow a user takes in the prayer windows, failed in turn: the
+// prayer manager (open, choose, new, edit, save, delete, close with Yes), the prayer
+// picker (open, new, Select and Return, delete) and Print Prayers. Each flow is run once
+// to count its steps on prayers.dbf, prayers.dbt and prname.ntx, then again from the
+// same small data folder with each step meeting each fault: an I/O error, a full disk, a
+// short read, the file cut, the file removed, a journal of another workstation's upkeep
+// that cannot be used. In every run the program's error handler is never reached, the
+// window goes on, a prayer typed is still in the window or saved whole and once, a
+// failure is told in a box that names the file, and once the fault is put right the same
+// action succeeds.
+#include "../prayers/support_prayers.h"
+#include "data/Layouts.h"
+#include "platform/db/DbfTable.h"
+#include "platform/runtime/ErrorCatch.h"
+#include "printing/PrintPrayers.h"
+#include "printing/PrinterSettings.h"
+#include "prayers/PrayerPicker.h"
+#include "prayers/PrayerSelection.h"
+#include "shell/upkeep/TableWork.h"
+#include "shell/upkeep/UpkeepFiles.h"
+#include "support_faults.h"
+#include "support_program.h"
+#include "support_seams.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace prayertest;
+using prayers::DLGPRAYERSELECTION;
+using prayers::PRAYERSELECTION;
+using testsupport::BoxScript;
+using testsupport::DataFolder;
+using testsupport::FaultSweep;
+using testsupport::StepFault;
+
+namespace {
+
+const QStringList kTableFiles = {QStringLiteral("prayers.dbf"), QStringLiteral("prayers.dbt"), QStringLiteral("prname.ntx")};
+const QString kTyped = QStringLiteral("Omega");
+const QString kTypedText = QStringLiteral("omega words");
+const QString kEdited = QStringLiteral("alpha text, edited");
+
+// The manager's side of the shell, doing nothing: the sweep is about the table.
+class BareHost : public prayers::PrayerHost
+{
+public:
+    QWidget *shellWindow() override { return nullptr; }
+    void setMenuItemEnabled(int, bool) override {}
+    void showToolbar() override {}
+    void commandStateChanged() override {}
+    void setFontBoxesEnabled(bool) override {}
+    void setStatusText(const QString &) override {}
+    objects::FontState &fontState() override { return state_; }
+    void SETFONTINFO() override {}
+    void SETALIGNMENT() override {}
+    void setActiveWindow(QWidget *) override {}
+    void removeChild(QWidget *) override {}
+
+private:
+    objects::FontState state_;
+};
+
+// The table as it stands, read past the program's error handler; empty with a reason
+// when it cannot be read.
+struct Stored
+{
+    std::vector<Prayer> prayers;
+    QString trouble;
+
+    int count(const QString &title) const
+    {
+        return int(std::count_if(prayers.begin(), prayers.end(), [&](const Prayer &p) { return p.title == title; }));
+    }
+    QString textOf(const QString &title) const
+    {
+        for (const Prayer &p : prayers)
+            if (p.title == title)
+                return p.text;
+        return QString();
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const Prayer &p : prayers)
+            out << p.title;
+        return out;
+    }
+};
+
+Stored readStored()
+{
+    Stored out;
+    platform::ErrorCatch errors;
+    {
+        data::VLPRAYERS server{platform::Value(), platform::Value(true), platform::Value(true)};
+        for (server.GOTOP(); server.isOpen() && !server.EOF_() && !errors.caught(); server.SKIP(1))
+            out.prayers.push_back({server.FIELDGET(QStringLiteral("PRNAME")).toText().trimmed(),
+                                   server.FIELDGET(QStringLiteral("PRTEXT")).toText(), QString()});
+        server.CLOSE();
+    }
+    if (errors.caught())
+        out.trouble = errors.reason();
+    return out;
+}
+
+// One run of a flow in a data folder of its own: what comes before the step swept, the
+// step, and whether the user got what the step is for.
+class Run
+{
+public:
+    Run(const QString &flow, const QString &source) : flow_(flow), pdf_(folder_.path(QStringLiteral("prayers.pdf")))
+    {
+        for (const QString &name : kTableFiles + QStringList{QStringLiteral("layout.dbf")})
+            QFile::copy(source + name, folder_.path(name));
+        boxes.answer(kSaveCaption, {platform::BOXREPLYYES});
+        boxes.answer(prayers::kLockCaption, {platform::BOXREPLYCANCEL});
+        printing::applyPrinterChoice(printing::PrinterChoice{QString(), pdf_}, printing::sharedPrinter());
+    }
+    ~Run()
+    {
+        picker_.reset();
+        if (manager_)
+            delete manager_.data();
+        print_.reset();
+    }
+
+    BoxScript boxes;
+
+    bool isPicker() const { return flow_.startsWith(QLatin1String("picker")); }
+    bool isPrint() const { return flow_.startsWith(QLatin1String("print")); }
+    bool opens() const { return flow_.endsWith(QLatin1String(", open")); }
+
+    // What comes before the step swept.
+    void prepare()
+    {
+        if (!opens())
+            openWindow();
+        if (flow_.endsWith(QLatin1String("save")) || flow_.endsWith(QLatin1String("close with Yes")) ||
+            flow_.endsWith(QLatin1String("Select and Return")))
+            typeNewPrayer();
+        else if (flow_.endsWith(QLatin1String("edit")))
+            editShownPrayer();
+    }
+
+    // The step swept; again, it is the same action taken again by the user.
+    void act()
+    {
+        if (opens()) {
+            closeWindow();
+            openWindow();
+        } else if (flow_.endsWith(QLatin1String("choose"))) {
+            list()->setCurrentItem(nullptr);
+            list()->setCurrentItem(list()->findItems(padded(QStringLiteral("Beta")), Qt::MatchExactly).value(0));
+        } else if (flow_.endsWith(QLatin1String("new"))) {
+            (manager_ ? manager_->PUSHBUTTON2 : picker_->PUSHBUTTON2)->click();
+        } else if (flow_.endsWith(QLatin1String("delete"))) {
+            (manager_ ? manager_->PUSHBUTTON3 : picker_->PUSHBUTTON3)->click();
+        } else if (flow_.endsWith(QLatin1String("Select and Return"))) {
+            picker_->PUSHBUTTON1->click();
+        } else if (flow_.endsWith(QLatin1String("close with Yes"))) {
+            manager_->close();
+        } else if (flow_.endsWith(QLatin1String("print all"))) {
+            QFile::remove(pdf_);
+            print_->PUSHBUTTON1->click();
+        } else {
+            manager_->PUSHBUTTON1->click(); // "&Save", of a new prayer or an edited one
+        }
+    }
+
+    // Whether the user has what the action is for; why not, when not.
+    QString missing() const
+    {
+        const Stored stored = readStored();
+        if (!stored.trouble.isEmpty())
+            return QStringLiteral("the table cannot be read: ") + stored.trouble;
+        if (stored.count(kTyped) > 1)
+            return QStringLiteral("the typed prayer is saved %1 times").arg(stored.count(kTyped));
+        const bool typed = flow_.endsWith(QLatin1String("save")) || flow_.endsWith(QLatin1String("close with Yes")) ||
+                           flow_.endsWith(QLatin1String("Select and Return"));
+        if (typed) {
+            if (stored.count(kTyped) != 1 || !stored.textOf(kTyped).contains(kTypedText))
+                return QStringLiteral("the typed prayer is not saved whole");
+            if (flow_.endsWith(QLatin1String("close with Yes")) && manager_ && manager_->isVisible())
+                return QStringLiteral("the manager did not close");
+            if (isPicker() && (pickerEnded_ != 1 || picker_->CPNAME != kTyped))
+                return QStringLiteral("the picker did not return the prayer saved (%1)").arg(picker_->CPNAME);
+            return QString();
+        }
+        if (flow_.endsWith(QLatin1String("edit")))
+            return stored.textOf(QStringLiteral("Alpha")).contains(kEdited) ? QString()
+                                                                             : QStringLiteral("the edit is not saved");
+        if (flow_.endsWith(QLatin1String("delete"))) {
+            if (stored.titles() != QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma")})
+                return QStringLiteral("the prayers are %1").arg(stored.titles().join(u','));
+            // Deleted: the prayer after it is shown, or (when it could not be read, and
+            // the user was told) none, for the user to choose one.
+            if (!windowOpen() || (!title()->text().isEmpty() && title()->text().trimmed() != QLatin1String("Beta")))
+                return QStringLiteral("the window shows \"%1\"").arg(title()->text());
+            return QString();
+        }
+        if (stored.titles() != QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")})
+            return QStringLiteral("the prayers are %1").arg(stored.titles().join(u','));
+        if (isPrint()) {
+            if (print_->LISTVIEW1->count() != 3)
+                return QStringLiteral("the list holds %1 names").arg(print_->LISTVIEW1->count());
+            if (flow_.endsWith(QLatin1String("print all")) && !QFileInfo(pdf_).size())
+                return QStringLiteral("nothing was printed");
+            return QString();
+        }
+        if (flow_.endsWith(QLatin1String("choose")))
+            return shows(QStringLiteral("Beta"), QStringLiteral("beta text"));
+        if (flow_.endsWith(QLatin1String("new")))
+            return editing().LNEWPRAYER && title()->text().isEmpty() ? QString() : QStringLiteral("no new prayer begun");
+        return shows(QStringLiteral("Alpha"), QStringLiteral("alpha text"));
+    }
+
+    // A prayer the user typed that is not saved must still be in the window.
+    QString lostTyping() const
+    {
+        const bool typed = flow_.endsWith(QLatin1String("save")) || flow_.endsWith(QLatin1String("close with Yes")) ||
+                           flow_.endsWith(QLatin1String("Select and Return")) || flow_.endsWith(QLatin1String("edit"));
+        if (!typed || !windowOpen() || !editing().LCHANGED)
+            return QString();
+        const QString wantTitle = flow_.endsWith(QLatin1String("edit")) ? QStringLiteral("Alpha") : kTyped;
+        const QString wantText = flow_.endsWith(QLatin1String("edit")) ? kEdited : kTypedText;
+        if (title()->text().trimmed() != wantTitle || !text()->toPlainText().contains(wantText))
+            return QStringLiteral("the window shows \"%1\" / \"%2\"").arg(title()->text(), text()->toPlainText());
+        return QString();
+    }
+
+    bool windowOpen() const
+    {
+        if (isPicker())
+            return picker_ && pickerEnded_ < 0;
+        if (isPrint())
+            return print_ != nullptr;
+        return manager_ && manager_->isVisible();
+    }
+
+private:
+    void openWindow()
+    {
+        if (isPicker()) {
+            pickerEnded_ = -1;
+            picker_ = std::make_unique<DLGPRAYERSELECTION>(nullptr);
+            QObject::connect(picker_.get(), &QDialog::finished, [this](int r) { pickerEnded_ = r; });
+        } else if (isPrint()) {
+            print_ = std::make_unique<printing::PRINTPRAYERSDLG>(nullptr);
+            print_->ODEVICE->setResolution(72);
+            print_->THERADIOBUTTON1->setChecked(true);
+        } else {
+            manager_ = new PRAYERSELECTION(std::make_unique<BareHost>());
+            manager_->POSTINIT();
+            manager_->show();
+        }
+    }
+    void closeWindow()
+    {
+        picker_.reset();
+        print_.reset();
+        if (manager_)
+            delete manager_.data();
+    }
+    void typeNewPrayer()
+    {
+        (manager_ ? manager_->PUSHBUTTON2 : picker_->PUSHBUTTON2)->click();
+        QTest::keyClicks(title(), kTyped);
+        text()->setFocus();
+        QTest::keyClicks(text(), kTypedText);
+    }
+    void editShownPrayer()
+    {
+        QTextCursor end(text()->document());
+        end.movePosition(QTextCursor::End);
+        text()->setTextCursor(end);
+        text()->setFocus();
+        QTest::keyClicks(text(), QStringLiteral(", edited"));
+    }
+    QString shows(const QString &wantTitle, const QString &wantText) const
+    {
+        if (!windowOpen())
+            return QStringLiteral("the window is gone");
+        if (title()->text().trimmed() != wantTitle || text()->toPlainText() != wantText)
+            return QStringLiteral("the window shows \"%1\" / \"%2\"").arg(title()->text().trimmed(), text()->toPlainText());
+        if (editing().viewOnly())
+            return QStringLiteral("the prayer is view-only");
+        return QString();
+    }
+    QListWidget *list() const { return manager_ ? manager_->LISTBOX1 : picker_->LISTBOX1; }
+    QLineEdit *title() const { return manager_ ? manager_->SINGLELINEEDIT1 : picker_->SINGLELINEEDIT1; }
+    objects::MULTIRICH *text() const { return manager_ ? manager_->RICHEDIT1 : picker_->RICHEDIT1; }
+    prayers::PrayerRecordEditing &editing() const
+    {
+        return manager_ ? *manager_->findChild<prayers::PrayerRecordEditing *>() : picker_->editing();
+    }
+
+    QString flow_;
+    DataFolder folder_;
+    QString pdf_;
+    QPointer<PRAYERSELECTION> manager_;
+    std::unique_ptr<DLGPRAYERSELECTION> picker_;
+    int pickerEnded_ = -1;
+    std::unique_ptr<printing::PRINTPRAYERSDLG> print_;
+    DeleteAnswer confirm_;
+};
+
+// Whether a box names one of the files the flow works on, and so tells which file.
+// The prayers held elsewhere are named as the user knows them, and a full disk by its
+// folder.
+bool namesAFile(const QString &text)
+{
+    for (const QString &name : kTableFiles + QStringList{shell::upkeep::journalName()})
+        if (text.contains(name, Qt::CaseInsensitive))
+            return true;
+    return text.contains(QLatin1String("The prayers are in use on another workstation")) ||
+           text.contains(QLatin1String("no room left on the disk of the data folder"));
+}
+
+// The small data folder every run starts from: three prayers and their index.
+void makeSweepSource(const QTemporaryDir &source_)
+{
+    DataFolder made;
+    BoxScript boxes;
+    data::LAYOUTS::createTable(made.path(QStringLiteral("layout.dbf")));
+    makePrayers(made.folder(), kThree);
+    QCOMPARE(boxes.captions(), QStringList());
+    for (const QString &name : kTableFiles + QStringList{QStringLiteral("layout.dbf")})
+        QVERIFY(QFile::copy(made.path(name), source_.filePath(name)));
+}
+
+// Sweeps one flow, from the data folder source.
+void sweepFlow(const QString &flow, const QString &source_)
+{
+    // Opens look for the data upkeep's journal, as they do in the program.
+    const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+    int steps = 0;
+    QStringList stepLog;
+    {
+        // The flow without a fault: it does what it is for, and counts its steps.
+        Run run(flow, source_);
+        shelltest::ProgramErrorHandler handler;
+        run.prepare();
+        FaultSweep sweep(kTableFiles);
+        run.act();
+        steps = sweep.steps();
+        stepLog = sweep.log();
+        QVERIFY2(run.missing().isEmpty(), qPrintable(run.missing()));
+        QVERIFY(handler.untouched());
+        QStringList told = run.boxes.captions();
+        told.removeAll(kSaveCaption);
+        QCOMPARE(told, QStringList());
+    }
+    QVERIFY(steps > 0);
+
+    QStringList failures;
+    int runs = 0;
+    for (int n = 1; n <= steps; ++n) {
+        const QString step = stepLog.value(n - 1);
+        const bool reads = step.contains(QLatin1String(". READ "));
+        const bool writes = step.contains(QLatin1String(". WRITE ")) || step.contains(QLatin1String(". TRUNCATE ")) ||
+                            step.contains(QLatin1String(". SYNC "));
+        for (const StepFault fault : testsupport::allStepFaults()) {
+            // A full disk meets only a step that writes (elsewhere it is an I/O
+            // error, swept already), a short read only a read.
+            if ((fault == StepFault::DiskFull && !writes) || (fault == StepFault::ShortRead && !reads))
+                continue;
+            ++runs;
+            Run run(flow, source_);
+            shelltest::ProgramErrorHandler handler;
+            run.prepare();
+            FaultSweep sweep(kTableFiles);
+            sweep.failAt(n, fault);
+            run.act();
+            const QString where = QStringLiteral("%1 at step %2 (%3)").arg(testsupport::stepFaultName(fault)).arg(n).arg(sweep.firedAt());
+            const auto fail = [&](const QString &what) { failures << where + QStringLiteral(": ") + what; };
+            sweep.disarm();
+            if (!handler.untouched()) {
+                fail(QStringLiteral("the error handler was reached: ") +
+                     (handler.errorBoxes.empty() ? QStringLiteral("the program ended") : handler.errorBoxes.front().text.left(200)));
+                continue;
+            }
+            if (const QString lost = run.lostTyping(); !lost.isEmpty())
+                fail(QStringLiteral("what was typed is lost: ") + lost);
+            QStringList told;
+            for (const platform::MessageBoxRequest &box : run.boxes.boxes) {
+                if (box.caption == kSaveCaption)
+                    continue;
+                // A lock step that fails is a lock not granted, and asked about as one.
+                if (box.caption == prayers::kLockCaption) {
+                    told << box.caption;
+                    continue;
+                }
+                told << box.caption;
+                if (!namesAFile(box.text))
+                    fail(QStringLiteral("a box names no file: %1: %2").arg(box.caption, box.text.left(200)));
+            }
+            if (!sweep.lift()) {
+                fail(QStringLiteral("the fault could not be put right"));
+                continue;
+            }
+            QString why = run.missing();
+            if (why.isEmpty())
+                continue;
+            // Not done: the user was told, and once the fault is put right the same
+            // action succeeds.
+            if (told.isEmpty())
+                fail(QStringLiteral("not done, and nothing said: ") + why);
+            run.boxes.boxes.clear();
+            if (run.windowOpen() || run.opens())
+                run.act();
+            if (!handler.untouched())
+                fail(QStringLiteral("the error handler was reached once the fault was put right"));
+            if (const QString still = run.missing(); !still.isEmpty())
+                fail(QStringLiteral("not done once the fault was put right: ") + still);
+        }
+    }
+    qInfo("%s: %d steps, %d runs, %lld failed", qPrintable(flow), steps, runs, qlonglong(failures.size()));
+    for (const QString &failure : std::as_const(failures))
+        qInfo("  %s", qPrintable(failure.left(300).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 runs failed:\n  ").arg(failures.size()).arg(runs) +
+                                            failures.mid(0, 3).join(QStringLiteral("\n  "))));
+}
+
+} // namespace
