@@ -207,6 +207,9 @@ class Spool
 public:
     explicit Spool(QPrinter &device) : device_(device), cannotOpen_(cannotOpenText(device))
     {
+        // Killed jobs to a printer (and, before they were written beside their file, to a
+        // file) left theirs in the temporary folder.
+        platform::sweepUnusedTemporaries(QDir::tempPath(), printTempPrefix());
         const QString file = device.outputFileName();
         if (device.outputFormat() == QPrinter::PdfFormat && !file.isEmpty())
             toFile(file);
@@ -314,7 +317,6 @@ private:
     {
         printer_ = true;
         const QString folder = QDir::tempPath();
-        platform::sweepUnusedTemporaries(folder, printTempPrefix());
         fd_ = platform::makeHeldTemporary(folder, printTempPrefix(), tmp_);
         if (fd_ < 0)
             refused_ = notWritten(errno);

@@ -15,11 +15,14 @@
 
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
+#include "printing/PrintRun.h"
 #include "objects/AControl.h"
 #include "platform/db/DbCommands.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMarginsF>
@@ -37,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,6 +249,36 @@ bool pressCancel(VELLORAS &e)
         return false;
     cancel[0]->PUSHBUTTON1->click();
     return true;
+}
+
+// The hidden and the other entries of a folder, by name.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A job printing to a PDF file that draws a little and then waits to be killed: the test
+// program started again runs it (main), standing for the program killed as it prints.
+const char kPrintUntilKilled[] = "--print-until-killed";
+
+int printUntilKilled(const QString &pdf)
+{
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(pdf);
+    QString failure;
+    printing::runPrintJob(
+        device,
+        [](QPainter &painter) {
+            painter.fillRect(QRect(0, 0, 600, 600), Qt::red);
+            std::puts("drawing");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return true;
+        },
+        failure);
+    return 1;
 }
 
 } // namespace
@@ -982,6 +1016,67 @@ private slots:
         QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
     }
 
+    // A job killed as it prints leaves the file chosen as it was, and none where there was
+    // none; the next job takes up the temporary it left beside the file.
+    void killedJobLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("a file before") << true;
+    }
+
+    void killedJobLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, before);
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(out) && QDir().mkpath(tmp));
+        const QString pdf = out + QStringLiteral("/sheet.pdf");
+        const QByteArray earlier("%PDF-1.4 printed before");
+        if (before)
+            writeFile(pdf, earlier);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintUntilKilled), pdf});
+        QByteArray said;
+        while (!said.contains("drawing") && child.waitForReadyRead(120000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains("drawing"), said.constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+
+        QCOMPARE(exists(pdf), before);
+        if (before)
+            QCOMPARE(contents(pdf), earlier);
+        const QStringList left = entriesOf(out).filter(QRegularExpression(QStringLiteral("^\\.vellora-print-")));
+        QCOMPARE(left.size(), 1);
+        // (The child's toolkit makes a runtime folder there; its printout goes nowhere near.)
+        const QStringList temporaries = entriesOf(tmp).filter(QStringLiteral("vellora-print-"));
+        QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(u' ')));
+
+        // The next job to that folder: the printout, and nothing beside it.
+        QPrinter device(QPrinter::HighResolution);
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(pdf);
+        QString failure;
+        QVERIFY2(printing::runPrintJob(
+                     device,
+                     [](QPainter &painter) {
+                         painter.fillRect(QRect(0, 0, 600, 600), Qt::red);
+                         return true;
+                     },
+                     failure),
+                 qPrintable(failure));
+        QCOMPARE(entriesOf(out), QStringList{QStringLiteral("sheet.pdf")});
+        QCOMPARE(pdfInfo(pdf).pages, 1);
+    }
+
     // Cancel on a printer sends nothing to its queue: not the sheet as far as it was drawn,
     // and not a sheet of many copies (999 cards go as one sheet, 125 copies). A temporary
     // folder without room is told as such, and sends nothing either.
@@ -1094,5 +1189,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrinting)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kPrintUntilKilled) == 0)
+        return printUntilKilled(QString::fromLocal8Bit(argv[2]));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPrinting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_printing.moc"

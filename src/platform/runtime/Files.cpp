@@ -419,8 +419,11 @@ int replaceWithTemporary(int fd, const QString &tmp, const QString &target, unsi
 {
     const QByteArray dst = QFile::encodeName(target);
     const QByteArray dir = QFile::encodeName(QFileInfo(target).path());
-    int err = keepAccessOf(dst, fd, newFileMode);
+    // Not one of the runtime's file functions: FError() stays what the last of them left.
+    const int runtimeError = lastError;
+    const int err = keepAccessOf(dst, fd, newFileMode);
     const bool done = finishTemporary(fd, QFile::encodeName(tmp), dst, dir, err);
+    lastError = runtimeError;
     if (done)
         return 0;
     // finishTemporary keeps the failure as the runtime's code; the caller wants errno's.
