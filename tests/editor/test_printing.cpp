@@ -795,9 +795,11 @@ private slots:
     // and leaves it as it was.
     void fullDiskKeepsTheEarlierPrintout_data()
     {
-        QTest::addColumn<QString>("full"); // whose disk is full: the temporary folder's or the chosen file's
+        QTest::addColumn<QString>("full"); // whose disk is full: the temporary folder's or the chosen file's,
+                                           // or both are one disk with room for the printout once
         QTest::addColumn<bool>("before");  // a printout made earlier is there
         QTest::newRow("temporary folder full") << "temporary" << true;
+        QTest::newRow("one disk, room for the printout once") << "once" << true;
         QTest::newRow("chosen file's disk full, a printout before") << "chosen" << true;
         QTest::newRow("chosen file's disk full, no file before") << "chosen" << false;
     }
@@ -817,18 +819,31 @@ private slots:
         QVERIFY(e);
         opened.boxes.boxes.clear();
         const bool chosenFull = full == QLatin1String("chosen");
-        const QString out = chosenFull ? disk.sub(QStringLiteral("out")) : folder.dir.filePath(QStringLiteral("out/"));
+        const bool once = full == QLatin1String("once");
+        const QString out = chosenFull || once ? disk.sub(QStringLiteral("out")) : folder.dir.filePath(QStringLiteral("out/"));
         QVERIFY(QDir().mkpath(out));
         const QString pdf = out + QStringLiteral("sheet.pdf");
         PrintAnswers answers;
-        if (before) {
+        qint64 room = 0; // the size of the printout to come, made once where there is room
+        if (once) {
+            const QString trial = folder.dir.filePath(QStringLiteral("trial.pdf"));
+            answers.count = QStringLiteral("24");
+            Printing printing(trial, 300, answers);
+            e->PRINTIT();
+            room = QFileInfo(trial).size();
+            QVERIFY(room > 0);
+            writeFile(pdf, "%PDF-1.4 printed before"); // a small printout before
+        } else if (before) {
             answers.count = QStringLiteral("16");
             Printing printing(pdf, 300, answers);
             e->PRINTIT();
             QCOMPARE(pdfInfo(pdf).pages, 2);
         }
         const TemporaryFilesIn temporary(chosenFull ? folder.dir.filePath(QStringLiteral("tmp")) : disk.sub(QStringLiteral("tmp")));
-        QVERIFY(disk.fill());
+        if (once)
+            QVERIFY(disk.fillLeaving(room * 3 / 2));
+        else
+            QVERIFY(disk.fill());
         const std::map<QString, QByteArray> outBefore = folderFiles(out);
         opened.boxes.answer(QStringLiteral("Print prayer cards"), {platform::BOXREPLYYES}); // replace the earlier file
         answers.count = QStringLiteral("24"); // three sheets: not the printout made before
