@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   libbenchmark-dev
   xvfb xauth poppler-utils
+  libcups2-dev
   cups-daemon cups-client cups-bsd cups-core-drivers
   python3 python3-dbfread python3-dbf
 )

@@ -109,11 +109,12 @@ bool PPPRINTER::PRINTEREXPOSE(QPainter &painter)
     };
 
     // A prayer that cannot be read would end the loop early and look complete, or leave
-    // its cell empty as one deleted elsewhere does: the job stops, saying so.
+    // its cell empty as one deleted elsewhere does: the job stops, saying so. A job that
+    // stops prints nothing at all (runPrintJob), so the words say that.
     const auto allRead = [&] {
         if (!errors.caught())
             return true;
-        failure_ = QStringLiteral("The prayers cannot all be read, so not all were printed.\n%1").arg(readFailure(errors));
+        failure_ = QStringLiteral("The prayers cannot all be read, so nothing was printed.\n%1").arg(readFailure(errors));
         return false;
     };
     bool done = true;

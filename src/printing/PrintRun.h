@@ -1,12 +1,14 @@
 #pragma once
 // Running one print job on a device, the same way for every job of the program (a card
 // sheet, prayers four to a page), so that a job that stops part way leaves no printout
-// behind. Qt's PDF writer empties the file it is given as soon as a job begins and,
-// however the job goes on, writes a whole document into it when the job ends: a job
-// stopped by the user's Cancel, a table it cannot read or a card it cannot draw would
-// leave an empty or half printout that looks like a finished one, in place of the file
-// printed there before. So a job printing to a file prints into a temporary file of its
-// own, and only a job that printed every page copies its printout into the file chosen.
+// behind, and a printout that replaces another is a whole one. Qt's PDF writer empties
+// the file it is given as soon as a job begins, writes a whole document into it when the
+// job ends however the job went, and takes no notice of a write the disk refuses; its
+// printer path hands the printer whatever it wrote, a cancelled job's half sheet too. So
+// every job writes into a temporary file of its own, which goes where the user sent the
+// job only once the job printed every page and the file is known to hold the whole PDF
+// its writer closed: put in the chosen file's place in one step (it is written beside
+// that file from the start), or handed to the printer's queue.
 #include <QString>
 
 #include <functional>
@@ -19,9 +21,16 @@ namespace printing {
 // Prints one job: begins the device, lets print draw every page, and ends the device.
 // print returns false when the job stops (cancelled, or failed: it says why in failure).
 // A job that stops, or a device that does not begin, leaves the file the device prints
-// to as it was: no file where there was none, a file printed earlier unchanged. True
-// when every page was printed and has gone where the device prints (its printer, or
-// its file); false with failure saying why (empty when the job was cancelled).
+// to as it was (no file where there was none, a file printed earlier unchanged) and
+// sends nothing to a printer. True when every page was printed and has gone where the
+// device prints (its printer, or its file); false with failure saying why (empty when
+// the job was cancelled), which names the disk when the disk was what failed.
 bool runPrintJob(QPrinter &device, const std::function<bool(QPainter &)> &print, QString &failure);
+
+// The start of the names of a job's temporary files: in the system's temporary folder
+// for a job to a printer, and (hidden) beside the chosen file for a job to a file. One a
+// killed job left behind is removed by the next job that writes there.
+QString printTempPrefix();
+QString printTempPrefixBeside();
 
 } // namespace printing

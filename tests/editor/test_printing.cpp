@@ -5,6 +5,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "support_card.h"
 #include "support_cups.h"
+#include "support_disk.h"
 #include "support_editor.h"
 #include "support_opened.h"
 #include "support_images.h"
@@ -14,11 +15,14 @@
 
 #include "printing/PrintDialogs.h"
 #include "printing/PrintJob.h"
+#include "printing/PrintRun.h"
 #include "objects/AControl.h"
 #include "platform/db/DbCommands.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QProcess>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMarginsF>
@@ -35,6 +39,11 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 using editor::VELLORAS;
@@ -212,6 +221,64 @@ int pdfImages(const QString &pdf)
             objects.insert(columns.value(10) + u' ' + columns.value(11));
     }
     return int(objects.size());
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool exists(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0;
+}
+
+// The cancel dialog's Cancel, pressed as the job runs; true when there was one to press.
+bool pressCancel(VELLORAS &e)
+{
+    const QList<printing::PRINTABORT *> cancel = e.findChildren<printing::PRINTABORT *>();
+    if (cancel.size() != 1)
+        return false;
+    cancel[0]->PUSHBUTTON1->click();
+    return true;
+}
+
+// The hidden and the other entries of a folder, by name.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A job printing to a PDF file that draws a little and then waits to be killed: the test
+// program started again runs it (main), standing for the program killed as it prints.
+const char kPrintUntilKilled[] = "--print-until-killed";
+
+int printUntilKilled(const QString &pdf)
+{
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(pdf);
+    QString failure;
+    printing::runPrintJob(
+        device,
+        [](QPainter &painter) {
+            painter.fillRect(QRect(0, 0, 600, 600), Qt::red);
+            std::puts("drawing");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+            return true;
+        },
+        failure);
+    return 1;
 }
 
 } // namespace
@@ -722,6 +789,375 @@ private slots:
         QCOMPARE(info.points, QSizeF(11, 8.5) * 72);
     }
 
+    // A printout replaces the earlier one only whole. The job writes its printout beside
+    // the file chosen, so the temporary folder's disk is no matter; a disk without room
+    // for the printout is told as such, with whether the earlier printout is still there,
+    // and leaves it as it was.
+    void fullDiskKeepsTheEarlierPrintout_data()
+    {
+        QTest::addColumn<QString>("full"); // whose disk is full: the temporary folder's or the chosen file's,
+                                           // or both are one disk with room for the printout once
+        QTest::addColumn<bool>("before");  // a printout made earlier is there
+        QTest::newRow("temporary folder full") << "temporary" << true;
+        QTest::newRow("one disk, room for the printout once") << "once" << true;
+        QTest::newRow("chosen file's disk full, a printout before") << "chosen" << true;
+        QTest::newRow("chosen file's disk full, no file before") << "chosen" << false;
+    }
+
+    void fullDiskKeepsTheEarlierPrintout()
+    {
+        QFETCH(QString, full);
+        QFETCH(bool, before);
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        SmallDisk disk(2048);
+        REQUIRE_SMALL_DISK(disk);
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        opened.boxes.boxes.clear();
+        const bool chosenFull = full == QLatin1String("chosen");
+        const bool once = full == QLatin1String("once");
+        const QString out = chosenFull || once ? disk.sub(QStringLiteral("out")) : folder.dir.filePath(QStringLiteral("out/"));
+        QVERIFY(QDir().mkpath(out));
+        const QString pdf = out + QStringLiteral("sheet.pdf");
+        PrintAnswers answers;
+        qint64 room = 0; // the size of the printout to come, made once where there is room
+        if (once) {
+            const QString trial = folder.dir.filePath(QStringLiteral("trial.pdf"));
+            answers.count = QStringLiteral("24");
+            Printing printing(trial, 300, answers);
+            e->PRINTIT();
+            room = QFileInfo(trial).size();
+            QVERIFY(room > 0);
+            writeFile(pdf, "%PDF-1.4 printed before"); // a small printout before
+        } else if (before) {
+            answers.count = QStringLiteral("16");
+            Printing printing(pdf, 300, answers);
+            e->PRINTIT();
+            QCOMPARE(pdfInfo(pdf).pages, 2);
+        }
+        const TemporaryFilesIn temporary(chosenFull ? folder.dir.filePath(QStringLiteral("tmp")) : disk.sub(QStringLiteral("tmp")));
+        if (once)
+            QVERIFY(disk.fillLeaving(room * 3 / 2));
+        else
+            QVERIFY(disk.fill());
+        const std::map<QString, QByteArray> outBefore = folderFiles(out);
+        opened.boxes.answer(QStringLiteral("Print prayer cards"), {platform::BOXREPLYYES}); // replace the earlier file
+        answers.count = QStringLiteral("24"); // three sheets: not the printout made before
+        {
+            Printing printing(pdf, 300, answers);
+            e->PRINTIT();
+        }
+        QCOMPARE(e->OPRNTR(), nullptr);
+        QStringList captions;
+        if (before)
+            captions << QStringLiteral("Print prayer cards"); // the question
+        if (!chosenFull) {
+            QCOMPARE(opened.boxes.captions(), captions);
+            QCOMPARE(pdfInfo(pdf).pages, 3);
+        } else {
+            captions << QStringLiteral("Print prayer cards"); // the failure
+            QCOMPARE(opened.boxes.captions(), captions);
+            const QString told = opened.boxes.boxes.back().text;
+            QVERIFY2(told.contains(QStringLiteral("There is no room left on the disk")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("\"%1\"").arg(pdf)), qPrintable(told));
+            QVERIFY2(told.contains(before ? QStringLiteral("The file printed there before is as it was.")
+                                          : QStringLiteral("No file was made.")),
+                     qPrintable(told));
+            QVERIFY2(folderFiles(out) == outBefore, qPrintable(folderSummary(out)));
+            if (before)
+                QCOMPARE(pdfInfo(pdf).pages, 2);
+        }
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+    }
+
+    // While a job runs the file chosen stays as it was: the printout is written beside it
+    // and takes its place whole, in one step, so a job killed at any moment leaves the
+    // earlier file or none where there was none. A cancelled job leaves nothing, whatever
+    // stands in the file's place and however the temporary folder is; a completed one
+    // replaces the file (through a link in its place, which stays a link) keeping its mode.
+    void jobInFlightLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<QString>("place"); // what the chosen name is: "file", "link" to a printout, "dangling" link
+        QTest::addColumn<bool>("before");   // a printout is there before
+        QTest::addColumn<bool>("readOnlyTemporary");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("new file, cancelled") << "file" << false << false << true;
+        QTest::newRow("new file, completed") << "file" << false << false << false;
+        QTest::newRow("a file before, read-only temporary folder, cancelled") << "file" << true << true << true;
+        QTest::newRow("a file before, read-only temporary folder, completed") << "file" << true << true << false;
+        QTest::newRow("link to nothing, cancelled") << "dangling" << false << false << true;
+        QTest::newRow("link to nothing, completed") << "dangling" << false << false << false;
+        QTest::newRow("link to a printout, completed") << "link" << true << false << false;
+    }
+
+    void jobInFlightLeavesTheFileAlone()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, before);
+        QFETCH(bool, readOnlyTemporary);
+        QFETCH(bool, cancel);
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        std::optional<SmallDisk> disk;
+        if (readOnlyTemporary) {
+            disk.emplace(1024);
+            REQUIRE_SMALL_DISK(*disk);
+        }
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        opened.boxes.boxes.clear();
+        const QString out = folder.dir.filePath(QStringLiteral("out/"));
+        const QString elsewhere = folder.dir.filePath(QStringLiteral("elsewhere/"));
+        QVERIFY(QDir().mkpath(out) && QDir().mkpath(elsewhere));
+        const QString pdf = out + QStringLiteral("sheet.pdf");
+        // The file the printout lands in: the chosen one, or what the link in its place names.
+        const QString target = place == QLatin1String("file") ? pdf : elsewhere + QStringLiteral("target.pdf");
+        if (place != QLatin1String("file"))
+            QVERIFY(QFile::link(QStringLiteral("../elsewhere/target.pdf"), pdf));
+        const QByteArray earlier("%PDF-1.4 printed before");
+        if (before) {
+            writeFile(target, earlier);
+            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        }
+        const std::map<QString, QByteArray> outBefore = folderFiles(out), elsewhereBefore = folderFiles(elsewhere);
+        const QString temporaryFolder = readOnlyTemporary ? disk->sub(QStringLiteral("tmp")) : folder.dir.filePath(QStringLiteral("tmp"));
+        const TemporaryFilesIn temporary(temporaryFolder);
+        if (readOnlyTemporary)
+            disk->setReadOnly(true);
+
+        PrintAnswers answers;
+        answers.count = QStringLiteral("16"); // two sheets
+        bool ran = false, untouched = false, cancelled = false;
+        answers.duringJob = [&] {
+            ran = true;
+            untouched = before ? contents(target) == earlier : !exists(target);
+            untouched = untouched && (place == QLatin1String("file") || QFileInfo(pdf).isSymLink());
+            if (cancel)
+                cancelled = pressCancel(*e);
+        };
+        opened.boxes.answer(QStringLiteral("Print prayer cards"), {platform::BOXREPLYYES}); // replace the earlier file
+        {
+            Printing printing(pdf, 300, answers);
+            e->PRINTIT();
+        }
+        if (readOnlyTemporary)
+            disk->setReadOnly(false);
+        QVERIFY(ran);
+        QVERIFY2(untouched, "the file chosen changed while the job ran");
+        QCOMPARE(cancelled, cancel);
+        QCOMPARE(e->OPRNTR(), nullptr);
+        QCOMPARE(opened.boxes.captions(), before ? QStringList{QStringLiteral("Print prayer cards")} : QStringList());
+        QCOMPARE(QFileInfo(pdf).isSymLink(), place != QLatin1String("file"));
+        if (cancel) {
+            QVERIFY2(folderFiles(out) == outBefore, qPrintable(folderSummary(out)));
+            QVERIFY2(folderFiles(elsewhere) == elsewhereBefore, qPrintable(folderSummary(elsewhere)));
+            QCOMPARE(exists(target), before);
+        } else {
+            QCOMPARE(pdfInfo(pdf).pages, 2);
+            if (before)
+                QCOMPARE(modeOf(target), 0640u);
+            // The printout and nothing else beside it.
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("sheet.pdf")});
+            if (place != QLatin1String("file"))
+                QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                         QStringList{QStringLiteral("target.pdf")});
+        }
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+    }
+
+    // The temporary files of jobs that were killed (in the temporary folder for a printer,
+    // hidden beside the file for a file) go at the next job that writes there; one a
+    // running job holds stays, and so does any other file.
+    void killedJobsTemporariesAreSwept()
+    {
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        opened.boxes.boxes.clear();
+        const QString out = folder.dir.filePath(QStringLiteral("out/"));
+        QVERIFY(QDir().mkpath(out));
+        const TemporaryFilesIn temporary(folder.dir.filePath(QStringLiteral("tmp")));
+        const QString tmp = folder.dir.filePath(QStringLiteral("tmp/"));
+        const QByteArray part("%PDF-1.4 part written");
+        writeFile(tmp + QStringLiteral("vellora-print-Ab12Cd"), part);      // a killed printer job's
+        writeFile(out + QStringLiteral(".vellora-print-Ef34Gh"), part);     // a killed file job's
+        writeFile(out + QStringLiteral(".vellora-print-Ij56Kl"), part);     // a running job's
+        writeFile(out + QStringLiteral("vellora-print-notes.txt"), part);   // the user's own
+        const int held = ::open(QFile::encodeName(out + QStringLiteral(".vellora-print-Ij56Kl")).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+        PrintAnswers answers;
+        {
+            Printing printing(out + QStringLiteral("sheet.pdf"), 300, answers);
+            e->PRINTIT();
+        }
+        ::close(held);
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
+        QCOMPARE(pdfInfo(out + QStringLiteral("sheet.pdf")).pages, 1);
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{QStringLiteral(".vellora-print-Ij56Kl"), QStringLiteral("sheet.pdf"),
+                              QStringLiteral("vellora-print-notes.txt")}));
+        // The temporary folder is swept by a job to a printer, which writes there.
+        const std::optional<CupsQueue> queue = findTestQueue();
+        if (!queue)
+            return;
+        {
+            Printing printing(
+                [&](QPrinter &p) {
+                    p.setOutputFileName(QString());
+                    p.setPrinterName(queue->name);
+                    p.setPageSize(QPageSize(QPageSize::Letter));
+                },
+                answers);
+            e->PRINTIT();
+        }
+        QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+    }
+
+    // A job killed as it prints leaves the file chosen as it was, and none where there was
+    // none; the next job takes up the temporary it left beside the file.
+    void killedJobLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("no file before") << false;
+        QTest::newRow("a file before") << true;
+    }
+
+    void killedJobLeavesTheFileAsItWas()
+    {
+        QFETCH(bool, before);
+        if (findTool("pdfinfo").isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(out) && QDir().mkpath(tmp));
+        const QString pdf = out + QStringLiteral("/sheet.pdf");
+        const QByteArray earlier("%PDF-1.4 printed before");
+        if (before)
+            writeFile(pdf, earlier);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintUntilKilled), pdf});
+        QByteArray said;
+        while (!said.contains("drawing") && child.waitForReadyRead(120000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.contains("drawing"), said.constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+
+        QCOMPARE(exists(pdf), before);
+        if (before)
+            QCOMPARE(contents(pdf), earlier);
+        const QStringList left = entriesOf(out).filter(QRegularExpression(QStringLiteral("^\\.vellora-print-")));
+        QCOMPARE(left.size(), 1);
+        // (The child's toolkit makes a runtime folder there; its printout goes nowhere near.)
+        const QStringList temporaries = entriesOf(tmp).filter(QStringLiteral("vellora-print-"));
+        QVERIFY2(temporaries.isEmpty(), qPrintable(temporaries.join(u' ')));
+
+        // The next job to that folder: the printout, and nothing beside it.
+        QPrinter device(QPrinter::HighResolution);
+        device.setOutputFormat(QPrinter::PdfFormat);
+        device.setOutputFileName(pdf);
+        QString failure;
+        QVERIFY2(printing::runPrintJob(
+                     device,
+                     [](QPainter &painter) {
+                         painter.fillRect(QRect(0, 0, 600, 600), Qt::red);
+                         return true;
+                     },
+                     failure),
+                 qPrintable(failure));
+        QCOMPARE(entriesOf(out), QStringList{QStringLiteral("sheet.pdf")});
+        QCOMPARE(pdfInfo(pdf).pages, 1);
+    }
+
+    // Cancel on a printer sends nothing to its queue: not the sheet as far as it was drawn,
+    // and not a sheet of many copies (999 cards go as one sheet, 125 copies). A temporary
+    // folder without room is told as such, and sends nothing either.
+    void cancelSendsNothingToThePrinter_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("fullTemporary");
+        QTest::newRow("one sheet, cancelled") << "8" << false;
+        QTest::newRow("999 cards, cancelled") << "999" << false;
+        QTest::newRow("temporary folder full") << "8" << true;
+    }
+
+    void cancelSendsNothingToThePrinter()
+    {
+        QFETCH(QString, count);
+        QFETCH(bool, fullTemporary);
+        const std::optional<CupsQueue> queue = findTestQueue();
+        if (!queue)
+            QSKIP(kNoTestQueue);
+        std::optional<SmallDisk> disk;
+        if (fullTemporary) {
+            disk.emplace(1024);
+            REQUIRE_SMALL_DISK(*disk);
+        }
+        ShippedFolder folder;
+        addMarkedLayout(folder, QStringLiteral("PC01"), QStringLiteral("Marked"));
+        OpenedEditor opened(QStringLiteral("PC01"), QStringLiteral("Marked"));
+        VELLORAS *e = opened.e;
+        QVERIFY(e);
+        opened.boxes.boxes.clear();
+        const TemporaryFilesIn temporary(disk ? disk->sub(QStringLiteral("tmp")) : folder.dir.filePath(QStringLiteral("tmp")));
+        if (disk)
+            QVERIFY(disk->fill());
+        PrintAnswers answers;
+        answers.count = count;
+        bool cancelled = false;
+        if (!fullTemporary)
+            answers.duringJob = [&] { cancelled = pressCancel(*e); };
+        const QStringList before = allJobs(*queue);
+        {
+            Printing printing(
+                [&](QPrinter &p) {
+                    p.setOutputFileName(QString());
+                    p.setPrinterName(queue->name);
+                    p.setPageSize(QPageSize(QPageSize::Letter));
+                },
+                answers);
+            e->PRINTIT();
+        }
+        QCOMPARE(answers.dialogs, 1);
+        QCOMPARE(cancelled, !fullTemporary);
+        QCOMPARE(e->OPRNTR(), nullptr);
+        if (fullTemporary) {
+            QCOMPARE(opened.boxes.captions(), QStringList{QStringLiteral("Print prayer cards")});
+            const QString told = opened.boxes.boxes[0].text;
+            QVERIFY2(told.contains(QStringLiteral("There is no room left on the disk")), qPrintable(told));
+            QVERIFY2(told.contains(QStringLiteral("Nothing was sent to the printer.")), qPrintable(told));
+        } else {
+            QVERIFY2(opened.boxes.boxes.empty(), qPrintable(opened.boxes.captions().join(u',')));
+        }
+        QCOMPARE(allJobs(*queue), before);
+        if (disk)
+            disk->unfill();
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+    }
+
     // Failures the user is told of: no printer to print on, a card position that cannot
     // be drawn (named), pictures missing (asked before the job; the user may go on).
     void failuresAreTold_data()
@@ -768,5 +1204,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrinting)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kPrintUntilKilled) == 0)
+        return printUntilKilled(QString::fromLocal8Bit(argv[2]));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestPrinting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_printing.moc"

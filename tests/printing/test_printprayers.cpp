@@ -550,7 +550,7 @@ private slots:
         QTest::addColumn<bool>("before"); // a file printed earlier is there
         QTest::addColumn<QString>("says");
         const QString unread = QStringLiteral("The prayers cannot be read, so nothing was printed.");
-        const QString unreadable = QStringLiteral("The prayers cannot all be read, so not all were printed.");
+        const QString unreadable = QStringLiteral("The prayers cannot all be read, so nothing was printed.");
         const QString unopened = QStringLiteral("The printer \"%1\" cannot be opened for printing.");
         QTest::newRow("held, no file before") << "held" << false << unread;
         QTest::newRow("held, a file before") << "held" << true << unread;
@@ -559,9 +559,11 @@ private slots:
         QTest::newRow("all selected, one unreadable") << "unreadable selected" << false << unreadable;
         QTest::newRow("read-only disk, no file before") << "readonly" << false << unopened;
         QTest::newRow("read-only disk, a file before") << "readonly" << true << unopened;
-        // Printed whole, but the printout cannot be put in its place.
+        // The disk has no room for the printout: told as such, with what became of the file.
         QTest::newRow("full disk, no file before")
-            << "full" << false << QStringLiteral("The printout could not be written to the file \"%1\"");
+            << "full" << false << QStringLiteral("The printout could not be written to the file \"%1\": There is no room left on the disk.\nNo file was made.");
+        QTest::newRow("full disk, a file before")
+            << "full" << true << QStringLiteral("The printout could not be written to the file \"%1\": There is no room left on the disk.\nThe file printed there before is as it was.");
     }
 
     void stoppedJobLeavesTheFileAsItWas()
@@ -645,6 +647,29 @@ private slots:
                                                                               : QStringList{"0", "2", "4", "1"};
         const QString last = cause == QLatin1String("unreadable selected") ? QStringLiteral("4") : QStringLiteral("3");
         QCOMPARE(cellsOf(pdf, *d.ODEVICE, 2), (QList<QStringList>{first, {last, "empty", "empty", "empty"}}));
+        QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
+    }
+
+    // A temporary folder without room is no matter to a printout to a file, which is
+    // written beside the file chosen: every page prints, and nothing is told.
+    void fullTemporaryFolderIsNoMatter()
+    {
+        if (!havePdfTools())
+            QSKIP("poppler-utils are not installed");
+        SmallDisk disk(1024);
+        REQUIRE_SMALL_DISK(disk);
+        DataFolder folder;
+        makePrayers(folder.folder(), 5);
+        const QString pdf = folder.path(QStringLiteral("prayers.pdf"));
+        BoxScript boxes;
+        OpenDialog open(pdf);
+        PRINTPRAYERSDLG &d = open.dialog;
+        d.THERADIOBUTTON1->setChecked(true);
+        const TemporaryFilesIn temporary(disk.sub(QStringLiteral("tmp")));
+        QVERIFY(disk.fill());
+        d.PUSHBUTTON1->click();
+        QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.boxes.empty() ? QString() : boxes.boxes[0].text));
+        QCOMPARE(pdfInfo(pdf).pages, 2);
         QVERIFY2(temporary.left().isEmpty(), qPrintable(temporary.left().join(u' ')));
     }
 

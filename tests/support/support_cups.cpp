@@ -142,10 +142,12 @@ std::optional<CupsQueue> findTestQueue()
     return CupsQueue{name, *output};
 }
 
-QStringList completedJobs(const CupsQueue &queue)
+namespace {
+
+QStringList jobs(const CupsQueue &queue, const QString &which)
 {
     QStringList ids;
-    const QString out = lpstat({QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"), queue.name});
+    const QString out = lpstat({QStringLiteral("-W"), which, QStringLiteral("-o"), queue.name});
     for (const QString &row : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString id = row.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         if (id.startsWith(queue.name + QLatin1Char('-')))
@@ -153,6 +155,12 @@ QStringList completedJobs(const CupsQueue &queue)
     }
     return ids;
 }
+
+} // namespace
+
+QStringList completedJobs(const CupsQueue &queue) { return jobs(queue, QStringLiteral("completed")); }
+
+QStringList allJobs(const CupsQueue &queue) { return jobs(queue, QStringLiteral("all")); }
 
 QString waitForCompletedJob(const CupsQueue &queue, const QStringList &before, int limitMs)
 {

@@ -35,6 +35,10 @@ inline constexpr char kNoTestQueue[] =
 // The ids of the queue's completed jobs ("vellora-test-test_printing-12"), oldest first.
 QStringList completedJobs(const CupsQueue &queue);
 
+// The ids of every job the queue was sent, whatever became of it (waiting, printing,
+// completed, cancelled), oldest first: a job sent at all is among them at once.
+QStringList allJobs(const CupsQueue &queue);
+
 // Waits until a job that is not in `before` has completed on the queue (lpstat), and
 // returns its id; empty when none completed within the limit, which is only a guard
 // against hanging, not a measure of speed.

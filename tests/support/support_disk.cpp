@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -61,6 +62,15 @@ bool SmallDisk::fill()
     const bool full = errno == ENOSPC;
     ::close(fd);
     return full;
+}
+
+bool SmallDisk::fillLeaving(qint64 bytes)
+{
+    if (!fill())
+        return false;
+    const QString filler = QDir(mountPoint_).filePath(QString::fromLatin1(kFiller));
+    const qint64 size = QFileInfo(filler).size();
+    return size >= bytes && ::truncate(QFile::encodeName(filler).constData(), off_t(size - bytes)) == 0;
 }
 
 void SmallDisk::unfill() { QFile::remove(QDir(mountPoint_).filePath(QString::fromLatin1(kFiller))); }

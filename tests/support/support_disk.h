@@ -29,6 +29,9 @@ public:
     // (a record rewritten in place still goes through, as on a real disk); true when the
     // disk is full. unfill gives the room back.
     bool fill();
+    // Fills the disk but for about bytes (whole pages of the file system): room for a file
+    // that size, not for two. True when done.
+    bool fillLeaving(qint64 bytes);
     void unfill();
     // Remounts the disk read-only, or writable again.
     void setReadOnly(bool readOnly);

@@ -20,9 +20,11 @@ namespace platform {
 namespace {
 
 thread_local int lastError = 0;
+thread_local int lastErrno = 0; // the same failure as the system told it
 
 bool fail(int err)
 {
+    lastErrno = err;
     lastError = int(db::osCodeFromErrno(err));
     return false;
 }
@@ -67,15 +69,15 @@ QString findEntry(const QString &dir, const QString &name)
     return QString();
 }
 
-// A temporary file beside the target (named from dir, copyTempPrefix() and six random
-// characters), held by a lock of its own for as long as it is written: a start-up of the
-// program on another workstation sweeps up such files only when it can lock them, which
-// a writer that was killed no longer stops it from doing (removeUnusedTemporary). Returns the
-// descriptor with tmp its name, or -1 with errno set.
-int makeTemporary(const QByteArray &dir, QByteArray &tmp)
+// A temporary file beside the target (named from dir, the prefix (copyTempPrefix() unless
+// told) and six random characters), held by a lock of its own for as long as it is
+// written: a start-up of the program on another workstation sweeps up such files only
+// when it can lock them, which a writer that was killed no longer stops it from doing
+// (removeUnusedTemporary). Returns the descriptor with tmp its name, or -1 with errno set.
+int makeTemporary(const QByteArray &dir, QByteArray &tmp, const QByteArray &prefix = copyTempPrefix().toLatin1())
 {
     for (int tries = 0;; ++tries) {
-        tmp = dir + "/" + copyTempPrefix().toLatin1() + "XXXXXX";
+        tmp = dir + "/" + prefix + "XXXXXX";
         const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (out < 0)
             return -1;
@@ -160,6 +162,33 @@ int copyAccessAcl(const QByteArray &from, int to)
             return errno == ENODATA ? 0 : errno;
         return ::fsetxattr(to, kAcl, acl.data(), std::size_t(got), 0) == 0 ? 0 : errno;
     }
+}
+
+// A file replaced keeps who may read it: its mode, its access ACL, and its owner and
+// group where the system lets us give them (a file made private stays private). A new
+// one is made as any file made without a temporary would be: newFileMode less the umask.
+// Given to the temporary out that is to take dst's place. Returns 0, or the errno of a failure.
+int keepAccessOf(const QByteArray &dst, int out, unsigned newFileMode)
+{
+    struct stat old {};
+    const bool replacing = ::lstat(dst.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
+    if (replacing) {
+        if (::fchown(out, old.st_uid, old.st_gid) != 0 && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
+            // Not ours to give: the file gets our group, as any file we make would.
+        }
+        // Set-user-ID and set-group-ID bits lend the rights of the file's owner and group:
+        // on a file that now belongs to the writer they would lend the writer's, which
+        // nobody granted. They stay only where both were given back.
+        struct stat made {};
+        if (::fstat(out, &made) != 0)
+            return errno;
+        if (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+    }
+    if (::fchmod(out, mode) != 0)
+        return errno;
+    return replacing ? copyAccessAcl(dst, out) : 0;
 }
 
 } // namespace
@@ -319,29 +348,8 @@ bool FWriteWhole(const QString &to, const std::vector<std::pair<const void *, st
         if ((err = writeFully(out, data, size).error))
             break;
     }
-    // A file replaced keeps who may read it: its mode, its access ACL, and its owner and
-    // group where the system lets us give them (a file made private stays private). A
-    // new one is made as any file made without a temporary would be.
-    struct stat old {};
-    const bool replacing = ::lstat(dst.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mode = replacing ? old.st_mode & 07777 : mode_t(newFileMode) & 0777 & ~currentUmask();
-    if (!err && replacing) {
-        if (::fchown(out, old.st_uid, old.st_gid) != 0 && ::fchown(out, uid_t(-1), old.st_gid) != 0) {
-            // Not ours to give: the file gets our group, as any file we make would.
-        }
-        // Set-user-ID and set-group-ID bits lend the rights of the file's owner and group:
-        // on a file that now belongs to the writer they would lend the writer's, which
-        // nobody granted. They stay only where both were given back.
-        struct stat made {};
-        if (::fstat(out, &made) != 0)
-            err = errno;
-        else if (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
-            mode &= ~mode_t(S_ISUID | S_ISGID);
-    }
-    if (!err && ::fchmod(out, mode) != 0)
-        err = errno;
-    if (!err && replacing)
-        err = copyAccessAcl(dst, out);
+    if (!err)
+        err = keepAccessOf(dst, out, newFileMode);
     return finishTemporary(out, tmp, dst, dir, err);
 }
 
@@ -396,6 +404,46 @@ Transferred writeFully(int fd, const void *buf, std::size_t size, std::int64_t o
     const char *p = static_cast<const char *>(buf);
     return transferFully(size, true,
                          [&](std::size_t done) { return ::pwrite(fd, p + done, size - done, off_t(offset + std::int64_t(done))); });
+}
+
+int makeHeldTemporary(const QString &folder, const QString &prefix, QString &path)
+{
+    QByteArray tmp;
+    const int fd = makeTemporary(QFile::encodeName(folder), tmp, QFile::encodeName(prefix));
+    if (fd >= 0)
+        path = QFile::decodeName(tmp);
+    return fd;
+}
+
+int replaceWithTemporary(int fd, const QString &tmp, const QString &target, unsigned newFileMode)
+{
+    const QByteArray dst = QFile::encodeName(target);
+    const QByteArray dir = QFile::encodeName(QFileInfo(target).path());
+    // Not one of the runtime's file functions: FError() stays what the last of them left.
+    const int runtimeError = lastError;
+    const int err = keepAccessOf(dst, fd, newFileMode);
+    const bool done = finishTemporary(fd, QFile::encodeName(tmp), dst, dir, err);
+    lastError = runtimeError;
+    if (done)
+        return 0;
+    // finishTemporary keeps the failure as the runtime's code; the caller wants errno's.
+    return err ? err : lastErrno;
+}
+
+int sweepUnusedTemporaries(const QString &folder, const QString &prefix)
+{
+    int removed = 0;
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*")},
+                                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        // Only the names the writer makes (six characters after the prefix): anything else
+        // is somebody's own file.
+        if (name.size() != prefix.size() + 6)
+            continue;
+        if (removeUnusedTemporary(QDir(folder).filePath(name)))
+            ++removed;
+    }
+    return removed;
 }
 
 int FError() { return lastError; }

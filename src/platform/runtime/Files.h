@@ -65,6 +65,23 @@ std::chrono::seconds staleTemporaryAge();
 using WallClock = std::function<std::chrono::system_clock::time_point()>;
 Hook<WallClock> &temporaryClockHook();
 
+// A new empty file in folder, named prefix and six random characters, held from its
+// making by the same lock as FCopy's temporaries, so that removeUnusedTemporary (and
+// sweepUnusedTemporaries) leaves it alone while its writer lives and takes it once the
+// writer was killed. Returns its descriptor (read and write) with path its name, or -1
+// with errno set.
+int makeHeldTemporary(const QString &folder, const QString &prefix, QString &path);
+// Puts a finished temporary file (fd, tmp, made by makeHeldTemporary in target's folder)
+// in target's place in one step: it takes the mode, ACL and owner of the file it replaces
+// as FWriteWhole's do (a new one newFileMode less the umask), is synced, and renamed over
+// target; on any failure it is removed and target is as it was. fd is closed either way.
+// Returns 0, or the errno of the failure. target is replaced as named: a caller that means
+// to write through a link in its place resolves the link first.
+int replaceWithTemporary(int fd, const QString &tmp, const QString &target, unsigned newFileMode = 0666);
+// Removes every temporary named prefix and six characters in folder that no writer holds
+// (removeUnusedTemporary); returns how many went.
+int sweepUnusedTemporaries(const QString &folder, const QString &prefix);
+
 // Opens a file for writing without following a symbolic link in its place: a link
 // there (dangling or not) is refused with ELOOP and whatever it points at stays as it
 // is. flags are open(2)'s access and creation flags (O_WRONLY or O_RDWR, O_CREAT,
