@@ -482,7 +482,7 @@ private slots:
         bool saved = true;
         {
             const platform::ScopedHook diskFull(platform::db::DbFile::writeHook(), [&](const QString &path, int64_t, int64_t) {
-                if (QFileInfo(path).canonicalFilePath() == memo && ++memoWrites == 3)
+                if (QFileInfo(path).canonicalFilePath() == memo && ++memoWrites == 2) // its header, after the new blocks
                     throw platform::makeError(QStringLiteral("TEST"), platform::EG_WRITE, QStringLiteral("WRITE"),
                                               QStringLiteral("Disk full"), path, 112);
             });
