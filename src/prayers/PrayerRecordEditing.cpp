@@ -1,5 +1,7 @@
 #include "prayers/PrayerRecordEditing.h"
 
+#include "platform/db/DbFile.h"
+
 #include "card/FontSpec.h"
 #include "data/TableFaults.h"
 #include "objects/FontObjects.h"
@@ -608,6 +610,10 @@ bool PrayerRecordEditing::SAVE()
             });
             LNEWPRAYER = wasNew;
             tell(controls_.window, e, kNotSavedCaption, kCannotSave);
+            // A table file removed or replaced under the window: the table the folder
+            // holds now is another file, which the next save opens anew.
+            if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
+                loseTable(e);
             return false;
         }
     }
@@ -750,6 +756,8 @@ bool PrayerRecordEditing::deletePrayer()
         dropFailedWrite(0);
         quietly([&] { server_->GOTO(doomed); });
         tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+        if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
+            loseTable(e);
         return false;
     }
     // The prayer to show next, found again once the list is filled.

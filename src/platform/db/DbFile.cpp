@@ -315,15 +315,20 @@ int64_t DbFile::sizeInPlace(const QString &operation) const
         if (err != ENOENT && err != ENOTDIR)
             throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_,
                             osCodeFromErrno(err));
-        throw makeError(kSubsystem, EG_WRITE, operation,
-                        QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
-                        path_);
+        ERROR e = makeError(kSubsystem, EG_WRITE, operation,
+                            QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
+                            path_);
+        e.SUBCODE = kSubcodeNotInPlace;
+        throw e;
     }
-    if (named.st_dev != device_ || named.st_ino != inode_)
-        throw makeError(kSubsystem, EG_WRITE, operation,
-                        QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
-                                       "was written to it"),
-                        path_);
+    if (named.st_dev != device_ || named.st_ino != inode_) {
+        ERROR e = makeError(kSubsystem, EG_WRITE, operation,
+                            QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
+                                           "was written to it"),
+                            path_);
+        e.SUBCODE = kSubcodeNotInPlace;
+        throw e;
+    }
     return int64_t(named.st_size);
 }
 

@@ -126,6 +126,10 @@ bool osCodeIsLostMedium(uint32_t code);
 // The code of a file refused because it is a symbolic link (ELOOP): the system's "name
 // of the file cannot be resolved".
 inline constexpr uint32_t kOsSymbolicLink = 1921;
+// The subcode of a write refused because the file is no longer the one under its name
+// in its folder (removed, or replaced by another): no write to the open file can reach
+// the table the folder holds, so whoever keeps the table open must open it anew.
+inline constexpr uint32_t kSubcodeNotInPlace = 1050;
 // The code of a full disk (ENOSPC, or a quota reached).
 inline constexpr uint32_t kOsDiskFull = 112;
 // The code of access denied (EACCES, EPERM) and of a read-only disk (EROFS).
