@@ -15,10 +15,13 @@ struct Registry
     std::map<int, std::function<void()>> closers;
 };
 
+// Never destroyed: a table left open at exit is closed by the destructors of other
+// statics (the numbered work areas), which unregister their closers here, in whatever
+// order the statics of the program happen to go.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
 
 int &exitCode()
