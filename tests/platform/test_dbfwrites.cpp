@@ -523,6 +523,49 @@ private slots:
             QVERIFY(!QFileInfo::exists(path));
     }
 
+    void cutMemoIsNotReadAsText_data()
+    {
+        QTest::addColumn<uint32_t>("recno");
+        // The memo file is cut to half: inside the fourth record's text, before the fifth's.
+        QTest::newRow("cut inside the text") << 4u;
+        QTest::newRow("cut before the text") << 5u;
+    }
+    // A memo file cut as a text is read, once its size was taken: the text that lost its
+    // end (or all of it) reads as damaged, never as a shorter text or none, which a
+    // window would show, and a save would then store, as the prayer it was.
+    void cutMemoIsNotReadAsText()
+    {
+        QFETCH(uint32_t, recno);
+        const Files f = makeFiles(newFolder());
+        const QString longText = memoOf(nameOf(5)) + QString(2000, QLatin1Char('y')); // six blocks
+        {
+            WorkArea a;
+            a.open(f.dbf, false, false);
+            a.append();
+            a.fieldPut(u"NAME", nameOf(5));
+            a.fieldPut(u"NOTES", longText);
+            a.close();
+        }
+        DbfTable t;
+        t.open(f.dbf, {true, true});
+        QByteArray rec;
+        t.readRecord(recno, rec);
+        QCOMPARE(t.getField(rec, 1).toText(), recno == 5 ? longText : memoOf(nameOf(int(recno))));
+        testsupport::FaultSweep sweep({QStringLiteral("t.dbt")});
+        t.getField(rec, 1);
+        const int at = int(sweep.log().indexOf(QRegularExpression(QStringLiteral(".*\\. READ of t\\.dbt")))) + 1;
+        QVERIFY2(at > 0, qPrintable(sweep.log().join(u'\n')));
+        sweep.failAt(at, testsupport::StepFault::Cut);
+        const ERROR e = errorOf([&] { t.getField(rec, 1); });
+        QVERIFY(sweep.fired());
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbt"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("cut short")), qPrintable(e.DESCRIPTION));
+        // The texts the cut left whole still read.
+        t.readRecord(1, rec);
+        QCOMPARE(t.getField(rec, 1).toText(), memoOf(nameOf(1)));
+    }
+
     // Another open that makes the index anew, in place, may leave it shorter than this
     // open last saw it: no cut, and this open's next change goes in.
     void indexMadeAnewShorterByAnotherOpen()
