@@ -502,7 +502,8 @@ private slots:
         QVERIFY2(sweep.fired(), qPrintable(stepsTaken.join(u'\n')));
         QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
         if (cut) {
-            QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+            // Refused before writing, the file is damaged; cut once written, the write failed.
+            QCOMPARE(e.GENCODE, uint32_t(step == QLatin1String("SYNC") ? EG_WRITE : EG_CORRUPTION));
             QVERIFY2(e.DESCRIPTION.contains(QLatin1String("cut short")), qPrintable(e.DESCRIPTION));
         } else {
             QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
@@ -564,6 +565,37 @@ private slots:
         // The texts the cut left whole still read.
         t.readRecord(1, rec);
         QCOMPARE(t.getField(rec, 1).toText(), memoOf(nameOf(1)));
+    }
+
+    // A table and memo file put back in place by an older copy, whole but shorter than
+    // the open last knew them (a copy restored over them): a later change checks them
+    // as they are now and goes in; no cut is seen.
+    void olderWholeCopyPutBackTakesChanges()
+    {
+        const Files f = makeFiles(newFolder());
+        const QByteArray oldTable = bytesOf(f.dbf);
+        const QByteArray oldMemo = bytesOf(f.dbt);
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.append();
+        a.fieldPut(u"NAME", nameOf(5));
+        a.fieldPut(u"NOTES", memoOf(nameOf(5)));
+        a.commit();
+        for (const auto &[path, bytes] : {std::pair{f.dbf, oldTable}, std::pair{f.dbt, oldMemo}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(0) && file.write(bytes) == bytes.size());
+        }
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+        a.commit();
+        a.close();
+        DbfTable t;
+        t.open(f.dbf, {true, true});
+        QCOMPARE(t.recordCount(), 4u);
+        QByteArray rec;
+        t.readRecord(2, rec);
+        QCOMPARE(t.getField(rec, 1).toText(), QStringLiteral("In Loving Memory"));
     }
 
     // Another open that makes the index anew, in place, may leave it shorter than this

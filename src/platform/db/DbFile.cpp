@@ -370,9 +370,11 @@ void DbFile::requireHeld(const QString &operation, bool done) const
     if (named.st_dev != device_ || named.st_ino != inode_)
         throw notInPlace(operation, path_, true, done);
     // Written past a cut, the bytes would land beyond the file's new end and leave a
-    // hole of zeros before them, in a file whose header counts what is no longer there.
+    // hole of zeros before them, in a file whose header counts what is no longer there:
+    // the file is damaged, and nothing is written. Cut once written, what was written
+    // may have gone with the cut: the write failed.
     if (int64_t(named.st_size) < knownSize_)
-        throw makeError(kSubsystem, EG_CORRUPTION, operation,
+        throw makeError(kSubsystem, done ? EG_WRITE : EG_CORRUPTION, operation,
                         done ? QStringLiteral("The file was cut short while it was open, so what was written to it may be lost")
                              : QStringLiteral("The file was cut short while it was open, so nothing was written to it"),
                         path_);

@@ -51,6 +51,11 @@ public:
     // made anew under a shared open); otherwise a file of this program never shrinks
     // while it is open, except by this open's own truncate().
     int64_t sizeAnew();
+    // The caller has just checked the file whole at size (its header against it, under
+    // the lock its writes take): from now on that is the least it may have. A file put
+    // back in its place by an older copy, whole but shorter, is taken so, where a cut
+    // one has failed the caller's check.
+    void checkedAt(int64_t size) { knownSize_ = size; }
     // The file's size, once it is sure that the open file is still the one under its
     // name in the folder (same device and inode, not a link, not unlinked). A write into
     // a file removed or replaced meanwhile would reach no one, or be lost with the file:

@@ -514,6 +514,9 @@ void DbfTable::Impl::checkTable(const QString &operation)
     if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
         fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
     count = counted;
+    // The writes that follow refuse a file cut below this.
+    if (!options.readOnly)
+        dbf.checkedAt(size);
 }
 
 uint64_t DbfTable::Impl::checkMemo(const QString &operation)
@@ -532,6 +535,8 @@ uint64_t DbfTable::Impl::checkMemo(const QString &operation)
                  .arg(size / kMemoBlock)
                  .arg(next),
              memoPath);
+    // The writes that follow refuse a file cut below this.
+    dbt.checkedAt(size);
     return next;
 }
 
