@@ -282,8 +282,7 @@ public:
         }
         again();
         if (const QString wrong = succeeded(); !wrong.isEmpty())
-            (fault == StepFault::Removed && savingFlow() ? engineRuns : failures)
-                << where + QStringLiteral("with the fault lifted: ") + wrong;
+            failures << where + QStringLiteral("with the fault lifted: ") + wrong;
         finish();
     }
 
@@ -294,8 +293,6 @@ private:
     static inline const QString kReportedSaved = QStringLiteral("reported saved");
     // A text read from a file cut short under the reader, shown as if whole.
     static inline const QString kShownCut = QStringLiteral("shown as read from a cut file");
-
-    bool savingFlow() const { return flow_ == Flow::Save || flow_ == Flow::SaveAs || flow_ == Flow::CloseWithYes; }
 
     // The editors and typing the flow starts from.
     void prepare()
