@@ -720,8 +720,43 @@ bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
     return true;
 }
 
+bool PrayerRecordEditing::reconnectShown()
+{
+    const QString title = shownTitle_;
+    {
+        const Loading loading(loading_);
+        if (!openServer()) {
+            tellNoTable(QStringLiteral("Prayer not deleted"), kCannotDelete,
+                        QStringLiteral("The prayers could not be opened, so this prayer cannot be deleted."));
+            return false;
+        }
+        try {
+            TableSteps steps;
+            fillListFromOwnServer();
+        } catch (const platform::ERROR &e) {
+            loseTable(e);
+            tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+            return false;
+        }
+    }
+    bool found = false;
+    const bool shown = showPrayer(
+        [&] {
+            found = server_->findTitle(title);
+            if (!found)
+                server_->GOTOP();
+        },
+        FaceRule::AsStored, kCannotDelete);
+    return shown && found && !viewOnly_;
+}
+
 bool PrayerRecordEditing::deletePrayer()
 {
+    // The table went from under the window at an earlier step (removed, or another put
+    // in its place): the one the folder holds now is opened, and the prayer the user
+    // sees is looked for there.
+    if (!server_ && shownRecord_ && !LNEWPRAYER && !viewOnly_ && !reconnectShown())
+        return false;
     if (!server_ || !shownRecord_ || LNEWPRAYER || viewOnly_) {
         QApplication::beep();
         return false;

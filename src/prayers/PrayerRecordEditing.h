@@ -201,6 +201,11 @@ private:
     // The server, asked for again by a save while the window has none: the list filled,
     // the window still on the new prayer the user typed. False while it cannot be had.
     bool reconnect();
+    // The server, asked for again by a Delete while the window has none, after the table
+    // went from under the prayer shown: the list filled, and that prayer found again by
+    // its title and shown (locked, as when chosen). False when it cannot be had or is no
+    // longer there (the window then shows the first prayer).
+    bool reconnectShown();
     void fillListFromOwnServer();
     // The list after a save or delete, from the window's own server or a reader of its
     // own; the server back on saved (a record number, 0: none). A list that cannot be

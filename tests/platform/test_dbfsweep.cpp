@@ -337,6 +337,19 @@ private slots:
         FaultSweep sweep;
         const Outcome clean = runOnce(sweep, 0, StepFault::IoError);
         const int steps = sweep.steps();
+        // Each file's last step that writes: past it, the operation's work in that file
+        // is whole (or the operation does not write the file at all).
+        const QStringList cleanLog = sweep.log();
+        const auto writesAtOrAfter = [&](int n, const QString &file) {
+            for (int i = n; i <= steps; ++i) {
+                const QString step = cleanLog.value(i - 1);
+                if (step.endsWith(QStringLiteral(" of ") + file)
+                    && (step.contains(QLatin1String(". WRITE ")) || step.contains(QLatin1String(". TRUNCATE "))
+                        || step.contains(QLatin1String(". SYNC "))))
+                    return true;
+            }
+            return false;
+        };
         QVERIFY2(clean.done, clean.error.what());
         QCOMPARE(checkTable(result, &expected), QString());
         QCOMPARE(checkIndex(dir), QString());
@@ -353,11 +366,16 @@ private slots:
                     QVERIFY2(!outcome.error.FILENAME.isEmpty() || outcome.error.SUBSYSTEM == QLatin1String("TEST"),
                              qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(outcome.error.what())));
                 }
-                // A file cut or removed just before a step, after every check, is beyond
-                // what the operation can see: it may report done, but what it leaves must
-                // still be refused as damaged rather than read wrong.
-                const bool unseen = fault == StepFault::Cut || fault == StepFault::Removed;
-                const bool whole = outcome.done && !unseen;
+                // Done is done whole: a file cut or removed before a step that writes it
+                // is refused by that step. Only a file cut or removed once the operation
+                // is through writing it is damaged by the fault alone, after the work in
+                // it was whole: it may be refused as damaged now, or read short, but
+                // never read as another record's data.
+                const QString faulted = sweep.firedAt().section(QStringLiteral(" of "), 1);
+                const bool ofResult = faulted.section(QLatin1Char('.'), 0, 0) == operation.resultTable.section(QLatin1Char('.'), 0, 0);
+                const bool afterWork = (fault == StepFault::Cut || fault == StepFault::Removed) && ofResult
+                                       && !writesAtOrAfter(n, faulted);
+                const bool whole = outcome.done && !afterWork;
                 const QString table = checkTable(result, whole ? &expected : nullptr);
                 QVERIFY2(table.isEmpty() || (!whole && table == QLatin1String("refused")),
                          qPrintable(where + QStringLiteral(": ") + table + QStringLiteral("\n") + sweep.log().join(u'\n')));
@@ -366,8 +384,9 @@ private slots:
                     QVERIFY2(index.isEmpty() || (!whole && index == QLatin1String("refused")),
                              qPrintable(where + QStringLiteral(": ") + index));
                 }
-                // The source of a copy is only read.
-                if (operation.resultTable != QLatin1String("t.dbf") && !unseen)
+                // The source of a copy is only read: only the fault itself may damage it.
+                const bool damagedByFault = fault == StepFault::Cut || fault == StepFault::Removed;
+                if (operation.resultTable != QLatin1String("t.dbf") && !damagedByFault)
                     QCOMPARE(checkTable(dir + QStringLiteral("/t.dbf"), nullptr), QString());
             }
         }

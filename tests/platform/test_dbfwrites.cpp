@@ -5,6 +5,7 @@
 #include "platform/db/NtxIndex.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Error.h"
+#include "support_faults.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,6 +426,179 @@ private slots:
         QVERIFY(f.snapshot() == before);
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
+    }
+
+    void cutOrRemovedAtTheWriteIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("append");
+        for (const char *file : {"t.dbt", "t.dbf", "t.ntx"}) {
+            for (const bool cut : {true, false}) {
+                for (const bool append : {false, true})
+                    QTest::addRow("%s %s at its first write, %s", file, cut ? "cut" : "removed", append ? "append" : "save")
+                        << QString::fromLatin1(file) << QStringLiteral("WRITE") << cut << append;
+            }
+        }
+        for (const char *file : {"t.dbt", "t.dbf"}) {
+            QTest::addRow("%s cut at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << true << false;
+            QTest::addRow("%s removed at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << false << false;
+        }
+    }
+    // A file cut or removed after the change's checks, just as a write or the flush of it
+    // comes: the step itself refuses, writing nothing into the file, and the change
+    // stops there. The files a change writes after it (memo, then table, then index)
+    // are untouched, so an index never counts a record the table did not take.
+    void cutOrRemovedAtTheWriteIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, step);
+        QFETCH(bool, cut);
+        QFETCH(bool, append);
+        const QString dir = newFolder();
+        const QString source = dir + QStringLiteral("/source");
+        QDir().mkpath(source);
+        makeFiles(source);
+        const Files f{dir + QStringLiteral("/t.dbf"), dir + QStringLiteral("/t.dbt"), dir + QStringLiteral("/t.ntx")};
+        QStringList stepsTaken; // up to the change's end, before any tidying up
+        const auto change = [&](testsupport::FaultSweep &sweep, int n) {
+            for (const QString &name : {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")}) {
+                QFile::remove(dir + QLatin1Char('/') + name);
+                QFile::copy(source + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
+            }
+            WorkArea a;
+            a.open(f.dbf, true, false);
+            a.setIndex(f.ntx);
+            if (n)
+                sweep.failAt(n, cut ? testsupport::StepFault::Cut : testsupport::StepFault::Removed);
+            else
+                sweep.reset();
+            const ERROR e = errorOf([&] {
+                if (append) {
+                    a.append();
+                } else {
+                    a.goTo(2);
+                    QVERIFY(a.rLock());
+                }
+                a.fieldPut(u"NAME", QStringLiteral("aa first"));
+                a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+                a.commit();
+            });
+            sweep.disarm();
+            stepsTaken = sweep.log();
+            errorOf([&] {
+                a.revert();
+                a.close();
+            });
+            return e;
+        };
+        testsupport::FaultSweep sweep;
+        QCOMPARE(change(sweep, 0).GENCODE, 0u);
+        const QRegularExpression stepOfFile(QStringLiteral(".*\\. %1 of %2").arg(step, QRegularExpression::escape(file)));
+        const int at = int(stepsTaken.indexOf(stepOfFile)) + 1;
+        QVERIFY2(at > 0, qPrintable(stepsTaken.join(u'\n')));
+        const ERROR e = change(sweep, at);
+        QVERIFY2(sweep.fired(), qPrintable(stepsTaken.join(u'\n')));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
+        if (cut) {
+            QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+            QVERIFY2(e.DESCRIPTION.contains(QLatin1String("cut short")), qPrintable(e.DESCRIPTION));
+        } else {
+            QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed")), qPrintable(e.DESCRIPTION));
+        }
+        // The change stopped at the refused step: no file was written after it.
+        for (const QString &later : stepsTaken.mid(at))
+            QVERIFY2(!later.contains(QLatin1String(" WRITE ")) && !later.contains(QLatin1String(" SYNC ")),
+                     qPrintable(stepsTaken.join(u'\n')));
+        const QString path = dir + QLatin1Char('/') + file;
+        // Its first write: nothing had gone into the file before, and nothing went in.
+        if (cut && step == QLatin1String("WRITE")) {
+            const QByteArray whole = bytesOf(source + QLatin1Char('/') + file);
+            QCOMPARE(bytesOf(path), whole.left(whole.size() / 2));
+        }
+        if (!cut)
+            QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void cutMemoIsNotReadAsText_data()
+    {
+        QTest::addColumn<uint32_t>("recno");
+        // The memo file is cut to half: inside the fourth record's text, before the fifth's.
+        QTest::newRow("cut inside the text") << 4u;
+        QTest::newRow("cut before the text") << 5u;
+    }
+    // A memo file cut as a text is read, once its size was taken: the text that lost its
+    // end (or all of it) reads as damaged, never as a shorter text or none, which a
+    // window would show, and a save would then store, as the prayer it was.
+    void cutMemoIsNotReadAsText()
+    {
+        QFETCH(uint32_t, recno);
+        const Files f = makeFiles(newFolder());
+        const QString longText = memoOf(nameOf(5)) + QString(2000, QLatin1Char('y')); // six blocks
+        {
+            WorkArea a;
+            a.open(f.dbf, false, false);
+            a.append();
+            a.fieldPut(u"NAME", nameOf(5));
+            a.fieldPut(u"NOTES", longText);
+            a.close();
+        }
+        DbfTable t;
+        t.open(f.dbf, {true, true});
+        QByteArray rec;
+        t.readRecord(recno, rec);
+        QCOMPARE(t.getField(rec, 1).toText(), recno == 5 ? longText : memoOf(nameOf(int(recno))));
+        testsupport::FaultSweep sweep({QStringLiteral("t.dbt")});
+        t.getField(rec, 1);
+        const int at = int(sweep.log().indexOf(QRegularExpression(QStringLiteral(".*\\. READ of t\\.dbt")))) + 1;
+        QVERIFY2(at > 0, qPrintable(sweep.log().join(u'\n')));
+        sweep.failAt(at, testsupport::StepFault::Cut);
+        const ERROR e = errorOf([&] { t.getField(rec, 1); });
+        QVERIFY(sweep.fired());
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbt"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("cut short")), qPrintable(e.DESCRIPTION));
+        // The texts the cut left whole still read.
+        t.readRecord(1, rec);
+        QCOMPARE(t.getField(rec, 1).toText(), memoOf(nameOf(1)));
+    }
+
+    // Another open that makes the index anew, in place, may leave it shorter than this
+    // open last saw it: no cut, and this open's next change goes in.
+    void indexMadeAnewShorterByAnotherOpen()
+    {
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir, 0);
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        // Keys added out of order split pages half full; a rebuild packs them.
+        for (int i = 0; i < 300; ++i) {
+            a.append();
+            a.fieldPut(u"NAME", nameOf((i * 37) % 300));
+        }
+        a.commit();
+        const qint64 grown = QFileInfo(f.ntx).size();
+        {
+            WorkArea b;
+            b.open(f.dbf, true, false);
+            b.createIndex(f.ntx, QStringLiteral("NAME"), false);
+            b.close();
+        }
+        QVERIFY2(QFileInfo(f.ntx).size() < grown, "the index made anew is no shorter");
+        a.goTo(5);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NAME", QStringLiteral("aa first"));
+        a.commit();
+        a.goTop();
+        QCOMPARE(a.fieldGet(u"NAME").toText().trimmed(), QStringLiteral("aa first"));
+        a.close();
+        NtxIndex index;
+        index.open(f.ntx, true, true);
+        index.verify();
     }
 };
 

@@ -361,8 +361,16 @@ void sweepFlow(const QString &flow, const QString &source_)
     }
     QVERIFY(steps > 0);
 
+    // The flow's last step that writes (or flushes): past it, its work is in the files.
+    int lastWrite = 0;
+    for (int n = 1; n <= steps; ++n) {
+        const QString step = stepLog.value(n - 1);
+        if (step.contains(QLatin1String(". WRITE ")) || step.contains(QLatin1String(". TRUNCATE ")) ||
+            step.contains(QLatin1String(". SYNC ")))
+            lastWrite = n;
+    }
+
     QStringList failures;
-    QStringList apart;
     int runs = 0;
     for (int n = 1; n <= steps; ++n) {
         const QString step = stepLog.value(n - 1);
@@ -412,32 +420,26 @@ void sweepFlow(const QString &flow, const QString &source_)
             if (why.isEmpty())
                 continue;
             // Not done: the user was told, and once the fault is put right the same
-            // action succeeds.
-            // A file cut or removed under the window after the engine's last look at it:
-            // no check can see a cut that comes after it, so such a write may be reported
-            // done, and a removed file's old copy is what the window still holds. Those
-            // runs are listed apart; every other check holds for them too.
-            const bool underFoot = fault == StepFault::Cut || fault == StepFault::Removed;
-            const auto failOrApart = [&](const QString &what) {
-                if (underFoot)
-                    apart << where + QStringLiteral(": ") + what;
-                else
-                    fail(what);
-            };
+            // action succeeds. A file cut or removed once the flow's last write is
+            // through damages work already whole (a list read again after a save): the
+            // window must say so, but the file it holds is the removed one, or a cut
+            // one, until it is opened again, so the action taken again is not asked to
+            // succeed in that window.
+            const bool afterWork =
+                (fault == StepFault::Cut || fault == StepFault::Removed) && lastWrite > 0 && n > lastWrite;
             if (told.isEmpty())
-                failOrApart(QStringLiteral("not done, and nothing said: ") + why);
+                fail(QStringLiteral("not done, and nothing said: ") + why);
+            if (afterWork)
+                continue;
             run.boxes.boxes.clear();
             if (run.windowOpen() || run.opens())
                 run.act();
             if (!handler.untouched())
                 fail(QStringLiteral("the error handler was reached once the fault was put right"));
             if (const QString still = run.missing(); !still.isEmpty())
-                failOrApart(QStringLiteral("not done once the fault was put right: ") + still);
+                fail(QStringLiteral("not done once the fault was put right: ") + still);
         }
     }
-    if (!apart.isEmpty())
-        qWarning("%s", qPrintable(QStringLiteral("A file cut or removed under the window, not done:\n  ")
-                                  + apart.join(QStringLiteral("\n  "))));
     qInfo("%s: %d steps, %d runs, %lld failed", qPrintable(flow), steps, runs, qlonglong(failures.size()));
     for (const QString &failure : std::as_const(failures))
         qInfo("  %s", qPrintable(failure.left(300).replace(QLatin1Char('\n'), QLatin1Char(' '))));

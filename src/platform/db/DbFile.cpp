@@ -173,7 +173,7 @@ DbFile::~DbFile() { close(); }
 
 DbFile::DbFile(DbFile &&o) noexcept
     : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
-      absoluteName_(std::move(o.absoluteName_)), device_(o.device_), inode_(o.inode_)
+      absoluteName_(std::move(o.absoluteName_)), device_(o.device_), inode_(o.inode_), knownSize_(o.knownSize_)
 {
     o.fd_ = -1;
     o.view_ = nullptr;
@@ -192,6 +192,7 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         absoluteName_ = std::move(o.absoluteName_);
         device_ = o.device_;
         inode_ = o.inode_;
+        knownSize_ = o.knownSize_;
         o.fd_ = -1;
         o.view_ = nullptr;
         o.viewLength_ = 0;
@@ -244,6 +245,7 @@ void DbFile::open(const QString &path, Access access, Create create)
     absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     device_ = st.st_dev;
     inode_ = st.st_ino;
+    knownSize_ = int64_t(st.st_size);
 }
 
 void DbFile::close()
@@ -285,8 +287,13 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
     if (size <= 0)
         return;
     int err = injectedFault(Step::Write, path_);
-    if (!err)
-        err = writeFully(fd_, buf, size_t(size), offset).error;
+    if (!err) {
+        requireHeld(QStringLiteral("WRITE"), false);
+        const Transferred put = writeFully(fd_, buf, size_t(size), offset);
+        // What did reach the file counts even when the rest failed.
+        knownSize_ = std::max<int64_t>(knownSize_, offset + int64_t(put.bytes));
+        err = put.error;
+    }
     if (err)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("WRITE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
@@ -299,8 +306,32 @@ int64_t DbFile::size() const
         err = errno;
     if (err)
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    knownSize_ = std::max<int64_t>(knownSize_, st.st_size);
     return int64_t(st.st_size);
 }
+
+int64_t DbFile::sizeAnew()
+{
+    knownSize_ = 0;
+    return size();
+}
+
+namespace {
+
+// A write (or a sync) refused because the file is no longer the one under its name.
+ERROR notInPlace(const QString &operation, const QString &path, bool replaced, bool done)
+{
+    const QString what = replaced ? QStringLiteral("The file was replaced by another of the same name while it was open")
+                                  : QStringLiteral("The file was removed from its folder while it was open");
+    ERROR e = makeError(kSubsystem, EG_WRITE, operation,
+                        what + (done ? QStringLiteral(", so what was written to it is lost")
+                                     : QStringLiteral(", so nothing was written to it")),
+                        path);
+    e.SUBCODE = kSubcodeNotInPlace;
+    return e;
+}
+
+} // namespace
 
 int64_t DbFile::sizeInPlace(const QString &operation) const
 {
@@ -315,21 +346,37 @@ int64_t DbFile::sizeInPlace(const QString &operation) const
         if (err != ENOENT && err != ENOTDIR)
             throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_,
                             osCodeFromErrno(err));
-        ERROR e = makeError(kSubsystem, EG_WRITE, operation,
-                            QStringLiteral("The file was removed from its folder while it was open, so nothing was written to it"),
-                            path_);
-        e.SUBCODE = kSubcodeNotInPlace;
-        throw e;
+        throw notInPlace(operation, path_, false, false);
     }
-    if (named.st_dev != device_ || named.st_ino != inode_) {
-        ERROR e = makeError(kSubsystem, EG_WRITE, operation,
-                            QStringLiteral("The file was replaced by another of the same name while it was open, so nothing "
-                                           "was written to it"),
-                            path_);
-        e.SUBCODE = kSubcodeNotInPlace;
-        throw e;
-    }
+    if (named.st_dev != device_ || named.st_ino != inode_)
+        throw notInPlace(operation, path_, true, false);
+    knownSize_ = std::max<int64_t>(knownSize_, named.st_size);
     return int64_t(named.st_size);
+}
+
+void DbFile::requireHeld(const QString &operation, bool done) const
+{
+    // The checks an operation makes before it writes come before the first of its
+    // writes, and a file may be removed or cut between them and any later one: each
+    // write looks again, one lstat, at the moment it writes.
+    struct stat named {};
+    if (::lstat(absoluteName_.constData(), &named) != 0) {
+        const int err = errno;
+        if (err != ENOENT && err != ENOTDIR)
+            throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_,
+                            osCodeFromErrno(err));
+        throw notInPlace(operation, path_, false, done);
+    }
+    if (named.st_dev != device_ || named.st_ino != inode_)
+        throw notInPlace(operation, path_, true, done);
+    // Written past a cut, the bytes would land beyond the file's new end and leave a
+    // hole of zeros before them, in a file whose header counts what is no longer there.
+    if (int64_t(named.st_size) < knownSize_)
+        throw makeError(kSubsystem, EG_CORRUPTION, operation,
+                        done ? QStringLiteral("The file was cut short while it was open, so what was written to it may be lost")
+                             : QStringLiteral("The file was cut short while it was open, so nothing was written to it"),
+                        path_);
+    knownSize_ = int64_t(named.st_size);
 }
 
 void DbFile::truncate(int64_t size)
@@ -338,8 +385,13 @@ void DbFile::truncate(int64_t size)
         hook(path_, size, 0);
     unmap();
     int err = injectedFault(Step::Truncate, path_);
-    if (!err && ::ftruncate(fd_, off_t(size)) != 0)
-        err = errno;
+    if (!err) {
+        requireHeld(QStringLiteral("TRUNCATE"), false);
+        if (::ftruncate(fd_, off_t(size)) == 0)
+            knownSize_ = size;
+        else
+            err = errno;
+    }
     if (err)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("TRUNCATE"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
 }
@@ -390,6 +442,11 @@ void DbFile::sync()
         err = errno;
     if (err)
         throw makeError(kSubsystem, EG_WRITE, QStringLiteral("SYNC"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    // Flushed into a file removed or cut meanwhile, the writes are not where the
+    // folder's table is, or not whole: the caller must not count them as done. A
+    // read-only open writes nothing (and may have read through a link).
+    if (writable_)
+        requireHeld(QStringLiteral("SYNC"), true);
 }
 
 bool DbFile::tryLock(int64_t offset, int64_t len, LockKind kind)

@@ -39,9 +39,18 @@ public:
     int64_t readSome(int64_t offset, void *buf, int64_t size) const;
     // Reads exactly size bytes or throws ERROR EG_READ / EG_CORRUPTION (past end of file).
     void readExact(int64_t offset, void *buf, int64_t size) const;
-    // Writes all bytes or throws ERROR EG_WRITE.
+    // Writes all bytes or throws ERROR EG_WRITE. Each write (and truncate, and sync)
+    // first looks at the file under its name, as sizeInPlace does, and refuses (writing
+    // nothing) a file removed or replaced meanwhile, or one cut shorter than this open
+    // knew it (ERROR EG_CORRUPTION): a write into either would be lost, or would leave
+    // a file the size of which no longer matches what it holds, and be reported done.
     void writeAt(int64_t offset, const void *buf, int64_t size);
     int64_t size() const;
+    // The file's size as it is now, taken as the least it may have from now on. Only for
+    // an owner that has just learned another open rewrote the file shorter (an index
+    // made anew under a shared open); otherwise a file of this program never shrinks
+    // while it is open, except by this open's own truncate().
+    int64_t sizeAnew();
     // The file's size, once it is sure that the open file is still the one under its
     // name in the folder (same device and inode, not a link, not unlinked). A write into
     // a file removed or replaced meanwhile would reach no one, or be lost with the file:
@@ -51,6 +60,8 @@ public:
     int64_t sizeInPlace(const QString &operation) const;
     // Also drops the view of map(): its bytes past the new end would fault when read.
     void truncate(int64_t size);
+    // Also fails when the file was removed, replaced or cut once it was written: what
+    // was written to it may be lost.
     void sync();
 
     // A read-only view of the file's bytes [0, length) through a shared memory map,
@@ -106,6 +117,14 @@ private:
     QByteArray absoluteName_; // the name opened, from the folder current at the open
     uint64_t device_ = 0;     // of the file opened
     uint64_t inode_ = 0;
+    // The least size the file has: the largest seen by open, size() and sizeInPlace(),
+    // raised by this open's writes, set by its truncate(). A file of the program grows
+    // under a shared open (other workstations append) but never shrinks: less is a cut.
+    mutable int64_t knownSize_ = 0;
+
+    // The write step's own look at the file, just before it writes (or once it has
+    // synced, when done is set): throws as writeAt() and sync() say.
+    void requireHeld(const QString &operation, bool done) const;
 };
 
 // Map an errno value to the operating-system code the error handler reports: the

@@ -455,8 +455,11 @@ QByteArray DbfTable::Impl::readMemo(uint64_t block) const
     while (offset < size) {
         const int64_t want = std::min<int64_t>(sizeof chunk, size - offset);
         const int64_t got = dbt.readSome(offset, chunk, want);
+        // The file ends before the size it had a moment ago: cut short meanwhile, and
+        // what was read of the text is not all of it (or none of it).
         if (got <= 0)
-            break;
+            fail(EG_CORRUPTION, QStringLiteral("READ"),
+                 QStringLiteral("Memo at block %1 stops short of its end: the memo file was cut short").arg(block), memoPath);
         const void *end = std::memchr(chunk, kEof, size_t(got));
         const int64_t take = end ? static_cast<const char *>(end) - chunk : got;
         // Memo text never holds a zero byte; zeros are what a memo file cut short and

@@ -477,12 +477,16 @@ struct NtxIndex::Impl
             return;
         std::array<char, kHeaderBytes> now;
         const int64_t got = file.readSome(0, now.data(), kHeaderBytes);
-        if (!headerStale && got == rawHeader.size() && memcmp(now.data(), rawHeader.constData(), size_t(got)) == 0)
+        const bool same = got == rawHeader.size() && memcmp(now.data(), rawHeader.constData(), size_t(got)) == 0;
+        if (!headerStale && same)
             return;
         clearCache();
         rawHeader.clear();
         const QByteArray raw(now.data(), qsizetype(got));
-        const int64_t size = file.size();
+        // Another open that made the index anew may have left it shorter than it was:
+        // the file layer takes that as a cut unless told. An exclusive open has no
+        // other open to do so, and the header as it was tells of none.
+        const int64_t size = shared && !same ? file.sizeAnew() : file.size();
         parseHeader(raw, size);
         rawHeader = raw;
         fileEnd = roundUpToPage(size);
