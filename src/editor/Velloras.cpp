@@ -406,9 +406,11 @@ bool VELLORAS::SAVE()
         outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this);
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
-        // A file removed or replaced under the editor takes no write: the next save
-        // opens the table the folder holds now.
-        if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
+        // A file removed or replaced under the editor takes no write, nor does one cut
+        // shorter than the editor's open has known it, also once a backup is copied
+        // back over it: the next save opens the table the folder holds now, and what
+        // is still wrong with it then is told again.
+        if (e.SUBCODE == platform::db::kSubcodeNotInPlace || data::tableFault(e) == data::TableFault::Damaged)
             dropLayoutTable();
         return false;
     }
