@@ -6,6 +6,7 @@
 #include "editor/CardDocument.h"
 #include "editor/LayoutRecord.h"
 #include "editor/LayoutSlots.h"
+#include "platform/db/DbFile.h"
 
 namespace editor {
 
@@ -15,6 +16,23 @@ platform::ERROR tableFailure(const data::LAYOUTS &server, const QString &operati
         return *server.STATUS();
     return platform::makeError(QStringLiteral("VELLORAS"), platform::EG_WRITE, operation,
                                QStringLiteral("The layout table refused %1").arg(operation), server.fileName());
+}
+
+bool tableInPlace(data::LAYOUTS &server)
+{
+    if (!server.isOpen())
+        return false;
+    platform::db::DbfTable &table = server.area().table();
+    const auto inPlace = [](const auto &look) {
+        try {
+            look();
+        } catch (const platform::ERROR &e) {
+            return e.SUBCODE != platform::db::kSubcodeNotInPlace;
+        }
+        return true;
+    };
+    return inPlace([&] { table.checkInPlace(QStringLiteral("CHECK")); })
+           && inPlace([&] { table.checkMemoInPlace(QStringLiteral("CHECK")); });
 }
 
 WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document, const LayoutSlots &layoutSlots,
@@ -94,6 +112,10 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
             } catch (const platform::ERROR &) {
                 // A blank record belongs to no format: no list shows it.
             }
+            // A deletion the table did not take must not wait in the buffer: the next
+            // move would write it, maybe into files put back meanwhile that hold no
+            // such record.
+            server.area().revert();
         }
         throw;
     }

@@ -34,6 +34,13 @@ enum class WriteOutcome {
 WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document, const LayoutSlots &layoutSlots,
                          bool viewOnly, const QString &name, QWidget *owner);
 
+// Whether the layout table and its memo file the server holds are still the files under
+// their names in the data folder: not removed, nor replaced by others of the same name
+// (a backup put back, another workstation's upkeep). Only that is asked: whatever else
+// the look meets (a damaged file, a disk that fails) a write meets again, under its
+// locks, and tells.
+bool tableInPlace(data::LAYOUTS &server);
+
 // The error a failed operation of the layout table left, or one saying which operation
 // failed.
 platform::ERROR tableFailure(const data::LAYOUTS &server, const QString &operation);

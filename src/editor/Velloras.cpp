@@ -19,6 +19,7 @@
 #include "editor/ModeHelp.h"
 #include "images/Kivtwain.h"
 #include "objects/MultiRich.h"
+#include "platform/db/DbFile.h"
 #include "platform/gui/ModalDialog.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/MessageBox.h"
@@ -379,10 +380,12 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 
 bool VELLORAS::SAVE()
 {
-    if (CFORMAT().isEmpty() || !layouts_)
+    if (CFORMAT().isEmpty() || destroyed_)
         return false;
     const QString notSaved = QStringLiteral("Layout not saved");
     const QString cannotSave = QStringLiteral("this card cannot be saved");
+    if (!holdLayoutTable(notSaved, cannotSave))
+        return false;
     if (refuseReadOnly(this, *layouts_, notSaved, cannotSave))
         return false;
     // Every text the record takes (descriptors with their face names, pictures' file
@@ -403,6 +406,12 @@ bool VELLORAS::SAVE()
         outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this);
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
+        // A file removed or replaced under the editor takes no write, nor does one cut
+        // shorter than the editor's open has known it, also once a backup is copied
+        // back over it: the next save opens the table the folder holds now, and what
+        // is still wrong with it then is told again.
+        if (e.SUBCODE == platform::db::kSubcodeNotInPlace || data::tableFault(e) == data::TableFault::Damaged)
+            dropLayoutTable();
         return false;
     }
     if (outcome != WriteOutcome::Written)
@@ -422,6 +431,41 @@ bool VELLORAS::SAVE()
     refreshRecentSelections(QStringLiteral("The card \"%1\" has been saved.").arg(name));
     host_.showToolbar();
     return true;
+}
+
+bool VELLORAS::holdLayoutTable(const QString &caption, const QString &consequence)
+{
+    if (layouts_ && tableInPlace(*layouts_))
+        return true;
+    // Removed or replaced under the editor (a backup put back, another workstation's
+    // upkeep): writes into the files it holds would reach no one, so the table the folder
+    // holds now is opened. It holds no lock of this editor, and the layout may stand
+    // under another record number there, or not at all: the save finds it by its name,
+    // asks before overwriting it and locks it, as for any card.
+    dropLayoutTable();
+    data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
+    try {
+        openLayoutTable();
+    } catch (const platform::ERROR &e) {
+        layouts_.reset();
+        reportError(this, e, caption, consequence);
+        return false;
+    }
+    return true;
+}
+
+void VELLORAS::dropLayoutTable()
+{
+    if (layouts_) {
+        data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
+        try {
+            layouts_->CLOSE();
+        } catch (const platform::ERROR &) {
+            // Nothing of the card is in it to lose: a failed write was taken back.
+        }
+    }
+    layouts_.reset();
+    locked_ = 0;
 }
 
 void VELLORAS::refreshRecentSelections(const QString &done)

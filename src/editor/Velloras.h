@@ -450,6 +450,11 @@ private:
     void showMode();
     // Takes the selection rectangle and its handles off the card.
     void dropSelection();
+    // The layout table the editor keeps, still the one in the data folder, or opened
+    // anew from there; false, told with caption and consequence, when it cannot be had.
+    bool holdLayoutTable(const QString &caption, const QString &consequence);
+    // Closes the layout table quietly: its files are no longer the ones in the folder.
+    void dropLayoutTable();
 
     friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);
     friend void applyModeToControls(VELLORAS &editor);

@@ -260,14 +260,10 @@ public:
                 what += QStringLiteral(" [") + box.text.left(160).simplified() + QLatin1Char(']');
             failures << where + QStringLiteral("the error handler was reached") + what;
         }
-        // A file cut or removed under the editor while it writes: the table engine still
-        // reports such a write done, and writes into the removed file's old copy. Those
-        // runs are listed apart until the engine refuses them; every other check holds.
         const bool underFoot = fault == StepFault::Cut || fault == StepFault::Removed;
         damagedAfter_ = underFoot && n > lastWrite_;
         if (const QString wrong = keptOrDone(); !wrong.isEmpty())
-            (underFoot && (wrong.startsWith(kReportedSaved) || wrong.startsWith(kShownCut)) ? engineRuns : failures)
-                << where + wrong;
+            failures << where + wrong;
         // Lifted: the journal goes; a cut or removed file comes back from the backup the
         // user keeps, as it was before the run, undoing any work the run did.
         QFile::remove(QDir(folder_).filePath(kJournal));
@@ -281,14 +277,23 @@ public:
             return;
         }
         again();
-        if (const QString wrong = succeeded(); !wrong.isEmpty())
-            (fault == StepFault::Removed && savingFlow() ? engineRuns : failures)
-                << where + QStringLiteral("with the fault lifted: ") + wrong;
+        QString wrong = succeeded();
+        // Cut once the save had written it, the file is copied back into the same file,
+        // now shorter than the editor's open has known it: that open rightly writes
+        // nothing into it, which is told, with the typing kept. The save after that
+        // opens the table anew and must succeed.
+        if (!wrong.isEmpty() && damagedAfter_ && fault == StepFault::Cut && savingFlow() && first_ && first_->LCHANGE()
+            && first_->ALAYOUT()[1].content == kTyped && toldOfFile(boxes_, folder_)) {
+            boxes_.boxes.clear();
+            again();
+            wrong = succeeded();
+        }
+        if (!wrong.isEmpty())
+            failures << where + QStringLiteral("with the fault lifted: ") + wrong;
         finish();
     }
 
     QStringList failures;
-    QStringList engineRuns;
 
 private:
     static inline const QString kReportedSaved = QStringLiteral("reported saved");
@@ -570,9 +575,6 @@ void sweepFlow(Flow flow)
                 ++runs;
             }
     // The failing runs one to a line, in one warning: a check's message is cut short.
-    if (!sweep.engineRuns.isEmpty())
-        qWarning("%s", qPrintable(QStringLiteral("Written into a file cut or removed, and reported done:\n")
-                                  + sweep.engineRuns.join(QLatin1Char('\n'))));
     if (!sweep.failures.isEmpty())
         qWarning("%s", qPrintable(sweep.failures.join(QLatin1Char('\n'))));
     QVERIFY2(sweep.failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 runs failed").arg(sweep.failures.size()).arg(runs)));

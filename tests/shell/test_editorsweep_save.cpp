@@ -1,7 +1,14 @@
 // A card saved, saved under a new name and saved by Yes at its close while a table file
-// fails at any step, and a save that stands when the Recent selections cannot be read
-// after it (support_editorsweep.h).
+// fails at any step, a save that stands when the Recent selections cannot be read after
+// it, and a save after the layout table's files were replaced under the card
+// (support_editorsweep.h).
 #include "support_editorsweep.h"
+
+namespace {
+// What is put in the place of the layout table's files taken from under an editor.
+enum class PutBack { SameBytes, OtherOrder, WithoutCard };
+} // namespace
+Q_DECLARE_METATYPE(PutBack)
 
 class TestEditorSweepSave : public QObject
 {
@@ -79,6 +86,92 @@ private slots:
         QCOMPARE(storedTexts(folder.dir.path(), QStringLiteral("Alpha")), std::optional<QStringList>(QStringList{kTyped}));
         shell->GETLAST5();
         QCOMPARE(recentSlot(QStringLiteral("Alpha")), 1);
+        QVERIFY(handler.untouched());
+    }
+
+    // The layout table's files taken from under an open card and put back as new files
+    // (the user restores them from a backup), or replaced by other files of the same
+    // name: the card is saved into the files the folder holds now, once, with its
+    // typing, found there by its name (never by its number in the old file) with the
+    // usual question before it is overwritten, whether or not a save was tried while a
+    // file was gone.
+    void saveAfterTableFilesReplaced_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<PutBack>("putBack");
+        QTest::addColumn<bool>("savedWhileGone");
+        const QStringList dbf{QStringLiteral("layout.dbf")};
+        const QStringList dbt{QStringLiteral("layout.dbt")};
+        const QStringList both = dbf + dbt;
+        QTest::newRow("layout.dbf put back") << dbf << PutBack::SameBytes << false;
+        QTest::newRow("layout.dbt put back") << dbt << PutBack::SameBytes << false;
+        QTest::newRow("layout.dbf put back after a save without it") << dbf << PutBack::SameBytes << true;
+        QTest::newRow("layout.dbt put back after a save without it") << dbt << PutBack::SameBytes << true;
+        QTest::newRow("both replaced, the cards in another order") << both << PutBack::OtherOrder << false;
+        QTest::newRow("both replaced by a backup without the card") << both << PutBack::WithoutCard << false;
+    }
+    void saveAfterTableFilesReplaced()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(PutBack, putBack);
+        QFETCH(bool, savedWhileGone);
+        Folder folder;
+        const QDir dir(folder.dir.path());
+        auto shell = fixture_.window();
+        BoxScript boxes;
+        testsupport::DialogScript dialogs;
+        boxes.answer(kExists, {platform::BOXREPLYOK});
+        shell->openRecentItem(recentSlot(QStringLiteral("Alpha")));
+        QPointer<VELLORAS> e = editorOf(*shell, QStringLiteral("Alpha"));
+        QVERIFY(e);
+        type(*e);
+        shelltest::ProgramErrorHandler handler;
+
+        std::map<QString, QByteArray> backup;
+        for (const QString &name : removed) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            backup[name] = f.readAll();
+            f.close();
+            // Out of the folder; the editor still has it open.
+            QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(name + QStringLiteral(".old"))));
+        }
+        if (savedWhileGone) {
+            dialogs.saveNames = {QStringLiteral("Alpha")};
+            QVERIFY(!e->SAVE());
+            QVERIFY(e->LCHANGE());
+            QCOMPARE(e->ALAYOUT()[1].content, kTyped);
+            QVERIFY2(toldOfFile(boxes, dir.path()), qPrintable(boxes.captions().join(QLatin1String(", "))));
+        }
+        if (putBack == PutBack::SameBytes) {
+            for (const auto &[name, bytes] : backup) {
+                QFile f(dir.filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+                QCOMPARE(f.write(bytes), bytes.size());
+            }
+        } else {
+            data::LAYOUTS::createTable(dir.filePath(QStringLiteral("layout.dbf")));
+            QStringList names{QStringLiteral("Beta")};
+            if (putBack == PutBack::OtherOrder)
+                names << QStringLiteral("Alpha");
+            for (const QString &name : names)
+                testsupport::addLayout(QStringLiteral("PC01"), name, QStringLiteral("2024010110:00:00"),
+                                       {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(),
+                                         QStringLiteral("text of ") + name}});
+        }
+
+        boxes.boxes.clear();
+        dialogs.saveNames = {QStringLiteral("Alpha")};
+        QVERIFY2(e->SAVE(), qPrintable(boxes.captions().join(QLatin1String(", "))));
+        QVERIFY(!e->LCHANGE());
+        QCOMPARE(boxes.captions(),
+                 putBack == PutBack::WithoutCard ? QStringList() : QStringList{kExists});
+        QCOMPARE(storedTexts(dir.path(), QStringLiteral("Alpha")), std::optional<QStringList>(QStringList{kTyped}));
+        QCOMPARE(storedTexts(dir.path(), QStringLiteral("Beta")),
+                 std::optional<QStringList>(QStringList{QStringLiteral("text of Beta")}));
+        // The editor goes on holding the record it wrote, in the table the folder holds.
+        const uint32_t written = putBack == PutBack::SameBytes ? 1 : 2;
+        QCOMPARE(e->lockedRecord(), written);
         QVERIFY(handler.untouched());
     }
 
