@@ -175,7 +175,7 @@ private slots:
 
     void deviceErrorEndsTheAcquisition()
     {
-        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        WITH_SANE_SETTINGS(testsupport::failingDevice(QStringLiteral("SANE_STATUS_IO_ERROR")));
         QStringList boxes;
         platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
             boxes << r.text;

@@ -688,16 +688,28 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("condition");
         QTest::addColumn<QString>("text");
-        QTest::newRow("I/O") << "SANE_STATUS_IO_ERROR" << int(TWCC_OPERATIONERROR) << "Error during device I/O";
-        QTest::newRow("jammed") << "SANE_STATUS_JAMMED" << int(TWCC_PAPERJAM) << "Document feeder jammed";
-        QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << int(TWCC_OPERATIONERROR) << "Scanner cover is open";
+        QTest::addColumn<bool>("wholeArea");
+        QTest::newRow("I/O") << "SANE_STATUS_IO_ERROR" << int(TWCC_OPERATIONERROR) << "Error during device I/O" << false;
+        QTest::newRow("jammed") << "SANE_STATUS_JAMMED" << int(TWCC_PAPERJAM) << "Document feeder jammed" << false;
+        QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << int(TWCC_OPERATIONERROR) << "Scanner cover is open"
+                                    << false;
+        // A picture larger than the pipe between the backend's reader and the scan holds:
+        // a device that did send it would still be sending when its error ends the scan.
+        QTest::newRow("I/O, whole area") << "SANE_STATUS_IO_ERROR" << int(TWCC_OPERATIONERROR)
+                                         << "Error during device I/O" << true;
     }
     void deviceErrorsFailTheTransfer()
     {
         QFETCH(QString, status);
         QFETCH(int, condition);
         QFETCH(QString, text);
-        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QLatin1Char('"') + status + QLatin1Char('"')}});
+        QFETCH(bool, wholeArea);
+        QMap<QString, QString> device = testsupport::failingDevice(status);
+        if (wholeArea) {
+            device.insert(QStringLiteral("br_x"), QStringLiteral("200.0"));
+            device.insert(QStringLiteral("br_y"), QStringLiteral("200.0"));
+        }
+        WITH_SANE_SETTINGS(device);
         QStringList boxes;
         platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
             boxes << r.text;
@@ -725,7 +737,7 @@ private slots:
     // closed during a card's scan): its failure is worded all the same.
     void workerKeepsToWhatItTook()
     {
-        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        WITH_SANE_SETTINGS(testsupport::failingDevice(QStringLiteral("SANE_STATUS_IO_ERROR")));
         QStringList boxes;
         platform::ScopedHook answer(platform::messageBoxHook(), [&boxes](const platform::MessageBoxRequest &r) {
             boxes << r.text;
@@ -870,7 +882,7 @@ private slots:
 
     void dialogShowsDeviceErrors()
     {
-        WITH_SANE_SETTINGS({{QStringLiteral("read-status-code"), QStringLiteral("\"SANE_STATUS_IO_ERROR\"")}});
+        WITH_SANE_SETTINGS(testsupport::failingDevice(QStringLiteral("SANE_STATUS_IO_ERROR")));
         Session s;
         QVERIFY(s.open());
         QVERIFY(s.openSource("test:0"));

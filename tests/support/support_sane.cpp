@@ -15,6 +15,24 @@ const char kRunMark[] = "VELLORA_SANE_SETTINGS";
 
 bool inSaneSettingsRun() { return qEnvironmentVariableIsSet(kRunMark); }
 
+// SANE's test backend makes a scan's picture on a reader thread, which writes it into a
+// pipe the scan reads from. A failing read ends the scan at once, and the backend then
+// closes the pipe and cancels the reader asynchronously: a reader still writing meets the
+// closed pipe and goes on into the C library (SIGPIPE, which QtTest's crash handler takes
+// and answers by forking for a debugger; or strerror(), which takes the locale lock), where
+// the cancel ends it holding a lock nobody releases again. The process then waits for ever
+// at its next fopen() (the first local time Qt asks for), setlocale() or exit. The program
+// cannot prevent this: it must end a failed scan with sane_cancel(), and the reader is the
+// backend's. So the failing device holds its picture back (the reader waits to write for
+// half an hour, and a cancel ends that wait cleanly), and the tests of device errors never
+// race the reader.
+QMap<QString, QString> failingDevice(const QString &status)
+{
+    return {{QStringLiteral("read-status-code"), QLatin1Char('"') + status + QLatin1Char('"')},
+            {QStringLiteral("read-delay"), QStringLiteral("true")},
+            {QStringLiteral("read-delay-duration"), QStringLiteral("1800000000")}};
+}
+
 QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *output)
 {
     QTemporaryDir dir;

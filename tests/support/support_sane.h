@@ -16,6 +16,10 @@ QString runWithSaneSettings(const QMap<QString, QString> &changes, QString *outp
 // True inside that run.
 bool inSaneSettingsRun();
 
+// The settings of a device whose reads fail with that SANE status ("SANE_STATUS_IO_ERROR")
+// and which sends nothing meanwhile (see support_sane.cpp for why).
+QMap<QString, QString> failingDevice(const QString &status);
+
 } // namespace testsupport
 
 // At the top of a test function: outside the run with its own settings, starts that run,
