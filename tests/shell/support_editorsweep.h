@@ -277,18 +277,10 @@ public:
             return;
         }
         again();
-        QString wrong = succeeded();
-        // Cut once the save had written it, the file is copied back into the same file,
-        // now shorter than the editor's open has known it: that open rightly writes
-        // nothing into it, which is told, with the typing kept. The save after that
-        // opens the table anew and must succeed.
-        if (!wrong.isEmpty() && damagedAfter_ && fault == StepFault::Cut && savingFlow() && first_ && first_->LCHANGE()
-            && first_->ALAYOUT()[1].content == kTyped && toldOfFile(boxes_, folder_)) {
-            boxes_.boxes.clear();
-            again();
-            wrong = succeeded();
-        }
-        if (!wrong.isEmpty())
+        // Also where the file was cut once the save had written it and the backup was
+        // then copied back into the same file, shorter than the editor's open knew it:
+        // the backup is whole, and the next save writes into it.
+        if (const QString wrong = succeeded(); !wrong.isEmpty())
             failures << where + QStringLiteral("with the fault lifted: ") + wrong;
         finish();
     }
@@ -299,8 +291,6 @@ private:
     static inline const QString kReportedSaved = QStringLiteral("reported saved");
     // A text read from a file cut short under the reader, shown as if whole.
     static inline const QString kShownCut = QStringLiteral("shown as read from a cut file");
-
-    bool savingFlow() const { return flow_ == Flow::Save || flow_ == Flow::SaveAs || flow_ == Flow::CloseWithYes; }
 
     // The editors and typing the flow starts from.
     void prepare()

@@ -361,15 +361,6 @@ void sweepFlow(const QString &flow, const QString &source_)
     }
     QVERIFY(steps > 0);
 
-    // The flow's last step that writes (or flushes): past it, its work is in the files.
-    int lastWrite = 0;
-    for (int n = 1; n <= steps; ++n) {
-        const QString step = stepLog.value(n - 1);
-        if (step.contains(QLatin1String(". WRITE ")) || step.contains(QLatin1String(". TRUNCATE ")) ||
-            step.contains(QLatin1String(". SYNC ")))
-            lastWrite = n;
-    }
-
     QStringList failures;
     int runs = 0;
     for (int n = 1; n <= steps; ++n) {
@@ -420,17 +411,11 @@ void sweepFlow(const QString &flow, const QString &source_)
             if (why.isEmpty())
                 continue;
             // Not done: the user was told, and once the fault is put right the same
-            // action succeeds. A file cut or removed once the flow's last write is
-            // through damages work already whole (a list read again after a save): the
-            // window must say so, but the file it holds is the removed one, or a cut
-            // one, until it is opened again, so the action taken again is not asked to
-            // succeed in that window.
-            const bool afterWork =
-                (fault == StepFault::Cut || fault == StepFault::Removed) && lastWrite > 0 && n > lastWrite;
+            // action succeeds, also where a file was cut or removed once the flow's
+            // last write was through (a list read again after a save): the window
+            // opens the file put back.
             if (told.isEmpty())
                 fail(QStringLiteral("not done, and nothing said: ") + why);
-            if (afterWork)
-                continue;
             run.boxes.boxes.clear();
             if (run.windowOpen() || run.opens())
                 run.act();
