@@ -333,10 +333,8 @@ ERROR notInPlace(const QString &operation, const QString &path, bool replaced, b
 
 } // namespace
 
-int64_t DbFile::sizeInPlace(const QString &operation) const
+int64_t DbFile::namedInPlace(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const
 {
-    if (const int err = injectedFault(Step::Size, path_))
-        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     // The name is looked at without following a link: a link put in the file's place is
     // another file, and the program never writes through one. Where the name still
     // leads to the open file, its size is the open file's: one call answers both.
@@ -344,14 +342,22 @@ int64_t DbFile::sizeInPlace(const QString &operation) const
     if (::lstat(absoluteName_.constData(), &named) != 0) {
         const int err = errno;
         if (err != ENOENT && err != ENOTDIR)
-            throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_,
+            throw makeError(kSubsystem, lookCode, lookOperation, QString::fromLocal8Bit(strerror(err)), path_,
                             osCodeFromErrno(err));
-        throw notInPlace(operation, path_, false, false);
+        throw notInPlace(operation, path_, false, done);
     }
     if (named.st_dev != device_ || named.st_ino != inode_)
-        throw notInPlace(operation, path_, true, false);
-    knownSize_ = std::max<int64_t>(knownSize_, named.st_size);
+        throw notInPlace(operation, path_, true, done);
     return int64_t(named.st_size);
+}
+
+int64_t DbFile::sizeInPlace(const QString &operation) const
+{
+    if (const int err = injectedFault(Step::Size, path_))
+        throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    const int64_t size = namedInPlace(operation, EG_READ, QStringLiteral("STAT"), false);
+    knownSize_ = std::max<int64_t>(knownSize_, size);
+    return size;
 }
 
 void DbFile::requireHeld(const QString &operation, bool done) const
@@ -359,26 +365,17 @@ void DbFile::requireHeld(const QString &operation, bool done) const
     // The checks an operation makes before it writes come before the first of its
     // writes, and a file may be removed or cut between them and any later one: each
     // write looks again, one lstat, at the moment it writes.
-    struct stat named {};
-    if (::lstat(absoluteName_.constData(), &named) != 0) {
-        const int err = errno;
-        if (err != ENOENT && err != ENOTDIR)
-            throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_,
-                            osCodeFromErrno(err));
-        throw notInPlace(operation, path_, false, done);
-    }
-    if (named.st_dev != device_ || named.st_ino != inode_)
-        throw notInPlace(operation, path_, true, done);
+    const int64_t size = namedInPlace(operation, EG_WRITE, operation, done);
     // Written past a cut, the bytes would land beyond the file's new end and leave a
     // hole of zeros before them, in a file whose header counts what is no longer there:
     // the file is damaged, and nothing is written. Cut once written, what was written
     // may have gone with the cut: the write failed.
-    if (int64_t(named.st_size) < knownSize_)
+    if (size < knownSize_)
         throw makeError(kSubsystem, done ? EG_WRITE : EG_CORRUPTION, operation,
                         done ? QStringLiteral("The file was cut short while it was open, so what was written to it may be lost")
                              : QStringLiteral("The file was cut short while it was open, so nothing was written to it"),
                         path_);
-    knownSize_ = int64_t(named.st_size);
+    knownSize_ = size;
 }
 
 void DbFile::truncate(int64_t size)

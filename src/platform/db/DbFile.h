@@ -127,6 +127,10 @@ private:
     // under a shared open (other workstations append) but never shrinks: less is a cut.
     mutable int64_t knownSize_ = 0;
 
+    // The size of the file under its name (lstat, no link followed), when it is still
+    // the one opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed
+    // or replaced, and lookCode / lookOperation when the look itself fails.
+    int64_t namedInPlace(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const;
     // The write step's own look at the file, just before it writes (or once it has
     // synced, when done is set): throws as writeAt() and sync() say.
     void requireHeld(const QString &operation, bool done) const;
