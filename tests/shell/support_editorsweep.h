@@ -231,6 +231,7 @@ public:
         case StepFault::IoError:
         case StepFault::Cut:
         case StepFault::Removed:
+        case StepFault::OlderCopy:
             break;
         }
         return true;

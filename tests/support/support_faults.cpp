@@ -19,6 +19,7 @@ QString stepFaultName(StepFault fault)
     case StepFault::Cut: return QStringLiteral("the file cut");
     case StepFault::Removed: return QStringLiteral("the file removed");
     case StepFault::Journal: return QStringLiteral("a foreign journal");
+    case StepFault::OlderCopy: return QStringLiteral("an older copy put back");
     }
     return QString();
 }
@@ -51,6 +52,25 @@ bool writeForeignJournal(const QString &folder)
     if (!journal.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return journal.write("not a journal this program wrote\r\n") > 0;
+}
+
+std::vector<std::pair<QString, QByteArray>> snapshotFiles(const QString &folder, const QStringList &names)
+{
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (const QString &name : names) {
+        QFile file(QDir(folder).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.emplace_back(file.fileName(), file.readAll());
+    }
+    return files;
+}
+
+bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return file.write(bytes) == bytes.size() && file.resize(bytes.size()) && file.flush();
 }
 
 FaultSweep::FaultSweep(QStringList names)
@@ -113,6 +133,9 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
         }
     } else if (fault == StepFault::Journal) {
         liftPath_ = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("$upkeep.jnl"));
+    } else if (fault == StepFault::OlderCopy) {
+        for (const auto &[file, bytes] : olderCopy_)
+            writeInPlace(file, bytes);
     }
     switch (fault) {
     case StepFault::IoError: return DbFile::Fault::IoError;
@@ -122,6 +145,8 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
     case StepFault::Removed: return DbFile::Fault::Removed;
     case StepFault::Journal:
         writeForeignJournal(QFileInfo(path).absolutePath());
+        return DbFile::Fault::None;
+    case StepFault::OlderCopy:
         return DbFile::Fault::None;
     }
     return DbFile::Fault::None;

@@ -16,10 +16,13 @@
 
 namespace testsupport {
 
-// What a step meets: the engine's own faults, and a foreign upkeep journal
-// ($upkeep.jnl) appearing in the file's folder just before the step, as another
-// workstation's unfinished or damaged upkeep leaves one.
-enum class StepFault { IoError, DiskFull, ShortRead, Cut, Removed, Journal };
+// What a step meets: the engine's own faults, a foreign upkeep journal ($upkeep.jnl)
+// appearing in the file's folder just before the step, as another workstation's
+// unfinished or damaged upkeep leaves one, and an older copy of the files written back
+// over them in place (same files, the copy's bytes), as a copy made by hand over the
+// shared folder does. OlderCopy needs the copy given first (FaultSweep::setOlderCopy),
+// and is not among allStepFaults(): a sweep that has a copy to put back asks for it.
+enum class StepFault { IoError, DiskFull, ShortRead, Cut, Removed, Journal, OlderCopy };
 
 QString stepFaultName(StepFault fault);
 QString fileStepName(platform::db::DbFile::Step step);
@@ -39,6 +42,10 @@ public:
     void failAt(int n, StepFault fault);
     // Counts anew with no fault armed.
     void reset();
+    // The older copy OlderCopy writes back: each file's path and the bytes it is to
+    // hold. All of them are written at once, before the step the fault meets, whichever
+    // of the sweep's files that step is on.
+    void setOlderCopy(std::vector<std::pair<QString, QByteArray>> files) { olderCopy_ = std::move(files); }
     // Lifts an armed fault that has not fired yet; counting goes on.
     void disarm() { armed_.reset(); }
     // Whether the armed fault has met its step, and which step it was ("WRITE of
@@ -50,8 +57,9 @@ public:
     // Puts right what the fault that fired left behind, as the user would once told: a
     // file cut or removed gets back the bytes it had just before, under its name (a
     // removed file as a new file); a foreign journal is removed. The one-shot faults
-    // (an I/O error, a full disk, a short read) leave nothing to put right. True when
-    // there was nothing to do or it was done.
+    // (an I/O error, a full disk, a short read) leave nothing to put right, and nor does
+    // an older copy: it is what the folder holds from then on. True when there was
+    // nothing to do or it was done.
     bool lift();
 
 private:
@@ -66,11 +74,19 @@ private:
     // journal written.
     QString liftPath_;
     std::optional<QByteArray> liftBytes_;
+    std::vector<std::pair<QString, QByteArray>> olderCopy_;
     platform::ScopedHook<platform::db::DbFile::FaultHook> hook_;
 };
 
 // Writes a journal that the program did not write into folder, as a foreign or damaged
 // one appears there; true when it was written.
 bool writeForeignJournal(const QString &folder);
+
+// The bytes of each of the named files of folder (those that exist), to be written back
+// later as an older copy.
+std::vector<std::pair<QString, QByteArray>> snapshotFiles(const QString &folder, const QStringList &names);
+// Writes bytes over the file at path in place: the same file (its inode, so whoever has
+// it open reads and writes the new bytes), cut or grown to their length. True when done.
+bool writeInPlace(const QString &path, const QByteArray &bytes);
 
 } // namespace testsupport

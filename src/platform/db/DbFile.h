@@ -158,6 +158,11 @@ inline constexpr uint32_t kOsSymbolicLink = 1921;
 // in its folder (removed, or replaced by another): no write to the open file can reach
 // the table the folder holds, so whoever keeps the table open must open it anew.
 inline constexpr uint32_t kSubcodeNotInPlace = 1050;
+// The subcode of a write refused because the record it was to change no longer holds
+// what this open read there (the table's files were changed without this open's own
+// writes: an older copy put back over them, its records renumbered): whoever holds the
+// record must find it anew in the table the folder holds, by what it knows of it.
+inline constexpr uint32_t kSubcodeRecordChanged = 1051;
 // The code of a full disk (ENOSPC, or a quota reached).
 inline constexpr uint32_t kOsDiskFull = 112;
 // The code of access denied (EACCES, EPERM) and of a read-only disk (EROFS).
