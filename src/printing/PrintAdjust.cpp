@@ -318,18 +318,34 @@ bool _UPDATEADJ(QWidget *owner, const PrintSettings &settings, const QString &fo
             formats.CLOSE();
             return false;
         }
-        const bool written = formats.FIELDPUT(QStringLiteral("SDEV"), platform::Value(double(s)))
-                             && formats.FIELDPUT(QStringLiteral("XDEV"), platform::Value(double(x)))
-                             && formats.FIELDPUT(QStringLiteral("YDEV"), platform::Value(double(y))) && formats.COMMIT();
-        // A half-assigned record must not be written by the close.
-        if (!written)
+        const bool put = formats.FIELDPUT(QStringLiteral("SDEV"), platform::Value(double(s)))
+                         && formats.FIELDPUT(QStringLiteral("XDEV"), platform::Value(double(x)))
+                         && formats.FIELDPUT(QStringLiteral("YDEV"), platform::Value(double(y)));
+        const bool committed = put && formats.COMMIT();
+        bool held = committed;
+        if (!committed) {
+            // A change the commit did not write must not be written by the close, after
+            // the user was told it was not saved. One it wrote before it failed (stamping
+            // the table's header, or the disk's flush) is in the record: the area then
+            // holds it as the file does, and the user is told it was saved.
             formats.area().revert();
+            held = put && formats.FIELDGET(QStringLiteral("SDEV")).toNumber() == s
+                   && formats.FIELDGET(QStringLiteral("XDEV")).toNumber() == x
+                   && formats.FIELDGET(QStringLiteral("YDEV")).toNumber() == y;
+        }
         formats.UNLOCK();
         const bool closed = formats.CLOSE();
-        if (!written || !closed) {
-            warn(owner, QStringLiteral("%1: the format table could not be written.\n%2\n\n%3")
-                            .arg(notSaved, errors.first ? data::tableFaultReason(*errors.first) : errors.reason(), stillUsed));
+        const QString reason = errors.first ? data::tableFaultReason(*errors.first) : errors.reason();
+        if (!held) {
+            warn(owner, QStringLiteral("%1: the format table could not be written.\n%2\n\n%3").arg(notSaved, reason, stillUsed));
             return false;
+        }
+        if (!committed || !closed) {
+            warn(owner, QStringLiteral("The adjustments were saved with the format, but the disk failed as the save was "
+                                       "finished:\n%1\n\nThey may not have reached the disk: if the computer stops "
+                                       "before they do, they may be lost.")
+                            .arg(reason));
+            return true;
         }
     } catch (const platform::ERROR &e) {
         warn(owner, QStringLiteral("%1: the format table could not be written.\n%2\n\n%3")

@@ -120,7 +120,9 @@ private:
 // Writes Print settings entries 30, 28 and 29 (scale, horizontal, vertical; kept within
 // their ranges) into SDEV, XDEV and YDEV of the format's record of formats.dbf, under
 // the record's lock. The user is told when the record is missing, held elsewhere and
-// not waited for, or the write fails; then false.
+// not waited for, or the write fails; then false, and the record is as it was. A record
+// written whose commit then failed (its header stamp, the disk's flush) holds them: the
+// user is told they were saved but may not have reached the disk, and the answer is true.
 bool _UPDATEADJ(QWidget *owner, const card::PrintSettings &settings, const QString &formatId);
 
 } // namespace printing

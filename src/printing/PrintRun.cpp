@@ -13,6 +13,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -200,7 +201,10 @@ bool submit(QPrinter &device, const QString &file, QString &why)
 // temporary file beside the file chosen (beside what a link in its place points at), so
 // the finished printout takes that file's place by a rename, which the disk makes in one
 // step, and needs no room for a second copy; a job to a printer writes one in the
-// system's temporary folder and hands it to the printer's queue. Both are made held, as
+// system's temporary folder and hands it to the printer's queue. A job to a file that
+// may be written where no file can take its place writes one in the temporary folder
+// too, or beside the file when only the rename is refused, and copies it into the file
+// once it is whole. All are made held, as
 // the table copies' temporaries are, so that the next job sweeps up those of killed jobs.
 class Spool
 {
@@ -265,13 +269,23 @@ public:
             }
             return true; // the temporary goes with the spool
         }
+        if (inPlace_)
+            return intoFile(fd_, failure); // the temporary goes with the spool
+        // Where this user may make a file beside another user's but not put it in its
+        // place (a shared folder with the sticky bit), the rename is refused: the whole
+        // printout is then written into the file itself, which the user may write. A
+        // second descriptor keeps it readable once the failed rename has removed its name.
+        const int spare = existed_ ? ::fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
         err = platform::replaceWithTemporary(fd_, tmp_, target_);
         fd_ = -1; // closed, and gone unless it took the file's place
-        if (err) {
+        bool done = !err;
+        if (err && spare >= 0 && (err == EPERM || err == EACCES))
+            done = intoFile(spare, failure);
+        else if (err)
             failure = notWritten(err);
-            return false;
-        }
-        return true;
+        if (spare >= 0)
+            ::close(spare);
+        return done;
     }
 
 private:
@@ -298,8 +312,73 @@ private:
         const QString folder = target.absolutePath();
         platform::sweepUnusedTemporaries(folder, printTempPrefixBeside());
         fd_ = platform::makeHeldTemporary(folder, printTempPrefixBeside(), tmp_);
+        if (fd_ >= 0)
+            return;
+        err = errno;
+        // A folder where this user may make no file, holding a file the user may write:
+        // the job is made ready in the temporary folder and written into that file once
+        // it is whole, so a job that stops leaves the file as it was there too.
+        if (!existed_ || (err != EACCES && err != EPERM)) {
+            refuse(err);
+            return;
+        }
+        inPlace_ = true;
+        fd_ = platform::makeHeldTemporary(QDir::tempPath(), printTempPrefix(), tmp_);
         if (fd_ < 0)
-            refuse(errno);
+            refused_ = notWritten(errno);
+    }
+
+    // Writes the finished printout (from, a whole PDF) into the chosen file in place: the
+    // file keeps its owner, mode and links. What the file holds once a write failed is
+    // told: as it was when nothing of it was written over, else lost.
+    bool intoFile(int from, QString &failure) const
+    {
+        struct stat st {};
+        if (::fstat(from, &st) != 0) {
+            failure = intoFileFailed(errno, false);
+            return false;
+        }
+        const int to = platform::openForWriteNoLink(target_, O_WRONLY);
+        if (to < 0) {
+            failure = intoFileFailed(errno, false);
+            return false;
+        }
+        std::vector<char> block(1 << 16);
+        int64_t done = 0;
+        bool overwritten = false;
+        int err = 0;
+        while (!err && done < st.st_size) {
+            const std::size_t want = std::size_t(std::min<int64_t>(int64_t(block.size()), st.st_size - done));
+            const platform::Transferred got = platform::readFully(from, block.data(), want, done);
+            if (got.error || got.bytes != want) {
+                err = got.error ? got.error : EIO;
+                break;
+            }
+            const platform::Transferred put = platform::writeFully(to, block.data(), want, done);
+            overwritten = overwritten || put.bytes > 0;
+            err = put.error;
+            if (!err)
+                done += int64_t(want);
+        }
+        // An earlier printout longer than this one loses its tail.
+        if (!err && ::ftruncate(to, st.st_size) != 0)
+            err = errno;
+        if (!err && ::fsync(to) != 0)
+            err = errno;
+        if (::close(to) != 0 && !err)
+            err = errno;
+        if (err) {
+            failure = intoFileFailed(err, overwritten);
+            return false;
+        }
+        return true;
+    }
+
+    QString intoFileFailed(int err, bool overwritten) const
+    {
+        return QStringLiteral("The printout could not be written to the file \"%1\": %2.\n%3")
+            .arg(QDir::toNativeSeparators(chosen_), diskReason(err),
+                 overwritten ? QStringLiteral("The file printed there before was written over, so it is lost.") : fileLeft());
     }
 
     // A job to a file that cannot begin, in the printer's words and the disk's.
@@ -331,6 +410,10 @@ private:
             return QStringLiteral("The printout for the printer \"%1\" could not be made ready in the temporary folder "
                                   "\"%2\": %3.\nNothing was sent to the printer.")
                 .arg(device_.printerName(), QDir::toNativeSeparators(QDir::tempPath()), reason);
+        if (inPlace_)
+            return QStringLiteral("The printout for the file \"%1\" could not be made ready in the temporary folder "
+                                  "\"%2\": %3.\n%4")
+                .arg(QDir::toNativeSeparators(chosen_), QDir::toNativeSeparators(QDir::tempPath()), reason, fileLeft());
         return QStringLiteral("The printout could not be written to the file \"%1\": %2.\n%3")
             .arg(QDir::toNativeSeparators(chosen_), reason, fileLeft());
     }
@@ -343,6 +426,9 @@ private:
     int fd_ = -1;
     bool printer_ = false;
     bool existed_ = false;
+    // The folder takes no file of this user's: the job is made ready in the temporary
+    // folder and then written into the chosen file.
+    bool inPlace_ = false;
     QString refused_;
 };
 

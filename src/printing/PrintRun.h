@@ -8,7 +8,10 @@
 // every job writes into a temporary file of its own, which goes where the user sent the
 // job only once the job printed every page and the file is known to hold the whole PDF
 // its writer closed: put in the chosen file's place in one step (it is written beside
-// that file from the start), or handed to the printer's queue.
+// that file from the start), or handed to the printer's queue. Where the chosen file may
+// be written but no file can take its place (a folder that takes no new file of this
+// user's, another user's file in a shared folder with the sticky bit), the whole
+// printout is then written into that file itself.
 #include <QString>
 
 #include <functional>
@@ -24,7 +27,8 @@ namespace printing {
 // to as it was (no file where there was none, a file printed earlier unchanged) and
 // sends nothing to a printer. True when every page was printed and has gone where the
 // device prints (its printer, or its file); false with failure saying why (empty when
-// the job was cancelled), which names the disk when the disk was what failed.
+// the job was cancelled), which names the disk when the disk was what failed, and says
+// whether the file printed there before is as it was or, written over in part, lost.
 bool runPrintJob(QPrinter &device, const std::function<bool(QPainter &)> &print, QString &failure);
 
 // The start of the names of a job's temporary files: in the system's temporary folder

@@ -99,17 +99,25 @@ void SYSSET::update()
         next.LRITEDGE = false;
     next.LPSETSIZ = CHECKBOX1->isChecked();
 
-    const QString trouble = storePreferences(platform::GetDefault() + QStringLiteral("sysset.dbf"), next);
-    if (!trouble.isEmpty()) {
+    const StoredPreferences stored = storePreferences(platform::GetDefault() + QStringLiteral("sysset.dbf"), next);
+    if (!stored.held) {
         // Closing now would look like a saved change: the user decides what next.
         platform::WARNINGBOX(this, QStringLiteral("Preferences not saved"),
                              QStringLiteral("The preferences could not be saved in sysset.dbf:\n%1\n\n"
                                             "Nothing was changed. Press 'Update' to try again, or 'Cancel'.")
-                                 .arg(trouble))
+                                 .arg(stored.trouble))
             .SHOW();
         return;
     }
+    // The table holds them, so they are in force as the next start will find them.
     printing::printPreferences() = next;
+    if (!stored.trouble.isEmpty())
+        platform::WARNINGBOX(this, QStringLiteral("Preferences saved"),
+                             QStringLiteral("The preferences were saved in sysset.dbf and are in use, but the disk "
+                                            "failed as the save was finished:\n%1\n\nThey may not have reached the "
+                                            "disk: if the computer stops before they do, they may be lost.")
+                                 .arg(stored.trouble))
+            .SHOW();
     done(1);
 }
 
@@ -124,12 +132,13 @@ void SYSSET::resetDefaults()
         .SHOW();
 }
 
-QString storePreferences(const QString &path, const printing::PrintPreferences &prefs)
+StoredPreferences storePreferences(const QString &path, const printing::PrintPreferences &prefs)
 {
     platform::ErrorCatch errors;
+    auto why = [&](const QString &otherwise) { return errors.caught() ? data::tableFaultReason(*errors.first) : otherwise; };
     platform::db::DBSERVER table(path, false, false);
     if (!table.isOpen())
-        return errors.caught() ? data::tableFaultReason(*errors.first) : QStringLiteral("The file could not be opened.");
+        return {false, why(QStringLiteral("The file could not be opened."))};
     // A table that is not the preferences table is left exactly as it is: checked whole
     // before anything is written, so a record is never added to a table that then cannot
     // take the values.
@@ -137,24 +146,36 @@ QString storePreferences(const QString &path, const printing::PrintPreferences &
         const int pos = table.FIELDPOS(QString::fromLatin1(field));
         if (pos == 0) {
             table.CLOSE();
-            return QStringLiteral("The file has no field %1.").arg(QString::fromLatin1(field));
+            return {false, QStringLiteral("The file has no field %1.").arg(QString::fromLatin1(field))};
         }
         if (table.area().table().fields()[pos - 1].type != 'L') {
             table.CLOSE();
-            return QStringLiteral("The field %1 of the file is not a yes/no field.").arg(QString::fromLatin1(field));
+            return {false, QStringLiteral("The field %1 of the file is not a yes/no field.").arg(QString::fromLatin1(field))};
         }
     }
     bool ok = table.GOTOP();
     // The table should hold its one record; one that lost it gets it back.
     if (ok && table.RECCOUNT() == 0)
         ok = table.APPEND();
-    ok = ok && table.FIELDPUT(QStringLiteral("LPMFEDGE"), platform::Value(prefs.LPMFEDGE)) &&
-         table.FIELDPUT(QStringLiteral("LRITEDGE"), platform::Value(prefs.LRITEDGE)) &&
-         table.FIELDPUT(QStringLiteral("LPSETSIZ"), platform::Value(prefs.LPSETSIZ)) && table.COMMIT();
-    ok = table.CLOSE() && ok;
-    if (ok && !errors.caught())
-        return QString();
-    return errors.caught() ? data::tableFaultReason(*errors.first) : QStringLiteral("The file could not be written.");
+    const bool put = ok && table.FIELDPUT(QStringLiteral("LPMFEDGE"), platform::Value(prefs.LPMFEDGE)) &&
+                     table.FIELDPUT(QStringLiteral("LRITEDGE"), platform::Value(prefs.LRITEDGE)) &&
+                     table.FIELDPUT(QStringLiteral("LPSETSIZ"), platform::Value(prefs.LPSETSIZ));
+    const bool committed = put && table.COMMIT();
+    bool held = committed;
+    if (!committed) {
+        // A change the commit did not write must not be written by the close, after the
+        // user was told nothing changed. One it wrote before it failed (stamping the
+        // header, or the disk's flush) is in the record: the area then holds it as the
+        // file does.
+        table.area().revert();
+        held = put && table.FIELDGET(QStringLiteral("LPMFEDGE")).toBool() == prefs.LPMFEDGE &&
+               table.FIELDGET(QStringLiteral("LRITEDGE")).toBool() == prefs.LRITEDGE &&
+               table.FIELDGET(QStringLiteral("LPSETSIZ")).toBool() == prefs.LPSETSIZ;
+    }
+    const bool closed = table.CLOSE();
+    if (committed && closed && !errors.caught())
+        return {true, QString()};
+    return {held, why(QStringLiteral("The file could not be written."))};
 }
 
 } // namespace tools

@@ -3,7 +3,9 @@
 // shown, returned to their defaults, and stored in sysset.dbf of the default folder by
 // "&Update". "&Update" ends the dialog with 1 only when the table took the new values;
 // when it cannot (missing, held by another workstation, damaged) the user is told they
-// were not saved and the dialog stays open, the preferences in force unchanged.
+// were not saved and the dialog stays open, the preferences in force unchanged. Values
+// the table took before the disk failed to finish the save are in force, and the user
+// is told they may not have reached the disk.
 #include "printing/PrinterSettings.h"
 
 #include <QDialog>
@@ -49,9 +51,19 @@ private:
     void resetDefaults();
 };
 
+// What became of the preferences written to the table.
+struct StoredPreferences
+{
+    // Whether the table's first record holds them: the next start reads them back.
+    bool held = false;
+    // Why they were not written, or, when held, why the save could not be finished once
+    // the record was written (the disk may not have it yet); empty when all went well.
+    QString trouble;
+};
+
 // Writes the preferences into the first record of the preferences table at path,
-// opened exclusively; a table without a record gets one. Returns an empty text when
-// they were written, else why not, for the user.
-QString storePreferences(const QString &path, const printing::PrintPreferences &prefs);
+// opened exclusively; a table without a record gets one. A write that failed leaves
+// the record as it was.
+StoredPreferences storePreferences(const QString &path, const printing::PrintPreferences &prefs);
 
 } // namespace tools

@@ -4,6 +4,7 @@
 #include "platform/gui/ModalDialog.h"
 #include "support_child.h"
 #include "support_editor.h"
+#include "support_faults.h"
 #include "support_opened.h"
 
 #include "data/Formats.h"
@@ -270,6 +271,69 @@ private slots:
         QVERIFY(!printing::_UPDATEADJ(nullptr, settingsOf(1, 2, 3), QStringLiteral("PC01")));
         QCOMPARE(boxes.count(kCaption), 1);
         QVERIFY(!QFile::exists(folder.path(QStringLiteral("formats.dbf"))));
+    }
+
+    // Every step of keeping the adjustments failing once, with an I/O error and with a full
+    // disk: what the box says is what formats.dbf holds when it is opened afresh. Told not
+    // saved, the record is as it was; told saved (with no box, or with the disk not
+    // confirming the write once the record took it), the record holds the new values.
+    void keptWithFormatUnderFaults()
+    {
+        EditorFolder folder;
+        const QString path = folder.path(QStringLiteral("formats.dbf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        file.close();
+        const Stored before = storedAdjustments(QStringLiteral("PC01"));
+        const QList<int> wanted{5, -3, 7};
+        QVERIFY((QList<int>{before.x, before.y, before.s}) != wanted);
+        FaultSweep sweep({QStringLiteral("formats.dbf")});
+        int steps = 0;
+        {
+            BoxScript boxes;
+            QVERIFY(printing::_UPDATEADJ(nullptr, settingsOf(5, -3, 7), QStringLiteral("PC01")));
+            steps = sweep.steps();
+            QVERIFY(boxes.boxes.empty());
+        }
+        QVERIFY2(steps > 3, qPrintable(sweep.log().join(u'\n')));
+        int toldNotSaved = 0, toldUnconfirmed = 0;
+        for (const StepFault fault : {StepFault::IoError, StepFault::DiskFull}) {
+            for (int n = 1; n <= steps; ++n) {
+                QVERIFY(writeInPlace(path, original));
+                BoxScript boxes;
+                sweep.failAt(n, fault);
+                const bool answer = printing::_UPDATEADJ(nullptr, settingsOf(5, -3, 7), QStringLiteral("PC01"));
+                const QString told = boxes.texts(kCaption).join(u'|');
+                const QString where = stepFaultName(fault) + QStringLiteral(" at ") + sweep.firedAt() + u' ' +
+                                      boxes.captions().join(u',') + u' ' + told;
+                QVERIFY2(sweep.fired(), qPrintable(where));
+                sweep.reset();
+                const Stored after = storedAdjustments(QStringLiteral("PC01"));
+                QVERIFY2(after.found, qPrintable(where));
+                const QList<int> held{after.x, after.y, after.s};
+                if (!answer) {
+                    // Told why (the format table, or the record's lock, could not be had),
+                    // never that they were saved.
+                    QVERIFY2(!boxes.boxes.empty() && !told.contains(QStringLiteral("were saved")), qPrintable(where));
+                    toldNotSaved += told.contains(QStringLiteral("were not saved")) ? 1 : 0;
+                    QVERIFY2(held == (QList<int>{before.x, before.y, before.s}),
+                             qPrintable(where + QStringLiteral(": told not saved, yet the record holds them")));
+                    continue;
+                }
+                // Told saved: with no box, or with the disk's doubt (after a lock the user
+                // was asked to wait for, when taking it failed once).
+                QVERIFY2(boxes.count(kCaption) <= 1, qPrintable(where));
+                if (!told.isEmpty()) {
+                    ++toldUnconfirmed;
+                    QVERIFY2(told.contains(QStringLiteral("were saved with the format")), qPrintable(where));
+                }
+                QVERIFY2(held == wanted, qPrintable(where + QStringLiteral(": told saved, yet the record does not hold them")));
+            }
+        }
+        // Both kinds of outcome were met: failures before the record was written, and after.
+        QVERIFY(toldNotSaved > 0);
+        QVERIFY(toldUnconfirmed > 0);
     }
 
     void recordHeldElsewhere_data()

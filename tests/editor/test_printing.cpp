@@ -42,6 +42,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +281,60 @@ int printUntilKilled(const QString &pdf)
         },
         failure);
     return 1;
+}
+
+// A job printing two pages to a PDF file as an ordinary user: the test program started
+// again (by root, as the tests run in CI) gives up root for the user "nobody" and prints,
+// then says "printed", or "failed" and the failure's words.
+const char kPrintAsNobody[] = "--print-as-nobody";
+
+uid_t nobodyUid()
+{
+    const passwd *pw = ::getpwnam("nobody");
+    return pw ? pw->pw_uid : uid_t(65534);
+}
+
+gid_t nobodyGid()
+{
+    const passwd *pw = ::getpwnam("nobody");
+    return pw ? pw->pw_gid : gid_t(65534);
+}
+
+int printAsNobody(const QString &pdf)
+{
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobodyGid(), nobodyGid(), nobodyGid()) != 0 ||
+        ::setresuid(nobodyUid(), nobodyUid(), nobodyUid()) != 0 || ::geteuid() == 0) {
+        std::puts("not another user");
+        return 2;
+    }
+    QPrinter device(QPrinter::HighResolution);
+    device.setOutputFormat(QPrinter::PdfFormat);
+    device.setOutputFileName(pdf);
+    device.setPageSize(QPageSize(QPageSize::Letter));
+    device.setPageMargins(QMarginsF(0, 0, 0, 0));
+    // Pixels that do not compress, so the printout runs well past a page of the disk.
+    QImage noise(256, 256, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, 0xFF000000u | (seed >> 8));
+        }
+    QString failure;
+    const bool done = printing::runPrintJob(
+        device,
+        [&](QPainter &painter) {
+            for (int page = 0; page < 2; ++page) {
+                if (page > 0 && !device.newPage())
+                    return false;
+                painter.fillRect(QRect(0, 0, 1200, 1200), Qt::red);
+                painter.drawImage(QRect(1200 * (page + 2), 1200, 1200, 1200), noise);
+            }
+            return true;
+        },
+        failure);
+    std::printf("%s\n%s\n", done ? "printed" : "failed", qPrintable(failure));
+    return done ? 0 : 1;
 }
 
 } // namespace
@@ -1092,6 +1148,106 @@ private slots:
         QCOMPARE(pdfInfo(pdf).pages, 1);
     }
 
+    // A printout to a file that this user may write but no file beside it can replace: in
+    // a shared folder with the sticky bit (another user's file, mode 0666, folder 1777),
+    // and in a folder that takes no new file (0555). The printout is written into the
+    // file, whole, which keeps its owner and mode; nothing is left beside it or in the
+    // temporary folder. The user's own file in the shared folder is still replaced whole
+    // by a rename. A failure while writing into the file says the earlier printout is
+    // lost, which it is; a new file in a folder that takes none is refused, as it was.
+    void printsIntoAFileItMayNotReplace_data()
+    {
+        QTest::addColumn<uint>("folderMode");
+        QTest::addColumn<QString>("file"); // "another's", "own" or "none"
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("told");  // empty: printed
+        QTest::newRow("another user's file, shared folder") << 01777u << "another's" << false << "";
+        QTest::newRow("own file, shared folder") << 01777u << "own" << false << "";
+        QTest::newRow("folder taking no new file") << 0555u << "another's" << false << "";
+        QTest::newRow("folder taking no new file, its disk full")
+            << 0555u << "another's" << true << "There is no room left on the disk.\n"
+                                                  "The file printed there before was written over, so it is lost.";
+        QTest::newRow("no file, folder taking no new file") << 0555u << "none" << false << "No file was made.";
+    }
+
+    void printsIntoAFileItMayNotReplace()
+    {
+        QFETCH(uint, folderMode);
+        QFETCH(QString, file);
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, told);
+        if (::geteuid() != 0)
+            QSKIP("only root can set another user's file in place and print as an ordinary user");
+        if (findTool("pdfinfo").isEmpty() || findTool("pdftoppm").isEmpty())
+            QSKIP("poppler-utils are not installed");
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        std::optional<SmallDisk> disk;
+        QString out = base.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        if (fullDisk) {
+            disk.emplace(1024, out);
+            REQUIRE_SMALL_DISK(*disk);
+        }
+        const QString tmp = base.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        QCOMPARE(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+        const QString pdf = out + QStringLiteral("/sheet.pdf");
+        const QByteArray earlier("%PDF-1.4 printed before");
+        const QByteArray native = QFile::encodeName(pdf);
+        if (file != QLatin1String("none")) {
+            writeFile(pdf, earlier);
+            QCOMPARE(::chmod(native.constData(), 0666), 0);
+            if (file == QLatin1String("own"))
+                QCOMPARE(::chown(native.constData(), nobodyUid(), nobodyGid()), 0);
+        }
+        struct stat before {};
+        const bool existed = ::stat(native.constData(), &before) == 0;
+        if (fullDisk)
+            QVERIFY(disk->fill());
+        QCOMPARE(::chmod(QFile::encodeName(out).constData(), mode_t(folderMode)), 0);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kPrintAsNobody), pdf});
+        QVERIFY(child.waitForFinished(120000));
+        const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+        if (fullDisk)
+            disk->unfill();
+        QVERIFY2(!said.startsWith(QLatin1String("not another user")), qPrintable(said));
+
+        // Nothing of the job is left beside the file or in the temporary folder.
+        QCOMPARE(entriesOf(out), existed ? QStringList{QStringLiteral("sheet.pdf")} : QStringList());
+        QVERIFY2(entriesOf(tmp).filter(QStringLiteral("vellora-print-")).isEmpty(), qPrintable(entriesOf(tmp).join(u' ')));
+        if (!told.isEmpty()) {
+            QVERIFY2(said.startsWith(QLatin1String("failed\n")), qPrintable(said));
+            QVERIFY2(said.contains(told), qPrintable(said));
+            if (existed)
+                QVERIFY(contents(pdf) != earlier); // lost, as told
+            else
+                QVERIFY(!exists(pdf));
+            return;
+        }
+        QVERIFY2(said.startsWith(QLatin1String("printed\n")), qPrintable(said));
+        QCOMPARE(pdfInfo(pdf).pages, 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QImage printed = pdfPage(pdf, page, 20);
+            QVERIFY(!printed.isNull());
+            QVERIFY(isRed(printed.pixel(5, 5)));
+            QVERIFY(isInk(printed.pixel(20 * (page + 1) + 10, 30))); // the page's own picture
+        }
+        struct stat after {};
+        QCOMPARE(::stat(native.constData(), &after), 0);
+        QCOMPARE(uint(after.st_mode & 07777), 0666u);
+        // Another user's file is written in place; the user's own is replaced whole.
+        QCOMPARE(after.st_ino == before.st_ino, file == QLatin1String("another's"));
+        QCOMPARE(after.st_uid, file == QLatin1String("own") ? nobodyUid() : uid_t(0));
+    }
+
     // Cancel on a printer sends nothing to its queue: not the sheet as far as it was drawn,
     // and not a sheet of many copies (999 cards go as one sheet, 125 copies). A temporary
     // folder without room is told as such, and sends nothing either.
@@ -1209,6 +1365,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], kPrintUntilKilled) == 0)
         return printUntilKilled(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], kPrintAsNobody) == 0)
+        return printAsNobody(QString::fromLocal8Bit(argv[2]));
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestPrinting test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -5,6 +5,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/db/WorkArea.h"
 #include "support_disk.h"
+#include "support_faults.h"
 #include "support_program.h"
 #include "support_seams.h"
 #include "TestTables.h"
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 using printing::PrintPreferences;
@@ -89,6 +91,7 @@ private slots:
     void updateNotSaved_data();
     void updateNotSaved();
     void updateOnFullDisk();
+    void updateUnderFaults();
     void resetThenCancel();
     void layout();
 };
@@ -263,6 +266,86 @@ void TestSysSet::updateOnFullDisk()
     QCOMPARE(dialog.result(), 1);
     QVERIFY(boxes.boxes.empty());
     QVERIFY(readTable(path).first == (PrintPreferences{false, true, false}));
+}
+
+// Every step of an update on sysset.dbf failing once, with an I/O error and with a full
+// disk: what the box says is what the table holds when it is opened afresh. Told not
+// saved, the record is as it was and the preferences in force are the old ones; told
+// saved (the disk not confirming the write once the record took it), the record holds
+// the new ones and they are in force.
+void TestSysSet::updateUnderFaults()
+{
+    const testsupport::DataFolder folder;
+    const QString path = folder.path(QStringLiteral("sysset.dbf"));
+    const QString notSaved = QStringLiteral("Preferences not saved");
+    const QString unconfirmed = QStringLiteral("Preferences saved");
+    testsupport::FaultSweep sweep({QStringLiteral("sysset.dbf")});
+    // One update from the old preferences to the new, with the boxes it showed.
+    auto update = [&](testsupport::BoxScript &boxes) {
+        QFile::remove(path);
+        makeTable(path, TableState::OneRecord, kDefaults);
+        printing::printPreferences() = kDefaults;
+        boxes.boxes.clear();
+        sweep.reset();
+        auto dialog = std::make_unique<SYSSET>(nullptr);
+        dialog->show();
+        dialog->RADIOBUTTON2->click();
+        dialog->RADIOBUTTON4->click();
+        dialog->CHECKBOX1->setChecked(true);
+        return dialog;
+    };
+    const PrefsInForce inForce(kDefaults);
+    int steps = 0;
+    {
+        testsupport::BoxScript boxes;
+        auto dialog = update(boxes);
+        dialog->PUSHBUTTON1->click();
+        steps = sweep.steps();
+        QCOMPARE(dialog->result(), 1);
+        QVERIFY(boxes.boxes.empty());
+    }
+    QVERIFY2(steps > 3, qPrintable(sweep.log().join(u'\n')));
+    int toldNotSaved = 0, toldUnconfirmed = 0;
+    for (const testsupport::StepFault fault : {testsupport::StepFault::IoError, testsupport::StepFault::DiskFull}) {
+        for (int n = 1; n <= steps; ++n) {
+            testsupport::BoxScript boxes;
+            const shelltest::ProgramErrorHandler handler;
+            auto dialog = update(boxes);
+            sweep.failAt(n, fault);
+            dialog->PUSHBUTTON1->click();
+            const QString where = testsupport::stepFaultName(fault) + QStringLiteral(" at ") + sweep.firedAt() + u' ' +
+                                  boxes.captions().join(u',');
+            QVERIFY2(sweep.fired(), qPrintable(where));
+            sweep.reset();
+            QVERIFY2(handler.untouched(), qPrintable(where));
+            const Stored stored = readTable(path);
+            QCOMPARE(stored.records, 1u);
+            if (boxes.count(notSaved) == 1) {
+                ++toldNotSaved;
+                QVERIFY2(boxes.boxes.size() == 1, qPrintable(where));
+                QVERIFY2(stored.first == kDefaults, qPrintable(where + QStringLiteral(": told not saved, yet the table holds them")));
+                QVERIFY2(printing::printPreferences() == kDefaults, qPrintable(where));
+                QVERIFY2(dialog->isVisible(), qPrintable(where));
+                dialog->PUSHBUTTON2->click();
+                continue;
+            }
+            // Told saved: with no box, or with the disk's doubt.
+            QVERIFY2(boxes.boxes.size() <= 1, qPrintable(where));
+            if (boxes.count(unconfirmed) == 1) {
+                ++toldUnconfirmed;
+                const QString text = boxes.texts(unconfirmed).front();
+                QVERIFY2(text.contains(QStringLiteral("were saved in sysset.dbf")), qPrintable(text));
+            } else {
+                QVERIFY2(boxes.boxes.empty(), qPrintable(where));
+            }
+            QVERIFY2(stored.first == kOpposite, qPrintable(where + QStringLiteral(": told saved, yet the table does not hold them")));
+            QVERIFY2(printing::printPreferences() == kOpposite, qPrintable(where));
+            QVERIFY2(dialog->result() == 1 && !dialog->isVisible(), qPrintable(where));
+        }
+    }
+    // Both kinds of outcome were met: failures before the record was written, and after.
+    QVERIFY(toldNotSaved > 0);
+    QVERIFY(toldUnconfirmed > 0);
 }
 
 void TestSysSet::resetThenCancel()
