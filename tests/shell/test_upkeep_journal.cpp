@@ -283,6 +283,60 @@ private slots:
         QVERIFY(treeBytes(folder.path()) == after);
     }
 
+    // A swap none of whose renames can be made takes its journal back: the old set stands
+    // as it was, with the new files beside it. One begun while a journal with renames left
+    // stands replaces nothing and leaves that journal as it is. One whose renames were
+    // made in part keeps its journal and every temporary file it names.
+    void swapThatCannotGoOn_data()
+    {
+        QTest::addColumn<int>("renames"); // how many renames the disk makes before it fails
+        QTest::addColumn<bool>("journalBefore");
+        QTest::newRow("no rename made") << 0 << false;
+        QTest::newRow("an unfinished journal there already") << 99 << true;
+        QTest::newRow("the memo file's rename made") << 1 << false;
+    }
+    void swapThatCannotGoOn()
+    {
+        QFETCH(int, renames);
+        QFETCH(bool, journalBefore);
+        QTemporaryDir folder;
+        const auto put = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        };
+        put(QStringLiteral("$layout.dbf"), "new layout");
+        put(QStringLiteral("$layout.dbt"), "new memo");
+        put(QStringLiteral("layout.dbf"), "old layout");
+        put(QStringLiteral("layout.dbt"), "old memo");
+        const QByteArray earlier = "VELLORA SWAP 1\n$prayers.dbf\tprayers.dbf\nEND\n";
+        if (journalBefore) {
+            put(QStringLiteral("$prayers.dbf"), "new prayers");
+            put(journalName(), earlier);
+        }
+        const auto before = folderBytes(folder.path());
+        // The journal's own rename, then as many of the set's as the disk makes.
+        RenameFault fault(renames + 2);
+        bool unfinished = false;
+        QVERIFY(!commitSwap(folder.path(),
+                            {{QStringLiteral("$layout.dbt"), QStringLiteral("layout.dbt")},
+                             {QStringLiteral("$layout.dbf"), QStringLiteral("layout.dbf")}},
+                            &unfinished));
+        QCOMPARE(unfinished, renames > 0 && !journalBefore);
+        const auto after = folderBytes(folder.path());
+        if (!unfinished) {
+            QVERIFY(after == before);
+            return;
+        }
+        QCOMPARE(after.at(QStringLiteral("layout.dbt")), QByteArray("new memo"));
+        QCOMPARE(after.at(QStringLiteral("$layout.dbf")), QByteArray("new layout"));
+        QCOMPARE(checkJournal(journalPath(folder.path())).state, JournalCheck::Pending);
+        fault.lift();
+        QVERIFY(recoverSwaps(folder.path()));
+        const std::map<QString, QByteArray> replaced{{QStringLiteral("layout.dbf"), "new layout"},
+                                                     {QStringLiteral("layout.dbt"), "new memo"}};
+        QVERIFY(folderBytes(folder.path()) == replaced);
+    }
+
     // A replacement that cannot be finished now (its renames refused) keeps the tables of
     // the folder from opening, with a message that says why, and changes nothing; once it
     // can be finished, the next open finishes it and reads the new set. The upkeep that
