@@ -5,6 +5,7 @@
 // left with files of two sets, the message says what became of each table, and the next
 // start, the fault gone, finishes the work.
 #include "platform/db/DbFile.h"
+#include "support_faults.h"
 #include "support_upgrade.h"
 
 #include <QtTest>
@@ -45,7 +46,9 @@ const std::vector<TableCase> &tableCases()
     return cases;
 }
 
-Holds holds(const QString &folder, const TableCase &t, const Upgrade &u)
+// also: another pair of the user's records and their merge that counts as well (an older
+// copy of the user's files put back by hand while the start ran).
+Holds holds(const QString &folder, const TableCase &t, const Upgrade &u, const Upgrade *also = nullptr)
 {
     Rows got;
     try {
@@ -53,7 +56,9 @@ Holds holds(const QString &folder, const TableCase &t, const Upgrade &u)
     } catch (const platform::ERROR &) {
         return Holds::Neither;
     }
-    return got == u.*(t.before) ? Holds::Old : got == u.*(t.after) ? Holds::Merged : Holds::Neither;
+    if (got == u.*(t.before) || (also && got == also->*(t.before)))
+        return Holds::Old;
+    return got == u.*(t.after) || (also && got == also->*(t.after)) ? Holds::Merged : Holds::Neither;
 }
 
 // A start of the program as the user makes it, "&Yes" answered to the old-version
@@ -111,7 +116,8 @@ void copyFolder(const QString &from, const QString &to)
 // finished first, on a copy of the folder, as any open or the next start finishes it),
 // a table left old keeps its shipped file, and the message says of each table what it
 // holds. Returns what each table holds once the journal is finished.
-std::vector<Holds> checkStartTold(const DataFolder &f, const Upgrade &u, const Start &start, const QString &when)
+std::vector<Holds> checkStartTold(const DataFolder &f, const Upgrade &u, const Start &start, const QString &when,
+                                  const Upgrade *also = nullptr)
 {
     std::vector<Holds> out;
     const bool pending = checkJournal(journalPath(f.folder())).state == JournalCheck::Pending;
@@ -126,9 +132,12 @@ std::vector<Holds> checkStartTold(const DataFolder &f, const Upgrade &u, const S
     const QString told = start.boxes.join(QStringLiteral("\n----\n"));
     const QString what = when + QStringLiteral(": ") + (told.isEmpty() ? QStringLiteral("(nothing said)") : told);
     const bool allUnchanged = told.contains(QLatin1String("Your own files have not been changed"));
+    // The message that the files could not all be brought into place says what became of
+    // each table once any of them changed.
+    const bool perTable = told.contains(QLatin1String("could not all be brought into place")) && !allUnchanged;
     for (const TableCase &t : tableCases()) {
-        const Holds now = holds(f.folder(), t, u);
-        const Holds after = holds(finished.path(), t, u);
+        const Holds now = holds(f.folder(), t, u, also);
+        const Holds after = holds(finished.path(), t, u, also);
         out.push_back(after);
         const Outcome outcome = start.report.*(t.outcome);
         const QString table = QStringLiteral(" (%1)").arg(t.file);
@@ -147,7 +156,7 @@ std::vector<Holds> checkStartTold(const DataFolder &f, const Upgrade &u, const S
                     && told.contains(QStringLiteral("The %1 were being brought into place").arg(t.data));
         } else if (after == Holds::Merged) {
             right = outcome == Outcome::Merged && !allUnchanged
-                    && (told.isEmpty() || told.contains(QStringLiteral("Your %1 have been merged").arg(t.data)));
+                    && (!perTable || told.contains(QStringLiteral("Your %1 have been merged").arg(t.data)));
         } else {
             right = outcome == Outcome::Failed
                     && (allUnchanged || told.contains(QStringLiteral("Your %1 have not been changed").arg(t.data)));
@@ -314,6 +323,63 @@ private slots:
             const Start next = startOnce(f.folder());
             QVERIFY2(next.boxes.isEmpty(), qPrintable(when + QStringLiteral(", the next start: ") + next.boxes.join(" | ")));
             checkMerged(f, upgrade_);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A whole start, "&Yes" answered, with an older copy of the user's layout files put
+    // back over them in place (a copy by hand) at one of the start's steps on them before
+    // it reads the Recent selections: the layouts hold the user's records (as they were, or
+    // as the copy has them) or their merge, never files of two sets, and the message says
+    // which; the next start merges what they hold.
+    void olderCopyPutBackDuringAStart()
+    {
+        const QStringList names{QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt")};
+        // The copy: the user's layouts of before the later ones were saved.
+        Upgrade older = upgrade_;
+        std::vector<std::pair<QString, QByteArray>> copy;
+        {
+            DataFolder f;
+            copyFiles(*fixture_, f);
+            const auto defs = layoutDefs({QStringLiteral("XSIZ"), QStringLiteral("YSIZ"), QStringLiteral("MSIZ")});
+            makeTable(f.path(QStringLiteral("layout.dbf")), defs,
+                      {layout(QStringLiteral("Lily"), QStringLiteral("PC01"), QStringLiteral("20230106"),
+                              QStringLiteral("11:00:00"), QStringLiteral("an earlier lily"))});
+            older.oldLayouts = readRows(f.path(QStringLiteral("layout.dbf")));
+            for (const auto &[path, bytes] : testsupport::snapshotFiles(f.folder(), names))
+                copy.emplace_back(QFileInfo(path).fileName(), bytes);
+            startOnce(f.folder());
+            older.newLayouts = readRows(f.path(QStringLiteral("layout.dbf")));
+            QVERIFY(older.newLayouts != upgrade_.newLayouts);
+        }
+        int steps = 0;
+        {
+            DataFolder f;
+            copyFiles(*fixture_, f);
+            testsupport::FaultSweep sweep(names);
+            startOnce(f.folder(), [&] { steps = sweep.steps(); });
+        }
+        QVERIFY(steps > 20);
+        const int stride = std::max(1, steps / 20);
+        for (int k = 1; k <= steps; k += stride) {
+            DataFolder f;
+            copyFiles(*fixture_, f);
+            testsupport::FaultSweep sweep(names);
+            std::vector<std::pair<QString, QByteArray>> here;
+            for (const auto &[name, bytes] : copy)
+                here.emplace_back(f.path(name), bytes);
+            sweep.setOlderCopy(here);
+            sweep.failAt(k, testsupport::StepFault::OlderCopy);
+            const Start start = startOnce(f.folder(), [&] { sweep.disarm(); });
+            const QString when = QStringLiteral("older copy put back at step %1 (%2)").arg(k).arg(sweep.firedAt());
+            QVERIFY2(sweep.fired(), qPrintable(when));
+            checkStartTold(f, upgrade_, start, when, &older);
+            if (QTest::currentTestFailed())
+                return;
+            const Start next = startOnce(f.folder());
+            QVERIFY2(next.boxes.isEmpty(), qPrintable(when + QStringLiteral(", the next start: ") + next.boxes.join(" | ")));
+            checkMerged(f, readRows(f.path(QStringLiteral("layout.dbf"))) == older.newLayouts ? older : upgrade_);
             if (QTest::currentTestFailed())
                 return;
         }

@@ -321,6 +321,12 @@ public:
     size_t noted() const { return noted_; }
     // One error per file, in the order met.
     const std::vector<platform::ERROR> &files() const { return files_; }
+    // Forgets the files noted from index on: they were not what they seemed.
+    void forgetFrom(size_t index)
+    {
+        if (index < files_.size())
+            files_.erase(files_.begin() + qsizetype(index), files_.end());
+    }
 
 private:
     void note(const platform::ERROR &e)
@@ -343,6 +349,25 @@ private:
 // code EG_CORRUPTION) is left as it is: the error handler would offer nothing for it but
 // ending the program.
 bool isDamage(const platform::ERROR &e) { return data::tableFault(e) == data::TableFault::Damaged; }
+
+// Whether the tables of the files (a table or its memo file) read whole now. A file that
+// did not read while a step read it, and reads whole now, was being written meanwhile (an
+// older copy put back over it by hand, say): it is not damaged.
+bool readWholeNow(const std::vector<platform::ERROR> &files)
+{
+    for (const platform::ERROR &e : files) {
+        const QFileInfo file(e.FILENAME);
+        const QString suffix = file.suffix().toLower();
+        if (suffix != QLatin1String("dbf") && suffix != QLatin1String("dbt"))
+            return false;
+        try {
+            digestTable(file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".dbf"));
+        } catch (const platform::ERROR &) {
+            return false;
+        }
+    }
+    return !files.empty();
+}
 
 // An open the system refused for want of write access to the file or its folder.
 bool isOpenRefused(const platform::ERROR &e)
@@ -873,6 +898,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
 
             for (auto &[table, outcome, plan] : steps) {
                 const size_t noted = damage.noted();
+                const size_t damagedBefore = damage.files().size();
                 plan = changes ? planFor(table, folder, report.answer) : Plan::Keep;
                 // A replacement an earlier table left half made is finished first, where it
                 // can be now (applyPlan() would not go on without): that table then holds
@@ -880,8 +906,14 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 if (plan != Plan::Keep && any(Outcome::Unfinished) && recoverSwaps(folder) && !journalExists(folder))
                     settleUnfinished();
                 *outcome = applyPlan(table, folder, plan);
-                if (*outcome == Outcome::Failed && damage.noted() > noted)
+                if (*outcome == Outcome::Failed && damage.noted() > noted) {
                     *outcome = Outcome::Damaged;
+                    // Not damaged after all, but changed while it was read: left as it was.
+                    if (readWholeNow({damage.files().begin() + qsizetype(damagedBefore), damage.files().end()})) {
+                        damage.forgetFrom(damagedBefore);
+                        *outcome = Outcome::Failed;
+                    }
+                }
             }
 
             if (writable)
