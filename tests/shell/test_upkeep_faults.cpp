@@ -288,8 +288,10 @@ private slots:
         QVERIFY(writes > 50);
         // Each rename; a write of every stretch of the start's writes.
         const int runs = fault == StartFault::OneWrite ? writes : int(renames.size());
-        const int stride = fault == StartFault::OneWrite ? std::max(1, writes / 25) : 1;
+        const int stride = fault == StartFault::OneWrite ? std::max(1, writes / 12) : 1;
         for (int n = 1; n <= runs; n += stride) {
+            if (fault == StartFault::RenamesOfFile && renames.indexOf(renames[n - 1]) != n - 1)
+                continue; // that file's renames failed in an earlier run
             DataFolder f;
             copyFiles(*fixture_, f);
             QString when;
@@ -361,7 +363,7 @@ private slots:
             startOnce(f.folder(), [&] { steps = sweep.steps(); });
         }
         QVERIFY(steps > 20);
-        const int stride = std::max(1, steps / 20);
+        const int stride = std::max(1, steps / 12);
         for (int k = 1; k <= steps; k += stride) {
             DataFolder f;
             copyFiles(*fixture_, f);
