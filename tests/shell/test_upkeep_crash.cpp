@@ -2,6 +2,7 @@
 // and at table writes along the way, the prayer index build among them: once the next
 // start has recovered, each table is whole, old or merged, and the merge then completes.
 // Failures at every step of all three tables are injected in-process by the faults test.
+// And a journal left behind because its removal was refused, with a later kill.
 #include "platform/db/DbFile.h"
 #include "support_upgrade.h"
 
@@ -93,6 +94,59 @@ private slots:
                 return;
             mergeMemoTables(f.folder());
             checkMerged(f, u, false);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A journal whose removal was refused once its renames were made stays behind with
+    // nothing left to do, naming the merge's temporary files; the next table's merge
+    // writes its work files under those names. Killed at any step after that, the next
+    // start's recovery must not take them for renames still to make: every table comes
+    // out old or merged.
+    void journalLeftBehindIsNotTakenUpAgain()
+    {
+        const auto refuseJournalRemoval = [](const QString &step, const QString &file) {
+            return step != QLatin1String("ERASE") || QFileInfo(file).fileName() != journalName();
+        };
+        QStringList steps;
+        {
+            DataFolder f;
+            ErrorLog errors;
+            makeUpgrade(f);
+            StepHook count([&](const QString &step, const QString &file) {
+                steps << step + QLatin1Char(' ') + QFileInfo(file).fileName();
+                return refuseJournalRemoval(step, file);
+            });
+            mergeMemoTables(f.folder());
+        }
+        const qsizetype refused = steps.indexOf(QStringLiteral("ERASE ") + journalName());
+        QVERIFY2(refused >= 0, qPrintable(steps.join(' ')));
+
+        DataFolder fixture;
+        const Upgrade u = makeUpgrade(fixture);
+        for (int k = int(refused) + 2; k <= int(steps.size()); ++k) {
+            DataFolder f;
+            copyFiles(fixture, f);
+            ErrorLog errors;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                int n = 0;
+                shell::upkeep::fileStepHook().replace([&](const QString &step, const QString &file) {
+                    if (++n == k)
+                        raise(SIGKILL);
+                    return refuseJournalRemoval(step, file);
+                });
+                mergeMemoTables(f.folder());
+                _exit(0);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const QString when = QStringLiteral("journal's removal refused, killed at step %1 (%2)").arg(k).arg(steps[k - 1]);
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+                     qPrintable(when + QStringLiteral(": the child was not killed")));
+            QVERIFY(recoverSwaps(f.folder()));
+            checkWhole(f, u, when);
             if (QTest::currentTestFailed())
                 return;
         }

@@ -223,6 +223,83 @@ std::map<QString, QByteArray> treeBytes(const QString &root)
     return out;
 }
 
+// What a copy of the program running on another workstation showed and kept once told
+// to work, after a replacement of the prayers was cut short in its folder, and the next
+// start: it showed one whole set, each prayer with its own text, or nothing, and the user
+// was told why; a prayer it reported saved is still saved after the next start, which
+// leaves one whole set of files, old (here) or new (replaced), with an index that fits.
+void checkCopyAndNextStart(RunningCopy &running, const DataFolder &f, const QString &when, const DataSet &here,
+                           const DataSet &replaced)
+{
+    const std::map<QString, QString> oldTexts = textsOf(here.prayers);
+    const std::map<QString, QString> newTexts = textsOf(replaced.prayers);
+    std::map<QString, QString> read;
+    QString savedTitle;
+    bool saved = false;
+    QStringList told, errors;
+    for (const QString &line : running.work()) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        if (parts[0] == QLatin1String("prayer") && parts.size() == 3)
+            read[parts[1]] = fromOneLine(parts[2]);
+        else if (parts[0] == QLatin1String("saved") && parts.size() == 3)
+            savedTitle = parts[1], saved = parts[2] == QLatin1String("yes");
+        else if (parts[0] == QLatin1String("box") || parts[0] == QLatin1String("error"))
+            (parts[0] == QLatin1String("box") ? told : errors) << fromOneLine(parts.mid(1).join(QStringLiteral(": ")));
+    }
+    // What the running copy showed: one whole set, each prayer with its own text;
+    // or nothing at all, and the user told why.
+    // The program's error box is no refusal, unless it says the table was not opened:
+    // a prayer manager that stops on a damaged-looking file is what must not happen.
+    for (const QString &error : errors)
+        QVERIFY2(error.contains(QLatin1String("[ OPEN ERROR ]")), qPrintable(when + QStringLiteral(": ") + error));
+    if (read.empty()) {
+        QVERIFY2(!saved && !(told + errors).isEmpty(),
+                 qPrintable(when + QStringLiteral(": nothing read, and nothing said")));
+    } else {
+        QVERIFY2(errors.isEmpty(), qPrintable(when + QStringLiteral(": ") + errors.join(QStringLiteral(" / "))));
+        // The set of the titles shown (a reindex keeps them all, a restore or a merge does not).
+        const auto titlesOf = [](const std::map<QString, QString> &texts) {
+            QStringList titles;
+            for (const auto &entry : texts)
+                titles << entry.first;
+            return titles;
+        };
+        const std::map<QString, QString> &set = titlesOf(read) == titlesOf(oldTexts) ? oldTexts : newTexts;
+        QCOMPARE(read.size(), set.size());
+        for (const auto &[title, text] : read) {
+            const QString want = set.count(title) ? set.at(title) : QStringLiteral("(no such prayer)");
+            QVERIFY2(trimmedEnd(text) == trimmedEnd(want),
+                     qPrintable(when + QStringLiteral(": %1 shows \"%2\"").arg(title, text.left(40))));
+        }
+        QVERIFY2(saved || !told.isEmpty(), qPrintable(when + QStringLiteral(": the save failed without a word")));
+    }
+
+    // The next start: one whole set, with the save kept.
+    {
+        shelltest::ProgramErrorHandler handler;
+        BoxScript startBoxes;
+        FakeShell startShell;
+        runStartupUpkeep(startShell, f.folder());
+        QVERIFY2(handler.errorBoxes.empty(),
+                 qPrintable(when + QStringLiteral(": ")
+                            + (handler.errorBoxes.empty() ? QString() : handler.errorBoxes.front().text)));
+    }
+    std::map<QString, QString> after = textsOf(readRows(f.path(QStringLiteral("prayers.dbf"))));
+    if (saved) {
+        QVERIFY2(after.count(savedTitle) && after[savedTitle].contains(kSavedText),
+                 qPrintable(when + QStringLiteral(": the save of %1, reported done, is lost").arg(savedTitle)));
+        after[savedTitle] = (newTexts.count(savedTitle) ? newTexts : oldTexts).at(savedTitle);
+    }
+    QVERIFY2(after == oldTexts || after == newTexts,
+             qPrintable(when + QStringLiteral(": the prayers are not one whole set")));
+    const DataSet got = readSet(f.folder());
+    const DataSet &set = after == newTexts ? replaced : here;
+    QVERIFY2(got.formats == set.formats && got.layouts == set.layouts,
+             qPrintable(when + QStringLiteral(": the tables are not of one set")));
+    QString why;
+    QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
+}
+
 } // namespace
 
 class TestUpkeepJournal : public QObject
@@ -281,6 +358,60 @@ private slots:
         const std::map<QString, QByteArray> after{{QStringLiteral("layout.dbf"), "new layout"},
                                                   {QStringLiteral("layout.dbt"), "new memo"}};
         QVERIFY(treeBytes(folder.path()) == after);
+    }
+
+    // A swap none of whose renames can be made takes its journal back: the old set stands
+    // as it was, with the new files beside it. One begun while a journal with renames left
+    // stands replaces nothing and leaves that journal as it is. One whose renames were
+    // made in part keeps its journal and every temporary file it names.
+    void swapThatCannotGoOn_data()
+    {
+        QTest::addColumn<int>("renames"); // how many renames the disk makes before it fails
+        QTest::addColumn<bool>("journalBefore");
+        QTest::newRow("no rename made") << 0 << false;
+        QTest::newRow("an unfinished journal there already") << 99 << true;
+        QTest::newRow("the memo file's rename made") << 1 << false;
+    }
+    void swapThatCannotGoOn()
+    {
+        QFETCH(int, renames);
+        QFETCH(bool, journalBefore);
+        QTemporaryDir folder;
+        const auto put = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(folder.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        };
+        put(QStringLiteral("$layout.dbf"), "new layout");
+        put(QStringLiteral("$layout.dbt"), "new memo");
+        put(QStringLiteral("layout.dbf"), "old layout");
+        put(QStringLiteral("layout.dbt"), "old memo");
+        const QByteArray earlier = "VELLORA SWAP 1\n$prayers.dbf\tprayers.dbf\nEND\n";
+        if (journalBefore) {
+            put(QStringLiteral("$prayers.dbf"), "new prayers");
+            put(journalName(), earlier);
+        }
+        const auto before = folderBytes(folder.path());
+        // The journal's own rename, then as many of the set's as the disk makes.
+        RenameFault fault(renames + 2);
+        bool unfinished = false;
+        QVERIFY(!commitSwap(folder.path(),
+                            {{QStringLiteral("$layout.dbt"), QStringLiteral("layout.dbt")},
+                             {QStringLiteral("$layout.dbf"), QStringLiteral("layout.dbf")}},
+                            &unfinished));
+        QCOMPARE(unfinished, renames > 0 && !journalBefore);
+        const auto after = folderBytes(folder.path());
+        if (!unfinished) {
+            QVERIFY(after == before);
+            return;
+        }
+        QCOMPARE(after.at(QStringLiteral("layout.dbt")), QByteArray("new memo"));
+        QCOMPARE(after.at(QStringLiteral("$layout.dbf")), QByteArray("new layout"));
+        QCOMPARE(checkJournal(journalPath(folder.path())).state, JournalCheck::Pending);
+        fault.lift();
+        QVERIFY(recoverSwaps(folder.path()));
+        const std::map<QString, QByteArray> replaced{{QStringLiteral("layout.dbf"), "new layout"},
+                                                     {QStringLiteral("layout.dbt"), "new memo"}};
+        QVERIFY(folderBytes(folder.path()) == replaced);
     }
 
     // A replacement that cannot be finished now (its renames refused) keeps the tables of
@@ -528,61 +659,72 @@ private slots:
             QVERIFY2(running.start(f.folder()), qPrintable(when + QStringLiteral(": the running copy did not start")));
             QVERIFY2(runKilledAt(k, [&] { run(f.folder()); }), qPrintable(when + QStringLiteral(" was not reached")));
 
-            std::map<QString, QString> read;
-            QString savedTitle;
-            bool saved = false;
-            QStringList told, errors;
-            for (const QString &line : running.work()) {
-                const QStringList parts = line.split(QLatin1Char('\t'));
-                if (parts[0] == QLatin1String("prayer") && parts.size() == 3)
-                    read[parts[1]] = fromOneLine(parts[2]);
-                else if (parts[0] == QLatin1String("saved") && parts.size() == 3)
-                    savedTitle = parts[1], saved = parts[2] == QLatin1String("yes");
-                else if (parts[0] == QLatin1String("box") || parts[0] == QLatin1String("error"))
-                    (parts[0] == QLatin1String("box") ? told : errors) << fromOneLine(parts.mid(1).join(QStringLiteral(": ")));
-            }
-            // What the running copy showed: one whole set, each prayer with its own text;
-            // or nothing at all, and the user told why.
-            // The program's error box is no refusal, unless it says the table was not opened:
-            // a prayer manager that stops on a damaged-looking file is what must not happen.
-            for (const QString &error : errors)
-                QVERIFY2(error.contains(QLatin1String("[ OPEN ERROR ]")), qPrintable(when + QStringLiteral(": ") + error));
-            if (read.empty()) {
-                QVERIFY2(!saved && !(told + errors).isEmpty(), qPrintable(when + QStringLiteral(": nothing read, and nothing said")));
-            } else {
-                QVERIFY2(errors.isEmpty(), qPrintable(when + QStringLiteral(": ") + errors.join(QStringLiteral(" / "))));
-                const std::map<QString, QString> &set = read.count(oldTexts.begin()->first) ? oldTexts : newTexts;
-                QCOMPARE(read.size(), set.size());
-                for (const auto &[title, text] : read) {
-                    const QString want = set.count(title) ? set.at(title) : QStringLiteral("(no such prayer)");
-                    QVERIFY2(trimmedEnd(text) == trimmedEnd(want),
-                             qPrintable(when + QStringLiteral(": %1 shows \"%2\"").arg(title, text.left(40))));
-                }
-                QVERIFY2(saved || !told.isEmpty(), qPrintable(when + QStringLiteral(": the save failed without a word")));
-            }
+            checkCopyAndNextStart(running, f, when, here, replaced);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
 
-            // The next start: one whole set, with the save kept.
+    // A new version's prayers merged at the start of this workstation, on a disk or share
+    // that fails every rename from the n-th on (each rename up to the prayers' own), while
+    // a copy of the program started before runs on another workstation: the journal the
+    // start leaves is finished by that copy's first open, whose prayer manager lists every
+    // prayer with its own text; its save is kept, and the next start leaves one whole set.
+    void halfMadeStartMeetsARunningCopy()
+    {
+        DataFolder fixture;
+        writeShipped(fixture.folder());
+        {
+            ErrorLog errors;
+            FakeShell first;
+            runStartupUpkeep(first, fixture.folder());
+        }
+        const DataSet here = makeDataSet(fixture.folder(), QStringLiteral("here"), 2);
+        // This version's prayers: one of a title the user has (the user's stays), one new.
+        QTemporaryDir shipped;
+        makeTable(QDir(shipped.path()).filePath(QStringLiteral("_prayers.dbf")), prayerDefs(),
+                  {prayer(QStringLiteral("here prayer 0"), QStringLiteral("This version's wording")),
+                   prayer(QStringLiteral("A New Blessing"), QStringLiteral("Blessed are the peacemakers"))});
+        const auto bringShipped = [&](const DataFolder &f) {
+            for (const QString &name : {QStringLiteral("_prayers.dbf"), QStringLiteral("_prayers.dbt")})
+                QVERIFY(QFile::copy(QDir(shipped.path()).filePath(name), f.path(name)));
+        };
+        const auto start = [](const QString &folder) {
+            ErrorLog errors;
+            BoxScript boxes;
+            FakeShell shell;
+            runStartupUpkeep(shell, folder);
+        };
+        QStringList renames;
+        DataSet merged;
+        {
+            DataFolder f;
+            copyFiles(fixture, f);
+            bringShipped(f);
+            StepHook count([&](const QString &step, const QString &file) {
+                if (step == QLatin1String("RENAME"))
+                    renames << QFileInfo(file).fileName();
+                return true;
+            });
+            start(f.folder());
+            merged = readSet(f.folder());
+        }
+        QCOMPARE(merged.prayers.size(), here.prayers.size() + 1);
+        const qsizetype last = renames.indexOf(QStringLiteral("prayers.dbf"));
+        QVERIFY2(last > 0, qPrintable(renames.join(' ')));
+
+        for (int n = 1; n <= int(last) + 1; ++n) {
+            DataFolder f;
+            copyFiles(fixture, f);
+            const QString when = QStringLiteral("every rename failing from number %1 on (%2)").arg(n).arg(renames[n - 1]);
+            RunningCopy running;
+            QVERIFY2(running.start(f.folder()), qPrintable(when + QStringLiteral(": the running copy did not start")));
+            bringShipped(f);
             {
-                shelltest::ProgramErrorHandler handler;
-                BoxScript startBoxes;
-                FakeShell startShell;
-                runStartupUpkeep(startShell, f.folder());
-                QVERIFY2(handler.errorBoxes.empty(),
-                         qPrintable(when + QStringLiteral(": ") + (handler.errorBoxes.empty() ? QString() : handler.errorBoxes.front().text)));
+                const RenameFault fault(n);
+                start(f.folder());
             }
-            std::map<QString, QString> after = textsOf(readRows(f.path(QStringLiteral("prayers.dbf"))));
-            if (saved) {
-                QVERIFY2(after.count(savedTitle) && after[savedTitle].contains(kSavedText),
-                         qPrintable(when + QStringLiteral(": the save of %1, reported done, is lost").arg(savedTitle)));
-                after[savedTitle] = (newTexts.count(savedTitle) ? newTexts : oldTexts).at(savedTitle);
-            }
-            QVERIFY2(after == oldTexts || after == newTexts, qPrintable(when + QStringLiteral(": the prayers are not one whole set")));
-            const DataSet got = readSet(f.folder());
-            const DataSet &set = after == newTexts ? replaced : here;
-            QVERIFY2(got.formats == set.formats && got.layouts == set.layouts,
-                     qPrintable(when + QStringLiteral(": the tables are not of one set")));
-            QString why;
-            QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
+            checkCopyAndNextStart(running, f, when, here, merged);
             if (QTest::currentTestFailed())
                 return;
         }

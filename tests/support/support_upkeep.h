@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,6 +46,31 @@ using testsupport::ErrorLog;
 struct StepHook : platform::ScopedHook<shell::upkeep::FileStepHook>
 {
     explicit StepHook(shell::upkeep::FileStepHook hook) : ScopedHook(shell::upkeep::fileStepHook(), std::move(hook)) {}
+};
+
+// The file-step seam failing renames as a failing disk or network share does: every
+// rename from the n-th one on (counted from 1), or every rename of one file (by name,
+// any case). Other steps go through, and so does every rename once the fault is lifted.
+class RenameFault
+{
+public:
+    // fromNth > 0: every rename from that one on; else every rename of file.
+    explicit RenameFault(int fromNth, const QString &file = QString())
+        : from_(fromNth), file_(file), hook_([this](const QString &step, const QString &path) {
+              if (lifted_ || step != QLatin1String("RENAME"))
+                  return true;
+              if (from_ <= 0)
+                  return QFileInfo(path).fileName().compare(file_, Qt::CaseInsensitive) != 0;
+              return ++seen_ < from_;
+          })
+    {}
+    void lift() { lifted_ = true; }
+
+private:
+    int from_ = 0, seen_ = 0;
+    QString file_;
+    bool lifted_ = false;
+    StepHook hook_;
 };
 
 // Drives the upkeep's dialogs: each one shown is handed to the next step of the script

@@ -250,8 +250,11 @@ Outcome mergeTable(const TableFiles &t, const QString &folder)
     if (memo)
         pairs.push_back({kTempMemo, memoTarget});
     pairs.push_back({kTemp, t.current});
-    if (!commitSwap(folder, pairs))
-        return Outcome::Failed;
+    // A swap left half made keeps its journal and the temporary files it names (the work
+    // files' removal passes them by), and the next open or start finishes it.
+    bool unfinished = false;
+    if (!commitSwap(folder, pairs, &unfinished))
+        return unfinished ? Outcome::Unfinished : Outcome::Failed;
 
     // The table now in place must read as the result did; else the old pair goes back.
     TableDigest now;
@@ -287,8 +290,9 @@ Outcome installShipped(const TableFiles &t, const QString &folder, bool keepOld)
     if (!t.shippedMemo.isEmpty())
         pairs.push_back({t.shippedMemo, t.currentMemo});
     pairs.push_back({t.shipped, t.current});
-    if (!commitSwap(folder, pairs))
-        return Outcome::Failed;
+    bool unfinished = false;
+    if (!commitSwap(folder, pairs, &unfinished))
+        return unfinished ? Outcome::Unfinished : Outcome::Failed;
     return keepOld ? Outcome::Replaced : Outcome::Installed;
 }
 
@@ -317,6 +321,12 @@ public:
     size_t noted() const { return noted_; }
     // One error per file, in the order met.
     const std::vector<platform::ERROR> &files() const { return files_; }
+    // Forgets the files noted from index on: they were not what they seemed.
+    void forgetFrom(size_t index)
+    {
+        if (index < files_.size())
+            files_.erase(files_.begin() + qsizetype(index), files_.end());
+    }
 
 private:
     void note(const platform::ERROR &e)
@@ -340,6 +350,25 @@ private:
 // ending the program.
 bool isDamage(const platform::ERROR &e) { return data::tableFault(e) == data::TableFault::Damaged; }
 
+// Whether the tables of the files (a table or its memo file) read whole now. A file that
+// did not read while a step read it, and reads whole now, was being written meanwhile (an
+// older copy put back over it by hand, say): it is not damaged.
+bool readWholeNow(const std::vector<platform::ERROR> &files)
+{
+    for (const platform::ERROR &e : files) {
+        const QFileInfo file(e.FILENAME);
+        const QString suffix = file.suffix().toLower();
+        if (suffix != QLatin1String("dbf") && suffix != QLatin1String("dbt"))
+            return false;
+        try {
+            digestTable(file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".dbf"));
+        } catch (const platform::ERROR &) {
+            return false;
+        }
+    }
+    return !files.empty();
+}
+
 // An open the system refused for want of write access to the file or its folder.
 bool isOpenRefused(const platform::ERROR &e)
 {
@@ -350,6 +379,41 @@ bool isOpenRefused(const platform::ERROR &e)
 bool isNotFound(const platform::ERROR &e)
 {
     return e.GENCODE == platform::EG_OPEN && e.OSCODE == platform::db::osCodeFromErrno(ENOENT);
+}
+
+// The refusal of an open whose folder holds a replacement that cannot be finished yet.
+bool isSwapRefusal(const platform::ERROR &e)
+{
+    return e.SUBSYSTEM == QLatin1String("UPKEEP") && e.GENCODE == platform::EG_OPEN && !e.isSharingConflict();
+}
+
+// What became of one table, as the start's message tells it; empty for a table that had
+// nothing to do. plan: what was to become of it.
+QString tableOutcomeText(Table table, Plan plan, Outcome outcome)
+{
+    const QString data = table == Table::Layouts   ? QStringLiteral("card layouts")
+                         : table == Table::Formats ? QStringLiteral("sheet formats")
+                                                   : QStringLiteral("prayers");
+    switch (outcome) {
+    case Outcome::Untouched: break;
+    case Outcome::Installed: return QStringLiteral("The %1 of this version have been put in place.").arg(data);
+    case Outcome::Replaced:
+        return QStringLiteral("The %1 of this version have taken the place of yours, as you chose.").arg(data);
+    case Outcome::Merged: return QStringLiteral("Your %1 have been merged with those of this version.").arg(data);
+    case Outcome::Failed:
+    case Outcome::Damaged:
+        if (plan == Plan::Install)
+            return QStringLiteral("The %1 of this version have not been put in place; this will be tried again at the next "
+                                  "start.")
+                .arg(data);
+        return QStringLiteral("Your %1 have not been changed; this will be tried again at the next start.").arg(data);
+    case Outcome::Unfinished:
+        return QStringLiteral("The %1 were being brought into place when a file could not be renamed. The program finishes "
+                              "this before they are next opened, at the latest at the next start; until then they are not "
+                              "opened, so that no card or prayer is shown with the text of another.")
+            .arg(data);
+    }
+    return QString();
 }
 
 // The shipped files of one current table (or of the preferences), table file first.
@@ -460,6 +524,8 @@ const TableFiles &tableFiles(Table table)
 
 void removeWorkFiles(const QString &folder)
 {
+    if (swapUnfinished(folder))
+        return;
     for (const QString &name : {kNustru, kNustruMemo, kWorkIndex, kTemp, kTempMemo, kPrayerIndexTemp, newNameWorkFile()})
         eraseFile(joinPath(folder, name));
 }
@@ -514,6 +580,14 @@ Plan planFor(Table table, const QString &folder, Answer answer)
 Outcome applyPlan(Table table, const QString &folder, Plan plan)
 {
     const TableFiles &t = tableFiles(table);
+    if (plan == Plan::Keep)
+        return Outcome::Untouched;
+    // A journal an earlier step left (a rename refused twice, or only its own removal)
+    // is finished and gone first: a merge writes its work files under the names such a
+    // journal gives its temporary files, which would make them renames still to make, and
+    // a journal of its own would take that one's place.
+    if (!recoverSwaps(folder) || journalExists(folder))
+        return Outcome::Failed;
     switch (plan) {
     case Plan::Keep:
         return Outcome::Untouched;
@@ -666,7 +740,7 @@ bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebui
 {
     const QString table = joinPath(folder, QStringLiteral("prayers.dbf"));
     const QString index = joinPath(folder, kPrayerIndex);
-    if (!fileExists(table))
+    if (!fileExists(table) || swapUnfinished(folder))
         return false;
     {
         // A table another window or workstation has open is left for a later start: it
@@ -726,6 +800,27 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool failed = false;
     bool unplaced = false;
     QString interrupted; // why an interrupted swap could not be finished
+    struct TableStep
+    {
+        Table table;
+        Outcome *outcome;
+        Plan plan;
+    };
+    std::array<TableStep, 3> steps{TableStep{Table::Layouts, &report.layouts, Plan::Keep},
+                                   TableStep{Table::Formats, &report.formats, Plan::Keep},
+                                   TableStep{Table::Prayers, &report.prayers, Plan::Keep}};
+    const auto any = [&](Outcome o) {
+        return std::any_of(steps.begin(), steps.end(), [&](const TableStep &step) { return *step.outcome == o; });
+    };
+    // The replacement left half made has been finished: its table holds what its plan
+    // gives. Only one is ever left at a time: no other table is replaced while it stands.
+    const auto settleUnfinished = [&] {
+        for (TableStep &step : steps)
+            if (*step.outcome == Outcome::Unfinished)
+                *step.outcome = step.plan == Plan::Merge     ? Outcome::Merged
+                                : step.plan == Plan::Install ? Outcome::Installed
+                                                             : Outcome::Replaced;
+    };
     // A write the system refuses (a full disk, say) fails its step with the reason noted
     // for the message below; the program goes on, and the step is tried at the next start.
     FailureRecord failures;
@@ -801,13 +896,24 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 }
             }
 
-            for (const auto &[table, outcome] : {std::pair{Table::Layouts, &report.layouts}, std::pair{Table::Formats, &report.formats},
-                                                 std::pair{Table::Prayers, &report.prayers}}) {
+            for (auto &[table, outcome, plan] : steps) {
                 const size_t noted = damage.noted();
-                *outcome = applyPlan(table, folder, changes ? planFor(table, folder, report.answer) : Plan::Keep);
-                if (*outcome == Outcome::Failed && damage.noted() > noted)
+                const size_t damagedBefore = damage.files().size();
+                plan = changes ? planFor(table, folder, report.answer) : Plan::Keep;
+                // A replacement an earlier table left half made is finished first, where it
+                // can be now (applyPlan() would not go on without): that table then holds
+                // what its plan gives.
+                if (plan != Plan::Keep && any(Outcome::Unfinished) && recoverSwaps(folder) && !journalExists(folder))
+                    settleUnfinished();
+                *outcome = applyPlan(table, folder, plan);
+                if (*outcome == Outcome::Failed && damage.noted() > noted) {
                     *outcome = Outcome::Damaged;
-                failed = failed || *outcome == Outcome::Failed;
+                    // Not damaged after all, but changed while it was read: left as it was.
+                    if (readWholeNow({damage.files().begin() + qsizetype(damagedBefore), damage.files().end()})) {
+                        damage.forgetFrom(damagedBefore);
+                        *outcome = Outcome::Failed;
+                    }
+                }
             }
 
             if (writable)
@@ -825,8 +931,17 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             std::optional<ErrorWatch> noLayouts;
             if (waiting(Table::Layouts))
                 noLayouts.emplace(isNotFound);
+            // A replacement this start left half made is told of below; an open that cannot
+            // finish it yet adds no box of its own.
+            std::optional<ErrorWatch> unfinished;
+            if (any(Outcome::Unfinished))
+                unfinished.emplace(isSwapRefusal);
             shell.GETLAST5();
         }
+        // That open may have finished it.
+        if (any(Outcome::Unfinished) && !swapUnfinished(folder))
+            settleUnfinished();
+        failed = any(Outcome::Failed) || any(Outcome::Unfinished);
         report.damaged = damage.files();
     }
 
@@ -844,8 +959,16 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
              linkedWorkFilesText(folder, report.lockLinked ? QStringList{FolderHold::lockFileName()} + report.links : report.links,
                                  report.lockLinked));
     if (failed) {
-        QString text = QStringLiteral("The data files of this version could not all be brought into place. "
-                                      "Your own files have not been changed; this will be tried again at the next start.");
+        QString text = QStringLiteral("The data files of this version could not all be brought into place.");
+        // Said table by table once any of them changed: the user must not take a table
+        // that was merged, or is being replaced, for one that was left as it was.
+        const bool changed = any(Outcome::Merged) || any(Outcome::Installed) || any(Outcome::Replaced)
+                             || any(Outcome::Unfinished);
+        if (!changed)
+            text += QStringLiteral(" Your own files have not been changed; this will be tried again at the next start.");
+        for (const TableStep &step : steps)
+            if (const QString told = tableOutcomeText(step.table, step.plan, *step.outcome); changed && !told.isEmpty())
+                text += QStringLiteral("\n\n") + told;
         if (const QString reason = failures.reason(); !reason.isEmpty())
             text += QStringLiteral("\n\nWhat went wrong: ") + reason;
         warn(owner, QStringLiteral("WARNING!!!"), text);

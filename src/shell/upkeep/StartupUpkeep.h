@@ -71,8 +71,11 @@ bool oldVersionQuestion(const QString &folder);
 Plan planFor(Table table, const QString &folder, Answer answer);
 
 // What happened to a table. Damaged: a table, memo or index file it needed did not read
-// (an EG_CORRUPTION error), and the table was left as it was.
-enum class Outcome { Untouched, Installed, Replaced, Merged, Failed, Damaged };
+// (an EG_CORRUPTION error), and the table was left as it was. Unfinished: the new files
+// were on their way into place when a rename failed; the swap journal stays with every
+// file it needs, and the replacement is finished before any table of the folder opens
+// again (at the latest by the next start), so the table then holds what the plan gives.
+enum class Outcome { Untouched, Installed, Replaced, Merged, Failed, Damaged, Unfinished };
 
 struct StartupReport
 {
@@ -111,10 +114,12 @@ Preferences loadPreferences(const QString &folder, bool readOnlyFolder = false);
 QStringList removeTakenShippedFiles(const QString &folder);
 
 // Removes the work files a merge leaves when it is cut short ("nustru.dbf", "temp.dbf",
-// "lname.ntx", ...); the upkeep does so before its table steps.
+// "lname.ntx", ...); the upkeep does so before its table steps. None goes while a swap
+// journal with renames left stands in the folder: it may name them.
 void removeWorkFiles(const QString &folder);
 
-// Step 3 for one table, by plan. The result tells what became of it.
+// Step 3 for one table, by plan. The result tells what became of it. A swap journal an
+// earlier step left is finished first; while one stands, no table is replaced (Failed).
 Outcome applyPlan(Table table, const QString &folder, Plan plan);
 
 // Why an index does not fit the table, read from the index and the table's header alone
@@ -129,7 +134,9 @@ QString indexMismatch(platform::db::DbfTable &table, const QString &indexPath, c
 // run, a copy by hand); the table is held exclusively meanwhile, and one another window
 // or workstation has open is left for a later start. The index is built under a
 // temporary name and renamed into place, so a half-built index never stands in for a
-// whole one; one that does not fit and cannot be built again is removed. What did not
+// whole one; one that does not fit and cannot be built again is removed. Nothing is built
+// while a swap journal with renames left stands in the folder: the table may be about to
+// be replaced, and the next start builds the index. What did not
 // fit goes into rebuilt, one warning each, for the error log. True when the index was
 // built.
 bool buildPrayerIndex(const QString &folder, std::vector<platform::ERROR> *rebuilt = nullptr);

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -550,8 +551,29 @@ bool copyToNewName(const QString &folder, const QString &from, const QString &na
     return made;
 }
 
-bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
+bool swapUnfinished(const QString &folder, bool note)
 {
+    const QString journal = journalPath(folder);
+    if (checkJournal(journal).state != JournalCheck::Pending)
+        return false;
+    if (note) {
+        const QString shown = QDir::toNativeSeparators(journal);
+        noteFailure(FileFailure{shown, 0, QString(), false,
+                                QStringLiteral("The replacement of data files that %1 records is not finished yet; no other "
+                                               "files are replaced until it is.")
+                                    .arg(shown)});
+    }
+    return true;
+}
+
+bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs, bool *unfinished)
+{
+    if (unfinished)
+        *unfinished = false;
+    // A journal written over would lose the renames the one standing still has to make,
+    // and leave its targets from two sets.
+    if (swapUnfinished(folder, true))
+        return false;
     // A temporary file that is gone (removed by another program, or lost by the disk)
     // would read to the journal as a rename already made, and leave the file it was to
     // replace in a set it does not belong to: nothing is replaced.
@@ -569,8 +591,21 @@ bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs)
     }
     if (!writeJournal(folder, pairs))
         return false;
-    if (!rollForward(folder, pairs) && !rollForward(folder, pairs))
-        return false; // the journal stays for the next recovery
+    if (!rollForward(folder, pairs) && !rollForward(folder, pairs)) {
+        // Not one rename made (every temporary file still there): every target is as it
+        // was, and without the journal the set stays the old one. Once a rename was made,
+        // the journal stays, with the temporary files it still needs, for the next
+        // recovery to finish the set.
+        const bool noneMade = std::all_of(pairs.begin(), pairs.end(),
+                                          [&](const SwapPair &p) { return fileExists(joinPath(folder, p.temp)); });
+        if (noneMade && eraseFile(journalPath(folder))) {
+            syncFolder(folder);
+            return false;
+        }
+        if (unfinished)
+            *unfinished = true;
+        return false;
+    }
     // Every target is in place; a journal that cannot be erased finds nothing to do later.
     eraseFile(journalPath(folder));
     syncFolder(folder);

@@ -91,10 +91,18 @@ struct SwapPair
 };
 
 // Replaces the targets by the temporary files all at once (see above). The temporary
-// files must be complete and on stable storage. Returns false when the journal could not
-// be written (nothing replaced) or a rename failed twice (the journal stays, and the
-// next recoverSwaps() finishes the set).
-bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs);
+// files must be complete and on stable storage. Returns false when nothing was replaced
+// (the journal could not be written, or no rename could be made: the journal goes again,
+// and every target and temporary file is as it was) or when a rename failed twice after
+// others were made: then the journal stays with every temporary file it still needs, the
+// next recoverSwaps() finishes the set, and unfinished (when given) is set. A journal
+// with renames left that stands in the folder already is never written over: nothing is
+// replaced until it is finished.
+bool commitSwap(const QString &folder, const std::vector<SwapPair> &pairs, bool *unfinished = nullptr);
+// Whether a journal of the folder still has renames to make: until it is finished,
+// nothing it names is removed or written over, and no other set is replaced. note: such
+// a journal is noted as the failure of the step that asked (FailureRecord).
+bool swapUnfinished(const QString &folder, bool note = false);
 // Finishes a swap a crash interrupted; true when the folder holds no unfinished swap
 // afterwards. Run before any upkeep work in a folder.
 bool recoverSwaps(const QString &folder);
