@@ -313,6 +313,75 @@ private slots:
         QCOMPARE(bytesOf(kept), keptBefore);
     }
 
+    void renamedFolderTakesWrites_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("removed");
+        for (const bool shared : {true, false}) {
+            const char *mode = shared ? "shared" : "exclusive";
+            QTest::addRow("%s", mode) << shared << QString();
+            for (const char *file : {"t.dbt", "t.dbf", "t.ntx"})
+                QTest::addRow("%s, then %s removed", mode, file) << shared << QString::fromLatin1(file);
+        }
+    }
+    // A data folder renamed or moved while its tables are open still holds their files,
+    // each under its own name: a save and an append go into them as before, and read
+    // back from the folder's new name. A file then removed from the folder under its new
+    // name is refused as removed, with the files as they were.
+    void renamedFolderTakesWrites()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, removed);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir);
+        WorkArea a;
+        a.open(f.dbf, shared, false);
+        a.setIndex(f.ntx);
+        const QString moved = dir + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(dir, moved));
+        const Files m{moved + QStringLiteral("/t.dbf"), moved + QStringLiteral("/t.dbt"), moved + QStringLiteral("/t.ntx")};
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(moved + QLatin1Char('/') + removed));
+        const auto before = m.snapshot();
+        const ERROR e = errorOf([&] {
+            a.goTo(2);
+            QVERIFY(a.rLock());
+            a.fieldPut(u"NAME", QStringLiteral("aa first"));
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            a.commit();
+            a.append();
+            a.fieldPut(u"NAME", QStringLiteral("zz last"));
+            a.fieldPut(u"NOTES", QStringLiteral("appended"));
+            a.commit();
+        });
+        if (!removed.isEmpty()) {
+            QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QCOMPARE(QFileInfo(e.FILENAME).fileName(), removed);
+            QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed from its folder while")), qPrintable(e.DESCRIPTION));
+            a.revert();
+            a.close();
+            QVERIFY(m.snapshot() == before);
+            return;
+        }
+        QVERIFY2(!e.GENCODE, e.what());
+        a.close();
+        WorkArea b;
+        b.open(m.dbf, true, true);
+        b.setIndex(m.ntx);
+        QCOMPARE(b.table().recordCount(), 5u);
+        b.goTop();
+        QCOMPARE(b.fieldGet(u"NAME").toText().trimmed(), QStringLiteral("aa first"));
+        QCOMPARE(b.fieldGet(u"NOTES").toText(), QStringLiteral("In Loving Memory"));
+        b.goBottom();
+        QCOMPARE(b.recNo(), 5u);
+        QCOMPARE(b.fieldGet(u"NOTES").toText(), QStringLiteral("appended"));
+        b.close();
+        NtxIndex index;
+        index.open(m.ntx, true, true);
+        index.verify();
+    }
+
     void damagedIndexRefusesBeforeWriting_data()
     {
         QTest::addColumn<bool>("append");
