@@ -8,6 +8,26 @@
 // to the record-order scan (aim: at least a quarter), the cost of a seek at 100k and 1M
 // keys over its cost at 1k keys (aim: 1M under 2.5 times 1k over 4,096 keys), and the
 // cost of an insert at 1M keys (aim: under 2 microseconds).
+//
+// What the checks on a table's files cost: under its lock each operation that writes
+// looks at its files' names in their folders (one fstatat each), and each write and
+// truncate looks at the open file (one fstat), so that nothing goes into a file removed,
+// replaced or cut meanwhile. Against the engine before those checks (fe140c5) and the
+// form they had first (one lstat of the whole name at each check, write and sync), this
+// program built at each, run alternately on one core, medians of 7, on an 8-core machine
+// busy with other builds, its files in /tmp on ext4 [on tmpfs]:
+//                                     before checks  whole-name lstat  now
+//   save, 1k records, 40 chars          12.2 us    20.1 (1.64x)   17.9 (1.46x)   [10.4  16.8 (1.61x)  14.6 (1.41x)]
+//   save, 1k records, 3,000 chars       16.0 us    23.1 (1.44x)   20.6 (1.29x)   [13.6  19.7 (1.45x)  17.5 (1.29x)]
+//   save, 100k records, 40 chars        19.0 us    28.4 (1.50x)   25.5 (1.34x)   [14.3  22.9 (1.60x)  19.7 (1.37x)]
+//   save, 100k records, 3,000 chars     21.7 us    33.5 (1.54x)   30.7 (1.41x)   [19.3  26.6 (1.38x)  23.0 (1.19x)]
+//   1M one-by-one exclusive appends     0.98 s     2.71 (2.77x)   2.22 (2.27x)   [0.85  2.50 (2.95x)  1.77 (2.09x)]
+// Runs differ by a tenth or more on that machine; the system calls do not. A save makes
+// 41 where it made 29 (7 writes, 10 reads, 12 locks, 9 fstat, 3 fstatat; 12 lstat in
+// the first form), an append 5 where it made 2 (its two writes, the look at the name, a
+// look before each write). A look costs 0.15 to 0.3 us alone and up to 0.6 us between
+// writes, against about 1 us for a whole append before the checks: the look at the name
+// alone, the write looks taken out, left appends at 1.61x and saves at 1.0-1.35x.
 #include "PrayerTables.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/NtxIndex.h"

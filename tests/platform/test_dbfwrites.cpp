@@ -1,6 +1,7 @@
 // Writes into table, memo and index files that were damaged, cut, removed or replaced
 // while they were open: refused before anything is written, every file left as it was,
 // and no record ever reading another record's memo text.
+#include "platform/db/DbFile.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/NtxIndex.h"
 #include "platform/db/WorkArea.h"
@@ -313,6 +314,97 @@ private slots:
         QCOMPARE(bytesOf(kept), keptBefore);
     }
 
+    void renamedFolderTakesWrites_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<QString>("removed");
+        for (const bool shared : {true, false}) {
+            const char *mode = shared ? "shared" : "exclusive";
+            QTest::addRow("%s", mode) << shared << QString();
+            for (const char *file : {"t.dbt", "t.dbf", "t.ntx"})
+                QTest::addRow("%s, then %s removed", mode, file) << shared << QString::fromLatin1(file);
+        }
+    }
+    // A data folder renamed or moved while its tables are open still holds their files,
+    // each under its own name: a save and an append go into them as before, and read
+    // back from the folder's new name. A file then removed from the folder under its new
+    // name is refused as removed, with the files as they were.
+    void renamedFolderTakesWrites()
+    {
+        QFETCH(bool, shared);
+        QFETCH(QString, removed);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir);
+        WorkArea a;
+        a.open(f.dbf, shared, false);
+        a.setIndex(f.ntx);
+        const QString moved = dir + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(dir, moved));
+        const Files m{moved + QStringLiteral("/t.dbf"), moved + QStringLiteral("/t.dbt"), moved + QStringLiteral("/t.ntx")};
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(moved + QLatin1Char('/') + removed));
+        const auto before = m.snapshot();
+        const ERROR e = errorOf([&] {
+            a.goTo(2);
+            QVERIFY(a.rLock());
+            a.fieldPut(u"NAME", QStringLiteral("aa first"));
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            a.commit();
+            a.append();
+            a.fieldPut(u"NAME", QStringLiteral("zz last"));
+            a.fieldPut(u"NOTES", QStringLiteral("appended"));
+            a.commit();
+        });
+        if (!removed.isEmpty()) {
+            QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QCOMPARE(QFileInfo(e.FILENAME).fileName(), removed);
+            QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed from its folder while")), qPrintable(e.DESCRIPTION));
+            a.revert();
+            a.close();
+            QVERIFY(m.snapshot() == before);
+            return;
+        }
+        QVERIFY2(!e.GENCODE, e.what());
+        a.close();
+        WorkArea b;
+        b.open(m.dbf, true, true);
+        b.setIndex(m.ntx);
+        QCOMPARE(b.table().recordCount(), 5u);
+        b.goTop();
+        QCOMPARE(b.fieldGet(u"NAME").toText().trimmed(), QStringLiteral("aa first"));
+        QCOMPARE(b.fieldGet(u"NOTES").toText(), QStringLiteral("In Loving Memory"));
+        b.goBottom();
+        QCOMPARE(b.recNo(), 5u);
+        QCOMPARE(b.fieldGet(u"NOTES").toText(), QStringLiteral("appended"));
+        b.close();
+        NtxIndex index;
+        index.open(m.ntx, true, true);
+        index.verify();
+    }
+
+    // An open that holds no descriptor of its folder (one only for reading, as of a
+    // read-only folder) looks its file up by the whole name, which cannot tell a file
+    // moved out of its folder from a folder renamed: it says both, and only "removed"
+    // where the file has no name left.
+    void wholeNameLookSaysWhatItCannotTell()
+    {
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir);
+        DbFile file;
+        file.open(f.dbt, DbFile::Access::ReadOnly);
+        const QString moved = dir + QStringLiteral("-moved");
+        QVERIFY(QDir().rename(dir, moved));
+        ERROR e = errorOf([&] { file.sizeInPlace(QStringLiteral("CHECK")); });
+        QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed from its folder, or its folder was renamed or moved")),
+                 qPrintable(e.DESCRIPTION));
+        QVERIFY(QFile::remove(moved + QStringLiteral("/t.dbt")));
+        e = errorOf([&] { file.sizeInPlace(QStringLiteral("CHECK")); });
+        QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed from its folder while")), qPrintable(e.DESCRIPTION));
+    }
+
     void damagedIndexRefusesBeforeWriting_data()
     {
         QTest::addColumn<bool>("append");
@@ -522,6 +614,53 @@ private slots:
         }
         if (!cut)
             QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void replacedAtTheWriteIsRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"t.dbt", "t.dbf", "t.ntx"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    // Another file renamed over one of the table's after the change's checks, just as
+    // its first write comes: the open file has no name left, and the write refuses it as
+    // replaced. Nothing goes into the file now under the name, and no write follows.
+    void replacedAtTheWriteIsRefused()
+    {
+        QFETCH(QString, file);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir);
+        const QString path = dir + QLatin1Char('/') + file;
+        const QString copy = dir + QStringLiteral("/copy");
+        QVERIFY(QFile::copy(path, copy));
+        const QByteArray copied = bytesOf(copy);
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NAME", QStringLiteral("aa first"));
+        a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+        bool swapped = false;
+        QStringList writesAfter;
+        const ERROR e = errorOf([&] {
+            const ScopedHook swap(DbFile::writeHook(), [&](const QString &written, int64_t, int64_t) {
+                if (swapped)
+                    writesAfter << written;
+                else if (QFileInfo(written).fileName() == file)
+                    swapped = ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
+            });
+            a.commit();
+        });
+        QVERIFY(swapped);
+        QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+        QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("replaced")), qPrintable(e.DESCRIPTION));
+        QCOMPARE(writesAfter, QStringList());
+        QCOMPARE(bytesOf(path), copied);
+        a.revert();
+        a.close();
     }
 
     void cutMemoIsNotReadAsText_data()

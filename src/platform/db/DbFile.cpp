@@ -173,9 +173,11 @@ DbFile::~DbFile() { close(); }
 
 DbFile::DbFile(DbFile &&o) noexcept
     : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
-      absoluteName_(std::move(o.absoluteName_)), device_(o.device_), inode_(o.inode_), knownSize_(o.knownSize_)
+      folderFd_(o.folderFd_), baseName_(std::move(o.baseName_)), absoluteName_(std::move(o.absoluteName_)),
+      device_(o.device_), inode_(o.inode_), knownSize_(o.knownSize_)
 {
     o.fd_ = -1;
+    o.folderFd_ = -1;
     o.view_ = nullptr;
     o.viewLength_ = 0;
 }
@@ -189,16 +191,45 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         view_ = o.view_;
         viewLength_ = o.viewLength_;
         path_ = std::move(o.path_);
+        folderFd_ = o.folderFd_;
+        baseName_ = std::move(o.baseName_);
         absoluteName_ = std::move(o.absoluteName_);
         device_ = o.device_;
         inode_ = o.inode_;
         knownSize_ = o.knownSize_;
         o.fd_ = -1;
+        o.folderFd_ = -1;
         o.view_ = nullptr;
         o.viewLength_ = 0;
     }
     return *this;
 }
+
+namespace {
+
+// The folder a file was just opened in, held open (O_PATH) so that the file's name can
+// be looked up there whatever the folder is called later; -1 when there is none to be
+// had (no descriptor left) or the name no longer leads to the file just opened (the
+// folder renamed or the file replaced in between): its name is then looked up whole.
+int openFolderOf(const QString &path, const QByteArray &baseName, const struct stat &opened)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    int dirFd;
+    do {
+        dirFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (dirFd < 0 && errno == EINTR);
+    if (dirFd < 0)
+        return -1;
+    struct stat named {};
+    if (::fstatat(dirFd, baseName.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev
+        || named.st_ino != opened.st_ino) {
+        ::close(dirFd);
+        return -1;
+    }
+    return dirFd;
+}
+
+} // namespace
 
 void DbFile::open(const QString &path, Access access, Create create)
 {
@@ -243,6 +274,13 @@ void DbFile::open(const QString &path, Access access, Create create)
     writable_ = access == Access::ReadWrite;
     path_ = path;
     absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // An open that may write looks at its name before its writes: in the folder itself,
+    // which is cheaper than the whole name and still finds a table whose data folder was
+    // renamed or moved meanwhile (its files are all there, under the folder's new name).
+    // A read-only open writes nothing, and keeps its descriptors to one.
+    baseName_ = QFile::encodeName(QFileInfo(path).fileName());
+    if (writing)
+        folderFd_ = openFolderOf(path, baseName_, st);
     device_ = st.st_dev;
     inode_ = st.st_ino;
     knownSize_ = int64_t(st.st_size);
@@ -254,6 +292,9 @@ void DbFile::close()
     if (fd_ >= 0)
         ::close(fd_); // closing the description drops its OFD locks
     fd_ = -1;
+    if (folderFd_ >= 0)
+        ::close(folderFd_);
+    folderFd_ = -1;
     writable_ = false;
 }
 
@@ -288,7 +329,7 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
         return;
     int err = injectedFault(Step::Write, path_);
     if (!err) {
-        requireHeld(QStringLiteral("WRITE"), false);
+        requireHeld(QStringLiteral("WRITE"));
         const Transferred put = writeFully(fd_, buf, size_t(size), offset);
         // What did reach the file counts even when the rest failed.
         knownSize_ = std::max<int64_t>(knownSize_, offset + int64_t(put.bytes));
@@ -318,11 +359,23 @@ int64_t DbFile::sizeAnew()
 
 namespace {
 
+// How a file is no longer the one under its name.
+enum class Gone {
+    Removed,
+    Replaced,
+    // Its whole name leads nowhere, yet the file has a name: moved out of its folder, or
+    // its folder renamed or moved, which the whole name cannot tell apart.
+    RemovedOrFolderMoved,
+};
+
 // A write (or a sync) refused because the file is no longer the one under its name.
-ERROR notInPlace(const QString &operation, const QString &path, bool replaced, bool done)
+ERROR notInPlace(const QString &operation, const QString &path, Gone how, bool done)
 {
-    const QString what = replaced ? QStringLiteral("The file was replaced by another of the same name while it was open")
-                                  : QStringLiteral("The file was removed from its folder while it was open");
+    const QString what = how == Gone::Replaced
+        ? QStringLiteral("The file was replaced by another of the same name while it was open")
+        : how == Gone::Removed
+        ? QStringLiteral("The file was removed from its folder while it was open")
+        : QStringLiteral("The file was removed from its folder, or its folder was renamed or moved, while it was open");
     ERROR e = makeError(kSubsystem, EG_WRITE, operation,
                         what + (done ? QStringLiteral(", so what was written to it is lost")
                                      : QStringLiteral(", so nothing was written to it")),
@@ -339,15 +392,21 @@ int64_t DbFile::namedInPlace(const QString &operation, uint32_t lookCode, const 
     // another file, and the program never writes through one. Where the name still
     // leads to the open file, its size is the open file's: one call answers both.
     struct stat named {};
-    if (::lstat(absoluteName_.constData(), &named) != 0) {
+    const int looked = folderFd_ >= 0 ? ::fstatat(folderFd_, baseName_.constData(), &named, AT_SYMLINK_NOFOLLOW)
+                                      : ::lstat(absoluteName_.constData(), &named);
+    if (looked != 0) {
         const int err = errno;
         if (err != ENOENT && err != ENOTDIR)
             throw makeError(kSubsystem, lookCode, lookOperation, QString::fromLocal8Bit(strerror(err)), path_,
                             osCodeFromErrno(err));
-        throw notInPlace(operation, path_, false, done);
+        // Looked up in its own folder, the file is not there. Looked up by its whole name,
+        // a file that still has a name may be in its folder under the folder's new name.
+        struct stat open {};
+        const bool unsure = folderFd_ < 0 && (::fstat(fd_, &open) != 0 || open.st_nlink > 0);
+        throw notInPlace(operation, path_, unsure ? Gone::RemovedOrFolderMoved : Gone::Removed, done);
     }
     if (named.st_dev != device_ || named.st_ino != inode_)
-        throw notInPlace(operation, path_, true, done);
+        throw notInPlace(operation, path_, Gone::Replaced, done);
     return int64_t(named.st_size);
 }
 
@@ -360,12 +419,8 @@ int64_t DbFile::sizeInPlace(const QString &operation) const
     return size;
 }
 
-void DbFile::requireHeld(const QString &operation, bool done) const
+void DbFile::requireWhole(int64_t size, const QString &operation, bool done) const
 {
-    // The checks an operation makes before it writes come before the first of its
-    // writes, and a file may be removed or cut between them and any later one: each
-    // write looks again, one lstat, at the moment it writes.
-    const int64_t size = namedInPlace(operation, EG_WRITE, operation, done);
     // Written past a cut, the bytes would land beyond the file's new end and leave a
     // hole of zeros before them, in a file whose header counts what is no longer there:
     // the file is damaged, and nothing is written. Cut once written, what was written
@@ -378,6 +433,31 @@ void DbFile::requireHeld(const QString &operation, bool done) const
     knownSize_ = size;
 }
 
+void DbFile::requireHeld(const QString &operation) const
+{
+    // The checks an operation makes before it writes (its look at the name among them)
+    // come before the first of its writes, and a file may be removed or cut between them
+    // and any later one: each write looks at the open file again as it writes. One fstat
+    // tells both: a file with no name left was removed (or another renamed over it), and
+    // its size is the size now. A file moved out of its folder in the meantime keeps a
+    // name; the next look at the name (the sync that ends the change, or the check of the
+    // next one) finds it gone.
+    struct stat open {};
+    if (::fstat(fd_, &open) != 0) {
+        const int err = errno;
+        throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    }
+    // Which of the two it was, the name tells.
+    const int64_t size = open.st_nlink == 0 ? namedInPlace(operation, EG_WRITE, operation, false) : int64_t(open.st_size);
+    requireWhole(size, operation, false);
+}
+
+void DbFile::requireSynced() const
+{
+    const QString op = QStringLiteral("SYNC");
+    requireWhole(namedInPlace(op, EG_WRITE, op, true), op, true);
+}
+
 void DbFile::truncate(int64_t size)
 {
     if (const WriteHook &hook = writeHook().get())
@@ -385,7 +465,7 @@ void DbFile::truncate(int64_t size)
     unmap();
     int err = injectedFault(Step::Truncate, path_);
     if (!err) {
-        requireHeld(QStringLiteral("TRUNCATE"), false);
+        requireHeld(QStringLiteral("TRUNCATE"));
         if (::ftruncate(fd_, off_t(size)) == 0)
             knownSize_ = size;
         else
@@ -445,7 +525,7 @@ void DbFile::sync()
     // folder's table is, or not whole: the caller must not count them as done. A
     // read-only open writes nothing (and may have read through a link).
     if (writable_)
-        requireHeld(QStringLiteral("SYNC"), true);
+        requireSynced();
 }
 
 bool DbFile::tryLock(int64_t offset, int64_t len, LockKind kind)

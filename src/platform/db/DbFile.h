@@ -39,11 +39,14 @@ public:
     int64_t readSome(int64_t offset, void *buf, int64_t size) const;
     // Reads exactly size bytes or throws ERROR EG_READ / EG_CORRUPTION (past end of file).
     void readExact(int64_t offset, void *buf, int64_t size) const;
-    // Writes all bytes or throws ERROR EG_WRITE. Each write (and truncate, and sync)
-    // first looks at the file under its name, as sizeInPlace does, and refuses (writing
-    // nothing) a file removed or replaced meanwhile, or one cut shorter than this open
-    // knew it (ERROR EG_CORRUPTION): a write into either would be lost, or would leave
-    // a file the size of which no longer matches what it holds, and be reported done.
+    // Writes all bytes or throws ERROR EG_WRITE. Each write (and truncate) first looks
+    // at the open file itself (one fstat) and refuses, writing nothing, a file that lost
+    // its last name (removed, or another renamed over it) or one cut shorter than this
+    // open knew it (ERROR EG_CORRUPTION): a write into either would be lost, or would
+    // leave a file the size of which no longer matches what it holds, and be reported
+    // done. The look at the file's name in its folder is the caller's, once an operation
+    // under its lock (sizeInPlace), and sync's: a file renamed out of its folder in
+    // between still has a name, and is caught there.
     void writeAt(int64_t offset, const void *buf, int64_t size);
     int64_t size() const;
     // The file's size as it is now, taken as the least it may have from now on. Only for
@@ -57,16 +60,17 @@ public:
     // one has failed the caller's check.
     void checkedAt(int64_t size) { knownSize_ = size; }
     // The file's size, once it is sure that the open file is still the one under its
-    // name in the folder (same device and inode, not a link, not unlinked). A write into
+    // name in its folder (same device and inode, not a link, not unlinked). A write into
     // a file removed or replaced meanwhile would reach no one, or be lost with the file:
-    // throws ERROR EG_WRITE saying so (no OS code) instead. One lstat of the name: where
-    // it still leads to the open file (device and inode as opened), that file has a
-    // name and its size is the open file's.
+    // throws ERROR EG_WRITE saying so (no OS code) instead. One look at the name in the
+    // folder the file was opened in, whatever that folder is called now (a data folder
+    // renamed or moved still holds its tables): where the name still leads to the open
+    // file, that file has a name and its size is the open file's.
     int64_t sizeInPlace(const QString &operation) const;
     // Also drops the view of map(): its bytes past the new end would fault when read.
     void truncate(int64_t size);
-    // Also fails when the file was removed, replaced or cut once it was written: what
-    // was written to it may be lost.
+    // Also fails when the file was removed, replaced or cut once it was written (a look
+    // at its name, as sizeInPlace): what was written to it may be lost.
     void sync();
 
     // A read-only view of the file's bytes [0, length) through a shared memory map,
@@ -119,6 +123,11 @@ private:
     void *view_ = nullptr;
     int64_t viewLength_ = 0;
     QString path_;
+    // The folder the file was opened in (O_PATH: it reads nothing, and holds the folder
+    // itself, not its name) and the file's name there. Only an open that may write holds
+    // one; without it (a read-only open, or none to be had) the name is looked up whole.
+    int folderFd_ = -1;
+    QByteArray baseName_;
     QByteArray absoluteName_; // the name opened, from the folder current at the open
     uint64_t device_ = 0;     // of the file opened
     uint64_t inode_ = 0;
@@ -127,13 +136,18 @@ private:
     // under a shared open (other workstations append) but never shrinks: less is a cut.
     mutable int64_t knownSize_ = 0;
 
-    // The size of the file under its name (lstat, no link followed), when it is still
-    // the one opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed
+    // The size of the file under its name (no link followed), when it is still the one
+    // opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed
     // or replaced, and lookCode / lookOperation when the look itself fails.
     int64_t namedInPlace(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const;
-    // The write step's own look at the file, just before it writes (or once it has
-    // synced, when done is set): throws as writeAt() and sync() say.
-    void requireHeld(const QString &operation, bool done) const;
+    // The write step's own look at the open file, just before it writes: throws as
+    // writeAt() says.
+    void requireHeld(const QString &operation) const;
+    // sync()'s look at the file under its name once it has flushed it: throws as sync()
+    // says.
+    void requireSynced() const;
+    // Throws that the file was cut (done: once written), if it is shorter than known.
+    void requireWhole(int64_t size, const QString &operation, bool done) const;
 };
 
 // Map an errno value to the operating-system code the error handler reports: the
