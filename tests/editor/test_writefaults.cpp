@@ -362,6 +362,11 @@ private slots:
         QVERIFY2(steps > 5 && toldNotSaved == 0 && toldUnconfirmed == 0, qPrintable(counted.join(u'\n')));
         for (const StepFault fault : {StepFault::IoError, StepFault::DiskFull}) {
             for (int n = 1; n <= steps; ++n) {
+                // A full disk fails a step that writes nothing as an I/O error does.
+                const QString kind = counted.value(n - 1).section(u' ', 1, 1);
+                if (fault == StepFault::DiskFull && kind != QLatin1String("WRITE") && kind != QLatin1String("SYNC")
+                    && kind != QLatin1String("TRUNCATE"))
+                    continue;
                 run(n, fault);
                 if (QTest::currentTestFailed())
                     return;
