@@ -2,7 +2,10 @@
 
 #include "data/Layouts.h"
 #include "platform/db/DbServer.h"
+#include "platform/db/DbfTable.h"
+#include "platform/db/WorkArea.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/ErrorCatch.h"
 
 #include <QStringList>
 
@@ -77,20 +80,72 @@ void LayoutStore::setKey(const QString &format, const QString &name)
         throw failureOf(server_, QStringLiteral("FIELDPUT"));
 }
 
-void LayoutStore::save(const card::Card &card, const QDateTime &moment)
+std::optional<platform::ERROR> LayoutStore::save(const card::Card &card, const QDateTime &moment)
 {
     requireFields();
+    const uint32_t recno = server_.RECNO();
+    bool committing = false;
+    std::optional<platform::ERROR> failure;
     try {
         for (int n = 1; n <= card::Card::kSlots; ++n)
             card::writeSlot(server_, n, card[n]);
         const SaveStamp stamp = SaveStamp::of(moment);
-        if (!server_.FIELDPUT(QStringLiteral("DSTAMP"), stamp.date) || !server_.FIELDPUT(QStringLiteral("TSTAMP"), stamp.time)
-            || !server_.COMMIT())
+        if (!server_.FIELDPUT(QStringLiteral("DSTAMP"), stamp.date) || !server_.FIELDPUT(QStringLiteral("TSTAMP"), stamp.time))
             throw failureOf(server_, QStringLiteral("SAVE"));
-    } catch (const platform::ERROR &) {
-        server_.area().revert();
-        throw;
+        committing = true;
+        if (server_.COMMIT())
+            return std::nullopt;
+        failure = failureOf(server_, QStringLiteral("SAVE"));
+    } catch (const platform::ERROR &e) {
+        failure = e;
     }
+    // A change the commit did not write is dropped: the server would write it when it
+    // next moves or closes, after its caller was told it was not saved. The commit
+    // writes the record first and then stamps the table's header and flushes the files:
+    // a failure there leaves the card in the record, where every reader finds it.
+    const QString key[2] = {server_.FIELDGET(QStringLiteral("FOID")).toText(),
+                            server_.FIELDGET(QStringLiteral("LODE")).toText()};
+    server_.area().revert();
+    if (committing && recordHolds(recno, key[0], key[1], card, SaveStamp::of(moment)))
+        return failure;
+    throw *failure;
+}
+
+bool LayoutStore::recordHolds(uint32_t recno, const QString &format, const QString &name, const card::Card &card,
+                              const SaveStamp &stamp)
+{
+    // Whatever this look meets only means it cannot tell: the card then counts as not
+    // saved, and a save tried again writes it whole.
+    platform::ErrorCatch quiet;
+    try {
+        platform::db::DbfTable &table = server_.area().table();
+        table.checkInPlace(QStringLiteral("SAVE"));
+        table.checkMemoInPlace(QStringLiteral("SAVE"));
+        // Read afresh, as a fresh open of the table would find it.
+        if (!server_.GOTO(recno) || server_.EOF_() || server_.DELETED())
+            return false;
+        const auto field = [&](const char *name) {
+            const platform::Value value = server_.FIELDGET(QString::fromLatin1(name));
+            if (server_.STATUS())
+                throw *server_.STATUS();
+            return value.toText();
+        };
+        if (field("FOID") != format || field("LODE") != name || field("DSTAMP") != stamp.date
+            || field("TSTAMP") != stamp.time)
+            return false;
+        for (int n = 1; n <= card::Card::kSlots; ++n) {
+            card::Slot wanted = card[n];
+            // A picture's file name reads back trimmed.
+            if (wanted.descriptor.kind() == card::ObjectDescriptor::Kind::Image
+                || wanted.descriptor.kind() == card::ObjectDescriptor::Kind::FrameImage)
+                wanted.content = wanted.content.trimmed();
+            if (!(card::readSlot(server_, n) == wanted))
+                return false;
+        }
+    } catch (const platform::ERROR &) {
+        return false;
+    }
+    return !quiet.caught();
 }
 
 } // namespace data

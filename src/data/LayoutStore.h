@@ -5,9 +5,13 @@
 // card editor holds its record lock through it for as long as the card is open); what
 // to ask the user when a lock is held elsewhere is the caller's business.
 #include "card/Card.h"
+#include "platform/runtime/Error.h"
 
 #include <QDateTime>
 #include <QString>
+
+#include <cstdint>
+#include <optional>
 
 namespace platform::db {
 class DBSERVER;
@@ -66,10 +70,20 @@ public:
     // then the record whole. A table that lacks a field is refused before anything
     // changes; a failure on the way drops the change from the buffer (a half-made record
     // would be written when the server next moves or closes) and is thrown as
-    // platform::ERROR.
-    void save(const card::Card &card, const QDateTime &moment = QDateTime::currentDateTime());
+    // platform::ERROR: the record is then as it was. A failure once the record took the
+    // card (the commit's stamp of the table's header, the disk's flush) is no such
+    // failure: the record, read afresh, holds the card and the save is made, though it
+    // may not have reached the disk yet; that failure is returned. Nothing when all
+    // went well.
+    std::optional<platform::ERROR> save(const card::Card &card, const QDateTime &moment = QDateTime::currentDateTime());
 
 private:
+    // Whether record recno, read afresh, holds what save() writes: the key as the
+    // server's buffer had it, the stamp and every slot, in the files still under their
+    // names. Stands the server on that record.
+    bool recordHolds(uint32_t recno, const QString &format, const QString &name, const card::Card &card,
+                     const SaveStamp &stamp);
+
     LAYOUTS &server_;
 };
 

@@ -36,7 +36,7 @@ bool tableInPlace(data::LAYOUTS &server)
 }
 
 WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document, const LayoutSlots &layoutSlots,
-                         bool viewOnly, const QString &name, QWidget *owner)
+                         bool viewOnly, const QString &name, QWidget *owner, std::optional<platform::ERROR> *unconfirmed)
 {
     data::LayoutStore store(server);
     store.requireFields();
@@ -97,8 +97,11 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
                 document.restateBox(n);
             saved[n] = document.slot(n);
         }
-        // Blank slots clear the fields of slots that no longer hold an object.
-        store.save(saved);
+        // Blank slots clear the fields of slots that no longer hold an object. The record
+        // holds the card also when the save could not be finished: it is written.
+        std::optional<platform::ERROR> doubt = store.save(saved);
+        if (unconfirmed)
+            *unconfirmed = std::move(doubt);
     } catch (const platform::ERROR &) {
         server.area().revert();
         if (appended) {

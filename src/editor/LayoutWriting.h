@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QWidget;
 
@@ -30,9 +31,12 @@ enum class WriteOutcome {
 // may not write over a record another holds. The boxes of the slots with a live control
 // are stored as a moved object's are. owner is the window the lock's retry question
 // belongs to. A table failure is thrown, the record and the editor's lock left as they
-// were.
-WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document, const LayoutSlots &layoutSlots,
-                         bool viewOnly, const QString &name, QWidget *owner);
+// were. A failure met once the record held the card (the commit's header stamp, the
+// disk's flush) leaves it Written, and goes into unconfirmed when given: the card may
+// not have reached the disk.
+WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &document,
+                         const LayoutSlots &layoutSlots, bool viewOnly, const QString &name, QWidget *owner,
+                         std::optional<platform::ERROR> *unconfirmed = nullptr);
 
 // Whether the layout table and its memo file the server holds are still the files under
 // their names in the data folder: not removed, nor replaced by others of the same name

@@ -401,9 +401,10 @@ bool VELLORAS::SAVE()
         return false;
     const QString name = dialog.CLAY;
     WriteOutcome outcome = WriteOutcome::Failed;
+    std::optional<platform::ERROR> unconfirmed;
     try {
         data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
-        outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this);
+        outcome = writeLayout(*layouts_, locked_, document_, slots_, viewOnly_, name, this, &unconfirmed);
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
         // A file removed or replaced under the editor takes no write, nor does one cut
@@ -427,6 +428,12 @@ bool VELLORAS::SAVE()
         if (mode_ == EditorMode::Preview)
             FORMVIEW();
     }
+    // The table holds the card, but the disk did not confirm it as the save was finished.
+    if (unconfirmed)
+        warn(this, QStringLiteral("Layout saved"),
+             QStringLiteral("The card \"%1\" was saved, but the disk failed as the save was finished:\n%2\n\nIt may not "
+                            "have reached the disk: if the computer stops before it does, it may be lost.")
+                 .arg(name.trimmed(), data::tableFaultReason(*unconfirmed)));
     // Saved: whatever the menu's refresh meets now does not undo that.
     refreshRecentSelections(QStringLiteral("The card \"%1\" has been saved.").arg(name));
     host_.showToolbar();

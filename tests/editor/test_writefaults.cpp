@@ -4,6 +4,7 @@
 // tables in temporary folders (a small filesystem of its own for the full disk), the
 // program's own error handler watching that nothing reaches it.
 #include "data/Formats.h"
+#include "data/LayoutStore.h"
 #include "data/Layouts.h"
 #include "editor/LayoutDialogs.h"
 #include "editor/LayoutPicker.h"
@@ -13,6 +14,7 @@
 #include "support_editor.h"
 #include "support_opened.h"
 #include "support_disk.h"
+#include "support_faults.h"
 #include "support_program.h"
 #include "TestTables.h"
 
@@ -60,6 +62,19 @@ void refuseForWantOfRoom(const QString &path, int64_t, int64_t)
 {
     throw platform::makeError(QStringLiteral("DBFNTX"), platform::EG_WRITE, QStringLiteral("WRITE"),
                               QStringLiteral("No space left on device"), path, 112);
+}
+
+// The text of slot 1 of each layout of PC01 by that name, as a fresh open of the table
+// finds them.
+QStringList storedTexts(const QString &name)
+{
+    QStringList found;
+    data::LAYOUTS server(Value(), Value(true), Value(true));
+    for (server.GOTOP(); !server.EOF_(); server.SKIP())
+        if (data::standsOnLayout(server, QStringLiteral("PC01"), name))
+            found << server.FIELDGET(QStringLiteral("OT1")).toText();
+    server.CLOSE();
+    return found;
 }
 
 } // namespace
@@ -261,6 +276,105 @@ private slots:
         QVERIFY(e->SAVE());
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], work);
         QVERIFY(handler.untouched());
+    }
+
+    // Every step of a card's save failing once, with an I/O error and with a full disk:
+    // what the editor says is what layout.dbf holds when it is opened afresh, and the
+    // editor goes on as the table stands. Told not saved, the layout is as it was (under
+    // a new name: not there) and the typing waits in the editor, unsaved; told saved
+    // (with no box, or with the disk's doubt once the record took the card), the table
+    // holds the typing once under that name and the editor has nothing left unsaved.
+    void saveUnderFaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("over the stored layout") << QStringLiteral("Alpha");
+        QTest::newRow("under a new name") << QStringLiteral("Alpha copy");
+    }
+    void saveUnderFaults()
+    {
+        QFETCH(QString, name);
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
+                  textObjects(QStringLiteral("original")));
+        const QStringList files{QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt")};
+        const auto original = snapshotFiles(folder.dir.path(), files);
+        const QStringList before = name == QLatin1String("Alpha") ? QStringList{QStringLiteral("original")} : QStringList();
+        const QString work = QStringLiteral("In loving memory of a dear friend");
+        const QString saved = QStringLiteral("Layout saved");
+        TestControlMaker maker;
+        DialogScript dialogs;
+        FaultSweep sweep(files);
+        int steps = 0, toldNotSaved = 0, toldUnconfirmed = 0;
+        QStringList counted;
+        // A save of the typed card, the tables as they were, with the n-th step of the
+        // save meeting the fault (0: none).
+        const auto run = [&](int n, StepFault fault) {
+            for (const auto &[path, bytes] : original)
+                QVERIFY(writeInPlace(path, bytes));
+            shelltest::ProgramErrorHandler handler;
+            OpenedEditor opened;
+            opened.boxes.answer(kExists, {platform::BOXREPLYOK});
+            editor::VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+            QVERIFY(e);
+            e->ALAYOUT()[1].control()->setContent(work);
+            e->document().setContent(1, e->ALAYOUT()[1].control()->content());
+            dialogs.saveNames = {name};
+            sweep.reset();
+            if (n > 0)
+                sweep.failAt(n, fault);
+            const bool answer = e->SAVE();
+            if (n == 0) {
+                steps = sweep.steps();
+                counted = sweep.log();
+            }
+            QStringList told = opened.boxes.captions();
+            told.removeAll(kExists);
+            const QString where = (n ? stepFaultName(fault) + QStringLiteral(" at ") + sweep.firedAt()
+                                     : QStringLiteral("no fault"))
+                                  + QStringLiteral(", told: ") + told.join(QLatin1String(", "));
+            QVERIFY2(n == 0 || sweep.fired(), qPrintable(where));
+            sweep.reset();
+            QVERIFY2(handler.untouched(), qPrintable(where));
+            const QStringList held = storedTexts(name);
+            if (!answer) {
+                ++toldNotSaved;
+                QVERIFY2(held == before, qPrintable(where + QStringLiteral(": told not saved, yet the table holds ")
+                                                    + held.join(QLatin1String(" | "))));
+                QVERIFY2(!told.isEmpty() && !told.contains(saved), qPrintable(where));
+                QVERIFY2(e->LCHANGE() && e->ALAYOUT()[1].content == work,
+                         qPrintable(where + QStringLiteral(": the typing went")));
+                return;
+            }
+            QVERIFY2(held == QStringList{work}, qPrintable(where + QStringLiteral(": told saved, yet the table holds ")
+                                                           + held.join(QLatin1String(" | "))));
+            QVERIFY2(!e->LCHANGE() && e->ALAYOUT()[1].content == work,
+                     qPrintable(where + QStringLiteral(": saved, the editor thinks not")));
+            if (told.isEmpty())
+                return;
+            ++toldUnconfirmed;
+            QVERIFY2(told == QStringList{saved}, qPrintable(where));
+            const QString text = opened.boxes.texts(saved).first();
+            QVERIFY2(text.contains(QStringLiteral("The card \"%1\" was saved").arg(name))
+                         && text.contains(QLatin1String("may not have reached the disk")),
+                     qPrintable(text));
+        };
+        run(0, StepFault::IoError);
+        QVERIFY2(steps > 5 && toldNotSaved == 0 && toldUnconfirmed == 0, qPrintable(counted.join(u'\n')));
+        for (const StepFault fault : {StepFault::IoError, StepFault::DiskFull}) {
+            for (int n = 1; n <= steps; ++n) {
+                // A full disk fails a step that writes nothing as an I/O error does.
+                const QString kind = counted.value(n - 1).section(u' ', 1, 1);
+                if (fault == StepFault::DiskFull && kind != QLatin1String("WRITE") && kind != QLatin1String("SYNC")
+                    && kind != QLatin1String("TRUNCATE"))
+                    continue;
+                run(n, fault);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        // Both kinds of outcome were met: failures before the record was written, and after.
+        QVERIFY(toldNotSaved > 0);
+        QVERIFY(toldUnconfirmed > 0);
     }
 
     // The adjustments kept with the format: in a read-only folder or on a disk refusing

@@ -785,6 +785,88 @@ private slots:
         }
     }
 
+    // A restore whose renames fail from one of them on, as on a failing disk or share:
+    // the box says what the user's files hold. Left as they were: byte for byte, with no
+    // journal; being brought into place: the journal stands with what it needs, and the
+    // next open or start, the disk working again, finishes the restored set whole.
+    void restoreWhoseRenamesFail()
+    {
+        DataFolder fixture;
+        const DataSet here = makeDataSet(fixture.folder(), QStringLiteral("here"), 2);
+        DataFolder source;
+        const DataSet backup = makeDataSet(source.folder(), QStringLiteral("backup"), 3);
+        QVERIFY(QDir(source.folder()).mkpath(QStringLiteral("assets")));
+        {
+            QFile picture(QDir(source.folder()).filePath(QStringLiteral("assets/dove.bmp")));
+            QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write("a picture of the backup") > 0);
+        }
+        FakeShell shell;
+        FolderPick folder;
+        folder.answer = source.folder();
+        const auto run = [&](const DataFolder &f) {
+            DialogScript dialogs;
+            dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
+            dialogs.steps.push_back(DialogScript::press("PUSHBUTTON2"));
+            return getDataFiles(shell, f.folder());
+        };
+        int renames = 0;
+        {
+            DataFolder f;
+            copyFiles(fixture, f);
+            BoxScript boxes;
+            ErrorLog errors;
+            StepHook count([&](const QString &step, const QString &) {
+                renames += step == QLatin1String("RENAME") ? 1 : 0;
+                return true;
+            });
+            QVERIFY(run(f));
+            QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Restore is complete")});
+        }
+        QVERIFY(renames >= 7);
+        int toldLeft = 0, toldUnfinished = 0;
+        for (int n = 1; n <= renames + 1; ++n) {
+            DataFolder f;
+            copyFiles(fixture, f);
+            ErrorLog errors;
+            BoxScript boxes;
+            {
+                RenameFault failing(n);
+                QVERIFY(run(f));
+            }
+            const QString when = QStringLiteral("every rename from number %1 of %2 on failing").arg(n).arg(renames);
+            QCOMPARE(boxes.boxes.size(), size_t(1));
+            const QString text = boxes.boxes[0].text;
+            const QString told = when + QStringLiteral(", told: ") + text;
+            if (n > renames) {
+                QCOMPARE(boxes.boxes[0].caption, QStringLiteral("Restore is complete"));
+                QCOMPARE(readSet(f.folder()), backup);
+                continue;
+            }
+            QVERIFY2(text.startsWith(kRestoreError), qPrintable(told));
+            const bool left = text.contains(QLatin1String("Your data files have been left as they were."));
+            const bool unfinished = text.contains(QLatin1String("being brought into place"));
+            QVERIFY2(left != unfinished, qPrintable(told));
+            if (left) {
+                ++toldLeft;
+                QVERIFY2(!journalExists(f.folder()) && userFiles(f.folder()) == folderBytes(fixture.folder()),
+                         qPrintable(told + QStringLiteral("\n... yet they were not")));
+            } else {
+                ++toldUnfinished;
+                QVERIFY2(swapUnfinished(f.folder()),
+                         qPrintable(told + QStringLiteral("\n... yet nothing is left to finish")));
+            }
+            QVERIFY(recoverSwaps(f.folder()));
+            QVERIFY2(readSet(f.folder()) == (left ? here : backup), qPrintable(told));
+            QCOMPARE(fileBytes(f.path(QStringLiteral("assets/dove.bmp"))).isEmpty(), left);
+            QString why;
+            QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
+            QVERIFY2(leftovers(f.folder()).isEmpty(),
+                     qPrintable(when + QStringLiteral(": ") + leftovers(f.folder()).join(u' ')));
+        }
+        QVERIFY(toldLeft > 0);
+        QVERIFY(toldUnfinished > 0);
+    }
+
     // A restore killed at any step: after the next start's recovery the user's files are
     // the old set or the restored one, with a fitting prayer index.
     void killedRestoreComesOutWhole()

@@ -803,9 +803,12 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
     }
     bool ok = sourceWhole && recoverSwaps(defaultFolder) && copySet(picked, defaultFolder);
     const CopySizes copied = copySizes(defaultFolder, tempName(QString()));
+    // A swap left half made (renames refused after others were made) keeps its journal
+    // and the files it names: the next open or start finishes it.
+    bool unfinished = false;
     ok = ok && copyPictures(picked, defaultFolder, pictures) && copiesReadable(defaultFolder, picked) &&
          buildRestoredIndex(defaultFolder) && copiesUnchanged(defaultFolder, tempName(QString()), copied, picked) &&
-         commitSwap(defaultFolder, pairs);
+         commitSwap(defaultFolder, pairs, &unfinished);
     hold.release();
     eraseTemps(defaultFolder, {kPrayerIndex});
     if (!journalExists(defaultFolder))
@@ -819,7 +822,15 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         QString text = QStringLiteral("An error has occurred, restore could not be completed.");
         if (const QString reason = failures.reason(); !reason.isEmpty())
             text += QStringLiteral("\n\nWhat went wrong: ") + reason;
-        text += QStringLiteral("\n\nYour data files have been left as they were.");
+        // Once the swap has begun, the user's files are no longer those they had: the
+        // user must not take them for them, nor for the backup's yet.
+        if (unfinished)
+            text += QStringLiteral("\n\nThe data files of the backup were being brought into place when a file could "
+                                   "not be renamed. The program finishes this before the card layouts, sheet formats "
+                                   "or prayers are next opened, at the latest at the next start; until then they are "
+                                   "not opened, so that no card or prayer is shown with the text of another.");
+        else
+            text += QStringLiteral("\n\nYour data files have been left as they were.");
         warn(owner, QStringLiteral("WARNING!!!"), text);
         return true;
     }
