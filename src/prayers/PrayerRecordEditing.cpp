@@ -96,6 +96,14 @@ void tell(QWidget *window, const platform::ERROR &e, const QString &caption, con
     data::warnTableTrouble(window, e, caption, consequence, lead);
 }
 
+// A write refused because the table's files changed under the window: put back as new
+// files under their names, or an older copy written over them in place. Nothing was
+// written; the prayer is to be found anew in the table the folder holds now.
+bool changedUnder(const platform::ERROR &e)
+{
+    return e.SUBCODE == platform::db::kSubcodeNotInPlace || e.SUBCODE == platform::db::kSubcodeRecordChanged;
+}
+
 // The entries of a list, to be put back when a refill fails half-way.
 QStringList entriesOf(const QListWidget &list)
 {
@@ -437,7 +445,7 @@ bool PrayerRecordEditing::settlePendingChanges()
 bool PrayerRecordEditing::LISTBOXSELECT()
 {
     QListWidgetItem *chosen = controls_.list->currentItem();
-    if (!chosen || !server_)
+    if (!chosen)
         return false;
     const QString wanted = chosen->text();
     if (!settlePendingChanges()) {
@@ -445,8 +453,13 @@ bool PrayerRecordEditing::LISTBOXSELECT()
         selectInList(LNEWPRAYER ? QString() : data::VLPRAYERS::prayerTitle(shownTitle_));
         return false;
     }
-    if (!server_)
+    // The window let go of the table: the prayer chosen is looked for in the table as
+    // it is now.
+    if (!server_ && !openAnew()) {
+        tellNoTable(kNotShownCaption, QStringLiteral("this prayer cannot be shown"),
+                    QStringLiteral("The prayers could not be opened, so this prayer cannot be shown."));
         return false;
+    }
     // After a save that refilled the list, its current entry is the saved prayer.
     QListWidgetItem *current = controls_.list->currentItem();
     CPNAME = withoutTrailingBlanks(current ? current->text() : wanted);
@@ -573,12 +586,8 @@ bool PrayerRecordEditing::SAVE()
     // workstation held it, or it failed to open): it is asked for again at every save,
     // and while it cannot be had the user is told why and the prayer stays in the
     // window as typed.
-    if (!server_ && !reconnect()) {
-        tellNoTable(kNotSavedCaption, kCannotSaveYet,
-                    QStringLiteral("The prayers could not be opened, so this prayer cannot be saved yet. What you "
-                                   "typed stays in the window."));
+    if (!server_ && !reattachForSave())
         return false;
-    }
     if (refuseReadOnly(kCannotSave))
         return false;
     const bool wasNew = LNEWPRAYER;
@@ -609,11 +618,12 @@ bool PrayerRecordEditing::SAVE()
                 }
             });
             LNEWPRAYER = wasNew;
-            tell(controls_.window, e, kNotSavedCaption, kCannotSave);
-            // A table file removed or replaced under the window: the table the folder
-            // holds now is another file, which the next save opens anew.
-            if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
-                loseTable(e);
+            // The files changed under the window: the next save opens the table the
+            // folder holds now and finds the prayer there.
+            const bool again = changedUnder(e);
+            tell(controls_.window, e, kNotSavedCaption, again ? kCannotSaveYet : kCannotSave);
+            if (again)
+                letGoOfTable();
             return false;
         }
     }
@@ -677,7 +687,7 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
     return server_->COMMIT();
 }
 
-bool PrayerRecordEditing::reconnect()
+bool PrayerRecordEditing::openAnew()
 {
     const Loading loading(loading_);
     if (!openServer())
@@ -685,13 +695,72 @@ bool PrayerRecordEditing::reconnect()
     try {
         TableSteps steps;
         fillListFromOwnServer();
-        // The window stood ready for a new prayer, holding what the user typed: it still does.
-        goToEnd();
     } catch (const platform::ERROR &e) {
         loseTable(e);
         return false;
     }
+    return true;
+}
+
+PrayerRecordEditing::Found PrayerRecordEditing::findShownAgain(const QString &lockText, const QString &caption,
+                                                               const QString &consequence)
+{
+    bool found = false;
+    bool locked = false;
+    try {
+        TableSteps steps;
+        found = server_->findTitle(shownTitle_);
+        if (found)
+            locked = lockOrAsk([this] { return server_->RLOCK(); }, lockText);
+        else
+            goToEnd();
+    } catch (const platform::ERROR &e) {
+        loseTable(e);
+        tell(controls_.window, e, caption, consequence);
+        return Found::Failed;
+    }
+    if (found && !locked) {
+        // Nothing held: the next action asks for the table again.
+        letGoOfTable();
+        return Found::Failed;
+    }
+    const Loading loading(loading_);
+    if (!found) {
+        // What the window shows is no longer stored: it stands as a new prayer, which a
+        // save writes under the title typed.
+        LNEWPRAYER = true;
+        shownTitle_.clear();
+        shownRecord_ = 0;
+        selectInList(QString());
+        return Found::No;
+    }
+    LNEWPRAYER = false;
+    shownRecord_ = server_->RECNO();
+    selectInList(shownTitle_);
+    return Found::Yes;
+}
+
+bool PrayerRecordEditing::reattachForSave()
+{
+    if (!openAnew()) {
+        tellNoTable(kNotSavedCaption, kCannotSaveYet,
+                    QStringLiteral("The prayers could not be opened, so this prayer cannot be saved yet. What you "
+                                   "typed stays in the window."));
+        return false;
+    }
+    if (showsStoredPrayer())
+        return findShownAgain(kSaveLockText, kNotSavedCaption, kCannotSaveYet) != Found::Failed;
+    // The window stood ready for a new prayer, holding what the user typed: it still does.
+    try {
+        TableSteps steps;
+        goToEnd();
+    } catch (const platform::ERROR &e) {
+        loseTable(e);
+        tell(controls_.window, e, kNotSavedCaption, kCannotSaveYet);
+        return false;
+    }
     LNEWPRAYER = true;
+    const Loading loading(loading_);
     selectInList(QString());
     return true;
 }
@@ -720,43 +789,32 @@ bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
     return true;
 }
 
-bool PrayerRecordEditing::reconnectShown()
+bool PrayerRecordEditing::deletePrayer()
 {
-    const QString title = shownTitle_;
-    {
-        const Loading loading(loading_);
-        if (!openServer()) {
-            tellNoTable(QStringLiteral("Prayer not deleted"), kCannotDelete,
+    // The window let go of the table (the files changed under it at an earlier step, or
+    // the reindex asked for it): the table the folder holds now is opened, and the
+    // prayer the user sees is looked for there by its title.
+    if (!server_ && showsStoredPrayer() && !viewOnly_) {
+        const QString title = shownTitle_;
+        if (!openAnew()) {
+            tellNoTable(kNotDeletedCaption, kCannotDelete,
                         QStringLiteral("The prayers could not be opened, so this prayer cannot be deleted."));
             return false;
         }
-        try {
-            TableSteps steps;
-            fillListFromOwnServer();
-        } catch (const platform::ERROR &e) {
-            loseTable(e);
-            tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+        switch (findShownAgain(kDeleteLockText, kNotDeletedCaption, kCannotDelete)) {
+        case Found::Yes: break;
+        case Found::No:
+            // Gone already (deleted elsewhere, or the files put back hold no such prayer):
+            // there is nothing to delete, and the window goes to the first prayer there is.
+            platform::WARNINGBOX(controls_.window, kNotDeletedCaption,
+                                 QStringLiteral("\"%1\" is no longer among the prayers, so nothing was deleted.")
+                                     .arg(withoutTrailingBlanks(title)))
+                .SHOW();
+            showPrayer([this] { server_->GOTOP(); }, FaceRule::AsStored);
             return false;
+        case Found::Failed: return false;
         }
     }
-    bool found = false;
-    const bool shown = showPrayer(
-        [&] {
-            found = server_->findTitle(title);
-            if (!found)
-                server_->GOTOP();
-        },
-        FaceRule::AsStored, kCannotDelete);
-    return shown && found && !viewOnly_;
-}
-
-bool PrayerRecordEditing::deletePrayer()
-{
-    // The table went from under the window at an earlier step (removed, or another put
-    // in its place): the one the folder holds now is opened, and the prayer the user
-    // sees is looked for there.
-    if (!server_ && shownRecord_ && !LNEWPRAYER && !viewOnly_ && !reconnectShown())
-        return false;
     if (!server_ || !shownRecord_ || LNEWPRAYER || viewOnly_) {
         QApplication::beep();
         return false;
@@ -790,9 +848,10 @@ bool PrayerRecordEditing::deletePrayer()
         // The prayer stays, shown and locked as before.
         dropFailedWrite(0);
         quietly([&] { server_->GOTO(doomed); });
-        tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
-        if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
-            loseTable(e);
+        const bool again = changedUnder(e);
+        tell(controls_.window, e, kNotDeletedCaption, again ? kCannotDeleteYet : kCannotDelete);
+        if (again)
+            letGoOfTable();
         return false;
     }
     // The prayer to show next, found again once the list is filled.
@@ -807,13 +866,25 @@ bool PrayerRecordEditing::deletePrayer()
 
 void PrayerRecordEditing::cancelChanges()
 {
-    if (!server_)
+    const bool changed = LCHANGED && !viewOnly_;
+    if (!server_ && openFailure_)
         return;
-    if (LCHANGED && !viewOnly_) {
-        if (objects::SAVEIT(controls_.window)) {
-            SAVE();
+    if (changed && objects::SAVEIT(controls_.window)) {
+        SAVE();
+        return;
+    }
+    // The window let go of the table: the prayer shown is looked for again by its title
+    // in the table as it is now, and locked as any prayer shown.
+    bool anew = false;
+    if (!server_) {
+        if (!openAnew()) {
+            tellNoTable(kNotShownCaption, QStringLiteral("this prayer cannot be shown"),
+                        QStringLiteral("The prayers could not be opened, so this prayer cannot be shown."));
             return;
         }
+        anew = true;
+    }
+    if (changed && !anew) {
         // Back to what is stored; the lock held (or not) stays as it is.
         try {
             TableSteps steps;
@@ -827,9 +898,15 @@ void PrayerRecordEditing::cancelChanges()
         return;
     }
     const bool back = controls_.title->text().trimmed().isEmpty();
+    const QString shown = showsStoredPrayer() ? shownTitle_ : QString();
     showPrayer(
         [&] {
-            if (back) {
+            if (anew && !back) {
+                // The prayer shown, or none when it is no longer stored (or was new).
+                if (shown.isEmpty() || !server_->findTitle(shown))
+                    goToEnd();
+                LNEWPRAYER = false;
+            } else if (back) {
                 if (CPNAME.isEmpty())
                     server_->GOTOP();
                 else
@@ -886,6 +963,20 @@ void PrayerRecordEditing::CLOSE()
     if (server_)
         quietly([&] { server_->CLOSE(); });
     server_.reset();
+}
+
+void PrayerRecordEditing::letGoOfTable()
+{
+    if (!server_)
+        return;
+    // Nothing may be written on the way out: a change not yet written is dropped (every
+    // save writes whole or not at all, so there is none but a failed one's).
+    quietly([&] {
+        server_->area().revert();
+        server_->CLOSE();
+    });
+    server_.reset();
+    openFailure_.reset();
 }
 
 } // namespace prayers

@@ -3,6 +3,7 @@
 // Real prayers.dbf files in temporary folders (a small filesystem of its own for the
 // full disk), the program's own error handler watching that nothing reaches it.
 #include "support_disk.h"
+#include "support_faults.h"
 #include "support_prayers.h"
 #include "support_program.h"
 #include "support_seams.h"
@@ -12,6 +13,7 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <optional>
 
 using namespace prayertest;
@@ -43,6 +45,57 @@ QString longText() { return QStringLiteral("Blessed are they that mourn. ").repe
 
 // How a window is told to do something that writes.
 enum class Step { SaveEdited, SaveNew, Delete, NewWithPending };
+
+const QStringList kPrayerFiles = {QStringLiteral("prayers.dbf"), QStringLiteral("prayers.dbt"), QStringLiteral("prname.ntx")};
+
+// The prayer files of the folder as they would stand with these prayers (in this
+// physical order), the folder's own files left as they were.
+std::vector<std::pair<QString, QByteArray>> prayerFilesWith(const DataFolder &f, const std::vector<Prayer> &prayers)
+{
+    const auto own = testsupport::snapshotFiles(f.dir.path(), kPrayerFiles);
+    for (const QString &name : kPrayerFiles)
+        QFile::remove(f.path(name));
+    makePrayers(f.folder(), prayers);
+    auto made = testsupport::snapshotFiles(f.dir.path(), kPrayerFiles);
+    for (const auto &[path, bytes] : own)
+        testsupport::writeInPlace(path, bytes);
+    return made;
+}
+
+// Puts the files back as a copy made by hand would: over the files in place (the same
+// files, other bytes), or as new files under their names.
+bool putBack(const std::vector<std::pair<QString, QByteArray>> &files, bool inPlace)
+{
+    for (const auto &[path, bytes] : files) {
+        if (inPlace) {
+            if (!testsupport::writeInPlace(path, bytes))
+                return false;
+            continue;
+        }
+        QFile made(path + QStringLiteral(".new"));
+        if (!made.open(QIODevice::WriteOnly) || made.write(bytes) != bytes.size())
+            return false;
+        made.close();
+        if (std::rename(QFile::encodeName(made.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Every prayer of the table, title order, other than the one named.
+std::vector<Prayer> othersThan(const QString &title)
+{
+    std::vector<Prayer> out = readPrayers();
+    std::erase_if(out, [&](const Prayer &p) { return p.title == title; });
+    return out;
+}
+
+bool samePrayers(const std::vector<Prayer> &a, const std::vector<Prayer> &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Prayer &x, const Prayer &y) {
+               return x.title == y.title && x.text == y.text && x.font == y.font;
+           });
+}
 
 } // namespace
 
@@ -316,6 +369,108 @@ private slots:
         QVERIFY(!othersCanLock(QStringLiteral("Alpha"))); // still this window's prayer
         QVERIFY(w.editing->SAVE());
         QVERIFY(textOf(QStringLiteral("Alpha")).contains(QStringLiteral("typed")));
+    }
+
+    // The prayer files put back under the window while it holds a prayer the user is
+    // changing: new files under the names (a restore by hand), or an older copy written
+    // over them in place, shorter than the table or from before a reindex that moved the
+    // records. The first save or delete is refused with words that say so and writes
+    // nothing; what the user typed stays. The next one changes the prayer the window
+    // loaded, found by its title in the table as it is now (a retyped title renames it);
+    // no other prayer changes. A prayer the table no longer holds is saved as a new
+    // prayer under the title typed, and a delete of it deletes nothing and says so.
+    void tableChangedUnderTheWindow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("action"); // "edit" the text, "rename" and edit, "delete"
+        const auto rows = [](const char *window, const QStringList &copies) {
+            for (const QString &copy : copies)
+                for (const char *action : {"edit", "rename", "delete"})
+                    QTest::addRow("%s, %s, %s", window, qPrintable(copy), action) << window << copy << action;
+        };
+        rows("manager", {"replaced", "replaced from before a reindex"});
+        rows("picker", {"replaced"});
+    }
+    void tableChangedUnderTheWindow()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, copy);
+        QFETCH(QString, action);
+        DataFolder f;
+        BoxScript boxes;
+        DeleteAnswer confirm(1);
+        // Made before the table the window opens: Alpha stored first, or not at all.
+        std::vector<Prayer> held = kThree;
+        if (copy.contains(QLatin1String("reindex")))
+            held = {kThree[1], kThree[2], kThree[0]};
+        else if (copy.contains(QLatin1String("without")))
+            held = {kThree[0]};
+        const auto copied = prayerFilesWith(f, held);
+        makePrayers(f.folder(), kThree);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Alpha"));
+        const bool deleting = action == QLatin1String("delete");
+        const QString title = action == QLatin1String("rename") ? QStringLiteral("Alpha renamed") : QStringLiteral("Alpha");
+        if (!deleting) {
+            if (action == QLatin1String("rename"))
+                w.typeTitle(title);
+            w.typeText(QStringLiteral("typed"));
+        }
+        boxes.boxes.clear();
+        QVERIFY(putBack(copied, copy.startsWith(QLatin1String("older"))));
+        const std::vector<Prayer> before = readPrayers();
+        const auto act = [&] { return deleting ? w.editing->deletePrayer() : w.editing->SAVE(); };
+
+        // Refused, and said so; nothing written, the typing kept.
+        QVERIFY(!act());
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        QVERIFY2(boxes.boxes.size() == 1, qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+        const QString told = boxes.boxes.front().text;
+        QVERIFY2(told.contains(deleting ? QStringLiteral("so this prayer cannot be deleted yet")
+                                        : QStringLiteral("so this prayer cannot be saved yet. What you typed stays")),
+                 qPrintable(told));
+        QVERIFY(testsupport::snapshotFiles(f.dir.path(), kPrayerFiles) == copied);
+        QCOMPARE(w.title->text().trimmed(), title);
+        if (!deleting) {
+            QCOMPARE(w.plain(), QStringLiteral("typed"));
+            QVERIFY(w.editing->LCHANGED);
+        }
+
+        // Again: the prayer loaded is the one changed, found by its title; no other is.
+        boxes.boxes.clear();
+        const bool holds = !copy.contains(QLatin1String("without"));
+        QCOMPARE(act(), holds || !deleting);
+        QVERIFY(handler.untouched());
+        std::vector<Prayer> others = before;
+        std::erase_if(others, [](const Prayer &p) { return p.title == QLatin1String("Alpha"); });
+        if (deleting) {
+            QCOMPARE(titles().count(QStringLiteral("Alpha")), 0);
+            QVERIFY(samePrayers(readPrayers(), others));
+            if (holds) {
+                QCOMPARE(boxes.captions(), QStringList());
+            } else {
+                QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Prayer not deleted")});
+                QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("\"Alpha\" is no longer among the prayers, so "
+                                                                          "nothing was deleted")),
+                         qPrintable(boxes.boxes.front().text));
+                QCOMPARE(w.title->text().trimmed(), QStringLiteral("Beta")); // the first prayer there is
+            }
+        } else {
+            QCOMPARE(boxes.captions(), QStringList());
+            QCOMPARE(titles().count(title), 1);
+            QVERIFY(textOf(title).contains(QStringLiteral("typed")));
+            if (title != QLatin1String("Alpha"))
+                QCOMPARE(titles().count(QStringLiteral("Alpha")), 0);
+            QVERIFY(samePrayers(othersThan(title), others));
+            QVERIFY(!w.editing->LCHANGED);
+            QVERIFY(!othersCanLock(title)); // the window's prayer, as any saved one
+            QCOMPARE(w.editing->shownTitle(), padded(title));
+        }
+        QCOMPARE(w.listed().contains(deleting ? QStringLiteral("Alpha") : title), !deleting);
+        w.editing->CLOSE();
     }
 
     // Retyping a prayer's own title marks the title changed, and so asks before the
