@@ -448,6 +448,7 @@ bool PrayerRecordEditing::LISTBOXSELECT()
     if (!chosen)
         return false;
     const QString wanted = chosen->text();
+    listRefilledBySave_ = false;
     if (!settlePendingChanges()) {
         // The user stays with the edits: the list goes back to the prayer shown.
         selectInList(LNEWPRAYER ? QString() : data::VLPRAYERS::prayerTitle(shownTitle_));
@@ -460,9 +461,11 @@ bool PrayerRecordEditing::LISTBOXSELECT()
                     QStringLiteral("The prayers could not be opened, so this prayer cannot be shown."));
         return false;
     }
-    // After a save that refilled the list, its current entry is the saved prayer.
+    // After a save that refilled the list with a title it wrote, its current entry is
+    // the saved prayer; otherwise the prayer chosen (also where the list was filled
+    // anew to find the prayer the save wrote).
     QListWidgetItem *current = controls_.list->currentItem();
-    CPNAME = withoutTrailingBlanks(current ? current->text() : wanted);
+    CPNAME = withoutTrailingBlanks(listRefilledBySave_ && current ? current->text() : wanted);
     // A title that is no longer found loads the blank record.
     showPrayer([this] { return server_->findTitle(CPNAME); }, FaceRule::DefaultWhenBlank);
     return true;
@@ -633,8 +636,10 @@ bool PrayerRecordEditing::SAVE()
     shownRecord_ = saved;
     LCHANGED = false;
     clearModified();
-    if (listChanges)
+    if (listChanges) {
         refreshList(policy_.refreshFromOwnServer, title, saved);
+        listRefilledBySave_ = true;
+    }
     return true;
 }
 

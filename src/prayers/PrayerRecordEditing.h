@@ -266,6 +266,7 @@ private:
     int loading_ = 0;
     QString shownTitle_;
     uint32_t shownRecord_ = 0; // its record; 0: none shown
+    bool listRefilledBySave_ = false; // the last save wrote a title, and the list shows it
 };
 
 } // namespace prayers
