@@ -56,20 +56,43 @@ struct Files
     std::map<QString, QByteArray> snapshot() const { return {{dbf, bytesOf(dbf)}, {dbt, bytesOf(dbt)}, {ntx, bytesOf(ntx)}}; }
 };
 
-Files makeFiles(const QString &dir, int records = 4)
+// reversed: the same records, the last first (as a table before a pack or a reload
+// numbered them).
+Files makeFiles(const QString &dir, int records = 4, bool reversed = false)
 {
     Files f{dir + QStringLiteral("/t.dbf"), dir + QStringLiteral("/t.dbt"), dir + QStringLiteral("/t.ntx")};
     DbfTable::create(f.dbf, kFields);
     WorkArea a;
     a.open(f.dbf, false, false);
     a.createIndex(f.ntx, QStringLiteral("NAME"), false);
-    for (int i = 1; i <= records; ++i) {
+    for (int n = 1; n <= records; ++n) {
+        const int i = reversed ? records + 1 - n : n;
         a.append();
         a.fieldPut(u"NAME", nameOf(i));
         a.fieldPut(u"NOTES", memoOf(nameOf(i)));
     }
     a.commit();
     return f;
+}
+
+QString nameAt(WorkArea &a) { return a.fieldGet(u"NAME").toText().trimmed(); }
+
+// Walks the index over the table: the names of the records in NAME order, and a note
+// when the index does not verify with one entry a record.
+QStringList namesInOrder(const Files &f)
+{
+    WorkArea a;
+    a.open(f.dbf, true, true);
+    a.setIndex(f.ntx);
+    QStringList names;
+    for (a.goTop(); !a.eof(); a.skip(1))
+        names << nameAt(a);
+    a.close();
+    NtxIndex index;
+    index.open(f.ntx, true, true);
+    if (index.verify() != uint64_t(names.size()))
+        names << QStringLiteral("(index holds another number of entries)");
+    return names;
 }
 
 // Every record reads with its own memo (or a part of it, where the memo file was cut
@@ -565,6 +588,145 @@ private slots:
         // The texts the cut left whole still read.
         t.readRecord(1, rec);
         QCOMPARE(t.getField(rec, 1).toText(), memoOf(nameOf(1)));
+    }
+
+    void olderCopyInPlaceRefusesTheChange_data()
+    {
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        for (const char *change : {"title", "text", "delete"}) {
+            QTest::addRow("%s, copy without the record", change) << "shorter" << change << true;
+            QTest::addRow("%s, copy with other records at its number", change) << "renumbered" << change << true;
+        }
+        QTest::addRow("delete, copy of table and memo without the record") << "shorter, index kept"
+                                                                           << "delete" << true;
+        QTest::addRow("text, copy that still holds the record") << "shorter, record kept"
+                                                                << "text" << false;
+    }
+    // An older copy of the files written back over them in place (the same files, other
+    // bytes) while a record is held for a change: the table now ends before the record,
+    // or holds another record at its number. The change is refused as such, with words
+    // and a subcode of its own, and writes nothing: not past the count, where no one
+    // reads it, not over the record the copy holds there, and no index entry for a
+    // record the table does not hold. Where the copy still holds the record as it was
+    // read, the change goes in.
+    void olderCopyInPlaceRefusesTheChange()
+    {
+        QFETCH(QString, copy);
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        const QString dir = newFolder();
+        const bool renumbered = copy == QLatin1String("renumbered");
+        // The files as the copy took them, and as they went on from there: a record
+        // added, or (a pack and an append) the same records at other numbers.
+        const Files f = makeFiles(dir, renumbered ? 4 : 3);
+        QStringList copied = {QStringLiteral("t.dbf"), QStringLiteral("t.dbt")};
+        if (copy != QLatin1String("shorter, index kept"))
+            copied << QStringLiteral("t.ntx");
+        const auto olderCopy = testsupport::snapshotFiles(dir, copied);
+        QCOMPARE(olderCopy.size(), size_t(copied.size()));
+        {
+            WorkArea w;
+            w.open(f.dbf, renumbered ? false : true, false);
+            w.setIndex(f.ntx);
+            if (renumbered) {
+                w.goTo(1);
+                w.deleteRecord();
+                w.pack();
+            }
+            w.append();
+            w.fieldPut(u"NAME", nameOf(renumbered ? 1 : 4));
+            w.fieldPut(u"NOTES", memoOf(nameOf(renumbered ? 1 : 4)));
+            w.close();
+        }
+        QCOMPARE(namesInOrder(f), QStringList({nameOf(1), nameOf(2), nameOf(3), nameOf(4)}));
+        const uint32_t held = copy == QLatin1String("shorter, record kept") ? 2 : renumbered ? 2 : 4;
+
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        a.goTo(held);
+        QVERIFY(a.rLock());
+        if (change != QLatin1String("delete"))
+            a.fieldPut(u"NAME", QStringLiteral("aa changed"));
+        if (change == QLatin1String("text"))
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+        for (const auto &[file, bytes] : olderCopy)
+            QVERIFY(testsupport::writeInPlace(file, bytes));
+        const auto afterCopy = f.snapshot();
+        const ERROR e = errorOf([&] {
+            if (change == QLatin1String("delete"))
+                a.deleteRecord();
+            a.commit();
+        });
+        a.revert();
+        a.close();
+        if (!refused) {
+            QCOMPARE(e.GENCODE, 0u);
+            QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
+            return;
+        }
+        QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+        QCOMPARE(e.SUBCODE, kSubcodeRecordChanged);
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
+        QVERIFY2(e.DESCRIPTION.contains(QStringLiteral("Record %1 ").arg(held))
+                     && e.DESCRIPTION.contains(QLatin1String("nothing was written")),
+                 qPrintable(e.DESCRIPTION));
+        QVERIFY(f.snapshot() == afterCopy);
+        if (copy != QLatin1String("shorter, index kept"))
+            QCOMPARE(namesInOrder(f), renumbered ? QStringList({nameOf(1), nameOf(2), nameOf(3), nameOf(4)})
+                                                 : QStringList({nameOf(1), nameOf(2), nameOf(3)}));
+    }
+
+    // The everyday path beside the refusals: what this open itself wrote counts as read,
+    // so it changes its own record again (a memo's new place with it), an appended
+    // record, and records another open changes beside it; an exclusive open as well.
+    void ownWritesCountAsRead()
+    {
+        const Files f = makeFiles(newFolder());
+        WorkArea a, b;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        b.open(f.dbf, true, false);
+        b.setIndex(f.ntx);
+        a.goTo(1);
+        QVERIFY(a.rLock());
+        b.goTo(3);
+        QVERIFY(b.rLock());
+        a.fieldPut(u"NOTES", QStringLiteral("In memory of name01"));
+        b.fieldPut(u"NAME", QStringLiteral("name03b"));
+        b.commit();
+        a.commit(); // b wrote another record: a's is still as a read it
+        a.fieldPut(u"NOTES", QStringLiteral("In memory of name01, again"));
+        a.fieldPut(u"NAME", QStringLiteral("name01a"));
+        a.commit();
+        a.fieldPut(u"NAME", QStringLiteral("name01b"));
+        a.commit();
+        b.fieldPut(u"NAME", QStringLiteral("name03c"));
+        b.commit();
+        a.append();
+        a.fieldPut(u"NAME", QStringLiteral("name05"));
+        a.commit();
+        a.fieldPut(u"NOTES", QStringLiteral("In memory of name05"));
+        a.commit();
+        a.close();
+        b.close();
+        QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("name01b"), nameOf(2), QStringLiteral("name03c"),
+                                               nameOf(4), QStringLiteral("name05")}));
+        WorkArea x;
+        x.open(f.dbf, false, false);
+        x.setIndex(f.ntx);
+        x.goTo(2);
+        x.fieldPut(u"NAME", QStringLiteral("name02x"));
+        x.commit();
+        x.fieldPut(u"NOTES", QStringLiteral("In memory of name02"));
+        x.fieldPut(u"NAME", QStringLiteral("name02y"));
+        x.goTop();
+        QCOMPARE(nameAt(x), QStringLiteral("name01b"));
+        x.close();
+        QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("name01b"), QStringLiteral("name02y"),
+                                               QStringLiteral("name03c"), nameOf(4), QStringLiteral("name05")}));
     }
 
     // A table and memo file put back in place by an older copy, whole but shorter than

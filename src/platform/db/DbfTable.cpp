@@ -364,6 +364,15 @@ struct DbfTable::Impl
             fail(EG_BOUND, operation, QStringLiteral("Record %1 is out of range (1..%2)").arg(recno).arg(count), path);
     }
 
+    // Called under the WriteSpan of a write to a record, after checkTable: the record
+    // must lie within the count just read and, where the caller knows what it read there
+    // (was), still hold those bytes. A table whose files were changed without this
+    // open's writes (an older copy put back over them in place, its records numbered
+    // otherwise) would otherwise take the write past its count, where no one reads it,
+    // or over another record. Throws ERROR EG_WRITE, SUBCODE kSubcodeRecordChanged.
+    void checkRecordHolds(uint32_t recno, const QByteArray *was, const QString &operation);
+    QByteArray recordNow; // the record as read by checkRecordHolds
+
     static void requireOpen(const Impl *t, const char *operation)
     {
         if (!t)
@@ -517,6 +526,36 @@ void DbfTable::Impl::checkTable(const QString &operation)
     // The writes that follow refuse a file cut below this.
     if (!options.readOnly)
         dbf.checkedAt(size);
+}
+
+void DbfTable::Impl::checkRecordHolds(uint32_t recno, const QByteArray *was, const QString &operation)
+{
+    const auto changed = [&](const QString &what) {
+        ERROR e = makeError(kSubsystem, EG_WRITE, operation,
+                            what
+                                + QStringLiteral(": the table's files were changed since it was read, not through this "
+                                                 "open of them (an older copy put back over them, maybe), so nothing "
+                                                 "was written"),
+                            path);
+        e.SUBCODE = kSubcodeRecordChanged;
+        throw e;
+    };
+    if (recno > count)
+        changed(QStringLiteral("Record %1 is no longer in the table, which holds %2 now").arg(recno).arg(count));
+    if (!was)
+        return;
+    // One read of the record: through the memory map where an exclusive open has one
+    // (checkTable has just found the file long enough), else from the file itself, never
+    // from the read-ahead, which may be older than the write lock.
+    const char *now = mappedRecord(recno);
+    if (!now) {
+        if (recordNow.size() != recordLen)
+            recordNow.resize(recordLen);
+        dbf.readExact(recordOffset(recno), recordNow.data(), recordLen);
+        now = recordNow.constData();
+    }
+    if (was->size() != recordLen || std::memcmp(now, was->constData(), size_t(recordLen)) != 0)
+        changed(QStringLiteral("Record %1 no longer holds what was read there").arg(recno));
 }
 
 uint64_t DbfTable::Impl::checkMemo(const QString &operation)
@@ -949,25 +988,30 @@ void DbfTable::prefetch(uint32_t recno) const
         __builtin_prefetch(d->dbf.view() + line);
 }
 
-void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf)
+void DbfTable::writeRecord(uint32_t recno, const QByteArray &buf, const QByteArray *was)
 {
     Impl::requireOpen(d, "WRITE");
     const QString op = QStringLiteral("WRITE");
     d->requireWritable(op);
     d->checkBuffer(buf, op);
-    d->checkRecno(recno, op);
+    // A record the caller read is looked for under the lock alone: a table that now
+    // ends before it was changed under the caller, who asked for no record out of range.
+    if (recno == 0 || !was)
+        d->checkRecno(recno, op);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
+    // The count this write goes by is the one read under its lock.
     d->checkTable(op);
+    d->checkRecordHolds(recno, was, op);
     d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
     d->modified = true;
     if (d->cacheCount && recno >= d->cacheFirst && recno - d->cacheFirst < d->cacheCount)
         std::memcpy(d->cache.data() + int64_t(recno - d->cacheFirst) * d->recordLen, buf.constData(), size_t(d->recordLen));
 }
 
-void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos)
+void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos, const QByteArray *was)
 {
     if (memos.empty()) {
-        writeRecord(recno, std::as_const(buf));
+        writeRecord(recno, std::as_const(buf), was);
         return;
     }
     Impl::requireOpen(d, "WRITE");
@@ -985,11 +1029,13 @@ void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<Me
         placed.emplace_back(f.offset, uint64_t(blocks.size() / kMemoBlock));
         blocks += memoBlocks(m.bytes);
     }
-    d->checkRecno(recno, op);
+    if (recno == 0 || !was)
+        d->checkRecno(recno, op);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
     // Both files are checked before either is written; the text is on disk, and the
     // memo file's pointer past it, before the record points at it.
     d->checkTable(op);
+    d->checkRecordHolds(recno, was, op);
     const uint64_t start = d->appendMemoBlocks(blocks.constData(), blocks.size());
     for (const auto &[offset, block] : placed) {
         const QByteArray ptr = memoPointerText(start + block);

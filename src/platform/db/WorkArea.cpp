@@ -487,7 +487,10 @@ void WorkArea::flush()
         if (keys[i].first != keys[i].second)
             o.index->prepare(keys[i].first, keys[i].second, recno_);
     }
-    table_.writeRecord(recno_, record_, pendingMemos_);
+    // Written only while the record still holds what this area read there, or last
+    // wrote: a table whose files were changed under it refuses the write.
+    table_.writeRecord(recno_, record_, pendingMemos_, &stored_);
+    stored_ = record_;
     pendingMemos_.clear();
     for (size_t i = 0; i < indexes_.size(); ++i) {
         if (keys[i].first != keys[i].second) {
@@ -503,15 +506,17 @@ void WorkArea::revert()
 {
     if (!dirty_)
         return;
-    record_ = original_;
+    record_ = stored_;
     pendingMemos_.clear();
     dirty_ = false;
 }
 
 void WorkArea::markChanging()
 {
-    if (!dirty_)
+    if (!dirty_) {
         original_ = record_; // what the indexes hold, until the change is written
+        stored_ = record_;
+    }
     dirty_ = true;
 }
 

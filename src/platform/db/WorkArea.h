@@ -175,6 +175,10 @@ private:
     uint32_t recno_ = 0;
     QByteArray record_;   // the current record as edited
     QByteArray original_; // while a change is pending: the record as read, for the index updates
+    // While a change is pending: what the table file holds of the record, as far as this
+    // area knows (as read, or as it wrote it when the index updates that followed
+    // failed): its write goes in only while the file still holds these bytes.
+    QByteArray stored_;
     bool dirty_ = false;
     // While a change is pending: new memo text, written with the record.
     std::vector<DbfTable::MemoText> pendingMemos_;
