@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -477,6 +478,24 @@ void PrayerRecordEditing::backToShown()
         server_->GOTO(shownRecord_);
 }
 
+void PrayerRecordEditing::standOnShown()
+{
+    backToShown();
+    // Read again where the server went away and back: the table checks a write against
+    // the record as read then, so the window checks that it is still its prayer.
+    if (!server_->EOF_() && server_->RECNO() == shownRecord_ && !server_->DELETED() && field(*server_, "PRNAME") == shownTitle_)
+        return;
+    platform::ERROR e = platform::makeError(
+        QStringLiteral("PRAYERS"), platform::EG_WRITE, QStringLiteral("WRITE"),
+        QStringLiteral("The prayer \"%1\" is no longer where it was read: the prayer files were changed since it "
+                       "was read, not through this window (an older copy put back over them, maybe), so nothing "
+                       "was written")
+            .arg(withoutTrailingBlanks(shownTitle_)),
+        server_->fileName());
+    e.SUBCODE = platform::db::kSubcodeRecordChanged;
+    throw e;
+}
+
 void PrayerRecordEditing::goToEnd()
 {
     server_->GOBOTTOM();
@@ -667,7 +686,7 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
         }
     } else if (!shownRecord_) {
         return false;
-    } else if (backToShown(); controls_.title->isModified()) {
+    } else if (standOnShown(); controls_.title->isModified()) {
         const uint32_t edited = server_->RECNO();
         // Another prayer's title, or the prayer's own typed again: either way the
         // prayer stored under that title is about to be written over, so the user is
@@ -679,8 +698,8 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
                 return false;
             }
         } else {
-            // A new title: the edited prayer takes it.
-            server_->GOTO(edited);
+            // A new title: the edited prayer takes it, found again as it was read.
+            standOnShown();
             if (!writePrayer(title, true))
                 return false;
         }
@@ -834,33 +853,56 @@ bool PrayerRecordEditing::deletePrayer()
     }
     const uint32_t doomed = shownRecord_;
     bool deleted = false;
+    bool kept = false;
+    uint32_t after = 0; // the prayer after it in title order; 0: it was the last
     try {
         TableSteps steps;
-        backToShown();
+        standOnShown();
         server_->SKIP(1);
-        if (server_->EOF_()) {
-            server_->GOTO(doomed);
-            deleted = server_->DELETE();
-            server_->GOBOTTOM();
-        } else {
-            const uint32_t next = server_->RECNO();
-            server_->GOTO(doomed);
-            deleted = server_->DELETE();
-            server_->GOTO(next);
-        }
+        after = server_->EOF_() ? 0 : server_->RECNO();
+        standOnShown();
+        deleted = server_->DELETE();
         server_->COMMIT();
+        kept = true;
     } catch (const platform::ERROR &e) {
-        // The prayer stays, shown and locked as before.
-        dropFailedWrite(0);
-        quietly([&] { server_->GOTO(doomed); });
-        const bool again = changedUnder(e);
-        tell(controls_.window, e, kNotDeletedCaption, again ? kCannotDeleteYet : kCannotDelete);
-        if (again)
-            letGoOfTable();
-        return false;
+        if (!deleted) {
+            // The prayer stays, shown and locked as before.
+            dropFailedWrite(0);
+            quietly([&] { server_->GOTO(doomed); });
+            const bool again = changedUnder(e);
+            tell(controls_.window, e, kNotDeletedCaption, again ? kCannotDeleteYet : kCannotDelete);
+            if (again)
+                letGoOfTable();
+            return false;
+        }
+        // Written to the table, which holds it deleted from now on; only the disk did not
+        // confirm it.
+        platform::WARNINGBOX(controls_.window, QStringLiteral("Prayer deleted"),
+                             QStringLiteral("\"%1\" has been deleted, but the data file %2 could not be saved to "
+                                            "the disk completely, so the deletion may not be kept.\n\nWhat went "
+                                            "wrong: %3")
+                                 .arg(withoutTrailingBlanks(doomedTitle),
+                                      QFileInfo(e.FILENAME.isEmpty() ? server_->fileName() : e.FILENAME).fileName(),
+                                      data::tableFaultReason(e)))
+            .SHOW();
     }
-    // The prayer to show next, found again once the list is filled.
-    const uint32_t next = server_->EOF_() ? 0 : server_->RECNO();
+    // The prayer after it is shown, or the one before it when it was the last.
+    uint32_t next = 0;
+    try {
+        TableSteps steps;
+        if (after)
+            server_->GOTO(after);
+        else
+            server_->GOBOTTOM();
+        next = server_->EOF_() ? 0 : server_->RECNO();
+    } catch (const platform::ERROR &e) {
+        // Deleted all the same: the list leaves it out, and the window shows no prayer.
+        if (kept)
+            tell(controls_.window, e, kNotShownCaption, QStringLiteral("the next prayer cannot be shown"));
+        refreshList(false, QString(), 0, doomedTitle);
+        standEmpty();
+        return true;
+    }
     refreshList(false, QString(), next, doomedTitle);
     if (next)
         showPrayer([&] { server_->GOTO(next); }, FaceRule::AsStored, QStringLiteral("the next prayer cannot be shown"));

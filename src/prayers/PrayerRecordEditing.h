@@ -257,6 +257,12 @@ private:
     // The server back on the prayer the window shows, should a step that failed have
     // left it elsewhere: what the window writes or deletes is the prayer the user sees.
     void backToShown();
+    // backToShown, for a write: the record there must still be the prayer shown (not
+    // deleted, its title as shown). The table's files changed under the window (an
+    // older copy put back over them in place, its records numbered otherwise) hold
+    // another prayer there, or none: throws ERROR EG_WRITE, SUBCODE
+    // kSubcodeRecordChanged, as the table does for a record changed since it was read.
+    void standOnShown();
 
     PrayerControls controls_;
     PrayerWindowPolicy policy_;

@@ -389,8 +389,9 @@ private slots:
                 for (const char *action : {"edit", "rename", "delete"})
                     QTest::addRow("%s, %s, %s", window, qPrintable(copy), action) << window << copy << action;
         };
-        rows("manager", {"replaced", "replaced from before a reindex"});
-        rows("picker", {"replaced"});
+        rows("manager",
+             {"replaced", "replaced from before a reindex", "older copy without it", "older copy from before a reindex"});
+        rows("picker", {"replaced", "older copy from before a reindex"});
     }
     void tableChangedUnderTheWindow()
     {
@@ -471,6 +472,48 @@ private slots:
         }
         QCOMPARE(w.listed().contains(deleting ? QStringLiteral("Alpha") : title), !deleting);
         w.editing->CLOSE();
+    }
+
+    // Only the table and its memo file put back (an older copy without the last prayer),
+    // the title index left as it was: deleting the last prayer in title order, the
+    // step to the prayer before it meets the index naming a record the table no longer
+    // holds. The delete is done and said so rather than told as not done, the program's
+    // error handler never hears of it, no other prayer changes, and the window goes on.
+    void deleteMeetsAnIndexLeftAsItWas()
+    {
+        DataFolder f;
+        BoxScript boxes;
+        DeleteAnswer confirm(1);
+        auto copied = prayerFilesWith(f, kThree);
+        std::erase_if(copied, [](const auto &file) { return file.first.endsWith(QLatin1String(".ntx")); });
+        std::vector<Prayer> four = kThree;
+        four.push_back({QStringLiteral("Delta"), QStringLiteral("delta text")});
+        makePrayers(f.folder(), four);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(PrayerWindowPolicy::manager());
+        QVERIFY(w.editing->open());
+        w.choose(QStringLiteral("Gamma"));
+        QCOMPARE(w.title->text(), QStringLiteral("Gamma"));
+        boxes.boxes.clear();
+        QVERIFY(putBack(copied, true));
+
+        const bool deleted = w.editing->deletePrayer();
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        for (const auto &box : boxes.boxes)
+            QVERIFY2(!box.text.contains(QStringLiteral("cannot be deleted")), qPrintable(box.text));
+        // As the table stands (read past its index): Gamma deleted, or not, as told.
+        QStringList stored;
+        {
+            platform::db::WorkArea table;
+            table.open(f.path(QStringLiteral("prayers.dbf")), true, true);
+            for (table.goTop(); !table.eof(); table.skip())
+                stored << table.fieldGet(u"PRNAME").toText().trimmed();
+        }
+        QCOMPARE(stored, deleted ? (QStringList{"Beta", "Alpha"}) : (QStringList{"Beta", "Alpha", "Gamma"}));
+        QVERIFY(deleted);
+        QVERIFY(w.title->text() != QLatin1String("Gamma"));
+        w.editing->CLOSE();
+        QVERIFY(handler.untouched());
     }
 
     // Retyping a prayer's own title marks the title changed, and so asks before the
