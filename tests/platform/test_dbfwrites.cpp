@@ -77,8 +77,8 @@ Files makeFiles(const QString &dir, int records = 4, bool reversed = false)
 
 QString nameAt(WorkArea &a) { return a.fieldGet(u"NAME").toText().trimmed(); }
 
-// Walks the index over the table: the names of the records in NAME order, and a note
-// when the index does not verify with one entry a record.
+// Walks the index over the table: the names of the records in NAME order (the deleted
+// ones so marked), and a note when the index does not verify with one entry a record.
 QStringList namesInOrder(const Files &f)
 {
     WorkArea a;
@@ -86,7 +86,7 @@ QStringList namesInOrder(const Files &f)
     a.setIndex(f.ntx);
     QStringList names;
     for (a.goTop(); !a.eof(); a.skip(1))
-        names << nameAt(a);
+        names << nameAt(a) + (a.deleted() ? QStringLiteral(" (deleted)") : QString());
     a.close();
     NtxIndex index;
     index.open(f.ntx, true, true);
@@ -601,8 +601,10 @@ private slots:
         }
         QTest::addRow("delete, copy of table and memo without the record") << "shorter, index kept"
                                                                            << "delete" << true;
-        QTest::addRow("text, copy that still holds the record") << "shorter, record kept"
-                                                                << "text" << false;
+        // A change that writes no memo text has no memo file to sync and check: the copy's,
+        // shorter than this open knew the memo file, is not taken for one cut short.
+        for (const char *change : {"title", "text", "delete"})
+            QTest::addRow("%s, copy that still holds the record", change) << "shorter, record kept" << change << false;
     }
     // An older copy of the files written back over them in place (the same files, other
     // bytes) while a record is held for a change: the table now ends before the record,
@@ -663,8 +665,10 @@ private slots:
         a.revert();
         a.close();
         if (!refused) {
-            QCOMPARE(e.GENCODE, 0u);
-            QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
+            QVERIFY2(e.GENCODE == 0, e.what());
+            QCOMPARE(namesInOrder(f), change == QLatin1String("delete")
+                                          ? QStringList({nameOf(1), nameOf(2) + QStringLiteral(" (deleted)"), nameOf(3)})
+                                          : QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
             return;
         }
         QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));

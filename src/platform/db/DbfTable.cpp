@@ -315,6 +315,12 @@ struct DbfTable::Impl
     uint32_t lastRead = 0;
     int readAheadBytes = kReadAhead; // grows while a scan goes on in order
 
+    // Whether this open wrote to the memo file since it last synced it: a commit syncs,
+    // and so checks, only a file it wrote. A change that wrote no memo text has nothing
+    // there to be lost, and a memo file put back meanwhile (whole, but shorter than this
+    // open knew it) would fail that check after the table was written.
+    bool memoWritten = false;
+
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
     bool writersHeld = false;
@@ -590,6 +596,7 @@ uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
     const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
+    memoWritten = true;
     dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
     char ptr[4];
     putLe32(ptr, uint32_t(next));
@@ -1440,8 +1447,10 @@ void DbfTable::commit()
         d->modified = false;
     }
     d->dbf.sync();
-    if (d->hasMemo())
+    if (d->hasMemo() && d->memoWritten) {
         d->dbt.sync();
+        d->memoWritten = false;
+    }
 }
 
 void DbfTable::zap()

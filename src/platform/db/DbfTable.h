@@ -190,7 +190,9 @@ public:
     bool holdWriters();
     void releaseWriters();
 
-    // Header date and count to disk and data to stable storage.
+    // Header date and count to disk and data to stable storage: the table, and the memo
+    // file where this open wrote memo text since its last commit (only a file written is
+    // synced, and so checked once more).
     void commit();
     // Exclusive opens only (ERROR EG_SHARED otherwise).
     void zap();
