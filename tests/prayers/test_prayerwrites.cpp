@@ -474,13 +474,25 @@ private slots:
         w.editing->CLOSE();
     }
 
-    // Only the table and its memo file put back (an older copy without the last prayer),
-    // the title index left as it was: deleting the last prayer in title order, the
-    // step to the prayer before it meets the index naming a record the table no longer
-    // holds. The delete is done and said so rather than told as not done, the program's
-    // error handler never hears of it, no other prayer changes, and the window goes on.
+    // Only the table and its memo file put back (an older copy without its last record),
+    // the title index left as it was, naming a record the table no longer holds. Deleting
+    // the last prayer in title order (the step to the prayer before it meets that entry),
+    // or the prayer past the copy's end: what is deleted is that prayer or none, a box
+    // never says a prayer could not be deleted when one was, the program's error handler
+    // never hears of it, and the window goes on.
+    void deleteMeetsAnIndexLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("doomed");
+        for (const char *window : {"manager", "picker"}) {
+            QTest::addRow("%s, the last in title order", window) << QString::fromLatin1(window) << "Gamma";
+            QTest::addRow("%s, past the copy's end", window) << QString::fromLatin1(window) << "Delta";
+        }
+    }
     void deleteMeetsAnIndexLeftAsItWas()
     {
+        QFETCH(QString, window);
+        QFETCH(QString, doomed);
         DataFolder f;
         BoxScript boxes;
         DeleteAnswer confirm(1);
@@ -490,18 +502,17 @@ private slots:
         four.push_back({QStringLiteral("Delta"), QStringLiteral("delta text")});
         makePrayers(f.folder(), four);
         shelltest::ProgramErrorHandler handler;
-        EditingWindow w(PrayerWindowPolicy::manager());
+        EditingWindow w(policyNamed(window));
         QVERIFY(w.editing->open());
-        w.choose(QStringLiteral("Gamma"));
-        QCOMPARE(w.title->text(), QStringLiteral("Gamma"));
+        w.choose(doomed);
+        QCOMPARE(w.title->text().trimmed(), doomed);
         boxes.boxes.clear();
         QVERIFY(putBack(copied, true));
 
         const bool deleted = w.editing->deletePrayer();
         QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
-        for (const auto &box : boxes.boxes)
-            QVERIFY2(!box.text.contains(QStringLiteral("cannot be deleted")), qPrintable(box.text));
-        // As the table stands (read past its index): Gamma deleted, or not, as told.
+        QVERIFY(!boxes.boxes.empty() || deleted);
+        // As the table stands (read past its index).
         QStringList stored;
         {
             platform::db::WorkArea table;
@@ -509,9 +520,15 @@ private slots:
             for (table.goTop(); !table.eof(); table.skip())
                 stored << table.fieldGet(u"PRNAME").toText().trimmed();
         }
-        QCOMPARE(stored, deleted ? (QStringList{"Beta", "Alpha"}) : (QStringList{"Beta", "Alpha", "Gamma"}));
-        QVERIFY(deleted);
-        QVERIFY(w.title->text() != QLatin1String("Gamma"));
+        QStringList expected{"Beta", "Alpha", "Gamma"};
+        if (deleted) {
+            QVERIFY(expected.removeAll(doomed) == 1);
+            for (const auto &box : boxes.boxes)
+                QVERIFY2(!box.text.contains(QStringLiteral("cannot be deleted")), qPrintable(box.text));
+            QVERIFY(w.title->text().trimmed() != doomed);
+        }
+        QCOMPARE(stored, expected);
+        QCOMPARE(deleted, doomed == QLatin1String("Gamma"));
         w.editing->CLOSE();
         QVERIFY(handler.untouched());
     }
