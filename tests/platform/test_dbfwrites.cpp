@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 using namespace platform;
@@ -450,6 +451,76 @@ private slots:
         QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
         a.close();
         QVERIFY(f.snapshot() == before);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
+    }
+
+    void cutAtARecordBoundaryIsNoticed_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("during");
+        for (const char *op : {"pack", "pack into", "reindex", "copy"})
+            QTest::addRow("%s, cut before it at a page's start", op) << QString::fromLatin1(op) << false;
+        for (const char *op : {"pack", "pack into", "copy"})
+            QTest::addRow("%s, cut once it read every record", op) << QString::fromLatin1(op) << true;
+    }
+    // A table cut at a record boundary while an exclusive open reads it through its
+    // memory map: every record left in the file is whole and starts with its deletion
+    // flag, so that check cannot tell. Cut before the operation at the start of a page,
+    // the records past the cut lie in pages wholly past the file's end, where the map
+    // reads nothing (the program would end); cut once every record was read, the result
+    // would hold records the table no longer has. The operation's own look at the
+    // table's size refuses both, with words, and the files stay as they are.
+    void cutAtARecordBoundaryIsNoticed()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, during);
+        const QString dir = newFolder();
+        const int records = 200;
+        const Files f = makeFiles(dir, records);
+        WorkArea a;
+        a.open(f.dbf, false, false);
+        a.setIndex(f.ntx);
+        a.goBottom(); // the map covers every record
+        // 97 bytes of header and 31 a record: record 130 starts the file's second page.
+        const qint64 boundary = a.table().headerLength() + 129 * qint64(a.table().recordLength());
+        QCOMPARE(boundary % 4096, 0);
+        std::optional<platform::ScopedHook<DbFile::FaultHook>> cutWhenRead;
+        int memoReads = 0;
+        if (during) {
+            // Each record's memo text is read once, after the record: the last read of
+            // the memo file comes once every record was read.
+            cutWhenRead.emplace(DbFile::faultHook(), [&](DbFile::Step step, const QString &path) {
+                if (step == DbFile::Step::Read && path.endsWith(QLatin1String("/t.dbt")) && ++memoReads == records)
+                    QFile::resize(f.dbf, boundary);
+                return DbFile::Fault::None;
+            });
+        } else {
+            cutTo(f.dbf, boundary);
+        }
+        const auto before = f.snapshot();
+        const QString target = dir + QStringLiteral("/out.dbf");
+        const ERROR e = errorOf([&] {
+            if (op == QLatin1String("pack"))
+                a.pack();
+            else if (op == QLatin1String("pack into"))
+                a.packInto(target);
+            else if (op == QLatin1String("reindex"))
+                a.reindex();
+            else
+                a.copyTo(target);
+        });
+        cutWhenRead.reset();
+        if (during) {
+            QVERIFY(memoReads >= records);
+            QCOMPARE(bytesOf(f.dbf).size(), boundary);
+        }
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("shorter than its header")), qPrintable(e.DESCRIPTION));
+        a.close();
+        if (!during)
+            QVERIFY(f.snapshot() == before);
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
     }

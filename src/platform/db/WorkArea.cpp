@@ -690,7 +690,9 @@ std::vector<NtxIndex::Entry> WorkArea::collectKeys(const KeyExpr &key, bool)
     entries.reserve(count);
     QByteArray buf;
     for (uint32_t r = 1; r <= count; ++r) {
-        if (r % kCheckEvery == 0)
+        // Before each stretch, the first too: records cut off the file, in pages wholly
+        // past its end, cannot be read through the map at all.
+        if (r % kCheckEvery == 1)
             table_.checkInPlace(QStringLiteral("REINDEX"));
         table_.readRecord(r, buf);
         entries.push_back({key.evaluate(table_, buf), r});
