@@ -614,20 +614,23 @@ bool PrayerRecordEditing::SAVE()
         return false;
     const bool wasNew = LNEWPRAYER;
     const uint32_t edited = wasNew ? 0 : shownRecord_;
-    uint32_t appended = 0;
+    bool appended = false;
     uint32_t overwritten = 0;
     bool listChanges = false;
     {
         const Loading loading(loading_);
         try {
             TableSteps steps;
-            if (!writeSave(title, appended, overwritten, listChanges))
+            if (!writeSave(title, appended, overwritten, listChanges)) {
+                dropFailedWrite(appended);
                 return false;
+            }
         } catch (const platform::ERROR &e) {
             // Nothing half-made may stay behind to be written when the window moves on:
-            // the record goes back to what is stored, a record appended for the save goes
-            // again, and the window stands where it stood, with what the user typed.
-            // These steps only tidy up: the failure is told once, below.
+            // the record goes back to what is stored, a new record waiting for the save
+            // is dropped (or deleted again, had it reached the table), and the window
+            // stands where it stood, with what the user typed. These steps only tidy up:
+            // the failure is told once, below.
             dropFailedWrite(appended);
             quietly([&] {
                 if (overwritten && overwritten != edited)
@@ -662,13 +665,15 @@ bool PrayerRecordEditing::SAVE()
     return true;
 }
 
-bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges)
+bool PrayerRecordEditing::writeSave(const QString &title, bool &appended, uint32_t &overwritten, bool &listChanges)
 {
     if (LNEWPRAYER) {
         if (!server_->findTitle(title)) {
+            // Written nowhere yet: the record reaches the table whole with the commit
+            // below, or not at all.
             if (!server_->APPEND())
                 return false;
-            appended = server_->RECNO();
+            appended = true;
             LNEWPRAYER = false;
             if (!writePrayer(title, true) || !server_->FIELDPUT(QStringLiteral("PRTYP"), Value(QStringLiteral("P"))))
                 return false;
@@ -789,18 +794,22 @@ bool PrayerRecordEditing::reattachForSave()
     return true;
 }
 
-void PrayerRecordEditing::dropFailedWrite(uint32_t appended)
+void PrayerRecordEditing::dropFailedWrite(bool appended)
 {
     // Whatever fails here has been told already: these steps only tidy up after it.
     quietly([&] {
+        // A change not written goes, a new record with it: the server stands past the
+        // last record then.
         server_->area().revert();
-        if (appended) {
-            server_->GOTO(appended);
+        // A new prayer that reached the table, though the index update that followed its
+        // write failed: the server still stands on it, and it is deleted again (its key
+        // unchanged, the index is not touched), so no prayer the index does not list
+        // stays behind to come back with the next reindex beside the one saved later.
+        if (appended && !server_->EOF_()) {
             server_->DELETE();
             server_->COMMIT();
         }
     });
-    // Otherwise a blank record no title leads to; the next reindex packs it away.
 }
 
 bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
@@ -867,7 +876,7 @@ bool PrayerRecordEditing::deletePrayer()
     } catch (const platform::ERROR &e) {
         if (!deleted) {
             // The prayer stays, shown and locked as before.
-            dropFailedWrite(0);
+            dropFailedWrite(false);
             quietly([&] { server_->GOTO(doomed); });
             const bool again = changedUnder(e);
             tell(controls_.window, e, kNotDeletedCaption, again ? kCannotDeleteYet : kCannotDelete);

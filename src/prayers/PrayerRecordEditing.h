@@ -245,10 +245,12 @@ private:
     bool overwrite(const QString &title);
     bool writePrayer(const QString &title, bool withTitle);
     // The writes of a save, to its COMMIT; a failure is thrown (a TableSteps scope stands).
-    // appended and overwritten name the records it appended or locked to write over.
-    // listChanges: a title was written, and the list must show it.
-    bool writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges);
-    void dropFailedWrite(uint32_t appended);
+    // appended: it appended a new record; overwritten names the record it locked to write
+    // over. listChanges: a title was written, and the list must show it.
+    bool writeSave(const QString &title, bool &appended, uint32_t &overwritten, bool &listChanges);
+    // After a save that failed: nothing of it stays to be written later, and a new
+    // record it appended is not left live in the table.
+    void dropFailedWrite(bool appended);
     // A table that may only be read: says that consequence follows, true.
     bool refuseReadOnly(const QString &consequence);
     void clearModified();

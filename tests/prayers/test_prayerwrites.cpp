@@ -474,6 +474,79 @@ private slots:
         w.editing->CLOSE();
     }
 
+    // A new prayer whose save meets a write that fails (an I/O error, a full disk) on the
+    // table, its memo file or its title index leaves no record behind: no blank one that
+    // a list or a reindex would show, nor the prayer where its index does not list it.
+    // Refused before the table took it, the files are as they were. The typing stays,
+    // and the same save goes through once the disk takes it.
+    void refusedNewPrayerAddsNoRecord_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("fault");
+        for (const char *window : {"manager", "picker"})
+            for (const char *file : {"prayers.dbf", "prayers.dbt", "prname.ntx"}) {
+                const QString w = QString::fromLatin1(window);
+                QTest::addRow("%s, %s, I/O error", window, file) << w << file << int(platform::db::DbFile::Fault::IoError);
+                QTest::addRow("%s, %s, disk full", window, file) << w << file << int(platform::db::DbFile::Fault::DiskFull);
+            }
+    }
+    void refusedNewPrayerAddsNoRecord()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, file);
+        QFETCH(int, fault);
+        DataFolder f;
+        BoxScript boxes;
+        makePrayers(f.folder(), kThree);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        QVERIFY(w.editing->newPrayer());
+        w.typeTitle(QStringLiteral("Delta"));
+        w.typeText(QStringLiteral("typed"));
+        boxes.boxes.clear();
+        const auto before = prayerFiles(f);
+        {
+            bool failed = false;
+            const platform::ScopedHook failWrite(platform::db::DbFile::faultHook(), [&](platform::db::DbFile::Step step,
+                                                                                        const QString &path) {
+                if (failed || step != platform::db::DbFile::Step::Write || !path.endsWith(file))
+                    return platform::db::DbFile::Fault::None;
+                failed = true;
+                return platform::db::DbFile::Fault(fault);
+            });
+            QVERIFY(!w.editing->SAVE());
+            QVERIFY(failed);
+        }
+        QVERIFY(handler.untouched());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("so this prayer cannot be saved")),
+                 qPrintable(boxes.boxes.front().text));
+        // Every live record, read through the table rather than its index.
+        const auto live = [&] {
+            QStringList out;
+            platform::db::WorkArea table;
+            table.open(f.path(QStringLiteral("prayers.dbf")), true, true);
+            for (table.goTop(); !table.eof(); table.skip())
+                out << table.fieldGet(u"PRNAME").toText().trimmed();
+            return out;
+        };
+        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma"}));
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+        if (file != QLatin1String("prname.ntx"))
+            QVERIFY(prayerFiles(f) == before);
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Delta"));
+        QCOMPARE(w.plain(), QStringLiteral("typed"));
+        QVERIFY(w.editing->LCHANGED);
+        // Nor later, when the window moves on, and the same save goes through.
+        QVERIFY(w.editing->SAVE());
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
+        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma", "Delta"}));
+        w.editing->CLOSE();
+        QVERIFY(handler.untouched());
+    }
+
     // Only the table and its memo file put back (an older copy without its last record),
     // the title index left as it was, naming a record the table no longer holds. Deleting
     // the last prayer in title order (the step to the prayer before it meets that entry),
