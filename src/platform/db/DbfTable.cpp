@@ -382,12 +382,11 @@ struct DbfTable::Impl
     // the field's offset in the record and its first block among them.
     void gatherMemos(const std::vector<MemoText> &memos, const QString &operation, QByteArray &blocks,
                      std::vector<std::pair<int, uint64_t>> &placed) const;
-    // Under the WriteSpan of the record's write, once the table is checked: the blocks go
-    // to the memo file (checked first) and the record gets their pointers. Nothing is
-    // written when there are none. Returns the first block written, for takeBackMemo
-    // should the record's own write fail.
-    std::optional<uint64_t> placeMemos(const QByteArray &blocks, const std::vector<std::pair<int, uint64_t>> &placed,
-                                       QByteArray &record);
+    // Under the WriteSpan of the record's write and the memo file's append lock, once
+    // checkMemo gave start: the blocks go to the memo file from start on and the record
+    // gets their pointers.
+    void placeMemos(uint64_t start, const QByteArray &blocks, const std::vector<std::pair<int, uint64_t>> &placed,
+                    QByteArray &record);
     QByteArray recordNow; // the record as read by checkRecordHolds
 
     static void requireOpen(const Impl *t, const char *operation)
@@ -421,6 +420,8 @@ struct DbfTable::Impl
     // free block (checkMemo first); returns the first block. A write of them that fails
     // is taken back (takeBackMemo) before the error goes on.
     uint64_t appendMemoBlocks(const char *blocks, int64_t size);
+    // Its writes, under the memo file's append lock, once checkMemo gave start.
+    void writeMemoBlocks(uint64_t start, const char *blocks, int64_t size);
     // Takes back the blocks appendMemoBlocks wrote from start on, once a later step of
     // the same write failed (under its WriteSpan still, which every memo writer takes):
     // the header's next free block as it was, then the file cut back to the size its
@@ -604,17 +605,14 @@ void DbfTable::Impl::gatherMemos(const std::vector<MemoText> &memos, const QStri
     }
 }
 
-std::optional<uint64_t> DbfTable::Impl::placeMemos(const QByteArray &blocks,
-                                                   const std::vector<std::pair<int, uint64_t>> &placed, QByteArray &record)
+void DbfTable::Impl::placeMemos(uint64_t start, const QByteArray &blocks,
+                                const std::vector<std::pair<int, uint64_t>> &placed, QByteArray &record)
 {
-    if (blocks.isEmpty())
-        return std::nullopt;
-    const uint64_t start = appendMemoBlocks(blocks.constData(), blocks.size());
+    writeMemoBlocks(start, blocks.constData(), blocks.size());
     for (const auto &[offset, block] : placed) {
         const QByteArray ptr = memoPointerText(start + block);
         std::memcpy(record.data() + offset, ptr.constData(), size_t(ptr.size()));
     }
-    return start;
 }
 
 uint64_t DbfTable::Impl::checkMemo(const QString &operation)
@@ -642,11 +640,17 @@ uint64_t DbfTable::Impl::checkMemo(const QString &operation)
 uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
 {
     SpanLock lock(dbt, kAppendLock, options.shared);
+    const uint64_t start = checkMemo(QStringLiteral("WRITE"));
+    writeMemoBlocks(start, blocks, size);
+    return start;
+}
+
+void DbfTable::Impl::writeMemoBlocks(uint64_t start, const char *blocks, int64_t size)
+{
     // New text goes to the header's next free block. Blocks a killed writer left past
     // it are unreferenced (text is written before the header counts it, and before any
     // record points at it); the file's own end is no guide, as a file cut short ends
     // inside blocks that other records still point to.
-    const uint64_t start = checkMemo(QStringLiteral("WRITE"));
     const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
@@ -660,7 +664,6 @@ uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
         takeBackMemo(start);
         throw;
     }
-    return start;
 }
 
 void DbfTable::Impl::takeBackMemo(uint64_t start) noexcept
@@ -1135,15 +1138,18 @@ void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<Me
     if (recno == 0 || !was)
         d->checkRecno(recno, op);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
-    // Both files are checked before either is written; the text is on disk, and the
-    // memo file's pointer past it, before the record points at it.
+    // Both files are checked before either is written, the record itself last of all:
+    // files put back in place meanwhile are the ones its look sees. The text is on disk,
+    // and the memo file's pointer past it, before the record points at it.
     d->checkTable(op);
+    SpanLock memoLock(d->dbt, kAppendLock, d->options.shared);
+    const uint64_t start = d->checkMemo(op);
     d->checkRecordHolds(recno, was, op);
-    const std::optional<uint64_t> memo = d->placeMemos(blocks, placed, buf);
+    d->placeMemos(start, blocks, placed, buf);
     try {
         d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
     } catch (...) {
-        d->takeBackMemo(*memo);
+        d->takeBackMemo(start);
         throw;
     }
     d->modified = true;
@@ -1202,7 +1208,7 @@ uint32_t DbfTable::appendRecord(QByteArray &buf, const std::vector<MemoText> &me
     d->gatherMemos(memos, op, blocks, placed);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld, WriteSpan::Append::Yes);
     // Both files are checked before either is written (the memo file only when there is
-    // text for it), and the new record's lock is taken before anything is written.
+    // text for it, last), and the new record's lock is taken before anything is written.
     d->checkTable(op);
     if (uint64_t(d->count) + 1 > kMaxRecno)
         fail(EG_LIMIT, op, QStringLiteral("Table is full"), d->path);
@@ -1216,7 +1222,12 @@ uint32_t DbfTable::appendRecord(QByteArray &buf, const std::vector<MemoText> &me
     }
     std::optional<uint64_t> memo;
     try {
-        memo = d->placeMemos(blocks, placed, buf);
+        if (!blocks.isEmpty()) {
+            SpanLock memoLock(d->dbt, kAppendLock, shared);
+            const uint64_t start = d->checkMemo(op);
+            d->placeMemos(start, blocks, placed, buf);
+            memo = start;
+        }
         d->appendRecordsLocked(buf.constData(), 1, true);
     } catch (...) {
         // Whatever was written is taken back: the files as their checks found them.
