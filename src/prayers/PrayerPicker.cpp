@@ -88,8 +88,9 @@ bool DLGPRAYERSELECTION::selectAndReturn()
     editing_->LCHANGED = false;
     // The prayer shown now: the one saved, renamed or moved to by a delete since the
     // last choice in the list. A new prayer not saved is no prayer to return.
-    // As the window holds it: nothing is read from the table here.
-    CPNAME = editing_->LNEWPRAYER || !editing_->OPRAYERS() ? QString() : withoutTrailingBlanks(editing_->shownTitle());
+    // As the window holds it: nothing is read from the table here (nor need the window
+    // hold the table: one that let go of it still shows the prayer by its title).
+    CPNAME = editing_->LNEWPRAYER ? QString() : withoutTrailingBlanks(editing_->shownTitle());
     LSELECT = true;
     done(QDialog::Accepted);
     return true;

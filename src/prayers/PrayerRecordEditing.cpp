@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
@@ -94,6 +95,14 @@ void tell(QWidget *window, const platform::ERROR &e, const QString &caption, con
     QString lead = consequence + QLatin1Char('.');
     lead[0] = lead[0].toUpper();
     data::warnTableTrouble(window, e, caption, consequence, lead);
+}
+
+// A write refused because the table's files changed under the window: put back as new
+// files under their names, or an older copy written over them in place. Nothing was
+// written; the prayer is to be found anew in the table the folder holds now.
+bool changedUnder(const platform::ERROR &e)
+{
+    return e.SUBCODE == platform::db::kSubcodeNotInPlace || e.SUBCODE == platform::db::kSubcodeRecordChanged;
 }
 
 // The entries of a list, to be put back when a refill fails half-way.
@@ -437,19 +446,27 @@ bool PrayerRecordEditing::settlePendingChanges()
 bool PrayerRecordEditing::LISTBOXSELECT()
 {
     QListWidgetItem *chosen = controls_.list->currentItem();
-    if (!chosen || !server_)
+    if (!chosen)
         return false;
     const QString wanted = chosen->text();
+    listRefilledBySave_ = false;
     if (!settlePendingChanges()) {
         // The user stays with the edits: the list goes back to the prayer shown.
         selectInList(LNEWPRAYER ? QString() : data::VLPRAYERS::prayerTitle(shownTitle_));
         return false;
     }
-    if (!server_)
+    // The window let go of the table: the prayer chosen is looked for in the table as
+    // it is now.
+    if (!server_ && !openAnew()) {
+        tellNoTable(kNotShownCaption, QStringLiteral("this prayer cannot be shown"),
+                    QStringLiteral("The prayers could not be opened, so this prayer cannot be shown."));
         return false;
-    // After a save that refilled the list, its current entry is the saved prayer.
+    }
+    // After a save that refilled the list with a title it wrote, its current entry is
+    // the saved prayer; otherwise the prayer chosen (also where the list was filled
+    // anew to find the prayer the save wrote).
     QListWidgetItem *current = controls_.list->currentItem();
-    CPNAME = withoutTrailingBlanks(current ? current->text() : wanted);
+    CPNAME = withoutTrailingBlanks(listRefilledBySave_ && current ? current->text() : wanted);
     // A title that is no longer found loads the blank record.
     showPrayer([this] { return server_->findTitle(CPNAME); }, FaceRule::DefaultWhenBlank);
     return true;
@@ -459,6 +476,24 @@ void PrayerRecordEditing::backToShown()
 {
     if (shownRecord_ && (server_->EOF_() || server_->RECNO() != shownRecord_))
         server_->GOTO(shownRecord_);
+}
+
+void PrayerRecordEditing::standOnShown()
+{
+    backToShown();
+    // Read again where the server went away and back: the table checks a write against
+    // the record as read then, so the window checks that it is still its prayer.
+    if (!server_->EOF_() && server_->RECNO() == shownRecord_ && !server_->DELETED() && field(*server_, "PRNAME") == shownTitle_)
+        return;
+    platform::ERROR e = platform::makeError(
+        QStringLiteral("PRAYERS"), platform::EG_WRITE, QStringLiteral("WRITE"),
+        QStringLiteral("The prayer \"%1\" is no longer where it was read: the prayer files were changed since it "
+                       "was read, not through this window (an older copy put back over them, maybe), so nothing "
+                       "was written")
+            .arg(withoutTrailingBlanks(shownTitle_)),
+        server_->fileName());
+    e.SUBCODE = platform::db::kSubcodeRecordChanged;
+    throw e;
 }
 
 void PrayerRecordEditing::goToEnd()
@@ -573,30 +608,29 @@ bool PrayerRecordEditing::SAVE()
     // workstation held it, or it failed to open): it is asked for again at every save,
     // and while it cannot be had the user is told why and the prayer stays in the
     // window as typed.
-    if (!server_ && !reconnect()) {
-        tellNoTable(kNotSavedCaption, kCannotSaveYet,
-                    QStringLiteral("The prayers could not be opened, so this prayer cannot be saved yet. What you "
-                                   "typed stays in the window."));
+    if (!server_ && !reattachForSave())
         return false;
-    }
     if (refuseReadOnly(kCannotSave))
         return false;
     const bool wasNew = LNEWPRAYER;
     const uint32_t edited = wasNew ? 0 : shownRecord_;
-    uint32_t appended = 0;
+    bool appended = false;
     uint32_t overwritten = 0;
     bool listChanges = false;
     {
         const Loading loading(loading_);
         try {
             TableSteps steps;
-            if (!writeSave(title, appended, overwritten, listChanges))
+            if (!writeSave(title, appended, overwritten, listChanges)) {
+                dropFailedWrite(appended);
                 return false;
+            }
         } catch (const platform::ERROR &e) {
             // Nothing half-made may stay behind to be written when the window moves on:
-            // the record goes back to what is stored, a record appended for the save goes
-            // again, and the window stands where it stood, with what the user typed.
-            // These steps only tidy up: the failure is told once, below.
+            // the record goes back to what is stored, a new record waiting for the save
+            // is dropped (or deleted again, had it reached the table), and the window
+            // stands where it stood, with what the user typed. These steps only tidy up:
+            // the failure is told once, below.
             dropFailedWrite(appended);
             quietly([&] {
                 if (overwritten && overwritten != edited)
@@ -609,11 +643,12 @@ bool PrayerRecordEditing::SAVE()
                 }
             });
             LNEWPRAYER = wasNew;
-            tell(controls_.window, e, kNotSavedCaption, kCannotSave);
-            // A table file removed or replaced under the window: the table the folder
-            // holds now is another file, which the next save opens anew.
-            if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
-                loseTable(e);
+            // The files changed under the window: the next save opens the table the
+            // folder holds now and finds the prayer there.
+            const bool again = changedUnder(e);
+            tell(controls_.window, e, kNotSavedCaption, again ? kCannotSaveYet : kCannotSave);
+            if (again)
+                letGoOfTable();
             return false;
         }
     }
@@ -623,18 +658,22 @@ bool PrayerRecordEditing::SAVE()
     shownRecord_ = saved;
     LCHANGED = false;
     clearModified();
-    if (listChanges)
+    if (listChanges) {
         refreshList(policy_.refreshFromOwnServer, title, saved);
+        listRefilledBySave_ = true;
+    }
     return true;
 }
 
-bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges)
+bool PrayerRecordEditing::writeSave(const QString &title, bool &appended, uint32_t &overwritten, bool &listChanges)
 {
     if (LNEWPRAYER) {
         if (!server_->findTitle(title)) {
+            // Written nowhere yet: the record reaches the table whole with the commit
+            // below, or not at all.
             if (!server_->APPEND())
                 return false;
-            appended = server_->RECNO();
+            appended = true;
             LNEWPRAYER = false;
             if (!writePrayer(title, true) || !server_->FIELDPUT(QStringLiteral("PRTYP"), Value(QStringLiteral("P"))))
                 return false;
@@ -652,7 +691,7 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
         }
     } else if (!shownRecord_) {
         return false;
-    } else if (backToShown(); controls_.title->isModified()) {
+    } else if (standOnShown(); controls_.title->isModified()) {
         const uint32_t edited = server_->RECNO();
         // Another prayer's title, or the prayer's own typed again: either way the
         // prayer stored under that title is about to be written over, so the user is
@@ -664,8 +703,8 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
                 return false;
             }
         } else {
-            // A new title: the edited prayer takes it.
-            server_->GOTO(edited);
+            // A new title: the edited prayer takes it, found again as it was read.
+            standOnShown();
             if (!writePrayer(title, true))
                 return false;
         }
@@ -677,7 +716,7 @@ bool PrayerRecordEditing::writeSave(const QString &title, uint32_t &appended, ui
     return server_->COMMIT();
 }
 
-bool PrayerRecordEditing::reconnect()
+bool PrayerRecordEditing::openAnew()
 {
     const Loading loading(loading_);
     if (!openServer())
@@ -685,29 +724,92 @@ bool PrayerRecordEditing::reconnect()
     try {
         TableSteps steps;
         fillListFromOwnServer();
-        // The window stood ready for a new prayer, holding what the user typed: it still does.
-        goToEnd();
     } catch (const platform::ERROR &e) {
         loseTable(e);
         return false;
     }
+    return true;
+}
+
+PrayerRecordEditing::Found PrayerRecordEditing::findShownAgain(const QString &lockText, const QString &caption,
+                                                               const QString &consequence)
+{
+    bool found = false;
+    bool locked = false;
+    try {
+        TableSteps steps;
+        found = server_->findTitle(shownTitle_);
+        if (found)
+            locked = lockOrAsk([this] { return server_->RLOCK(); }, lockText);
+        else
+            goToEnd();
+    } catch (const platform::ERROR &e) {
+        loseTable(e);
+        tell(controls_.window, e, caption, consequence);
+        return Found::Failed;
+    }
+    if (found && !locked) {
+        // Nothing held: the next action asks for the table again.
+        letGoOfTable();
+        return Found::Failed;
+    }
+    const Loading loading(loading_);
+    if (!found) {
+        // What the window shows is no longer stored: it stands as a new prayer, which a
+        // save writes under the title typed.
+        LNEWPRAYER = true;
+        shownTitle_.clear();
+        shownRecord_ = 0;
+        selectInList(QString());
+        return Found::No;
+    }
+    LNEWPRAYER = false;
+    shownRecord_ = server_->RECNO();
+    selectInList(shownTitle_);
+    return Found::Yes;
+}
+
+bool PrayerRecordEditing::reattachForSave()
+{
+    if (!openAnew()) {
+        tellNoTable(kNotSavedCaption, kCannotSaveYet,
+                    QStringLiteral("The prayers could not be opened, so this prayer cannot be saved yet. What you "
+                                   "typed stays in the window."));
+        return false;
+    }
+    if (showsStoredPrayer())
+        return findShownAgain(kSaveLockText, kNotSavedCaption, kCannotSaveYet) != Found::Failed;
+    // The window stood ready for a new prayer, holding what the user typed: it still does.
+    try {
+        TableSteps steps;
+        goToEnd();
+    } catch (const platform::ERROR &e) {
+        loseTable(e);
+        tell(controls_.window, e, kNotSavedCaption, kCannotSaveYet);
+        return false;
+    }
     LNEWPRAYER = true;
+    const Loading loading(loading_);
     selectInList(QString());
     return true;
 }
 
-void PrayerRecordEditing::dropFailedWrite(uint32_t appended)
+void PrayerRecordEditing::dropFailedWrite(bool appended)
 {
     // Whatever fails here has been told already: these steps only tidy up after it.
     quietly([&] {
+        // A change not written goes, a new record with it: the server stands past the
+        // last record then.
         server_->area().revert();
-        if (appended) {
-            server_->GOTO(appended);
+        // A new prayer that reached the table, though the index update that followed its
+        // write failed: the server still stands on it, and it is deleted again (its key
+        // unchanged, the index is not touched), so no prayer the index does not list
+        // stays behind to come back with the next reindex beside the one saved later.
+        if (appended && !server_->EOF_()) {
             server_->DELETE();
             server_->COMMIT();
         }
     });
-    // Otherwise a blank record no title leads to; the next reindex packs it away.
 }
 
 bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
@@ -720,43 +822,32 @@ bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)
     return true;
 }
 
-bool PrayerRecordEditing::reconnectShown()
+bool PrayerRecordEditing::deletePrayer()
 {
-    const QString title = shownTitle_;
-    {
-        const Loading loading(loading_);
-        if (!openServer()) {
-            tellNoTable(QStringLiteral("Prayer not deleted"), kCannotDelete,
+    // The window let go of the table (the files changed under it at an earlier step, or
+    // the reindex asked for it): the table the folder holds now is opened, and the
+    // prayer the user sees is looked for there by its title.
+    if (!server_ && showsStoredPrayer() && !viewOnly_) {
+        const QString title = shownTitle_;
+        if (!openAnew()) {
+            tellNoTable(kNotDeletedCaption, kCannotDelete,
                         QStringLiteral("The prayers could not be opened, so this prayer cannot be deleted."));
             return false;
         }
-        try {
-            TableSteps steps;
-            fillListFromOwnServer();
-        } catch (const platform::ERROR &e) {
-            loseTable(e);
-            tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
+        switch (findShownAgain(kDeleteLockText, kNotDeletedCaption, kCannotDelete)) {
+        case Found::Yes: break;
+        case Found::No:
+            // Gone already (deleted elsewhere, or the files put back hold no such prayer):
+            // there is nothing to delete, and the window goes to the first prayer there is.
+            platform::WARNINGBOX(controls_.window, kNotDeletedCaption,
+                                 QStringLiteral("\"%1\" is no longer among the prayers, so nothing was deleted.")
+                                     .arg(withoutTrailingBlanks(title)))
+                .SHOW();
+            showPrayer([this] { server_->GOTOP(); }, FaceRule::AsStored);
             return false;
+        case Found::Failed: return false;
         }
     }
-    bool found = false;
-    const bool shown = showPrayer(
-        [&] {
-            found = server_->findTitle(title);
-            if (!found)
-                server_->GOTOP();
-        },
-        FaceRule::AsStored, kCannotDelete);
-    return shown && found && !viewOnly_;
-}
-
-bool PrayerRecordEditing::deletePrayer()
-{
-    // The table went from under the window at an earlier step (removed, or another put
-    // in its place): the one the folder holds now is opened, and the prayer the user
-    // sees is looked for there.
-    if (!server_ && shownRecord_ && !LNEWPRAYER && !viewOnly_ && !reconnectShown())
-        return false;
     if (!server_ || !shownRecord_ || LNEWPRAYER || viewOnly_) {
         QApplication::beep();
         return false;
@@ -771,32 +862,56 @@ bool PrayerRecordEditing::deletePrayer()
     }
     const uint32_t doomed = shownRecord_;
     bool deleted = false;
+    bool kept = false;
+    uint32_t after = 0; // the prayer after it in title order; 0: it was the last
     try {
         TableSteps steps;
-        backToShown();
+        standOnShown();
         server_->SKIP(1);
-        if (server_->EOF_()) {
-            server_->GOTO(doomed);
-            deleted = server_->DELETE();
-            server_->GOBOTTOM();
-        } else {
-            const uint32_t next = server_->RECNO();
-            server_->GOTO(doomed);
-            deleted = server_->DELETE();
-            server_->GOTO(next);
-        }
+        after = server_->EOF_() ? 0 : server_->RECNO();
+        standOnShown();
+        deleted = server_->DELETE();
         server_->COMMIT();
+        kept = true;
     } catch (const platform::ERROR &e) {
-        // The prayer stays, shown and locked as before.
-        dropFailedWrite(0);
-        quietly([&] { server_->GOTO(doomed); });
-        tell(controls_.window, e, QStringLiteral("Prayer not deleted"), kCannotDelete);
-        if (e.SUBCODE == platform::db::kSubcodeNotInPlace)
-            loseTable(e);
-        return false;
+        if (!deleted) {
+            // The prayer stays, shown and locked as before.
+            dropFailedWrite(false);
+            quietly([&] { server_->GOTO(doomed); });
+            const bool again = changedUnder(e);
+            tell(controls_.window, e, kNotDeletedCaption, again ? kCannotDeleteYet : kCannotDelete);
+            if (again)
+                letGoOfTable();
+            return false;
+        }
+        // Written to the table, which holds it deleted from now on; only the disk did not
+        // confirm it.
+        platform::WARNINGBOX(controls_.window, QStringLiteral("Prayer deleted"),
+                             QStringLiteral("\"%1\" has been deleted, but the data file %2 could not be saved to "
+                                            "the disk completely, so the deletion may not be kept.\n\nWhat went "
+                                            "wrong: %3")
+                                 .arg(withoutTrailingBlanks(doomedTitle),
+                                      QFileInfo(e.FILENAME.isEmpty() ? server_->fileName() : e.FILENAME).fileName(),
+                                      data::tableFaultReason(e)))
+            .SHOW();
     }
-    // The prayer to show next, found again once the list is filled.
-    const uint32_t next = server_->EOF_() ? 0 : server_->RECNO();
+    // The prayer after it is shown, or the one before it when it was the last.
+    uint32_t next = 0;
+    try {
+        TableSteps steps;
+        if (after)
+            server_->GOTO(after);
+        else
+            server_->GOBOTTOM();
+        next = server_->EOF_() ? 0 : server_->RECNO();
+    } catch (const platform::ERROR &e) {
+        // Deleted all the same: the list leaves it out, and the window shows no prayer.
+        if (kept)
+            tell(controls_.window, e, kNotShownCaption, QStringLiteral("the next prayer cannot be shown"));
+        refreshList(false, QString(), 0, doomedTitle);
+        standEmpty();
+        return true;
+    }
     refreshList(false, QString(), next, doomedTitle);
     if (next)
         showPrayer([&] { server_->GOTO(next); }, FaceRule::AsStored, QStringLiteral("the next prayer cannot be shown"));
@@ -807,13 +922,25 @@ bool PrayerRecordEditing::deletePrayer()
 
 void PrayerRecordEditing::cancelChanges()
 {
-    if (!server_)
+    const bool changed = LCHANGED && !viewOnly_;
+    if (!server_ && openFailure_)
         return;
-    if (LCHANGED && !viewOnly_) {
-        if (objects::SAVEIT(controls_.window)) {
-            SAVE();
+    if (changed && objects::SAVEIT(controls_.window)) {
+        SAVE();
+        return;
+    }
+    // The window let go of the table: the prayer shown is looked for again by its title
+    // in the table as it is now, and locked as any prayer shown.
+    bool anew = false;
+    if (!server_) {
+        if (!openAnew()) {
+            tellNoTable(kNotShownCaption, QStringLiteral("this prayer cannot be shown"),
+                        QStringLiteral("The prayers could not be opened, so this prayer cannot be shown."));
             return;
         }
+        anew = true;
+    }
+    if (changed && !anew) {
         // Back to what is stored; the lock held (or not) stays as it is.
         try {
             TableSteps steps;
@@ -827,9 +954,15 @@ void PrayerRecordEditing::cancelChanges()
         return;
     }
     const bool back = controls_.title->text().trimmed().isEmpty();
+    const QString shown = showsStoredPrayer() ? shownTitle_ : QString();
     showPrayer(
         [&] {
-            if (back) {
+            if (anew && !back) {
+                // The prayer shown, or none when it is no longer stored (or was new).
+                if (shown.isEmpty() || !server_->findTitle(shown))
+                    goToEnd();
+                LNEWPRAYER = false;
+            } else if (back) {
                 if (CPNAME.isEmpty())
                     server_->GOTOP();
                 else
@@ -886,6 +1019,20 @@ void PrayerRecordEditing::CLOSE()
     if (server_)
         quietly([&] { server_->CLOSE(); });
     server_.reset();
+}
+
+void PrayerRecordEditing::letGoOfTable()
+{
+    if (!server_)
+        return;
+    // Nothing may be written on the way out: a change not yet written is dropped (every
+    // save writes whole or not at all, so there is none but a failed one's).
+    quietly([&] {
+        server_->area().revert();
+        server_->CLOSE();
+    });
+    server_.reset();
+    openFailure_.reset();
 }
 
 } // namespace prayers

@@ -36,6 +36,14 @@
 // - A title is looked up as it is stored (blanks trimmed, padded to 30); retyping a
 //   prayer's own title asks before the prayer is written over, as any stored title does.
 // - Nothing is ever written to a record this window has not locked.
+// - A save or delete refused because the table's files changed under the window (put
+//   back as new files, or an older copy written over them in place) writes nothing and
+//   says so. The window then lets go of the table, keeping what it shows and what was
+//   typed, as it does when the reindex asks for the table (letGoOfTable); its next
+//   action opens the table anew and finds the prayer shown there by the title it was
+//   loaded (or last saved) under: a save or delete changes that prayer, a retyped title
+//   renames it. Where the table no longer holds it, a save writes it as a new prayer
+//   under the title typed, and a delete deletes nothing and says so.
 #include "data/VlPrayers.h"
 
 #include <QList>
@@ -72,6 +80,12 @@ inline const QString kCannotSaveYet =
 inline const QString kNotShownCaption = QStringLiteral("Prayers not shown");
 inline const QString kCannotShow = QStringLiteral("they cannot be shown");
 inline const QString kCannotDelete = QStringLiteral("this prayer cannot be deleted");
+inline const QString kCannotDeleteYet = QStringLiteral("this prayer cannot be deleted yet");
+inline const QString kNotDeletedCaption = QStringLiteral("Prayer not deleted");
+// Asked while another window or workstation holds the prayer a save or delete found
+// again in a table opened anew.
+inline const QString kSaveLockText = QStringLiteral("Prayer can not be saved at this time.");
+inline const QString kDeleteLockText = QStringLiteral("Prayer can not be deleted at this time.");
 inline const QString kCannotUpdateList = QStringLiteral("the list of prayers cannot be brought up to date");
 
 // A title as stored, without the blanks that pad it to the field's width (leading
@@ -170,6 +184,14 @@ public:
     bool QUERYCLOSE();
     // Closes the server, ending the lock.
     void CLOSE();
+    // Another command needs the table to itself (the reindex): the server is closed,
+    // ending the lock, and nothing is written. The window keeps what it shows, what was
+    // typed and its list; its next action opens the table anew and finds the prayer
+    // shown there by its title.
+    void letGoOfTable();
+    // Whether the window works on the table now (false once it let go of it, or when it
+    // could not be had).
+    bool holdsTable() const { return server_ != nullptr; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -198,14 +220,23 @@ private:
     // Tells why the window has no table, in a box over the window: consequence follows
     // "so" in the words of a known cause, lead stands above the description of any other.
     void tellNoTable(const QString &caption, const QString &consequence, const QString &lead);
-    // The server, asked for again by a save while the window has none: the list filled,
-    // the window still on the new prayer the user typed. False while it cannot be had.
-    bool reconnect();
-    // The server, asked for again by a Delete while the window has none, after the table
-    // went from under the prayer shown: the list filled, and that prayer found again by
-    // its title and shown (locked, as when chosen). False when it cannot be had or is no
-    // longer there (the window then shows the first prayer).
-    bool reconnectShown();
+    // The server opened anew while the window has none (it could not be had before, or
+    // the window let go of it) and the list filled from it, the controls left as they
+    // are. False while it cannot be had: openFailure_ says why, for tellNoTable.
+    bool openAnew();
+    // A stored prayer is shown (not a new one being entered).
+    bool showsStoredPrayer() const { return !LNEWPRAYER && !shownTitle_.isEmpty(); }
+    enum class Found { Yes, No, Failed };
+    // Once the table was opened anew for a save or delete: the prayer shown found by the
+    // title it was loaded (or last saved) under and locked (asking lockText while
+    // another holds it), the window's record from then on. Not there (No): the window
+    // goes on with what it shows as a new prayer. Failed: it could not be read (told
+    // under caption, with consequence) or its lock was refused; the window works on no
+    // table again.
+    Found findShownAgain(const QString &lockText, const QString &caption, const QString &consequence);
+    // The server, asked for again by a save while the window has none: the prayer shown
+    // found again (a new prayer stays new). False when it cannot be had (told).
+    bool reattachForSave();
     void fillListFromOwnServer();
     // The list after a save or delete, from the window's own server or a reader of its
     // own; the server back on saved (a record number, 0: none). A list that cannot be
@@ -214,10 +245,12 @@ private:
     bool overwrite(const QString &title);
     bool writePrayer(const QString &title, bool withTitle);
     // The writes of a save, to its COMMIT; a failure is thrown (a TableSteps scope stands).
-    // appended and overwritten name the records it appended or locked to write over.
-    // listChanges: a title was written, and the list must show it.
-    bool writeSave(const QString &title, uint32_t &appended, uint32_t &overwritten, bool &listChanges);
-    void dropFailedWrite(uint32_t appended);
+    // appended: it appended a new record; overwritten names the record it locked to write
+    // over. listChanges: a title was written, and the list must show it.
+    bool writeSave(const QString &title, bool &appended, uint32_t &overwritten, bool &listChanges);
+    // After a save that failed: nothing of it stays to be written later, and a new
+    // record it appended is not left live in the table.
+    void dropFailedWrite(bool appended);
     // A table that may only be read: says that consequence follows, true.
     bool refuseReadOnly(const QString &consequence);
     void clearModified();
@@ -226,6 +259,12 @@ private:
     // The server back on the prayer the window shows, should a step that failed have
     // left it elsewhere: what the window writes or deletes is the prayer the user sees.
     void backToShown();
+    // backToShown, for a write: the record there must still be the prayer shown (not
+    // deleted, its title as shown). The table's files changed under the window (an
+    // older copy put back over them in place, its records numbered otherwise) hold
+    // another prayer there, or none: throws ERROR EG_WRITE, SUBCODE
+    // kSubcodeRecordChanged, as the table does for a record changed since it was read.
+    void standOnShown();
 
     PrayerControls controls_;
     PrayerWindowPolicy policy_;
@@ -235,6 +274,7 @@ private:
     int loading_ = 0;
     QString shownTitle_;
     uint32_t shownRecord_ = 0; // its record; 0: none shown
+    bool listRefilledBySave_ = false; // the last save wrote a title, and the list shows it
 };
 
 } // namespace prayers

@@ -175,6 +175,8 @@ void PRAYERSELECTION::returnToShell()
         close();
 }
 
+void PRAYERSELECTION::letGoOfTable() { editing_->letGoOfTable(); }
+
 void PRAYERSELECTION::TEXTRIGHT() { richText_->align(kAlignRight); }
 
 void PRAYERSELECTION::RTFSETFONT(QObject *control, int code)

@@ -104,6 +104,10 @@ public:
     void editText();
     // "&Return": offers the changes, then closes (unless the save failed).
     void returnToShell();
+    // Another command of the program needs the prayer table to itself (the reindex a box
+    // of this window recommends): the window lets go of it, keeping what it shows and what
+    // was typed, and opens it anew at its next action (PrayerRecordEditing::letGoOfTable).
+    void letGoOfTable();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

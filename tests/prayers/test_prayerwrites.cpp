@@ -3,6 +3,7 @@
 // Real prayers.dbf files in temporary folders (a small filesystem of its own for the
 // full disk), the program's own error handler watching that nothing reaches it.
 #include "support_disk.h"
+#include "support_faults.h"
 #include "support_prayers.h"
 #include "support_program.h"
 #include "support_seams.h"
@@ -12,6 +13,7 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <optional>
 
 using namespace prayertest;
@@ -43,6 +45,57 @@ QString longText() { return QStringLiteral("Blessed are they that mourn. ").repe
 
 // How a window is told to do something that writes.
 enum class Step { SaveEdited, SaveNew, Delete, NewWithPending };
+
+const QStringList kPrayerFiles = {QStringLiteral("prayers.dbf"), QStringLiteral("prayers.dbt"), QStringLiteral("prname.ntx")};
+
+// The prayer files of the folder as they would stand with these prayers (in this
+// physical order), the folder's own files left as they were.
+std::vector<std::pair<QString, QByteArray>> prayerFilesWith(const DataFolder &f, const std::vector<Prayer> &prayers)
+{
+    const auto own = testsupport::snapshotFiles(f.dir.path(), kPrayerFiles);
+    for (const QString &name : kPrayerFiles)
+        QFile::remove(f.path(name));
+    makePrayers(f.folder(), prayers);
+    auto made = testsupport::snapshotFiles(f.dir.path(), kPrayerFiles);
+    for (const auto &[path, bytes] : own)
+        testsupport::writeInPlace(path, bytes);
+    return made;
+}
+
+// Puts the files back as a copy made by hand would: over the files in place (the same
+// files, other bytes), or as new files under their names.
+bool putBack(const std::vector<std::pair<QString, QByteArray>> &files, bool inPlace)
+{
+    for (const auto &[path, bytes] : files) {
+        if (inPlace) {
+            if (!testsupport::writeInPlace(path, bytes))
+                return false;
+            continue;
+        }
+        QFile made(path + QStringLiteral(".new"));
+        if (!made.open(QIODevice::WriteOnly) || made.write(bytes) != bytes.size())
+            return false;
+        made.close();
+        if (std::rename(QFile::encodeName(made.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Every prayer of the table, title order, other than the one named.
+std::vector<Prayer> othersThan(const QString &title)
+{
+    std::vector<Prayer> out = readPrayers();
+    std::erase_if(out, [&](const Prayer &p) { return p.title == title; });
+    return out;
+}
+
+bool samePrayers(const std::vector<Prayer> &a, const std::vector<Prayer> &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Prayer &x, const Prayer &y) {
+               return x.title == y.title && x.text == y.text && x.font == y.font;
+           });
+}
 
 } // namespace
 
@@ -316,6 +369,241 @@ private slots:
         QVERIFY(!othersCanLock(QStringLiteral("Alpha"))); // still this window's prayer
         QVERIFY(w.editing->SAVE());
         QVERIFY(textOf(QStringLiteral("Alpha")).contains(QStringLiteral("typed")));
+    }
+
+    // The prayer files put back under the window while it holds a prayer the user is
+    // changing: new files under the names (a restore by hand), or an older copy written
+    // over them in place, shorter than the table or from before a reindex that moved the
+    // records. The first save or delete is refused with words that say so and writes
+    // nothing; what the user typed stays. The next one changes the prayer the window
+    // loaded, found by its title in the table as it is now (a retyped title renames it);
+    // no other prayer changes. A prayer the table no longer holds is saved as a new
+    // prayer under the title typed, and a delete of it deletes nothing and says so.
+    void tableChangedUnderTheWindow_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("action"); // "edit" the text, "rename" and edit, "delete"
+        const auto rows = [](const char *window, const QStringList &copies) {
+            for (const QString &copy : copies)
+                for (const char *action : {"edit", "rename", "delete"})
+                    QTest::addRow("%s, %s, %s", window, qPrintable(copy), action) << window << copy << action;
+        };
+        rows("manager",
+             {"replaced", "replaced from before a reindex", "older copy without it", "older copy from before a reindex"});
+        rows("picker", {"replaced", "older copy from before a reindex"});
+    }
+    void tableChangedUnderTheWindow()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, copy);
+        QFETCH(QString, action);
+        DataFolder f;
+        BoxScript boxes;
+        DeleteAnswer confirm(1);
+        // Made before the table the window opens: Alpha stored first, or not at all.
+        std::vector<Prayer> held = kThree;
+        if (copy.contains(QLatin1String("reindex")))
+            held = {kThree[1], kThree[2], kThree[0]};
+        else if (copy.contains(QLatin1String("without")))
+            held = {kThree[0]};
+        const auto copied = prayerFilesWith(f, held);
+        makePrayers(f.folder(), kThree);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Alpha"));
+        const bool deleting = action == QLatin1String("delete");
+        const QString title = action == QLatin1String("rename") ? QStringLiteral("Alpha renamed") : QStringLiteral("Alpha");
+        if (!deleting) {
+            if (action == QLatin1String("rename"))
+                w.typeTitle(title);
+            w.typeText(QStringLiteral("typed"));
+        }
+        boxes.boxes.clear();
+        QVERIFY(putBack(copied, copy.startsWith(QLatin1String("older"))));
+        const std::vector<Prayer> before = readPrayers();
+        const auto act = [&] { return deleting ? w.editing->deletePrayer() : w.editing->SAVE(); };
+
+        // Refused, and said so; nothing written, the typing kept.
+        QVERIFY(!act());
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        QVERIFY2(boxes.boxes.size() == 1, qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+        const QString told = boxes.boxes.front().text;
+        QVERIFY2(told.contains(deleting ? QStringLiteral("so this prayer cannot be deleted yet")
+                                        : QStringLiteral("so this prayer cannot be saved yet. What you typed stays")),
+                 qPrintable(told));
+        QVERIFY(testsupport::snapshotFiles(f.dir.path(), kPrayerFiles) == copied);
+        QCOMPARE(w.title->text().trimmed(), title);
+        if (!deleting) {
+            QCOMPARE(w.plain(), QStringLiteral("typed"));
+            QVERIFY(w.editing->LCHANGED);
+        }
+
+        // Again: the prayer loaded is the one changed, found by its title; no other is.
+        boxes.boxes.clear();
+        const bool holds = !copy.contains(QLatin1String("without"));
+        QCOMPARE(act(), holds || !deleting);
+        QVERIFY(handler.untouched());
+        std::vector<Prayer> others = before;
+        std::erase_if(others, [](const Prayer &p) { return p.title == QLatin1String("Alpha"); });
+        if (deleting) {
+            QCOMPARE(titles().count(QStringLiteral("Alpha")), 0);
+            QVERIFY(samePrayers(readPrayers(), others));
+            if (holds) {
+                QCOMPARE(boxes.captions(), QStringList());
+            } else {
+                QCOMPARE(boxes.captions(), QStringList{QStringLiteral("Prayer not deleted")});
+                QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("\"Alpha\" is no longer among the prayers, so "
+                                                                          "nothing was deleted")),
+                         qPrintable(boxes.boxes.front().text));
+                QCOMPARE(w.title->text().trimmed(), QStringLiteral("Beta")); // the first prayer there is
+            }
+        } else {
+            QCOMPARE(boxes.captions(), QStringList());
+            QCOMPARE(titles().count(title), 1);
+            QVERIFY(textOf(title).contains(QStringLiteral("typed")));
+            if (title != QLatin1String("Alpha"))
+                QCOMPARE(titles().count(QStringLiteral("Alpha")), 0);
+            QVERIFY(samePrayers(othersThan(title), others));
+            QVERIFY(!w.editing->LCHANGED);
+            QVERIFY(!othersCanLock(title)); // the window's prayer, as any saved one
+            QCOMPARE(w.editing->shownTitle(), padded(title));
+        }
+        QCOMPARE(w.listed().contains(deleting ? QStringLiteral("Alpha") : title), !deleting);
+        w.editing->CLOSE();
+    }
+
+    // A new prayer whose save meets a write that fails (an I/O error, a full disk) on the
+    // table, its memo file or its title index leaves no record behind: no blank one that
+    // a list or a reindex would show, nor the prayer where its index does not list it.
+    // Refused before the table took it, the files are as they were. The typing stays,
+    // and the same save goes through once the disk takes it.
+    void refusedNewPrayerAddsNoRecord_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("fault");
+        for (const char *window : {"manager", "picker"})
+            for (const char *file : {"prayers.dbf", "prayers.dbt", "prname.ntx"}) {
+                const QString w = QString::fromLatin1(window);
+                QTest::addRow("%s, %s, I/O error", window, file) << w << file << int(platform::db::DbFile::Fault::IoError);
+                QTest::addRow("%s, %s, disk full", window, file) << w << file << int(platform::db::DbFile::Fault::DiskFull);
+            }
+    }
+    void refusedNewPrayerAddsNoRecord()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, file);
+        QFETCH(int, fault);
+        DataFolder f;
+        BoxScript boxes;
+        makePrayers(f.folder(), kThree);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        QVERIFY(w.editing->newPrayer());
+        w.typeTitle(QStringLiteral("Delta"));
+        w.typeText(QStringLiteral("typed"));
+        boxes.boxes.clear();
+        const auto before = prayerFiles(f);
+        {
+            bool failed = false;
+            const platform::ScopedHook failWrite(platform::db::DbFile::faultHook(), [&](platform::db::DbFile::Step step,
+                                                                                        const QString &path) {
+                if (failed || step != platform::db::DbFile::Step::Write || !path.endsWith(file))
+                    return platform::db::DbFile::Fault::None;
+                failed = true;
+                return platform::db::DbFile::Fault(fault);
+            });
+            QVERIFY(!w.editing->SAVE());
+            QVERIFY(failed);
+        }
+        QVERIFY(handler.untouched());
+        QCOMPARE(boxes.boxes.size(), size_t(1));
+        QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("so this prayer cannot be saved")),
+                 qPrintable(boxes.boxes.front().text));
+        // Every live record, read through the table rather than its index.
+        const auto live = [&] {
+            QStringList out;
+            platform::db::WorkArea table;
+            table.open(f.path(QStringLiteral("prayers.dbf")), true, true);
+            for (table.goTop(); !table.eof(); table.skip())
+                out << table.fieldGet(u"PRNAME").toText().trimmed();
+            return out;
+        };
+        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma"}));
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+        if (file != QLatin1String("prname.ntx"))
+            QVERIFY(prayerFiles(f) == before);
+        QCOMPARE(w.title->text().trimmed(), QStringLiteral("Delta"));
+        QCOMPARE(w.plain(), QStringLiteral("typed"));
+        QVERIFY(w.editing->LCHANGED);
+        // Nor later, when the window moves on, and the same save goes through.
+        QVERIFY(w.editing->SAVE());
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
+        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma", "Delta"}));
+        w.editing->CLOSE();
+        QVERIFY(handler.untouched());
+    }
+
+    // Only the table and its memo file put back (an older copy without its last record),
+    // the title index left as it was, naming a record the table no longer holds. Deleting
+    // the last prayer in title order (the step to the prayer before it meets that entry),
+    // or the prayer past the copy's end: what is deleted is that prayer or none, a box
+    // never says a prayer could not be deleted when one was, the program's error handler
+    // never hears of it, and the window goes on.
+    void deleteMeetsAnIndexLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("doomed");
+        for (const char *window : {"manager", "picker"}) {
+            QTest::addRow("%s, the last in title order", window) << QString::fromLatin1(window) << "Gamma";
+            QTest::addRow("%s, past the copy's end", window) << QString::fromLatin1(window) << "Delta";
+        }
+    }
+    void deleteMeetsAnIndexLeftAsItWas()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, doomed);
+        DataFolder f;
+        BoxScript boxes;
+        DeleteAnswer confirm(1);
+        auto copied = prayerFilesWith(f, kThree);
+        std::erase_if(copied, [](const auto &file) { return file.first.endsWith(QLatin1String(".ntx")); });
+        std::vector<Prayer> four = kThree;
+        four.push_back({QStringLiteral("Delta"), QStringLiteral("delta text")});
+        makePrayers(f.folder(), four);
+        shelltest::ProgramErrorHandler handler;
+        EditingWindow w(policyNamed(window));
+        QVERIFY(w.editing->open());
+        w.choose(doomed);
+        QCOMPARE(w.title->text().trimmed(), doomed);
+        boxes.boxes.clear();
+        QVERIFY(putBack(copied, true));
+
+        const bool deleted = w.editing->deletePrayer();
+        QVERIFY2(handler.untouched(), handler.errorBoxes.empty() ? "ended" : qPrintable(handler.errorBoxes.front().text));
+        QVERIFY(!boxes.boxes.empty() || deleted);
+        // As the table stands (read past its index).
+        QStringList stored;
+        {
+            platform::db::WorkArea table;
+            table.open(f.path(QStringLiteral("prayers.dbf")), true, true);
+            for (table.goTop(); !table.eof(); table.skip())
+                stored << table.fieldGet(u"PRNAME").toText().trimmed();
+        }
+        QStringList expected{"Beta", "Alpha", "Gamma"};
+        if (deleted) {
+            QVERIFY(expected.removeAll(doomed) == 1);
+            for (const auto &box : boxes.boxes)
+                QVERIFY2(!box.text.contains(QStringLiteral("cannot be deleted")), qPrintable(box.text));
+            QVERIFY(w.title->text().trimmed() != doomed);
+        }
+        QCOMPARE(stored, expected);
+        QCOMPARE(deleted, doomed == QLatin1String("Gamma"));
+        w.editing->CLOSE();
+        QVERIFY(handler.untouched());
     }
 
     // Retyping a prayer's own title marks the title changed, and so asks before the

@@ -4,6 +4,7 @@
 #include "support_prayers.h"
 #include "support_seams.h"
 
+#include "data/Layouts.h"
 #include "prayers/PrayerDialogs.h"
 #include "prayers/PrayerRecordEditing.h"
 
@@ -438,6 +439,91 @@ private slots:
         QVERIFY(textOf(QStringLiteral("Beta")).contains(text));
     }
 
+
+    // Once the window let go of its table (the reindex asked for it) it holds no lock and
+    // writes nothing; what it shows and what was typed stay. Its next action opens the
+    // table as it is now (here packed in another record order) and finds the prayer
+    // shown by its title: a choice, "&Cancel changes", a save and a delete each act on
+    // the prayer the user sees, and nothing else changes.
+    void afterLettingGo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("typed");    // the text of the prayer shown was changed first
+        QTest::addColumn<QString>("shown"); // what the window shows after
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("alpha"); // Alpha's text after ("(missing)": deleted)
+        QTest::newRow("choose") << "choose" << false << "Gamma"
+                                << "gamma text"
+                                << "alpha text";
+        QTest::newRow("choose, changes saved") << "choose" << true << "Gamma"
+                                               << "gamma text"
+                                               << "typed";
+        QTest::newRow("cancel changes, No") << "cancel" << true << "Alpha"
+                                            << "alpha text"
+                                            << "alpha text";
+        QTest::newRow("cancel changes, nothing typed") << "cancel" << false << "Alpha"
+                                                       << "alpha text"
+                                                       << "alpha text";
+        QTest::newRow("save") << "save" << true << "Alpha"
+                              << "typed"
+                              << "typed";
+        QTest::newRow("delete") << "delete" << false << "Beta"
+                                << "beta text"
+                                << "(missing)";
+    }
+    void afterLettingGo()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, text);
+        QFETCH(QString, alpha);
+        DataFolder f;
+        BoxScript boxes;
+        boxes.answer(kSaveCaption, {action == QLatin1String("cancel") ? platform::BOXREPLYNO : platform::BOXREPLYYES});
+        DeleteAnswer confirm(1);
+        // The layouts beside the prayers, or every opening of the prayers warns.
+        data::LAYOUTS::createTable(f.path(QStringLiteral("layout.dbf")));
+        makePrayers(f.folder(), kThree);
+        EditingWindow w(PrayerWindowPolicy::manager());
+        QVERIFY(w.editing->open());
+        QCOMPARE(w.title->text(), QStringLiteral("Alpha"));
+        if (typed)
+            w.typeText(QStringLiteral("typed"));
+        w.editing->letGoOfTable();
+        QVERIFY(!w.editing->holdsTable());
+        QVERIFY(othersCanLock(QStringLiteral("Alpha")));
+        QCOMPARE(w.listed(), (QStringList{"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(w.plain(), typed ? QStringLiteral("typed") : QStringLiteral("alpha text"));
+        QCOMPARE(w.editing->LCHANGED, typed);
+        // Packed meanwhile: the same prayers under other record numbers.
+        for (const QString name : {"prayers.dbf", "prayers.dbt", "prname.ntx"})
+            QVERIFY(QFile::remove(f.path(name)));
+        makePrayers(f.folder(), {kThree[2], kThree[1], kThree[0]});
+
+        if (action == QLatin1String("choose"))
+            w.choose(QStringLiteral("Gamma"));
+        else if (action == QLatin1String("cancel"))
+            w.editing->cancelChanges();
+        else if (action == QLatin1String("save"))
+            QVERIFY(w.editing->SAVE());
+        else
+            QVERIFY(w.editing->deletePrayer());
+
+        QVERIFY(w.editing->holdsTable());
+        QStringList asked = boxes.captions();
+        QCOMPARE(asked.removeAll(kSaveCaption), typed && action != QLatin1String("save") ? 1 : 0);
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(w.title->text(), shown);
+        QCOMPARE(w.plain(), text);
+        QVERIFY(!w.editing->LCHANGED);
+        QVERIFY(!othersCanLock(shown));
+        QVERIFY(textOf(QStringLiteral("Alpha")).contains(alpha));
+        QCOMPARE(textOf(QStringLiteral("Beta")), QStringLiteral("beta text"));
+        QCOMPARE(textOf(QStringLiteral("Gamma")), QStringLiteral("gamma text"));
+        QCOMPARE(titles().size(), alpha == QLatin1String("(missing)") ? 2 : 3);
+        w.editing->CLOSE();
+    }
 
     // Return in the prayer text, on an empty line as on any other, makes a new line in
     // the alignment, type and colour of the one it splits, and the prayer is saved so.

@@ -6,9 +6,20 @@
 // same small data folder with each step meeting each fault: an I/O error, a full disk, a
 // short read, the file cut, the file removed, a journal of another workstation's upkeep
 // that cannot be used. In every run the program's error handler is never reached, the
-// window goes on, a prayer typed is still in the window or saved whole and once, a
-// failure is told in a box that names the file, and once the fault is put right the same
-// action succeeds.
+// window goes on, a prayer typed is still in the window or saved whole and once, no
+// prayer without a title is left, a failure is told in a box that names the file, and
+// once the fault is put right the same action succeeds.
+//
+// Then an older copy of the three files is written back over them in place (the same
+// files, the copy's bytes) just before the flow's first step, its first lock and the
+// table's lock its first write takes: a copy shorter than the table (Beta alone: without the prayer edited or
+// deleted, Alpha, and without the later one, Gamma), and one of the same size from
+// before a reindex that moved the records (Alpha, Gamma, Beta). In every run the error
+// handler is never reached, a prayer typed is still in the window or saved; the prayer
+// the flow changes is there once with the change, or the files are as the copy left
+// them and the user was told; no other prayer differs from the copy; and a change not
+// made the first time is made by the same action taken again, on the prayer of that
+// title (a new one where the copy has none).
 #include "../prayers/support_prayers.h"
 #include "data/Layouts.h"
 #include "platform/db/DbfTable.h"
@@ -24,7 +35,9 @@
 #include "support_seams.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -135,6 +148,18 @@ public:
 
     BoxScript boxes;
 
+    // A file of the run's data folder.
+    QString path(const QString &name) const { return folder_.path(name); }
+    // The older copy at source put over this run's files: each file of the run and the
+    // copy's bytes for it.
+    std::vector<std::pair<QString, QByteArray>> olderCopy(const QString &source) const
+    {
+        std::vector<std::pair<QString, QByteArray>> files;
+        for (const auto &[copied, bytes] : testsupport::snapshotFiles(source, kTableFiles))
+            files.emplace_back(path(QFileInfo(copied).fileName()), bytes);
+        return files;
+    }
+
     bool isPicker() const { return flow_.startsWith(QLatin1String("picker")); }
     bool isPrint() const { return flow_.startsWith(QLatin1String("print")); }
     bool opens() const { return flow_.endsWith(QLatin1String(", open")); }
@@ -184,6 +209,8 @@ public:
             return QStringLiteral("the table cannot be read: ") + stored.trouble;
         if (stored.count(kTyped) > 1)
             return QStringLiteral("the typed prayer is saved %1 times").arg(stored.count(kTyped));
+        if (stored.count(QString()) > 0)
+            return QStringLiteral("the table holds %1 prayers without a title").arg(stored.count(QString()));
         const bool typed = flow_.endsWith(QLatin1String("save")) || flow_.endsWith(QLatin1String("close with Yes")) ||
                            flow_.endsWith(QLatin1String("Select and Return"));
         if (typed) {
@@ -325,16 +352,176 @@ bool namesAFile(const QString &text)
            text.contains(QLatin1String("no room left on the disk of the data folder"));
 }
 
-// The small data folder every run starts from: three prayers and their index.
+// The older copies a run may meet, each in a folder of the source by that name.
+const QStringList kOlderCopies = {QStringLiteral("shorter"), QStringLiteral("before a reindex")};
+
+std::vector<Prayer> olderCopyPrayers(const QString &copy)
+{
+    if (copy == QLatin1String("shorter"))
+        return {kThree[0]};
+    return {kThree[1], kThree[2], kThree[0]};
+}
+
+// The small data folder every run starts from: three prayers and their index; and the
+// older copies of their files.
 void makeSweepSource(const QTemporaryDir &source_)
 {
-    DataFolder made;
-    BoxScript boxes;
-    data::LAYOUTS::createTable(made.path(QStringLiteral("layout.dbf")));
-    makePrayers(made.folder(), kThree);
-    QCOMPARE(boxes.captions(), QStringList());
-    for (const QString &name : kTableFiles + QStringList{QStringLiteral("layout.dbf")})
-        QVERIFY(QFile::copy(made.path(name), source_.filePath(name)));
+    {
+        DataFolder made;
+        BoxScript boxes;
+        data::LAYOUTS::createTable(made.path(QStringLiteral("layout.dbf")));
+        makePrayers(made.folder(), kThree);
+        QCOMPARE(boxes.captions(), QStringList());
+        for (const QString &name : kTableFiles + QStringList{QStringLiteral("layout.dbf")})
+            QVERIFY(QFile::copy(made.path(name), source_.filePath(name)));
+    }
+    for (const QString &copy : kOlderCopies) {
+        DataFolder made;
+        BoxScript boxes;
+        data::LAYOUTS::createTable(made.path(QStringLiteral("layout.dbf")));
+        makePrayers(made.folder(), olderCopyPrayers(copy));
+        QCOMPARE(boxes.captions(), QStringList());
+        QVERIFY(QDir(source_.path()).mkdir(copy));
+        for (const QString &name : kTableFiles)
+            QVERIFY(QFile::copy(made.path(name), source_.filePath(copy + QLatin1Char('/') + name)));
+    }
+}
+
+// What a flow changes: the prayer's title ("Omega" typed new, "Alpha" edited or
+// deleted), or none.
+QString changedBy(const QString &flow)
+{
+    if (flow.endsWith(QLatin1String("save")) || flow.endsWith(QLatin1String("close with Yes"))
+        || flow.endsWith(QLatin1String("Select and Return")))
+        return kTyped;
+    if (flow.endsWith(QLatin1String("edit")) || flow.endsWith(QLatin1String("delete")))
+        return QStringLiteral("Alpha");
+    return QString();
+}
+
+// Whether the flow's change is in the table as it stands.
+bool changeMade(const QString &flow, const Stored &stored)
+{
+    if (flow.endsWith(QLatin1String("delete")))
+        return stored.count(QStringLiteral("Alpha")) == 0;
+    if (flow.endsWith(QLatin1String("edit")))
+        return stored.count(QStringLiteral("Alpha")) == 1 && stored.textOf(QStringLiteral("Alpha")).contains(kEdited);
+    return stored.count(kTyped) == 1 && stored.textOf(kTyped).contains(kTypedText);
+}
+
+// The table after a run that met an older copy: every prayer of the copy but the one
+// the flow changes as the copy holds it, and nothing else but that one, once.
+QString differsFromCopy(const QString &flow, const Stored &stored, const std::vector<Prayer> &copy)
+{
+    if (!stored.trouble.isEmpty())
+        return QStringLiteral("the table cannot be read: ") + stored.trouble;
+    const QString changed = changedBy(flow);
+    QStringList expected;
+    for (const Prayer &p : copy) {
+        if (p.title == changed)
+            continue;
+        expected << p.title;
+        if (stored.count(p.title) != 1 || stored.textOf(p.title) != p.text)
+            return QStringLiteral("\"%1\" is not as the copy holds it (%2 times: %3)")
+                .arg(p.title)
+                .arg(stored.count(p.title))
+                .arg(stored.textOf(p.title).left(60));
+    }
+    for (const QString &title : stored.titles())
+        if (title != changed && !expected.contains(title))
+            return QStringLiteral("the table holds \"%1\", which the copy does not").arg(title);
+    if (!changed.isEmpty() && stored.count(changed) > 1)
+        return QStringLiteral("\"%1\" is there %2 times").arg(changed).arg(stored.count(changed));
+    return QString();
+}
+
+// The steps of a flow where an older copy is put back: its first step, its first lock,
+// and the table's write lock its first write takes (the last lock of prayers.dbf before
+// it), ahead of the checks made under that lock. A copy written between those checks and
+// the write itself is out of anyone's reach (a copy by hand takes no lock): there the
+// write goes over whatever the copy holds.
+QList<int> olderCopySteps(const QStringList &stepLog)
+{
+    QList<int> steps{1};
+    int tableLock = 0;
+    bool locked = false;
+    for (int n = 1; n <= stepLog.size(); ++n) {
+        const QString &step = stepLog.at(n - 1);
+        if (step.contains(QLatin1String(". LOCK "))) {
+            if (!std::exchange(locked, true) && !steps.contains(n))
+                steps << n;
+            if (step.endsWith(QLatin1String("prayers.dbf")))
+                tableLock = n;
+        } else if (step.contains(QLatin1String(". WRITE "))) {
+            if (tableLock && !steps.contains(tableLock))
+                steps << tableLock;
+            break;
+        }
+    }
+    return steps;
+}
+
+// The runs of a flow that meet an older copy; failures are added to failures.
+void sweepOlderCopies(const QString &flow, const QString &source_, const QStringList &stepLog, QStringList &failures,
+                      int &runs)
+{
+    for (const QString &copy : kOlderCopies) {
+        const std::vector<Prayer> copyPrayers = olderCopyPrayers(copy);
+        for (const int n : olderCopySteps(stepLog)) {
+            ++runs;
+            Run run(flow, source_);
+            shelltest::ProgramErrorHandler handler;
+            run.prepare();
+            const auto copied = run.olderCopy(source_ + copy + QLatin1Char('/'));
+            FaultSweep sweep(kTableFiles);
+            sweep.setOlderCopy(copied);
+            sweep.failAt(n, StepFault::OlderCopy);
+            run.act();
+            const QString where = QStringLiteral("an older copy (%1) at step %2 (%3)").arg(copy).arg(n).arg(sweep.firedAt());
+            const auto fail = [&](const QString &what) { failures << where + QStringLiteral(": ") + what; };
+            sweep.disarm();
+            if (!sweep.fired()) {
+                fail(QStringLiteral("the copy was not put back"));
+                continue;
+            }
+            if (!handler.untouched()) {
+                fail(QStringLiteral("the error handler was reached: ")
+                     + (handler.errorBoxes.empty() ? QStringLiteral("the program ended")
+                                                   : handler.errorBoxes.front().text.left(200)));
+                continue;
+            }
+            if (const QString lost = run.lostTyping(); !lost.isEmpty())
+                fail(QStringLiteral("what was typed is lost: ") + lost);
+            Stored stored = readStored();
+            if (const QString differs = differsFromCopy(flow, stored, copyPrayers); !differs.isEmpty()) {
+                fail(differs);
+                continue;
+            }
+            const bool changes = !changedBy(flow).isEmpty();
+            if (changes && changeMade(flow, stored))
+                continue;
+            // Not changed (or nothing to change): the files are as the copy left them.
+            if (testsupport::snapshotFiles(run.path(QString()), kTableFiles) != copied)
+                fail(QStringLiteral("the files are not as the copy left them"));
+            if (!changes)
+                continue;
+            QStringList told = run.boxes.captions();
+            told.removeAll(kSaveCaption);
+            if (told.isEmpty())
+                fail(QStringLiteral("not done, and nothing said"));
+            // The same action again: made now, on the prayer of that title.
+            run.boxes.boxes.clear();
+            if (run.windowOpen())
+                run.act();
+            if (!handler.untouched())
+                fail(QStringLiteral("the error handler was reached the second time"));
+            stored = readStored();
+            if (const QString differs = differsFromCopy(flow, stored, copyPrayers); !differs.isEmpty())
+                fail(QStringLiteral("the second time: ") + differs);
+            else if (!changeMade(flow, stored))
+                fail(QStringLiteral("not done the second time either: ") + stored.titles().join(u','));
+        }
+    }
 }
 
 // Sweeps one flow, from the data folder source.
@@ -425,6 +612,7 @@ void sweepFlow(const QString &flow, const QString &source_)
                 fail(QStringLiteral("not done once the fault was put right: ") + still);
         }
     }
+    sweepOlderCopies(flow, source_, stepLog, failures, runs);
     qInfo("%s: %d steps, %d runs, %lld failed", qPrintable(flow), steps, runs, qlonglong(failures.size()));
     for (const QString &failure : std::as_const(failures))
         qInfo("  %s", qPrintable(failure.left(300).replace(QLatin1Char('\n'), QLatin1Char(' '))));

@@ -531,6 +531,72 @@ private slots:
         QVERIFY(handler.untouched());
     }
 
+    // A damaged title index: the save is refused with the box's advice to reindex, and
+    // the user can follow it with the prayer manager open. The reindex has the manager
+    // let go of the table (not "Exclusive use of Prayer file required."), the manager
+    // keeps what was typed, and its next save writes it, once, to the prayer it showed
+    // (or as the new prayer typed).
+    void reindexAsTheBoxAdvises_data()
+    {
+        QTest::addColumn<bool>("typedNew");
+        QTest::newRow("a prayer renamed") << false;
+        QTest::newRow("a new prayer") << true;
+    }
+    void reindexAsTheBoxAdvises()
+    {
+        QFETCH(bool, typedNew);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        const QString exclusive = QStringLiteral("Exclusive use of Prayer file required.");
+        boxes.answer(exclusive, {platform::BOXREPLYCANCEL});
+        const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+        OpenedWindow o(QStringLiteral("manager"));
+        shelltest::ProgramErrorHandler handler;
+        o.open(QStringLiteral("Save"));
+        QVERIFY(o.manager);
+        const Window &w = o.w;
+        const QString title = typedNew ? QStringLiteral("Omega") : QStringLiteral("Alpha renamed");
+        if (typedNew) {
+            o.typeNewPrayer();
+        } else {
+            w.title->selectAll();
+            QTest::keyClicks(w.title, title);
+            w.text->selectAll();
+            QTest::keyClicks(w.text, QStringLiteral("omega words"));
+        }
+        Cause damage(folder.f);
+        QVERIFY(damage.make(QStringLiteral("index damaged")));
+        boxes.boxes.clear();
+        w.save();
+        QVERIFY2(boxes.boxes.size() == 1
+                     && boxes.boxes.front().text.contains(
+                         QStringLiteral("To repair it, choose Utilities > Reindex Prayers Database.")),
+                 qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+
+        boxes.boxes.clear();
+        o.shell->REINDEXFILES();
+        QCOMPARE(boxes.count(exclusive), 0);
+        QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex complete."));
+        QVERIFY(w.isOpen());
+        QCOMPARE(w.title->text().trimmed(), title);
+        QCOMPARE(w.text->toPlainText(), QStringLiteral("omega words"));
+        QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
+
+        boxes.boxes.clear();
+        w.save();
+        QCOMPARE(boxes.captions(), QStringList());
+        const QStringList stored = typedNew ? QStringList{"Alpha", "Beta", "Gamma", "Omega"}
+                                            : QStringList{"Alpha renamed", "Beta", "Gamma"};
+        QCOMPARE(titles(), stored);
+        QVERIFY(textOf(title).contains(QStringLiteral("omega words")));
+        if (typedNew)
+            QCOMPARE(textOf(QStringLiteral("Alpha")), QStringLiteral("alpha text"));
+        QVERIFY(!o.manager->editing().LCHANGED);
+        QCOMPARE(entries(*w.list), stored);
+        QVERIFY(!othersCanLock(title));
+        QVERIFY(handler.untouched());
+    }
+
     // Without its title index (the start-up removes it when it cannot build it, and the
     // next start builds it) the windows find the prayers through the table: a prayer is
     // chosen, and a typed one saved, without a word, as Print Prayers and Insert Prayer

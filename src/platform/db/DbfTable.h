@@ -110,7 +110,18 @@ public:
     // header says, its fields changed, removed or replaced): ERROR EG_CORRUPTION or
     // EG_WRITE (DbFile::sizeInPlace) instead. So do every append, memo write and commit,
     // also checking the memo file they write to.
-    void writeRecord(uint32_t recno, const QByteArray &buf);
+    //
+    // Nor does it write a record the table no longer holds: under the write lock, with
+    // the count read there, the record must still be in the table and, when was is
+    // given (the record as the caller read it, or as this open last wrote it), still
+    // hold those bytes. The table's files changed without this open's writes (an older
+    // copy put back over them in place, its records numbered otherwise) would take the
+    // write past the count, where no one reads it, or over another record: ERROR
+    // EG_WRITE with SUBCODE kSubcodeRecordChanged instead, nothing written, and whoever
+    // holds the record must find it anew in the table as it is now. A record number of
+    // 0, or (without was) one past the count this open knows before the lock, throws
+    // EG_BOUND.
+    void writeRecord(uint32_t recno, const QByteArray &buf, const QByteArray *was = nullptr);
     // New memo text for a field of a record, in the table's code page (memoBytes).
     struct MemoText
     {
@@ -120,8 +131,8 @@ public:
     // Writes the record with new text for the memo fields given, as one write: the table
     // and the memo file are both checked before either is written, then the text goes
     // to fresh blocks in one write and the record, pointing at it (buf gets the
-    // pointers), follows.
-    void writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos);
+    // pointers), follows. The record is checked as above, before either file is written.
+    void writeRecord(uint32_t recno, QByteArray &buf, const std::vector<MemoText> &memos, const QByteArray *was = nullptr);
     // A value for a memo field as it would be stored (Windows-1252 bytes; empty for nil
     // or no text), checked as putField checks it, without writing anything.
     QByteArray memoBytes(int field, const Value &value) const;
@@ -143,6 +154,15 @@ public:
     static void checkFiles(const QString &path);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
+    // Appends a record whole, with new text for its memo fields, as writeRecord writes
+    // one: under one lock the table, and the memo file where there is text for it, are
+    // checked before either is written; the text goes to fresh blocks, then the record
+    // pointing at it (buf gets the pointers), then the count. In shared mode the new
+    // record's lock is taken for this open before anything is written (ERROR
+    // EG_APPENDLOCK, nothing written, when another open holds it), and once the record is
+    // in it is the one record this open holds locked, as an append leaves it: the locks
+    // held before stay while the append may yet be refused. Returns the new record number.
+    uint32_t appendRecord(QByteArray &buf, const std::vector<MemoText> &memos);
     // Appends records back to back in the view (a whole number of recordLength()) with
     // one write, and counts them all in the header with one more. Returns the first new
     // record number (0 for an empty view).
@@ -179,7 +199,9 @@ public:
     bool holdWriters();
     void releaseWriters();
 
-    // Header date and count to disk and data to stable storage.
+    // Header date and count to disk and data to stable storage: the table, and the memo
+    // file where this open wrote memo text since its last commit (only a file written is
+    // synced, and so checked once more).
     void commit();
     // Exclusive opens only (ERROR EG_SHARED otherwise).
     void zap();

@@ -6,6 +6,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Files.h"
 #include "platform/runtime/MessageBox.h"
+#include "prayers/PrayerSelection.h"
 #include "shell/upkeep/TableWork.h"
 #include "shell/upkeep/UpkeepFiles.h"
 
@@ -41,6 +42,14 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
             QStringLiteral("Please be certain there are no other users of Voveze Zaziviz during this procedure."),
             platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) != platform::BOXREPLYOK)
         return ReindexResult::Cancelled;
+
+    // The prayer manager of this program holds the table open, and is where a box told
+    // the user to reindex (a damaged title index): it lets go of the table, keeping what
+    // it shows and what was typed, and opens it anew at its next action. Another
+    // workstation's windows are asked for through the warning above.
+    for (QObject *child : shell.childWindows())
+        if (auto *manager = qobject_cast<prayers::PRAYERSELECTION *>(child))
+            manager->letGoOfTable();
 
     // A write the system refuses (a full disk) fails the command with its reason, as do a
     // damaged prayer table and a data folder that may only be read: the error handler
