@@ -727,7 +727,10 @@ private slots:
     }
     // Another file renamed over one of the table's after the change's checks, just as
     // its first write comes: the open file has no name left, and the write refuses it as
-    // replaced. Nothing goes into the file now under the name, and no write follows.
+    // replaced. Nothing goes into the file now under the name, and the change goes no
+    // further: what it had put into the memo file is taken back, so where the memo or
+    // the table was replaced every file under its name holds what it held before the
+    // change (the index comes last: the table has its record by then).
     void replacedAtTheWriteIsRefused()
     {
         QFETCH(QString, file);
@@ -744,13 +747,11 @@ private slots:
         QVERIFY(a.rLock());
         a.fieldPut(u"NAME", QStringLiteral("aa first"));
         a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+        const auto before = f.snapshot();
         bool swapped = false;
-        QStringList writesAfter;
         const ERROR e = errorOf([&] {
             const ScopedHook swap(DbFile::writeHook(), [&](const QString &written, int64_t, int64_t) {
-                if (swapped)
-                    writesAfter << written;
-                else if (QFileInfo(written).fileName() == file)
+                if (!swapped && QFileInfo(written).fileName() == file)
                     swapped = ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) == 0;
             });
             a.commit();
@@ -760,8 +761,10 @@ private slots:
         QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
         QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
         QVERIFY2(e.DESCRIPTION.contains(QLatin1String("replaced")), qPrintable(e.DESCRIPTION));
-        QCOMPARE(writesAfter, QStringList());
         QCOMPARE(bytesOf(path), copied);
+        if (file != QLatin1String("t.ntx"))
+            for (const auto &[name, bytes] : f.snapshot())
+                QVERIFY2(bytes == before.at(name), qPrintable(name + QStringLiteral(" is not as it was")));
         a.revert();
         a.close();
     }
