@@ -27,7 +27,7 @@ bool tableInPlace(data::LAYOUTS &server)
         try {
             look();
         } catch (const platform::ERROR &e) {
-            return e.SUBCODE != platform::db::kSubcodeNotInPlace;
+            return e.SUBCODE != platform::db::kSubcodeNotInPlace && e.GENCODE != platform::EG_CORRUPTION;
         }
         return true;
     };
