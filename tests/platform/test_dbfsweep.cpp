@@ -40,14 +40,15 @@ struct Outcome
     ERROR error;
 };
 
-// The files of a run: four records, the third deleted, an index on NAME.
-void makeFixture(const QString &dir)
+// The files of a run: four records, the third deleted, an index on NAME. order: which
+// of them, in which order (the records of an older copy of the files).
+void makeFixture(const QString &dir, const QList<int> &order = {1, 2, 3, 4})
 {
     DbfTable::create(dir + QStringLiteral("/t.dbf"), kFields);
     WorkArea a;
     a.open(dir + QStringLiteral("/t.dbf"), false, false);
     a.createIndex(dir + QStringLiteral("/t.ntx"), QStringLiteral("NAME"), false);
-    for (int i = 1; i <= 4; ++i) {
+    for (const int i : order) {
         a.append();
         a.fieldPut(u"NAME", QStringLiteral("name%1").arg(i));
         a.fieldPut(u"NOTES", memoOf(QStringLiteral("name%1").arg(i), i == 2 ? 600 : 40));
@@ -274,6 +275,53 @@ QString checkIndex(const QString &dir)
     return QString();
 }
 
+// Every record of the table at path, one line each (name, memo text, deletion flag), or
+// what kept it from being read.
+QStringList recordsOf(const QString &path)
+{
+    QStringList lines;
+    try {
+        DbfTable t;
+        t.open(path, {true, true});
+        QByteArray rec;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            t.readRecord(r, rec);
+            lines << QStringLiteral("%1 %2 %3")
+                         .arg(t.getField(rec, 0).toText().trimmed(), t.getField(rec, 1).toText(),
+                              DbfTable::isDeleted(rec) ? QStringLiteral("deleted") : QString());
+        }
+    } catch (const ERROR &e) {
+        lines << QStringLiteral("not read: %1").arg(QString::fromUtf8(e.what()));
+    }
+    return lines;
+}
+
+// The index and the table are one set: the index verifies, holds one entry a record,
+// and each entry's key is its record's NAME. Empty when so, else what is wrong.
+QString indexMatchesTable(const QString &dir)
+{
+    try {
+        DbfTable t;
+        t.open(dir + QStringLiteral("/t.dbf"), {true, true});
+        NtxIndex index;
+        index.open(dir + QStringLiteral("/t.ntx"), true, true);
+        if (const uint64_t entries = index.verify(); entries != t.recordCount())
+            return QStringLiteral("the index holds %1 entries for %2 records").arg(entries).arg(t.recordCount());
+        QByteArray rec;
+        for (auto e = index.first(); e; e = index.next(*e)) {
+            if (!t.hasRecord(e->recno))
+                return QStringLiteral("the index leads to record %1 of %2").arg(e->recno).arg(t.recordCount());
+            t.readRecord(e->recno, rec);
+            if (t.rawField(rec, 0) != e->key)
+                return QStringLiteral("the index has \"%1\" for record %2, which holds \"%3\"")
+                    .arg(QString::fromLatin1(e->key), QString::number(e->recno), QString::fromLatin1(t.rawField(rec, 0)));
+        }
+    } catch (const ERROR &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestDbfSweep : public QObject
@@ -290,6 +338,117 @@ private slots:
         QDir().mkpath(pristine_);
         makeFixture(pristine_);
         QCOMPARE(checkTable(pristine_ + QStringLiteral("/t.dbf"), nullptr), QString());
+    }
+
+    void olderCopy_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("copy");
+        for (const char *op : {"append", "replace", "delete", "memo growth", "index update"}) {
+            QTest::addRow("%s, copy without the last record", op) << QString::fromLatin1(op) << "shorter";
+            QTest::addRow("%s, copy with other records at the numbers", op) << QString::fromLatin1(op) << "renumbered";
+        }
+    }
+    // An older copy of the files written back over them in place, at each step of a
+    // change up to its last look at the files before its first write (the change then
+    // reads, locks and checks either the files it began with or the copy): the copy is
+    // shorter than the table, or the same size with other records at the same numbers. A
+    // change reported done is the one the same change makes on the copy itself (it reads
+    // back by its key, once, and no other record of the copy changed); a refused one
+    // leaves all three files as the copy left them; the index and the memo file always
+    // belong with the table. (A copy that lands after that last look, or between two
+    // writes of one change, takes the place of what was checked or written: no look of
+    // the program's can come between a copy made by hand and its own next write.)
+    void olderCopy()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, copy);
+        const Op &operation = operations().at(op);
+        const QString base = tmp_.filePath(
+            QStringLiteral("older-%1-%2").arg(op, copy).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString dir = base + QStringLiteral("/run");
+        const QString copyDir = base + QStringLiteral("/copy");
+        const QString onCopy = base + QStringLiteral("/on-copy");
+        QDir().mkpath(copyDir);
+        makeFixture(copyDir, copy == QLatin1String("shorter") ? QList<int>{1, 2, 3} : QList<int>{4, 3, 2, 1});
+        // The copy is older: its index's version is before the one of the files it goes
+        // over (a change of an index moves its version on; the two fixtures were each made
+        // with the same number of changes).
+        {
+            const QByteArray live = testsupport::snapshotFiles(pristine_, {QStringLiteral("t.ntx")}).at(0).second;
+            QFile ntx(copyDir + QStringLiteral("/t.ntx"));
+            QVERIFY(ntx.open(QIODevice::ReadWrite));
+            const uint16_t version = uint16_t(uint8_t(live[2]) | uint8_t(live[3]) << 8) - 1;
+            const char bytes[2] = {char(version & 0xFF), char(version >> 8)};
+            QVERIFY(ntx.seek(2) && ntx.write(bytes, 2) == 2);
+        }
+        const QStringList names = {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")};
+        const auto copyBytes = testsupport::snapshotFiles(copyDir, names);
+        std::vector<std::pair<QString, QByteArray>> olderCopy;
+        for (const auto &[path, bytes] : copyBytes)
+            olderCopy.emplace_back(dir + QLatin1Char('/') + QFileInfo(path).fileName(), bytes);
+
+        const auto runOn = [&](const QString &from, FaultSweep &sweep, int n) {
+            copyFolder(from, dir);
+            Outcome outcome;
+            WorkArea a;
+            a.open(dir + QStringLiteral("/t.dbf"), true, false);
+            a.setIndex(dir + QStringLiteral("/t.ntx"));
+            if (n > 0)
+                sweep.failAt(n, StepFault::OlderCopy);
+            else
+                sweep.reset();
+            try {
+                operation.run(a, dir);
+                outcome.done = true;
+            } catch (const ERROR &e) {
+                outcome.error = e;
+            }
+            sweep.disarm();
+            try {
+                a.revert();
+                a.close();
+            } catch (const ERROR &) {
+                // The files are checked below.
+            }
+            return outcome;
+        };
+
+        FaultSweep sweep;
+        sweep.setOlderCopy(olderCopy);
+        // What the change makes of the copy itself, and how far it goes on the files it
+        // begins with before its first write.
+        const Outcome madeOnCopy = runOn(copyDir, sweep, 0);
+        const QStringList expected = recordsOf(dir + QStringLiteral("/t.dbf"));
+        QCOMPARE(indexMatchesTable(dir), QString());
+        copyFolder(dir, onCopy);
+        const Outcome clean = runOn(pristine_, sweep, 0);
+        QVERIFY2(clean.done, clean.error.what());
+        const QStringList steps = sweep.log();
+        const int firstWrite = int(steps.indexOf(QRegularExpression(QStringLiteral(".*\\. (WRITE|TRUNCATE) .*")))) + 1;
+        QVERIFY2(firstWrite > 0, qPrintable(steps.join(u'\n')));
+        const int lastLook =
+            int(steps.mid(0, firstWrite - 1).lastIndexOf(QRegularExpression(QStringLiteral(".*\\. (READ|SIZE) .*")))) + 1;
+        QVERIFY2(lastLook > 0, qPrintable(steps.join(u'\n')));
+
+        for (int n = 1; n <= lastLook; ++n) {
+            const Outcome outcome = runOn(pristine_, sweep, n);
+            const QString where = QStringLiteral("copy put back at step %1 (%2)").arg(n).arg(sweep.firedAt());
+            QVERIFY2(sweep.fired(), qPrintable(where));
+            if (outcome.done) {
+                QVERIFY2(madeOnCopy.done, qPrintable(where + QStringLiteral(": done, but refused on the copy itself")));
+                QCOMPARE(recordsOf(dir + QStringLiteral("/t.dbf")), expected);
+                QVERIFY2(indexMatchesTable(dir).isEmpty(),
+                         qPrintable(where + QStringLiteral(": ") + indexMatchesTable(dir)));
+            } else {
+                QVERIFY2(outcome.error.GENCODE != 0, qPrintable(where));
+                for (const auto &[path, bytes] : olderCopy)
+                    QVERIFY2(testsupport::snapshotFiles(dir, {QFileInfo(path).fileName()}).at(0).second == bytes,
+                             qPrintable(where
+                                        + QStringLiteral(": refused (%1), and %2 is not as the copy left it")
+                                              .arg(QString::fromUtf8(outcome.error.what()), QFileInfo(path).fileName())));
+            }
+        }
     }
 
     void sweep_data()

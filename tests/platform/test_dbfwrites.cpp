@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 using namespace platform;
@@ -77,8 +78,8 @@ Files makeFiles(const QString &dir, int records = 4, bool reversed = false)
 
 QString nameAt(WorkArea &a) { return a.fieldGet(u"NAME").toText().trimmed(); }
 
-// Walks the index over the table: the names of the records in NAME order, and a note
-// when the index does not verify with one entry a record.
+// Walks the index over the table: the names of the records in NAME order (the deleted
+// ones so marked), and a note when the index does not verify with one entry a record.
 QStringList namesInOrder(const Files &f)
 {
     WorkArea a;
@@ -86,7 +87,7 @@ QStringList namesInOrder(const Files &f)
     a.setIndex(f.ntx);
     QStringList names;
     for (a.goTop(); !a.eof(); a.skip(1))
-        names << nameAt(a);
+        names << nameAt(a) + (a.deleted() ? QStringLiteral(" (deleted)") : QString());
     a.close();
     NtxIndex index;
     index.open(f.ntx, true, true);
@@ -209,7 +210,10 @@ private slots:
                 std::vector<DbfTable::MemoText> memo{{1, "In Loving Memory"}};
                 t.writeRecord(1, rec, memo);
             } else if (op == QLatin1String("work area append")) {
+                // The new record goes in with its text, at its first write.
                 a.append();
+                a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+                a.commit();
             } else {
                 DbfTable::BulkAppend bulk(t);
                 QByteArray rec = t.blankRecord();
@@ -451,6 +455,76 @@ private slots:
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
     }
 
+    void cutAtARecordBoundaryIsNoticed_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("during");
+        for (const char *op : {"pack", "pack into", "reindex", "copy"})
+            QTest::addRow("%s, cut before it at a page's start", op) << QString::fromLatin1(op) << false;
+        for (const char *op : {"pack", "pack into", "copy"})
+            QTest::addRow("%s, cut once it read every record", op) << QString::fromLatin1(op) << true;
+    }
+    // A table cut at a record boundary while an exclusive open reads it through its
+    // memory map: every record left in the file is whole and starts with its deletion
+    // flag, so that check cannot tell. Cut before the operation at the start of a page,
+    // the records past the cut lie in pages wholly past the file's end, where the map
+    // reads nothing (the program would end); cut once every record was read, the result
+    // would hold records the table no longer has. The operation's own look at the
+    // table's size refuses both, with words, and the files stay as they are.
+    void cutAtARecordBoundaryIsNoticed()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, during);
+        const QString dir = newFolder();
+        const int records = 200;
+        const Files f = makeFiles(dir, records);
+        WorkArea a;
+        a.open(f.dbf, false, false);
+        a.setIndex(f.ntx);
+        a.goBottom(); // the map covers every record
+        // 97 bytes of header and 31 a record: record 130 starts the file's second page.
+        const qint64 boundary = a.table().headerLength() + 129 * qint64(a.table().recordLength());
+        QCOMPARE(boundary % 4096, 0);
+        std::optional<platform::ScopedHook<DbFile::FaultHook>> cutWhenRead;
+        int memoReads = 0;
+        if (during) {
+            // Each record's memo text is read once, after the record: the last read of
+            // the memo file comes once every record was read.
+            cutWhenRead.emplace(DbFile::faultHook(), [&](DbFile::Step step, const QString &path) {
+                if (step == DbFile::Step::Read && path.endsWith(QLatin1String("/t.dbt")) && ++memoReads == records)
+                    QFile::resize(f.dbf, boundary);
+                return DbFile::Fault::None;
+            });
+        } else {
+            cutTo(f.dbf, boundary);
+        }
+        const auto before = f.snapshot();
+        const QString target = dir + QStringLiteral("/out.dbf");
+        const ERROR e = errorOf([&] {
+            if (op == QLatin1String("pack"))
+                a.pack();
+            else if (op == QLatin1String("pack into"))
+                a.packInto(target);
+            else if (op == QLatin1String("reindex"))
+                a.reindex();
+            else
+                a.copyTo(target);
+        });
+        cutWhenRead.reset();
+        if (during) {
+            QVERIFY(memoReads >= records);
+            QCOMPARE(bytesOf(f.dbf).size(), boundary);
+        }
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbf"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("shorter than its header")), qPrintable(e.DESCRIPTION));
+        a.close();
+        if (!during)
+            QVERIFY(f.snapshot() == before);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
+    }
+
     void cutOrRemovedAtTheWriteIsRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -533,10 +607,16 @@ private slots:
             QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
             QVERIFY2(e.DESCRIPTION.contains(QLatin1String("removed")), qPrintable(e.DESCRIPTION));
         }
-        // The change stopped at the refused step: no file was written after it.
-        for (const QString &later : stepsTaken.mid(at))
-            QVERIFY2(!later.contains(QLatin1String(" WRITE ")) && !later.contains(QLatin1String(" SYNC ")),
-                     qPrintable(stepsTaken.join(u'\n')));
+        // The change stopped at the refused step: no file it writes after that one (memo,
+        // then table, then index) was written, and what it wrote before it took back.
+        const QStringList order = {QStringLiteral("t.dbt"), QStringLiteral("t.dbf"), QStringLiteral("t.ntx")};
+        for (const QString &later : stepsTaken.mid(at)) {
+            if (order.indexOf(later.section(QStringLiteral(" of "), 1)) > order.indexOf(file))
+                QVERIFY2(!later.contains(QLatin1String(" WRITE ")) && !later.contains(QLatin1String(" SYNC ")),
+                         qPrintable(stepsTaken.join(u'\n')));
+        }
+        if (file == QLatin1String("t.dbf") && step == QLatin1String("WRITE"))
+            QCOMPARE(bytesOf(f.dbt), bytesOf(source + QStringLiteral("/t.dbt")));
         const QString path = dir + QLatin1Char('/') + file;
         // Its first write: nothing had gone into the file before, and nothing went in.
         if (cut && step == QLatin1String("WRITE")) {
@@ -545,6 +625,137 @@ private slots:
         }
         if (!cut)
             QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void refusedNewRecordLeavesTheFilesAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("write"); // which write of the file fails: 1 for its first
+        QTest::addColumn<int>("fault"); // a StepFault, or -1: the index cut once appended
+        using testsupport::StepFault;
+        QTest::newRow("memo text, full disk") << "t.dbt" << 1 << int(StepFault::DiskFull);
+        QTest::newRow("memo text, I/O error") << "t.dbt" << 1 << int(StepFault::IoError);
+        QTest::newRow("memo header, I/O error") << "t.dbt" << 2 << int(StepFault::IoError);
+        QTest::newRow("record, full disk") << "t.dbf" << 1 << int(StepFault::DiskFull);
+        QTest::newRow("record, I/O error") << "t.dbf" << 1 << int(StepFault::IoError);
+        QTest::newRow("record count, I/O error") << "t.dbf" << 2 << int(StepFault::IoError);
+        QTest::newRow("index damaged meanwhile") << "t.ntx" << 0 << -1;
+    }
+    // A new record, filled and committed, whose write is refused (a full disk, an I/O
+    // error, an index damaged since the append): nothing of it stays in the files, which
+    // are byte for byte as before the append, no blank record among them. The area then
+    // drops the record and holds the locks it held; once the trouble is gone the same
+    // record goes in whole, once, the one record the area then holds locked.
+    void refusedNewRecordLeavesTheFilesAsTheyWere()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, write);
+        QFETCH(int, fault);
+        const QString dir = newFolder();
+        const QString source = dir + QStringLiteral("/source");
+        QDir().mkpath(source);
+        makeFiles(source);
+        const Files f{dir + QStringLiteral("/t.dbf"), dir + QStringLiteral("/t.dbt"), dir + QStringLiteral("/t.ntx")};
+        const auto fresh = [&] {
+            for (const QString &name : {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")}) {
+                QFile::remove(dir + QLatin1Char('/') + name);
+                QFile::copy(source + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
+            }
+        };
+        const auto fill = [](WorkArea &a) {
+            a.fieldPut(u"NAME", QStringLiteral("zz new"));
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            a.commit();
+        };
+        // The step to fail: the write asked for, as a clean run takes it.
+        testsupport::FaultSweep sweep;
+        int at = 0;
+        if (fault >= 0) {
+            fresh();
+            WorkArea a;
+            a.open(f.dbf, true, false);
+            a.setIndex(f.ntx);
+            a.append();
+            sweep.reset();
+            fill(a);
+            const QStringList steps = sweep.log();
+            for (int i = 0, seen = 0; i < steps.size() && !at; ++i)
+                if (steps[i].endsWith(QStringLiteral(". WRITE of ") + file) && ++seen == write)
+                    at = i + 1;
+            QVERIFY2(at, qPrintable(steps.join(u'\n')));
+        }
+
+        fresh();
+        const auto before = f.snapshot();
+        WorkArea a, b;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        b.open(f.dbf, true, false);
+        b.setIndex(f.ntx);
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.append();
+        if (fault < 0)
+            cutTo(f.ntx, 1024);
+        else
+            sweep.failAt(at, testsupport::StepFault(fault));
+        const ERROR e = errorOf([&] { fill(a); });
+        sweep.disarm();
+        QVERIFY2(e.GENCODE != 0, qPrintable(sweep.log().join(u'\n')));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
+        if (fault < 0)
+            QVERIFY(testsupport::writeInPlace(f.ntx, before.at(f.ntx)));
+        for (const auto &[path, bytes] : f.snapshot())
+            QVERIFY2(bytes == before.at(path), qPrintable(path + QStringLiteral(" is not as it was")));
+        a.revert();
+        QVERIFY(a.eof());
+        QCOMPARE(a.recCount(), 4u);
+        b.goTo(2);
+        QVERIFY(!b.rLock()); // a holds what it held
+
+        a.append();
+        QCOMPARE(a.recNo(), 5u);
+        fill(a);
+        QCOMPARE(a.recNo(), 5u);
+        QVERIFY(b.rLock()); // the others went with the append
+        QVERIFY(!b.rLock(5));
+        a.close();
+        b.close();
+        QCOMPARE(namesInOrder(f), QStringList({nameOf(1), nameOf(2), nameOf(3), nameOf(4), QStringLiteral("zz new")}));
+    }
+
+    // An appended record waits for its first write: another open sees it once it is
+    // written, with its fields; a move writes it as a commit does, a blank one too; a
+    // record appended by another open meanwhile moves it on to the next number.
+    void appendedRecordWaitsForItsWrite()
+    {
+        const Files f = makeFiles(newFolder());
+        WorkArea a, b;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        b.open(f.dbf, true, false);
+        b.setIndex(f.ntx);
+        a.append();
+        QCOMPARE(a.recNo(), 5u);
+        QCOMPARE(a.recCount(), 5u);
+        QVERIFY(!a.eof() && !a.bof());
+        a.fieldPut(u"NAME", QStringLiteral("aa new"));
+        QCOMPARE(b.recCount(), 4u);
+        b.append();
+        b.fieldPut(u"NAME", QStringLiteral("bb new"));
+        b.commit();
+        QCOMPARE(b.recNo(), 5u);
+        a.commit();
+        QCOMPARE(a.recNo(), 6u);
+        QCOMPARE(nameAt(a), QStringLiteral("aa new"));
+        a.append(); // blank, written by the move
+        a.goTop();
+        QCOMPARE(a.recCount(), 7u);
+        QCOMPARE(nameAt(a), QString()); // a blank key comes first
+        a.close();
+        b.close();
+        QCOMPARE(namesInOrder(f), QStringList({QString(), QStringLiteral("aa new"), QStringLiteral("bb new"), nameOf(1),
+                                               nameOf(2), nameOf(3), nameOf(4)}));
     }
 
     void cutMemoIsNotReadAsText_data()
@@ -601,8 +812,10 @@ private slots:
         }
         QTest::addRow("delete, copy of table and memo without the record") << "shorter, index kept"
                                                                            << "delete" << true;
-        QTest::addRow("text, copy that still holds the record") << "shorter, record kept"
-                                                                << "text" << false;
+        // A change that writes no memo text has no memo file to sync and check: the copy's,
+        // shorter than this open knew the memo file, is not taken for one cut short.
+        for (const char *change : {"title", "text", "delete"})
+            QTest::addRow("%s, copy that still holds the record", change) << "shorter, record kept" << change << false;
     }
     // An older copy of the files written back over them in place (the same files, other
     // bytes) while a record is held for a change: the table now ends before the record,
@@ -663,8 +876,10 @@ private slots:
         a.revert();
         a.close();
         if (!refused) {
-            QCOMPARE(e.GENCODE, 0u);
-            QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
+            QVERIFY2(e.GENCODE == 0, e.what());
+            QCOMPARE(namesInOrder(f), change == QLatin1String("delete")
+                                          ? QStringList({nameOf(1), nameOf(2) + QStringLiteral(" (deleted)"), nameOf(3)})
+                                          : QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
             return;
         }
         QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));

@@ -110,6 +110,11 @@ public:
     bool FIELDPUT(const QString &name, const Value &value);
     bool FIELDPUT(int pos, const Value &value);
 
+    // A new blank record, current, that reaches the table whole (fields, memo text,
+    // index keys) at its first write: COMMIT, a move, RLOCK, UNLOCK or CLOSE. A refused
+    // write leaves every file as it was; the caller's area().revert() then drops the
+    // record (end of file, the locks held before kept). Until written, RECNO() is the
+    // number it will most likely take: read it again after the COMMIT (WorkArea::append).
     bool APPEND();
     bool COMMIT();
     bool DELETE();

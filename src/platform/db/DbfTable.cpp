@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unistd.h>
 #include <utility>
@@ -315,6 +316,12 @@ struct DbfTable::Impl
     uint32_t lastRead = 0;
     int readAheadBytes = kReadAhead; // grows while a scan goes on in order
 
+    // Whether this open wrote to the memo file since it last synced it: a commit syncs,
+    // and so checks, only a file it wrote. A change that wrote no memo text has nothing
+    // there to be lost, and a memo file put back meanwhile (whole, but shorter than this
+    // open knew it) would fail that check after the table was written.
+    bool memoWritten = false;
+
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
     bool writersHeld = false;
@@ -371,6 +378,15 @@ struct DbfTable::Impl
     // otherwise) would otherwise take the write past its count, where no one reads it,
     // or over another record. Throws ERROR EG_WRITE, SUBCODE kSubcodeRecordChanged.
     void checkRecordHolds(uint32_t recno, const QByteArray *was, const QString &operation);
+    // New memo text for a record's write: its blocks, one after another, and for each
+    // the field's offset in the record and its first block among them.
+    void gatherMemos(const std::vector<MemoText> &memos, const QString &operation, QByteArray &blocks,
+                     std::vector<std::pair<int, uint64_t>> &placed) const;
+    // Under the WriteSpan of the record's write and the memo file's append lock, once
+    // checkMemo gave start: the blocks go to the memo file from start on and the record
+    // gets their pointers.
+    void placeMemos(uint64_t start, const QByteArray &blocks, const std::vector<std::pair<int, uint64_t>> &placed,
+                    QByteArray &record);
     QByteArray recordNow; // the record as read by checkRecordHolds
 
     static void requireOpen(const Impl *t, const char *operation)
@@ -397,9 +413,25 @@ struct DbfTable::Impl
     void fillReadAhead(uint32_t recno);
     QByteArray readMemo(uint64_t block) const;
     uint64_t writeMemo(const QByteArray &bytes);
+    // The sizes the last checkTable and checkMemo found the files whole at.
+    int64_t tableChecked = 0;
+    int64_t memoChecked = 0;
     // The next two are called under a WriteSpan. Memo blocks go to the memo file's next
-    // free block (checkMemo first); returns the first block.
+    // free block (checkMemo first); returns the first block. A write of them that fails
+    // is taken back (takeBackMemo) before the error goes on.
     uint64_t appendMemoBlocks(const char *blocks, int64_t size);
+    // Its writes, under the memo file's append lock, once checkMemo gave start.
+    void writeMemoBlocks(uint64_t start, const char *blocks, int64_t size);
+    // Takes back the blocks appendMemoBlocks wrote from start on, once a later step of
+    // the same write failed (under its WriteSpan still, which every memo writer takes):
+    // the header's next free block as it was, then the file cut back to the size its
+    // check found. Only when the header is back is the file cut, so a failure here leaves
+    // unreferenced blocks at worst, never a header counting blocks the file lacks.
+    void takeBackMemo(uint64_t start) noexcept;
+    // Takes back records appended past the count: the count as it was, then the file cut
+    // back to the size its check found, as takeBackMemo does, and the end marker where
+    // the first of them went.
+    void takeBackRecords(bool countWritten) noexcept;
     // n records at the end of the table, then the count; returns the first number. The
     // WriteSpan must hold the append byte as well. checked: checkTable has been called
     // under this WriteSpan already.
@@ -523,6 +555,7 @@ void DbfTable::Impl::checkTable(const QString &operation)
     if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
         fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
     count = counted;
+    tableChecked = size;
     // The writes that follow refuse a file cut below this.
     if (!options.readOnly)
         dbf.checkedAt(size);
@@ -558,6 +591,30 @@ void DbfTable::Impl::checkRecordHolds(uint32_t recno, const QByteArray *was, con
         changed(QStringLiteral("Record %1 no longer holds what was read there").arg(recno));
 }
 
+void DbfTable::Impl::gatherMemos(const std::vector<MemoText> &memos, const QString &operation, QByteArray &blocks,
+                                 std::vector<std::pair<int, uint64_t>> &placed) const
+{
+    for (const MemoText &m : memos) {
+        const FieldDef &f = field(m.field, operation);
+        if (f.type != 'M' || m.bytes.isEmpty())
+            fail(EG_ARG, operation, QStringLiteral("No memo text for field %1").arg(f.name), path);
+        if (m.bytes.size() > kMemoCap - 2)
+            fail(EG_DATAWIDTH, operation, QStringLiteral("Memo is longer than 16 MiB"), memoPath);
+        placed.emplace_back(f.offset, uint64_t(blocks.size() / kMemoBlock));
+        blocks += memoBlocks(m.bytes);
+    }
+}
+
+void DbfTable::Impl::placeMemos(uint64_t start, const QByteArray &blocks,
+                                const std::vector<std::pair<int, uint64_t>> &placed, QByteArray &record)
+{
+    writeMemoBlocks(start, blocks.constData(), blocks.size());
+    for (const auto &[offset, block] : placed) {
+        const QByteArray ptr = memoPointerText(start + block);
+        std::memcpy(record.data() + offset, ptr.constData(), size_t(ptr.size()));
+    }
+}
+
 uint64_t DbfTable::Impl::checkMemo(const QString &operation)
 {
     // The size is taken after the header is read: a cut between the two shows.
@@ -576,25 +633,71 @@ uint64_t DbfTable::Impl::checkMemo(const QString &operation)
              memoPath);
     // The writes that follow refuse a file cut below this.
     dbt.checkedAt(size);
+    memoChecked = size;
     return next;
 }
 
 uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
 {
     SpanLock lock(dbt, kAppendLock, options.shared);
+    const uint64_t start = checkMemo(QStringLiteral("WRITE"));
+    writeMemoBlocks(start, blocks, size);
+    return start;
+}
+
+void DbfTable::Impl::writeMemoBlocks(uint64_t start, const char *blocks, int64_t size)
+{
     // New text goes to the header's next free block. Blocks a killed writer left past
     // it are unreferenced (text is written before the header counts it, and before any
     // record points at it); the file's own end is no guide, as a file cut short ends
     // inside blocks that other records still point to.
-    const uint64_t start = checkMemo(QStringLiteral("WRITE"));
     const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
-    dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
-    char ptr[4];
-    putLe32(ptr, uint32_t(next));
-    dbt.writeAt(0, ptr, 4);
-    return start;
+    memoWritten = true;
+    try {
+        dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
+        char ptr[4];
+        putLe32(ptr, uint32_t(next));
+        dbt.writeAt(0, ptr, 4);
+    } catch (...) {
+        takeBackMemo(start);
+        throw;
+    }
+}
+
+void DbfTable::Impl::takeBackMemo(uint64_t start) noexcept
+{
+    try {
+        char ptr[4];
+        putLe32(ptr, uint32_t(start));
+        dbt.writeAt(0, ptr, 4);
+        if (dbt.size() > memoChecked)
+            dbt.truncate(memoChecked);
+    } catch (const ERROR &) {
+        // Blocks past the next free one are unreferenced: the memo file holds together.
+    }
+}
+
+void DbfTable::Impl::takeBackRecords(bool countWritten) noexcept
+{
+    try {
+        if (countWritten) {
+            char counted[4];
+            putLe32(counted, count);
+            dbf.writeAt(4, counted, 4);
+        }
+        if (dbf.size() > tableChecked)
+            dbf.truncate(tableChecked);
+        // The first record went where the end marker stood.
+        const int64_t end = recordOffset(count + 1);
+        if (tableChecked > end) {
+            const char eof = kEof;
+            dbf.writeAt(end, &eof, 1);
+        }
+    } catch (const ERROR &) {
+        // Records past the count are read by no one: the table holds together.
+    }
 }
 
 uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n, bool checked)
@@ -611,10 +714,21 @@ uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n, bo
         appendBuffer.resize(bytes + 1);
     std::memcpy(appendBuffer.data(), records, size_t(bytes));
     appendBuffer[qsizetype(bytes)] = kEof;
-    dbf.writeAt(recordOffset(first), appendBuffer.constData(), bytes + 1);
+    // A write that fails is taken back: the table as its check found it.
+    try {
+        dbf.writeAt(recordOffset(first), appendBuffer.constData(), bytes + 1);
+    } catch (...) {
+        takeBackRecords(false);
+        throw;
+    }
     char counted[4];
     putLe32(counted, count + n);
-    dbf.writeAt(4, counted, 4);
+    try {
+        dbf.writeAt(4, counted, 4);
+    } catch (...) {
+        takeBackRecords(true);
+        throw;
+    }
     count += n;
     modified = true;
     return first;
@@ -1020,28 +1134,24 @@ void DbfTable::writeRecord(uint32_t recno, QByteArray &buf, const std::vector<Me
     d->checkBuffer(buf, op);
     QByteArray blocks;
     std::vector<std::pair<int, uint64_t>> placed; // field offset, block in `blocks`
-    for (const MemoText &m : memos) {
-        const FieldDef &f = d->field(m.field, op);
-        if (f.type != 'M' || m.bytes.isEmpty())
-            fail(EG_ARG, op, QStringLiteral("No memo text for field %1").arg(f.name), d->path);
-        if (m.bytes.size() > kMemoCap - 2)
-            fail(EG_DATAWIDTH, op, QStringLiteral("Memo is longer than 16 MiB"), d->memoPath);
-        placed.emplace_back(f.offset, uint64_t(blocks.size() / kMemoBlock));
-        blocks += memoBlocks(m.bytes);
-    }
+    d->gatherMemos(memos, op, blocks, placed);
     if (recno == 0 || !was)
         d->checkRecno(recno, op);
     WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld);
-    // Both files are checked before either is written; the text is on disk, and the
-    // memo file's pointer past it, before the record points at it.
+    // Both files are checked before either is written, the record itself last of all:
+    // files put back in place meanwhile are the ones its look sees. The text is on disk,
+    // and the memo file's pointer past it, before the record points at it.
     d->checkTable(op);
+    SpanLock memoLock(d->dbt, kAppendLock, d->options.shared);
+    const uint64_t start = d->checkMemo(op);
     d->checkRecordHolds(recno, was, op);
-    const uint64_t start = d->appendMemoBlocks(blocks.constData(), blocks.size());
-    for (const auto &[offset, block] : placed) {
-        const QByteArray ptr = memoPointerText(start + block);
-        std::memcpy(buf.data() + offset, ptr.constData(), size_t(ptr.size()));
+    d->placeMemos(start, blocks, placed, buf);
+    try {
+        d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
+    } catch (...) {
+        d->takeBackMemo(start);
+        throw;
     }
-    d->dbf.writeAt(d->recordOffset(recno), buf.constData(), d->recordLen);
     d->modified = true;
     if (d->cacheCount && recno >= d->cacheFirst && recno - d->cacheFirst < d->cacheCount)
         std::memcpy(d->cache.data() + int64_t(recno - d->cacheFirst) * d->recordLen, buf.constData(), size_t(d->recordLen));
@@ -1085,6 +1195,59 @@ void DbfTable::checkMemoInPlace(const QString &operation)
     Impl::requireOpen(d, "CHECK");
     if (d->hasMemo())
         d->checkMemo(operation);
+}
+
+uint32_t DbfTable::appendRecord(QByteArray &buf, const std::vector<MemoText> &memos)
+{
+    Impl::requireOpen(d, "APPEND");
+    const QString op = QStringLiteral("APPEND");
+    d->requireWritable(op);
+    d->checkBuffer(buf, op);
+    QByteArray blocks;
+    std::vector<std::pair<int, uint64_t>> placed;
+    d->gatherMemos(memos, op, blocks, placed);
+    WriteSpan writing(d->dbf, d->options.shared, d->path, d->writersHeld, WriteSpan::Append::Yes);
+    // Both files are checked before either is written (the memo file only when there is
+    // text for it, last), and the new record's lock is taken before anything is written.
+    d->checkTable(op);
+    if (uint64_t(d->count) + 1 > kMaxRecno)
+        fail(EG_LIMIT, op, QStringLiteral("Table is full"), d->path);
+    const uint32_t recno = d->count + 1;
+    const bool shared = d->options.shared;
+    const bool heldBefore = isRecordLocked(recno);
+    if (shared && !heldBefore) {
+        d->dropReadAhead();
+        if (!d->dbf.tryLock(kRecordLockBase + recno, 1, DbFile::LockKind::Exclusive))
+            fail(EG_APPENDLOCK, op, QStringLiteral("The new record could not be locked"), d->path);
+    }
+    std::optional<uint64_t> memo;
+    try {
+        if (!blocks.isEmpty()) {
+            SpanLock memoLock(d->dbt, kAppendLock, shared);
+            const uint64_t start = d->checkMemo(op);
+            d->placeMemos(start, blocks, placed, buf);
+            memo = start;
+        }
+        d->appendRecordsLocked(buf.constData(), 1, true);
+    } catch (...) {
+        // Whatever was written is taken back: the files as their checks found them.
+        if (memo)
+            d->takeBackMemo(*memo);
+        if (shared && !heldBefore)
+            d->dbf.unlock(kRecordLockBase + recno, 1);
+        throw;
+    }
+    if (shared) {
+        // The new record is the one this open holds locked now, as an append leaves it:
+        // the others go, its own byte stays.
+        if (d->fileLocked || d->recordLocks.size() > (heldBefore ? 1u : 0u)) {
+            d->dbf.unlock(kRecordLockBase, int64_t(recno));
+            d->dbf.unlock(kRecordLockBase + recno + 1, kFileLockLength - int64_t(recno) - 1);
+        }
+        d->fileLocked = false;
+        d->recordLocks = {recno};
+    }
+    return recno;
 }
 
 uint32_t DbfTable::appendRecord(const QByteArray &buf)
@@ -1208,7 +1371,13 @@ void DbfTable::BulkAppend::flush()
             const QByteArray ptr = memoPointerText(start + r.block);
             std::memcpy(records.data() + size_t(r.record) * size_t(t.recordLen) + size_t(r.offset), ptr.constData(), size_t(ptr.size()));
         }
-        first = t.appendRecordsLocked(records.data(), n, true);
+        try {
+            first = t.appendRecordsLocked(records.data(), n, true);
+        } catch (...) {
+            if (!refs.empty())
+                t.takeBackMemo(start);
+            throw;
+        }
     }
     if (written_) {
         for (uint32_t i = 0; i < n; ++i)
@@ -1440,8 +1609,10 @@ void DbfTable::commit()
         d->modified = false;
     }
     d->dbf.sync();
-    if (d->hasMemo())
+    if (d->hasMemo() && d->memoWritten) {
         d->dbt.sync();
+        d->memoWritten = false;
+    }
 }
 
 void DbfTable::zap()

@@ -154,6 +154,15 @@ public:
     static void checkFiles(const QString &path);
     // Appends at the end (taking the append lock in shared mode); returns the new record number.
     uint32_t appendRecord(const QByteArray &buf);
+    // Appends a record whole, with new text for its memo fields, as writeRecord writes
+    // one: under one lock the table, and the memo file where there is text for it, are
+    // checked before either is written; the text goes to fresh blocks, then the record
+    // pointing at it (buf gets the pointers), then the count. In shared mode the new
+    // record's lock is taken for this open before anything is written (ERROR
+    // EG_APPENDLOCK, nothing written, when another open holds it), and once the record is
+    // in it is the one record this open holds locked, as an append leaves it: the locks
+    // held before stay while the append may yet be refused. Returns the new record number.
+    uint32_t appendRecord(QByteArray &buf, const std::vector<MemoText> &memos);
     // Appends records back to back in the view (a whole number of recordLength()) with
     // one write, and counts them all in the header with one more. Returns the first new
     // record number (0 for an empty view).
@@ -190,7 +199,9 @@ public:
     bool holdWriters();
     void releaseWriters();
 
-    // Header date and count to disk and data to stable storage.
+    // Header date and count to disk and data to stable storage: the table, and the memo
+    // file where this open wrote memo text since its last commit (only a file written is
+    // synced, and so checked once more).
     void commit();
     // Exclusive opens only (ERROR EG_SHARED otherwise).
     void zap();

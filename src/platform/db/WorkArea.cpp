@@ -62,6 +62,7 @@ void WorkArea::close()
             a->table_.close();
             a->quitCloser_.reset();
             a->dirty_ = false;
+            a->appending_ = false;
             a->pendingMemos_.clear();
             a->ahead_ = ReadAhead();
             a->recno_ = 0;
@@ -84,14 +85,15 @@ void WorkArea::requireWritable(const char *operation)
         throw areaError(EG_READONLY, operation, QStringLiteral("The table is open read-only"), table_.path());
     if (eof_)
         throw areaError(EG_BOUND, operation, QStringLiteral("There is no current record to change"), table_.path());
-    if (table_.isShared() && !table_.isRecordLocked(recno_))
+    if (table_.isShared() && !appending_ && !table_.isRecordLocked(recno_))
         throw areaError(EG_UNLOCKED, operation, QStringLiteral("The record must be locked before it is changed"), table_.path());
 }
 
 uint32_t WorkArea::recCount()
 {
     requireOpen("RECCOUNT");
-    return table_.recordCount();
+    // A record appended and not yet written counts: it is the current one.
+    return table_.recordCount() + (appending_ ? 1 : 0);
 }
 
 QString WorkArea::indexKey(int order) const
@@ -119,6 +121,7 @@ void WorkArea::load(uint32_t recno)
     }
     recno_ = recno;
     dirty_ = false;
+    appending_ = false;
     pendingMemos_.clear();
     eof_ = false;
 }
@@ -128,6 +131,7 @@ void WorkArea::standOnUnread(uint32_t recno)
     recno_ = recno;
     record_ = table_.blankRecord();
     dirty_ = false;
+    appending_ = false;
     pendingMemos_.clear();
     eof_ = false;
 }
@@ -152,6 +156,7 @@ void WorkArea::setEof()
     recno_ = table_.recordCount() + 1;
     record_ = table_.blankRecord();
     dirty_ = false;
+    appending_ = false;
     pendingMemos_.clear();
     eof_ = true;
 }
@@ -478,6 +483,10 @@ void WorkArea::flush()
     if (!dirty_ || !table_.isOpen())
         return;
     ahead_ = ReadAhead();
+    if (appending_) {
+        flushAppended();
+        return;
+    }
     // Every index the change moves is checked along the paths its update takes before
     // the table or memo file is written (and they are checked in turn before either is).
     std::vector<std::pair<QByteArray, QByteArray>> keys(indexes_.size());
@@ -502,10 +511,42 @@ void WorkArea::flush()
     dirty_ = false;
 }
 
+void WorkArea::flushAppended()
+{
+    // The record's keys go in after every record there is: their paths through each
+    // index are checked before the table or memo file is written (and those are checked
+    // in turn before either is), so a refused append leaves all of them as they were.
+    std::vector<QByteArray> keys;
+    keys.reserve(indexes_.size());
+    for (Order &o : indexes_) {
+        keys.push_back(o.key->evaluate(table_, record_));
+        o.index->prepare(keys.back(), UINT32_MAX);
+    }
+    const uint32_t recno = table_.appendRecord(record_, pendingMemos_);
+    // In the table from here on, with the memo pointers, whatever the indexes meet.
+    recno_ = recno;
+    appending_ = false;
+    dirty_ = false;
+    pendingMemos_.clear();
+    original_.clear();
+    for (size_t i = 0; i < indexes_.size(); ++i)
+        indexes_[i].index->insert(keys[i], recno);
+}
+
 void WorkArea::revert()
 {
     if (!dirty_)
         return;
+    if (appending_) {
+        // Never written: the area stands past the last record, holding the locks it
+        // held before the append.
+        appending_ = false;
+        dirty_ = false;
+        pendingMemos_.clear();
+        record_ = table_.blankRecord();
+        eof_ = true;
+        return;
+    }
     record_ = stored_;
     pendingMemos_.clear();
     dirty_ = false;
@@ -526,26 +567,18 @@ void WorkArea::append()
     if (table_.isReadOnly())
         throw areaError(EG_READONLY, "APPEND", QStringLiteral("The table is open read-only"), table_.path());
     flush();
-    const QByteArray blank = table_.blankRecord();
-    if (table_.isShared())
-        table_.unlockAll();
     ahead_ = ReadAhead();
-    // The new record's key goes in after every record there is: its path through each
-    // index is checked before the record is appended.
-    for (Order &o : indexes_)
-        o.index->prepare(o.key->evaluate(table_, blank), UINT32_MAX);
-    // Its memo text comes with its first change: a memo file that cannot take it
-    // refuses the record now, rather than leave a blank one behind.
-    table_.checkMemoInPlace(QStringLiteral("APPEND"));
-    const uint32_t recno = table_.appendRecord(blank);
-    if (table_.isShared() && !table_.lockRecord(recno))
-        throw areaError(EG_APPENDLOCK, "APPEND", QStringLiteral("The new record could not be locked"), table_.path());
-    for (Order &o : indexes_)
-        o.index->insert(o.key->evaluate(table_, blank), recno);
-    record_ = blank;
-    recno_ = recno;
-    dirty_ = false;
+    // The new record waits here, as a change does, and reaches the files whole at its
+    // first write: a blank record written now would stay behind, a live row of no one's,
+    // when that write is refused. Until then it takes the number after the table's last.
+    const uint32_t count = table_.recordCount();
+    record_ = table_.blankRecord();
+    original_ = record_;
+    stored_ = record_;
     pendingMemos_.clear();
+    recno_ = count + 1;
+    appending_ = true;
+    dirty_ = true;
     eof_ = bof_ = false;
 }
 
@@ -657,7 +690,9 @@ std::vector<NtxIndex::Entry> WorkArea::collectKeys(const KeyExpr &key, bool)
     entries.reserve(count);
     QByteArray buf;
     for (uint32_t r = 1; r <= count; ++r) {
-        if (r % kCheckEvery == 0)
+        // Before each stretch, the first too: records cut off the file, in pages wholly
+        // past its end, cannot be read through the map at all.
+        if (r % kCheckEvery == 1)
             table_.checkInPlace(QStringLiteral("REINDEX"));
         table_.readRecord(r, buf);
         entries.push_back({key.evaluate(table_, buf), r});

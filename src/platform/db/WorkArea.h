@@ -22,6 +22,10 @@
 // checked, so a change refused for damage (or a file removed or replaced) leaves all
 // of them as they were. In shared mode a change needs a lock on the record (or the
 // file); an appended record is locked for the appending area.
+//
+// An appended record is such a change too: it waits in the buffer, with its fields and
+// memo text, and reaches the table, the memo file and the indexes whole at its first
+// write (a commit, a move, a lock, an unlock, a close), or not at all.
 #include "platform/db/DbfTable.h"
 #include "platform/db/KeyExpr.h"
 #include "platform/db/NtxIndex.h"
@@ -94,10 +98,27 @@ public:
     void fieldPut(QStringView name, const Value &value);
 
     // Records.
-    void append();  // a blank record at the end, current, locked in shared mode
+    //
+    // append() makes a new blank record current, to be filled with fieldPut(), and
+    // writes nothing yet: the record goes to the end of the table with its fields, memo
+    // text and index keys at its first write, as any change of the current record does
+    // (commit(), a move, a lock or unlock, close()). That write checks every file it will
+    // touch before it writes any, so a refused one (a damaged index, a full disk, an I/O
+    // error, a file removed) leaves the table, its memo file and its indexes as they
+    // were, and the record still waiting: revert() then drops it. Until it is written:
+    // recNo() is the number after the table's last when append() was called (the record
+    // takes the next free number when written, so one another open appended meanwhile
+    // moves it on: read recNo() again after the commit), recCount() counts it, eof() and
+    // bof() are false, the change needs no record lock, and, in shared mode, the locks
+    // held before the append are still held. Once written, the new record is the one
+    // record the area holds locked (the others are released, as an append does), also
+    // when the indexes' updates that follow fail.
+    void append();
     void commit();  // pending change to disk, then the files flushed
     // Drops a change not yet written, its memo text with it: the record is again as the
-    // file holds it.
+    // file holds it. A record appended and not yet written is dropped whole: the area
+    // stands at end of file (recNo() as the record had it), with the locks it held
+    // before the append.
     void revert();
     void deleteRecord();
     void recall();
@@ -134,6 +155,8 @@ private:
     void requireOpen(const char *operation) const;
     void requireWritable(const char *operation);
     void flush();
+    // flush() of a record appended and not yet written.
+    void flushAppended();
     void markChanging();
     // The current record as the file (and so the indexes) hold it.
     const QByteArray &onDisk() const { return dirty_ ? original_ : record_; }
@@ -180,6 +203,8 @@ private:
     // failed): its write goes in only while the file still holds these bytes.
     QByteArray stored_;
     bool dirty_ = false;
+    // The current record was appended and is not yet in the table (dirty_ is set too).
+    bool appending_ = false;
     // While a change is pending: new memo text, written with the record.
     std::vector<DbfTable::MemoText> pendingMemos_;
     const DbfTable::MemoText *pendingMemo(int field) const;
