@@ -325,29 +325,39 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 
     data::LAYOUTS &server = *e.OLSV();
     data::LayoutStore store(server);
-    if (!store.locate(format, layout))
-        return LoadStatus::LayoutMissing;
-    const uint32_t recno = server.RECNO();
-    e.viewOnly_ = false;
-    // A table that may only be read is shown as a view-only copy, without asking.
-    if (!tableReadOnly(e) && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
-        e.locked_ = recno;
-    } else {
-        e.viewOnly_ = true;
-        server.GOTO(recno); // what the record holds now, not when it was found
-    }
+    uint32_t recno = 0;
     const auto release = [&] {
         if (e.locked_ == recno) {
             server.area().table().unlockRecord(recno);
             e.locked_ = 0;
         }
     };
+    // The record found is locked, and read again once locked: renamed or deleted
+    // meanwhile, or the table's files changed under the search (an older copy written
+    // back over them, its cards numbered otherwise), it may hold another layout now. The
+    // layout is then searched for again, and missing only when the search no longer
+    // finds it.
+    for (int searches = 1;; ++searches) {
+        if (!store.locate(format, layout))
+            return LoadStatus::LayoutMissing;
+        recno = server.RECNO();
+        e.viewOnly_ = false;
+        // A table that may only be read is shown as a view-only copy, without asking.
+        if (!tableReadOnly(e)
+            && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
+            e.locked_ = recno;
+        } else {
+            e.viewOnly_ = true;
+            server.GOTO(recno); // what the record holds now, not when it was found
+        }
+        if (store.standsOn(format, layout))
+            break;
+        release();
+        if (searches == kLayoutSearches)
+            return LoadStatus::LayoutMissing;
+    }
     card::Card loaded;
     try {
-        if (!store.standsOn(format, layout)) {
-            release();
-            return LoadStatus::LayoutMissing;
-        }
         // All or nothing: a layout with a damaged memo is not shown half.
         loaded = store.load();
     } catch (const platform::ERROR &) {

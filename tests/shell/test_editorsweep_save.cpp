@@ -12,11 +12,7 @@ namespace {
 // was added.
 enum class PutBack { SameBytes, OtherTool, OtherOrder, WithoutCard };
 
-using Files = std::vector<std::pair<QString, QByteArray>>;
-
 // layout.dbf and layout.dbt of the folder as another copy of them would hold them.
-const QStringList kLayoutFiles{QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt")};
-
 Files copyOfLayouts(const QString &folder, PutBack kind)
 {
     const Files now = testsupport::snapshotFiles(folder, kLayoutFiles);
