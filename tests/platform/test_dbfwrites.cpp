@@ -724,6 +724,45 @@ private slots:
         QCOMPARE(namesInOrder(f), QStringList({nameOf(1), nameOf(2), nameOf(3), nameOf(4), QStringLiteral("zz new")}));
     }
 
+    // Memo text whose record's write failed is taken back: nothing of it is left for the
+    // commit to sync. A later change without memo text commits, also once an older copy
+    // of the files (still holding the record) was put back, its memo file shorter than
+    // the one the text went to.
+    void takenBackMemoTextIsNotSynced()
+    {
+        const Files f = makeFiles(newFolder(), 3);
+        const auto olderCopy = testsupport::snapshotFiles(QFileInfo(f.dbf).path(), {"t.dbf", "t.dbt", "t.ntx"});
+        {
+            WorkArea w;
+            w.open(f.dbf, true, false);
+            w.append();
+            w.fieldPut(u"NAME", nameOf(4));
+            w.fieldPut(u"NOTES", memoOf(nameOf(4)));
+            w.close();
+        }
+        WorkArea a;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        a.goTo(2);
+        QVERIFY(a.rLock());
+        a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+        {
+            const platform::ScopedHook<DbFile::FaultHook> failTableWrite(DbFile::faultHook(), [&](DbFile::Step step,
+                                                                                                  const QString &path) {
+                return step == DbFile::Step::Write && path == f.dbf ? DbFile::Fault::IoError : DbFile::Fault::None;
+            });
+            QCOMPARE(errorOf([&] { a.commit(); }).GENCODE, uint32_t(EG_WRITE));
+        }
+        a.revert();
+        for (const auto &[file, bytes] : olderCopy)
+            QVERIFY(testsupport::writeInPlace(file, bytes));
+        a.fieldPut(u"NAME", QStringLiteral("aa changed"));
+        const ERROR e = errorOf([&] { a.commit(); });
+        QVERIFY2(e.GENCODE == 0, e.what());
+        a.close();
+        QCOMPARE(namesInOrder(f), QStringList({QStringLiteral("aa changed"), nameOf(1), nameOf(3)}));
+    }
+
     // An appended record waits for its first write: another open sees it once it is
     // written, with its fields; a move writes it as a commit does, a blank one too; a
     // record appended by another open meanwhile moves it on to the next number.

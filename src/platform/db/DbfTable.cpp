@@ -321,6 +321,7 @@ struct DbfTable::Impl
     // there to be lost, and a memo file put back meanwhile (whole, but shorter than this
     // open knew it) would fail that check after the table was written.
     bool memoWritten = false;
+    bool memoWrittenBefore = false; // before the write takeBackMemo takes back
 
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
@@ -654,7 +655,7 @@ void DbfTable::Impl::writeMemoBlocks(uint64_t start, const char *blocks, int64_t
     const uint64_t next = start + uint64_t(size / kMemoBlock);
     if (next > 0xFFFFFFFFull)
         fail(EG_LIMIT, QStringLiteral("WRITE"), QStringLiteral("Memo file is full"), memoPath);
-    memoWritten = true;
+    memoWrittenBefore = std::exchange(memoWritten, true);
     try {
         dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
         char ptr[4];
@@ -674,6 +675,8 @@ void DbfTable::Impl::takeBackMemo(uint64_t start) noexcept
         dbt.writeAt(0, ptr, 4);
         if (dbt.size() > memoChecked)
             dbt.truncate(memoChecked);
+        // Nothing of the write is left to sync.
+        memoWritten = memoWrittenBefore;
     } catch (const ERROR &) {
         // Blocks past the next free one are unreferenced: the memo file holds together.
     }
