@@ -246,6 +246,28 @@ template <typename Change> bool writeWhole(LAYOUTS &server, Change &&change)
     return false;
 }
 
+enum class Held { Locked, Missing, Refused };
+
+// The layout's record found by its name and locked, the server standing on it. Once
+// locked the record is read again: renamed or deleted meanwhile, or the table's files
+// changed under the search (an older copy written back over them, its cards numbered
+// otherwise), it may hold another layout now, and is let go while the layout is searched
+// for again. Refused: the user gave up waiting for another's lock.
+Held lockLayout(LAYOUTS &server, const QString &format, const QString &name, const QString &retryText)
+{
+    for (int searches = 0; searches < kLayoutSearches; ++searches) {
+        if (!server.locateLayout(format, name))
+            return Held::Missing;
+        const uint32_t recno = server.RECNO();
+        if (!lockWithRetry(server, recno, retryText))
+            return Held::Refused;
+        if (standsOnLayout(server, format, name))
+            return Held::Locked;
+        server.area().table().unlockRecord(recno);
+    }
+    return Held::Missing;
+}
+
 } // namespace
 
 void SELECTLAYOUT::rename()
@@ -266,13 +288,15 @@ void SELECTLAYOUT::rename()
         if (refuseReadOnly(this, server, QStringLiteral("Layout not renamed"), cannot))
             return;
         filterFormat(server, f);
-        if (server.locateLayout(f, old)) {
-            if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be renamed at this time."))) {
-                server.CLOSE();
-                return;
-            }
-            if (standsOnLayout(server, f, old))
-                LRNMDEL = writeWhole(server, [&] { return server.LODE(LAYOUTS::layoutName(dialog.CNEWNAME)); }) || LRNMDEL;
+        switch (lockLayout(server, f, old, QStringLiteral("Record can not be renamed at this time."))) {
+        case Held::Refused:
+            server.CLOSE();
+            return;
+        case Held::Locked:
+            LRNMDEL = writeWhole(server, [&] { return server.LODE(LAYOUTS::layoutName(dialog.CNEWNAME)); }) || LRNMDEL;
+            break;
+        case Held::Missing:
+            break;
         }
         fill(names(server));
         if (LISTBOX1->count() > 0 && !FINDITEMCS(*LISTBOX1, dialog.CNEWNAME))
@@ -305,15 +329,17 @@ void SELECTLAYOUT::remove()
         if (refuseReadOnly(this, server, QStringLiteral("Layout not deleted"), cannot))
             return;
         filterFormat(server, f);
-        if (server.locateLayout(f, s)) {
-            if (!lockWithRetry(server, server.RECNO(), QStringLiteral("Record can not be deleted at this time."))) {
-                server.CLOSE();
-                return;
-            }
+        switch (lockLayout(server, f, s, QStringLiteral("Record can not be deleted at this time."))) {
+        case Held::Refused:
+            server.CLOSE();
+            return;
+        case Held::Locked:
             // Marked only: deleted records are hidden everywhere at once, while packing
             // needs the table to itself, which editors and other workstations may hold.
-            if (standsOnLayout(server, f, s))
-                LRNMDEL = writeWhole(server, [&] { return server.DELETE(); }) || LRNMDEL;
+            LRNMDEL = writeWhole(server, [&] { return server.DELETE(); }) || LRNMDEL;
+            break;
+        case Held::Missing:
+            break;
         }
         fill(names(server));
         if (LISTBOX1->count() > 0)

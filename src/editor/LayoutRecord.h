@@ -30,4 +30,9 @@ using data::standsOnLayout;
 
 using data::lockWithRetry;
 
+// How often a layout is searched for by its name when the record found holds another
+// layout once locked (renamed or deleted meanwhile, or the table's files changed under
+// the search): a table changing under every search is given up after these.
+inline constexpr int kLayoutSearches = 3;
+
 } // namespace editor

@@ -27,7 +27,7 @@ bool tableInPlace(data::LAYOUTS &server)
         try {
             look();
         } catch (const platform::ERROR &e) {
-            return e.SUBCODE != platform::db::kSubcodeNotInPlace;
+            return e.SUBCODE != platform::db::kSubcodeNotInPlace && e.GENCODE != platform::EG_CORRUPTION;
         }
         return true;
     };
@@ -46,27 +46,13 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
     // anything is written, or a new one.
     uint32_t target = 0;
     bool appended = false;
-    const uint32_t loaded = locked;
     for (;;) {
         if (!store.locate(document.format(), name)) {
-            // Appending gives up the lock of the loaded record; a failed append takes it back.
-            auto relock = [&] {
-                if (locked && !server.RLOCK(locked))
-                    locked = 0;
-            };
-            try {
-                appended = server.APPEND();
-            } catch (const platform::ERROR &) {
-                relock();
-                throw;
-            }
-            if (!appended) {
-                const platform::ERROR error = tableFailure(server, QStringLiteral("APPEND"));
-                relock();
-                throw error;
-            }
-            target = server.RECNO();
-            locked = 0; // appending released it
+            // The new record waits in the server's buffer and reaches the table whole at
+            // the commit, or not at all; until then the editor keeps the lock it holds.
+            appended = server.APPEND();
+            if (!appended)
+                throw tableFailure(server, QStringLiteral("APPEND"));
             break;
         }
         target = server.RECNO();
@@ -84,7 +70,8 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
 
     // The record changes in its buffer until the commit writes it whole. A failure on
     // the way must drop the change: a half-made one would be written when the editor
-    // next moves or closes. A record appended for it goes again.
+    // next moves or closes. A new record goes with it, never written, and the editor
+    // goes on with its layout, held as before the save.
     try {
         if (appended)
             store.setKey(document.format(), name);
@@ -104,24 +91,13 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
             *unconfirmed = std::move(doubt);
     } catch (const platform::ERROR &) {
         server.area().revert();
-        if (appended) {
-            try {
-                server.DELETE();
-                server.COMMIT();
-                table.unlockRecord(target);
-                // The editor goes on with its layout, held as before the save.
-                if (loaded && server.RLOCK(loaded))
-                    locked = loaded;
-            } catch (const platform::ERROR &) {
-                // A blank record belongs to no format: no list shows it.
-            }
-            // A deletion the table did not take must not wait in the buffer: the next
-            // move would write it, maybe into files put back meanwhile that hold no
-            // such record.
-            server.area().revert();
-        }
         throw;
     }
+    // A new record's number is the one the table gave it as it was written (the table
+    // may have grown or shrunk since the search), and it is the one record the table
+    // now holds locked for this editor.
+    if (appended)
+        target = server.RECNO();
 
     // The editor goes on with the record it wrote, and holds no other.
     if (locked && locked != target)

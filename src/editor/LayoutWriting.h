@@ -39,10 +39,12 @@ WriteOutcome writeLayout(data::LAYOUTS &server, uint32_t &locked, CardDocument &
                          std::optional<platform::ERROR> *unconfirmed = nullptr);
 
 // Whether the layout table and its memo file the server holds are still the files under
-// their names in the data folder: not removed, nor replaced by others of the same name
-// (a backup put back, another workstation's upkeep). Only that is asked: whatever else
-// the look meets (a damaged file, a disk that fails) a write meets again, under its
-// locks, and tells.
+// their names in the data folder, as the server knows them: not removed, nor replaced by
+// others of the same name (a backup put back, another workstation's upkeep), nor found
+// damaged by the look (cut short, a header no longer as opened: maybe put right since by
+// a copy written over them in place, which only an open made anew reads as it is now,
+// and the lock the server holds may then be on another card's record). Whatever else
+// the look meets (a disk that fails) a write meets again, under its locks, and tells.
 bool tableInPlace(data::LAYOUTS &server);
 
 // The error a failed operation of the layout table left, or one saying which operation

@@ -325,29 +325,39 @@ LoadStatus _LOADFORM(VELLORAS &e, QString &format, const QString &layout)
 
     data::LAYOUTS &server = *e.OLSV();
     data::LayoutStore store(server);
-    if (!store.locate(format, layout))
-        return LoadStatus::LayoutMissing;
-    const uint32_t recno = server.RECNO();
-    e.viewOnly_ = false;
-    // A table that may only be read is shown as a view-only copy, without asking.
-    if (!tableReadOnly(e) && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
-        e.locked_ = recno;
-    } else {
-        e.viewOnly_ = true;
-        server.GOTO(recno); // what the record holds now, not when it was found
-    }
+    uint32_t recno = 0;
     const auto release = [&] {
         if (e.locked_ == recno) {
             server.area().table().unlockRecord(recno);
             e.locked_ = 0;
         }
     };
+    // The record found is locked, and read again once locked: renamed or deleted
+    // meanwhile, or the table's files changed under the search (an older copy written
+    // back over them, its cards numbered otherwise), it may hold another layout now. The
+    // layout is then searched for again, and missing only when the search no longer
+    // finds it.
+    for (int searches = 1;; ++searches) {
+        if (!store.locate(format, layout))
+            return LoadStatus::LayoutMissing;
+        recno = server.RECNO();
+        e.viewOnly_ = false;
+        // A table that may only be read is shown as a view-only copy, without asking.
+        if (!tableReadOnly(e)
+            && lockWithRetry(server, recno, QStringLiteral("Press Cancel to view/print but not edit"))) {
+            e.locked_ = recno;
+        } else {
+            e.viewOnly_ = true;
+            server.GOTO(recno); // what the record holds now, not when it was found
+        }
+        if (store.standsOn(format, layout))
+            break;
+        release();
+        if (searches == kLayoutSearches)
+            return LoadStatus::LayoutMissing;
+    }
     card::Card loaded;
     try {
-        if (!store.standsOn(format, layout)) {
-            release();
-            return LoadStatus::LayoutMissing;
-        }
         // All or nothing: a layout with a damaged memo is not shown half.
         loaded = store.load();
     } catch (const platform::ERROR &) {
@@ -408,10 +418,14 @@ bool VELLORAS::SAVE()
     } catch (const platform::ERROR &e) {
         reportError(this, e, notSaved, cannotSave);
         // A file removed or replaced under the editor takes no write, nor does one cut
-        // shorter than the editor's open has known it, also once a backup is copied
-        // back over it: the next save opens the table the folder holds now, and what
-        // is still wrong with it then is told again.
-        if (e.SUBCODE == platform::db::kSubcodeNotInPlace || data::tableFault(e) == data::TableFault::Damaged)
+        // shorter than the editor's open has known it or whose header no longer reads as
+        // it did, nor a record that no longer holds what the editor read there (an older
+        // copy put back over the files): the files the folder holds now may number the
+        // cards otherwise, and the lock this editor holds may be on another card's
+        // record. The table is let go, with its locks; the next save opens it anew and
+        // finds the layout by its name, and what is still wrong then is told again.
+        if (e.SUBCODE == platform::db::kSubcodeNotInPlace || e.SUBCODE == platform::db::kSubcodeRecordChanged
+            || data::tableFault(e) == data::TableFault::Damaged)
             dropLayoutTable();
         return false;
     }
@@ -446,9 +460,11 @@ bool VELLORAS::holdLayoutTable(const QString &caption, const QString &consequenc
         return true;
     // Removed or replaced under the editor (a backup put back, another workstation's
     // upkeep): writes into the files it holds would reach no one, so the table the folder
-    // holds now is opened. It holds no lock of this editor, and the layout may stand
-    // under another record number there, or not at all: the save finds it by its name,
-    // asks before overwriting it and locks it, as for any card.
+    // holds now is opened. So are files that look damaged: put right since in place, they
+    // read as they are now only to a new open, and files still damaged are told before
+    // the name is asked for. The new open holds no lock of this editor, and the layout
+    // may stand under another record number there, or not at all: the save finds it by
+    // its name, asks before overwriting it and locks it, as for any card.
     dropLayoutTable();
     data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
     try {

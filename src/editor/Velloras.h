@@ -453,7 +453,8 @@ private:
     // The layout table the editor keeps, still the one in the data folder, or opened
     // anew from there; false, told with caption and consequence, when it cannot be had.
     bool holdLayoutTable(const QString &caption, const QString &consequence);
-    // Closes the layout table quietly: its files are no longer the ones in the folder.
+    // Closes the layout table quietly, letting go of its locks: its files are no longer
+    // the ones in the folder, or no longer as the editor read them.
     void dropLayoutTable();
 
     friend void install(VELLORAS &editor, int slot, objects::ObjectControl *control);

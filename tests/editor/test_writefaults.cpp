@@ -233,7 +233,8 @@ private slots:
     }
 
     // Saving a card on a full disk: the disk is named as the reason, the stored layout
-    // stays whole, the editor keeps the work, and with room again the same save works.
+    // stays whole, the editor keeps the work and its hold on the card's record (also
+    // after a refused save under a new name), and with room again the same save works.
     void saveOnFullDisk()
     {
         EditorFolder folder;
@@ -268,6 +269,8 @@ private slots:
         QVERIFY(handler.untouched());
         QVERIFY(e->LCHANGE());
         QCOMPARE(e->ALAYOUT()[1].control()->content(), work);
+        QCOMPARE(e->lockedRecord(), 1u);
+        QVERIFY(e->OLSV()->area().table().isRecordLocked(1));
         QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("original"));
         QVERIFY(!readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha copy")).found);
 

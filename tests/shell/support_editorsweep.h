@@ -9,6 +9,14 @@
 // run: the program's error handler is never reached, the program goes on, the card's
 // typing is still in its editor or saved whole exactly once, the user is told which file
 // failed and why, and with the fault lifted the same action succeeds.
+//
+// An older copy of layout.dbf and layout.dbt is also written back over them in place (as
+// a copy made by hand over the shared folder does) before the steps where it means
+// something: the flow's first step and each lock it takes before its first write. Two
+// copies: one shorter than the table (a single card), and one of the same size with the
+// cards in another order. Every card reads back by its name, once, with its own texts;
+// what the flow did not change is as the copy holds it; a change not done leaves both
+// files as the copy left them; and done again, the action succeeds in the copy.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
 #include "editor/LastOpened.h"
@@ -127,6 +135,97 @@ std::optional<QStringList> storedTexts(const QString &folder, const QString &nam
     return found;
 }
 
+// The record of the first card of PC01 with that name; 0 when there is none or the table
+// cannot be read.
+uint32_t storedRecord(const QString &folder, const QString &name)
+{
+    testsupport::ErrorLog quiet;
+    const platform::ScopedHook<platform::db::DbfTable::SwapCheck> noSwaps(platform::db::DbfTable::swapCheckHook(),
+                                                                          nullptr);
+    try {
+        platform::db::WorkArea a;
+        a.open(QDir(folder).filePath(QStringLiteral("layout.dbf")), true, true);
+        for (a.goTop(); a.isOpen() && !a.eof(); a.skip(1)) {
+            if (!a.deleted() && a.fieldGet(u"FOID").toText().trimmed() == QLatin1String("PC01")
+                && a.fieldGet(u"LODE").toText().trimmed() == name)
+                return a.recNo();
+        }
+    } catch (const platform::ERROR &) {
+    }
+    return 0;
+}
+
+using Files = std::vector<std::pair<QString, QByteArray>>;
+// Each card's texts of slot 1 by its name, a card met twice listed twice.
+using Cards = std::map<QString, QStringList>;
+
+const QStringList kLayoutFiles = {QStringLiteral("layout.dbf"), QStringLiteral("layout.dbt")};
+
+// Every card of PC01 the table holds, as another program reads it; none when the table
+// cannot be read.
+std::optional<Cards> storedCards(const QString &folder)
+{
+    testsupport::ErrorLog quiet;
+    const platform::ScopedHook<platform::db::DbfTable::SwapCheck> noSwaps(platform::db::DbfTable::swapCheckHook(),
+                                                                          nullptr);
+    Cards cards;
+    try {
+        platform::db::WorkArea a;
+        a.open(QDir(folder).filePath(QStringLiteral("layout.dbf")), true, true);
+        if (!a.isOpen() || !quiet.errors.empty())
+            return std::nullopt;
+        for (a.goTop(); !a.eof(); a.skip(1)) {
+            if (!a.deleted() && a.fieldGet(u"FOID").toText().trimmed() == QLatin1String("PC01"))
+                cards[a.fieldGet(u"LODE").toText().trimmed()] << a.fieldGet(u"OT1").toText();
+        }
+        a.close();
+    } catch (const platform::ERROR &) {
+        return std::nullopt;
+    }
+    if (!quiet.errors.empty())
+        return std::nullopt;
+    return cards;
+}
+
+QString describe(const std::optional<Cards> &cards)
+{
+    if (!cards)
+        return QStringLiteral("(unreadable)");
+    QStringList all;
+    for (const auto &[name, texts] : *cards)
+        all << name + QStringLiteral(": ") + texts.join(QLatin1String(" | "));
+    return QLatin1Char('{') + all.join(QLatin1String("; ")) + QLatin1Char('}');
+}
+
+// An older copy of the layout table: its files' bytes and the cards it holds.
+struct OlderCopy
+{
+    QString name;
+    Files files;
+    Cards cards;
+};
+
+// A copy of the layout table holding the named cards in that order, each with its own
+// text, made in the folder and the folder's own files then written back.
+OlderCopy makeOlderCopy(const QString &folder, const QString &name, const QStringList &names)
+{
+    const Files now = testsupport::snapshotFiles(folder, kLayoutFiles);
+    data::LAYOUTS::createTable(QDir(folder).filePath(kLayoutFiles.front()));
+    OlderCopy copy{name, {}, {}};
+    for (const QString &card : names) {
+        const QString text = QStringLiteral("text of ") + card;
+        testsupport::addLayout(QStringLiteral("PC01"), card,
+                               card == QLatin1String("Alpha") ? QStringLiteral("2024010210:00:00")
+                                                              : QStringLiteral("2024010110:00:00"),
+                               {{1, ObjectDescriptor::newRotatableText(10, 20, QLatin1Char('R')).text(), text}});
+        copy.cards[card] << text;
+    }
+    copy.files = testsupport::snapshotFiles(folder, kLayoutFiles);
+    for (const auto &[path, bytes] : now)
+        testsupport::writeInPlace(path, bytes);
+    return copy;
+}
+
 void type(VELLORAS &e)
 {
     objects::ObjectControl *field = e.ALAYOUT()[1].control();
@@ -189,7 +288,16 @@ public:
         boxes_.answer(kDelete, {platform::BOXREPLYOK});
         boxes_.answer(kQuestion, {platform::BOXREPLYYES});
         files_ = snapshot(folder);
+        // The shorter copy lacks a card: the one saved (made before it was added), or the
+        // one opened through the picker, whose copy lacks the later card.
+        const QString kept = flow == Flow::Open ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+        copies_ = {makeOlderCopy(folder, QStringLiteral("shorter"), {kept}),
+                   makeOlderCopy(folder, QStringLiteral("in another order"),
+                                 {QStringLiteral("Beta"), QStringLiteral("Alpha")})};
     }
+
+    // The older copies a run may write back (run()'s copy is an index into them).
+    size_t olderCopies() const { return copies_.size(); }
 
     // The steps the flow takes on the tables when nothing fails; the flow must succeed.
     int count()
@@ -201,11 +309,15 @@ public:
         // The flow's last write: after it a cut or removed file is damage done to work
         // that was already whole.
         stepKinds_.clear();
+        firstWrite_ = 0;
         for (const QString &line : sweep.log()) {
             stepKinds_ << line.section(QLatin1Char(' '), 1, 1);
             if (line.contains(QLatin1String(". WRITE of ")) || line.contains(QLatin1String(". SYNC of "))
-                || line.contains(QLatin1String(". TRUNCATE of ")))
+                || line.contains(QLatin1String(". TRUNCATE of "))) {
                 lastWrite_ = line.section(QLatin1Char('.'), 0, 0).toInt();
+                if (!firstWrite_)
+                    firstWrite_ = lastWrite_;
+            }
         }
         const QString wrong = succeeded();
         if (!wrong.isEmpty())
@@ -218,6 +330,10 @@ public:
     // the same as another: a full disk fails a step that writes nothing as an I/O error
     // does, a short read leaves every step but a read alone, and a journal that appears
     // is first met by the next open (one appearing after the last open meets nothing).
+    // An older copy is put back where it means something: before the flow's first step
+    // (files put back while it was idle), and before each lock it takes until its first
+    // write (between what it read and what it writes under the lock). Written back later,
+    // it undoes work already done, as any copy over the files would.
     bool distinct(int n, StepFault fault) const
     {
         const QString kind = n >= 1 && n <= stepKinds_.size() ? stepKinds_[n - 1] : QString();
@@ -228,25 +344,32 @@ public:
             return kind == QLatin1String("READ");
         case StepFault::Journal:
             return kind == QLatin1String("OPEN");
+        case StepFault::OlderCopy:
+            return n == 1 || (kind == QLatin1String("LOCK") && (!firstWrite_ || n < firstWrite_));
         case StepFault::IoError:
         case StepFault::Cut:
         case StepFault::Removed:
-        case StepFault::OlderCopy:
             break;
         }
         return true;
     }
 
-    // One run with step n failing with the fault.
-    void run(int n, StepFault fault)
+    // One run with step n failing with the fault; an older copy written back is
+    // copies_[copy].
+    void run(int n, StepFault fault, size_t copy = 0)
     {
-        const QString row = QStringLiteral("step %1, %2").arg(n).arg(testsupport::stepFaultName(fault));
+        const bool older = fault == StepFault::OlderCopy;
+        olderCopy_ = older ? &copies_.at(copy) : nullptr;
+        const QString row = QStringLiteral("step %1, %2").arg(n).arg(testsupport::stepFaultName(fault))
+                            + (older ? QStringLiteral(" (%1)").arg(olderCopy_->name) : QString());
         prepare();
         shelltest::ProgramErrorHandler handler;
         boxes_.boxes.clear();
         QString firedAt;
         {
             FaultSweep sweep(kTables);
+            if (older)
+                sweep.setOlderCopy(olderCopy_->files);
             sweep.failAt(n, fault);
             act();
             firedAt = sweep.fired() ? sweep.firedAt() : QStringLiteral("(not reached)");
@@ -265,6 +388,10 @@ public:
         damagedAfter_ = underFoot && n > lastWrite_;
         if (const QString wrong = keptOrDone(); !wrong.isEmpty())
             failures << where + wrong;
+        if (older) {
+            if (const QString wrong = asTheCopy(); !wrong.isEmpty())
+                failures << where + wrong;
+        }
         // Lifted: the journal goes; a cut or removed file comes back from the backup the
         // user keeps, as it was before the run, undoing any work the run did.
         QFile::remove(QDir(folder_).filePath(kJournal));
@@ -281,8 +408,12 @@ public:
         // Also where the file was cut once the save had written it and the backup was
         // then copied back into the same file, shorter than the editor's open knew it:
         // the backup is whole, and the next save writes into it.
-        if (const QString wrong = succeeded(); !wrong.isEmpty())
+        QString wrong = succeeded();
+        if (wrong.isEmpty() && older)
+            wrong = asTheCopy();
+        if (!wrong.isEmpty())
             failures << where + QStringLiteral("with the fault lifted: ") + wrong;
+        olderCopy_ = nullptr;
         finish();
     }
 
@@ -297,6 +428,10 @@ private:
     void prepare()
     {
         restore(folder_, files_);
+        // A record lock refused: tried once more, then the card is viewed, not edited.
+        // (Under an older copy an editor's lock may be on a record that now holds
+        // another card.)
+        boxes_.answer(kLock, {platform::BOXREPLYRETRY, platform::BOXREPLYCANCEL});
         editor::setLastOpened(QString(), QString());
         // A run that saved or renamed changed the Recent selections; the table is back as
         // it was, and so is the list the recent commands open from.
@@ -424,7 +559,7 @@ private:
                     return kReportedSaved + QStringLiteral(", but the layout table cannot be read");
                 if (*texts != QStringList{kTyped})
                     return kReportedSaved + QStringLiteral(", but %1 holds %2").arg(name, texts->join(QLatin1String(" | ")));
-                return QString();
+                return holdsItsRecord(name);
             }
             if (!first_)
                 return QStringLiteral("the editor went without saving");
@@ -470,6 +605,64 @@ private:
         return QString();
     }
 
+    // After an older copy was written back: every card of the table is as the copy holds
+    // it but for the flow's own work, where that was done (each card once, with its own
+    // texts: never another's, nor a text of a table's other set of files); where it was
+    // not, both files are as the copy left them.
+    QString asTheCopy()
+    {
+        Cards expected = olderCopy_->cards;
+        bool done = false;
+        switch (flow_) {
+        case Flow::Save:
+        case Flow::CloseWithYes:
+            done = first_.isNull() || !first_->LCHANGE();
+            if (done)
+                expected[QStringLiteral("Alpha")] = QStringList{kTyped};
+            break;
+        case Flow::SaveAs:
+            done = first_.isNull() || !first_->LCHANGE();
+            if (done)
+                expected[QStringLiteral("Alpha copy")] = QStringList{kTyped};
+            break;
+        case Flow::Rename:
+        case Flow::Delete: {
+            const std::optional<QStringList> beta = storedTexts(folder_, QStringLiteral("Beta"), false);
+            done = beta && beta->isEmpty();
+            if (done) {
+                if (flow_ == Flow::Rename)
+                    expected[QStringLiteral("Gamma")] = expected[QStringLiteral("Beta")];
+                expected.erase(QStringLiteral("Beta"));
+            }
+            break;
+        }
+        case Flow::Open:
+        case Flow::OpenAnother:
+            break;
+        }
+        const std::optional<Cards> cards = storedCards(folder_);
+        if (!cards || *cards != expected)
+            return QStringLiteral("the copy's cards %1 became %2").arg(describe(olderCopy_->cards), describe(cards));
+        if (!done && testsupport::snapshotFiles(folder_, kLayoutFiles) != olderCopy_->files)
+            return QStringLiteral("not done, yet the files are no longer as the copy left them");
+        return QString();
+    }
+
+    // An editor that saved its card goes on holding the record it wrote, and the one
+    // the table holds it by.
+    QString holdsItsRecord(const QString &name) const
+    {
+        if (!first_)
+            return QString();
+        const uint32_t record = storedRecord(folder_, name);
+        data::LAYOUTS *server = first_->OLSV();
+        if (first_->lockedRecord() != record || !server || !server->area().table().isRecordLocked(record))
+            return QStringLiteral("saved as record %1, but the editor holds record %2")
+                .arg(record)
+                .arg(first_->lockedRecord());
+        return QString();
+    }
+
     // The action's work is done.
     QString succeeded()
     {
@@ -485,6 +678,8 @@ private:
                 return QStringLiteral("the editor is still open");
             if (flow_ != Flow::CloseWithYes && (!first_ || first_->LCHANGE()))
                 return QStringLiteral("the editor still has unsaved changes");
+            if (const QString wrong = holdsItsRecord(name); !wrong.isEmpty())
+                return wrong;
             if (!boxes_.boxes.empty() && toldOfFile(boxes_, folder_))
                 return QStringLiteral("a failure was told: ") + boxes_.boxes.back().text.left(200);
             return QString();
@@ -545,6 +740,9 @@ private:
     int lastWrite_ = 0;
     QStringList stepKinds_; // OPEN, READ, WRITE, ... of each step counted
     bool damagedAfter_ = false;
+    int firstWrite_ = 0; // the flow's first write (0: none)
+    std::vector<OlderCopy> copies_;
+    const OlderCopy *olderCopy_ = nullptr; // written back in the running run
 };
 
 
@@ -559,12 +757,18 @@ void sweepFlow(Flow flow)
     QVERIFY2(sweep.failures.isEmpty(), qPrintable(sweep.failures.join(QLatin1Char('\n'))));
     QVERIFY(steps > 0);
     int runs = 0;
-    for (int n = 1; n <= steps; ++n)
+    for (int n = 1; n <= steps; ++n) {
         for (StepFault fault : testsupport::allStepFaults())
             if (sweep.distinct(n, fault)) {
                 sweep.run(n, fault);
                 ++runs;
             }
+        if (sweep.distinct(n, StepFault::OlderCopy))
+            for (size_t copy = 0; copy < sweep.olderCopies(); ++copy) {
+                sweep.run(n, StepFault::OlderCopy, copy);
+                ++runs;
+            }
+    }
     // The failing runs one to a line, in one warning: a check's message is cut short.
     if (!sweep.failures.isEmpty())
         qWarning("%s", qPrintable(sweep.failures.join(QLatin1Char('\n'))));
