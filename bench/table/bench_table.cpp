@@ -12,20 +12,38 @@
 // What the checks on a table's files cost: under its lock each operation that writes
 // looks at its files' names in their folders (one fstatat each), and each write and
 // truncate looks at the open file (one fstat), so that nothing goes into a file removed,
-// replaced or cut meanwhile. Against the engine before those checks (fe140c5) and the
-// form they had first (one lstat of the whole name at each check, write and sync), this
-// program built at each, run alternately on one core, medians of 7, on an 8-core machine
-// busy with other builds, its files in /tmp on ext4 [on tmpfs]:
-//                                     before checks  whole-name lstat  now
+// replaced or cut meanwhile. This program built at each engine, run alternately on one
+// core, its files in /tmp on ext4 [on tmpfs], on an 8-core machine busy with other
+// builds. First against the engine before those checks (fe140c5), the form they had
+// first (one lstat of the whole name at each check, write and sync) and the form that
+// looks at a name once an operation ("once"), medians of 7:
+//                                     before checks  whole-name lstat  once
 //   save, 1k records, 40 chars          12.2 us    20.1 (1.64x)   17.9 (1.46x)   [10.4  16.8 (1.61x)  14.6 (1.41x)]
 //   save, 1k records, 3,000 chars       16.0 us    23.1 (1.44x)   20.6 (1.29x)   [13.6  19.7 (1.45x)  17.5 (1.29x)]
 //   save, 100k records, 40 chars        19.0 us    28.4 (1.50x)   25.5 (1.34x)   [14.3  22.9 (1.60x)  19.7 (1.37x)]
 //   save, 100k records, 3,000 chars     21.7 us    33.5 (1.54x)   30.7 (1.41x)   [19.3  26.6 (1.38x)  23.0 (1.19x)]
 //   1M one-by-one exclusive appends     0.98 s     2.71 (2.77x)   2.22 (2.27x)   [0.85  2.50 (2.95x)  1.77 (2.09x)]
-// Runs differ by a tenth or more on that machine; the system calls do not. A save makes
-// 41 where it made 29 (7 writes, 10 reads, 12 locks, 9 fstat, 3 fstatat; 12 lstat in
-// the first form), an append 5 where it made 2 (its two writes, the look at the name, a
-// look before each write). A look costs 0.15 to 0.3 us alone and up to 0.6 us between
+// Then fe140c5 against the engine at 7698ded (which also reads a record again before
+// writing it), ext4 only, medians of 10 in two sets of 5 at load 3.8-4.2 (each set's
+// ratios in brackets; a first set at load 5-8 spread from 1.01x to 1.44x on saves and
+// gave 2.55x on appends). Aim: a save within 1.2x, one-by-one appends within 1.5x.
+//                                     before checks  7698ded
+//   save, 1k records, 40 chars          12.5 us    18.2 (1.46x)   [1.47x 1.36x]
+//   save, 1k records, 3,000 chars       15.9 us    21.6 (1.36x)   [1.39x 1.33x]
+//   save, 100k records, 40 chars        19.5 us    30.5 (1.56x)   [1.53x 1.59x]
+//   save, 100k records, 3,000 chars     24.8 us    32.6 (1.32x)   [1.32x 1.22x]
+//   1M one-by-one exclusive appends     0.95 s     2.24 (2.37x)   [2.23x 2.47x]
+// Runs differ by a tenth or more on that machine; the system calls do not. In one save
+// "once" made 41 system calls where fe140c5 made 29 (7 writes, 10 reads, 12 locks,
+// 9 fstat, 3 fstatat; 12 lstat in the first form), in an append 5 where it made 2 (its
+// two writes, the look at the name, a look before each write). Counted over the saves
+// of a whole run instead (the index updates vary), a save at 7698ded makes 46 at 1k
+// records where fe140c5 made 32 (8.6 writes, 11.8 reads, 12 locks, 10.6 fstat,
+// 3 fstatat, against 8.9 writes, 8.2 reads, 12 locks, 3 fstat) and 58 at 100k where it
+// made 38-40 (12.2 writes, 16.1 reads, 12 locks, 14.2 fstat, 3 fstatat): the extra
+// reads are the record and the three files' headers read again under their locks, and
+// an index update looks at its open file twice before its first write. An append still
+// makes 5 where it made 2. A look costs 0.15 to 0.3 us alone and up to 0.6 us between
 // writes, against about 1 us for a whole append before the checks: the look at the name
 // alone, the write looks taken out, left appends at 1.61x and saves at 1.0-1.35x.
 #include "PrayerTables.h"
