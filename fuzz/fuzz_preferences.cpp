@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Preferences read = loadPreferences(folder);
     const Preferences other{!read.LPMFEDGE, !read.LRITEDGE, !read.LPSETSIZ};
     const std::optional<QByteArray> before = slurp(table);
-    const QString trouble = tools::storePreferences(table, other);
-    if (trouble.isEmpty())
+    // Held: the table took them (even where the disk failed to finish the save);
+    // otherwise it is left exactly as it was.
+    const tools::StoredPreferences stored = tools::storePreferences(table, other);
+    if (stored.held)
         check(loadPreferences(folder) == other);
     else
         check(slurp(table) == before);
