@@ -506,6 +506,11 @@ bool PrayerRecordEditing::newPrayer()
 {
     if (!settlePendingChanges())
         return false;
+    // The window let go of the table (the reindex asked for it): the table as it is now
+    // fills the list again. Where it cannot be had, the new prayer is begun all the same,
+    // and its save tells why.
+    if (!server_ && !openFailure_)
+        openAnew();
     if (server_) {
         try {
             TableSteps steps;
@@ -1023,6 +1028,10 @@ void PrayerRecordEditing::CLOSE()
 
 void PrayerRecordEditing::letGoOfTable()
 {
+    // A table the window could not open (a damaged index, which the box told the user to
+    // reindex) is being put right: the next action asks for it again, rather than take
+    // the window for one that still cannot have it and leave its list empty.
+    openFailure_.reset();
     if (!server_)
         return;
     // Nothing may be written on the way out: a change not yet written is dropped (every

@@ -187,7 +187,8 @@ public:
     // Another command needs the table to itself (the reindex): the server is closed,
     // ending the lock, and nothing is written. The window keeps what it shows, what was
     // typed and its list; its next action opens the table anew and finds the prayer
-    // shown there by its title.
+    // shown there by its title. A window that could not have the table (a damaged index)
+    // asks for it again at its next action, which fills its list.
     void letGoOfTable();
     // Whether the window works on the table now (false once it let go of it, or when it
     // could not be had).

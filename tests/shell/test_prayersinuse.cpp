@@ -597,6 +597,70 @@ private slots:
         QVERIFY(handler.untouched());
     }
 
+    // The manager opened on a damaged title index shows no prayers and tells the user to
+    // reindex; the reindex, run with the manager still open, puts the index right, and the
+    // user's next action in the manager (Cancel changes, New, a save of what was typed)
+    // lists every prayer again, keeping what was typed.
+    void managerOpenedOnADamagedIndexAfterTheReindex_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Cancel changes") << "Cancel changes";
+        QTest::newRow("New") << "New";
+        QTest::newRow("a typed prayer saved") << "Save";
+    }
+    void managerOpenedOnADamagedIndexAfterTheReindex()
+    {
+        QFETCH(QString, action);
+        PrayerFolder folder;
+        BoxScript &boxes = folder.boxes;
+        const platform::ScopedHook swaps(platform::db::DbfTable::swapCheckHook(), &shell::upkeep::finishPendingSwap);
+        OpenedWindow o(QStringLiteral("manager"));
+        Cause damage(folder.f);
+        QVERIFY(damage.make(QStringLiteral("index damaged")));
+        shelltest::ProgramErrorHandler handler;
+        o.open(QStringLiteral("Save"));
+        QVERIFY(o.manager);
+        const Window &w = o.w;
+        QVERIFY2(boxes.boxes.size() == 1
+                     && boxes.boxes.front().text.contains(
+                         QStringLiteral("To repair it, choose Utilities > Reindex Prayers Database.")),
+                 qPrintable(boxes.captions().join(QStringLiteral(" / "))));
+        QCOMPARE(entries(*w.list), QStringList());
+        const bool typed = action == QLatin1String("Save");
+        if (typed)
+            o.typeNewPrayer();
+
+        boxes.boxes.clear();
+        o.shell->REINDEXFILES();
+        QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex complete."));
+        QVERIFY(w.isOpen());
+        if (typed)
+            QCOMPARE(w.text->toPlainText(), QStringLiteral("omega words"));
+
+        boxes.boxes.clear();
+        if (action == QLatin1String("Cancel changes"))
+            o.manager->PUSHBUTTON4->click();
+        else if (action == QLatin1String("New"))
+            w.newButton->click();
+        else
+            w.save();
+        shelltest::settle();
+        QCOMPARE(boxes.captions(), QStringList());
+        const QStringList stored = typed ? QStringList{"Alpha", "Beta", "Gamma", "Omega"}
+                                         : QStringList{"Alpha", "Beta", "Gamma"};
+        QCOMPARE(titles(), stored);
+        QCOMPARE(entries(*w.list), stored);
+        QVERIFY(w.list->isEnabled());
+        if (action == QLatin1String("Cancel changes")) {
+            QCOMPARE(w.title->text().trimmed(), QStringLiteral("Alpha"));
+            QCOMPARE(w.text->toPlainText(), QStringLiteral("alpha text"));
+        } else if (typed) {
+            QCOMPARE(w.title->text().trimmed(), QStringLiteral("Omega"));
+            QVERIFY(textOf(QStringLiteral("Omega")).contains(QStringLiteral("omega words")));
+        }
+        QVERIFY(handler.untouched());
+    }
+
     // Without its title index (the start-up removes it when it cannot build it, and the
     // next start builds it) the windows find the prayers through the table: a prayer is
     // chosen, and a typed one saved, without a word, as Print Prayers and Insert Prayer

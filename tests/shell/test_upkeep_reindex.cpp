@@ -305,6 +305,69 @@ private slots:
         }
     }
 
+    // A run whose renames fail from one of them on, as on a failing disk or share: the box
+    // says what the prayer files hold. Left as they were: byte for byte, with no journal;
+    // being brought into place: the journal stands with renames left, and the next open
+    // or start, the disk working again, finishes the packed set whole.
+    void renamesFailingFromOneOnAreTold()
+    {
+        DataFolder fixture;
+        const Rows visible = makePrayers(fixture, true);
+        const auto before = folderBytes(fixture.folder());
+        FakeShell shell;
+        int renames = 0;
+        {
+            DataFolder f;
+            copyFiles(fixture, f);
+            ErrorLog errors;
+            BoxScript boxes;
+            StepHook count([&](const QString &step, const QString &) {
+                renames += step == QLatin1String("RENAME") ? 1 : 0;
+                return true;
+            });
+            QCOMPARE(reindexFiles(shell, f.folder()), ReindexResult::Done);
+        }
+        QVERIFY(renames >= 3);
+        int toldLeft = 0, toldUnfinished = 0;
+        for (int n = 1; n <= renames; ++n) {
+            DataFolder f;
+            copyFiles(fixture, f);
+            ErrorLog errors;
+            BoxScript boxes;
+            ReindexResult result;
+            {
+                RenameFault failing(n);
+                result = reindexFiles(shell, f.folder());
+            }
+            const QString when = QStringLiteral("every rename from number %1 of %2 on failing").arg(n).arg(renames);
+            QVERIFY2(result == ReindexResult::Failed, qPrintable(when));
+            QCOMPARE(boxes.captions().last(), QStringLiteral("File reindex FAILED!"));
+            const QString told = when + QStringLiteral(", told: ") + boxes.boxes.back().text;
+            const bool unfinished = boxes.boxes.back().text.contains(QLatin1String("being brought into place"));
+            if (!unfinished) {
+                ++toldLeft;
+                // The hold's lock file stays after every run, done or not.
+                auto now = folderBytes(f.folder());
+                now.erase(QStringLiteral("$upkeep.lck"));
+                QVERIFY2(!journalExists(f.folder()) && now == before,
+                         qPrintable(told + QStringLiteral("\n... yet they were not left as they were")));
+                continue;
+            }
+            ++toldUnfinished;
+            QVERIFY2(swapUnfinished(f.folder()), qPrintable(told + QStringLiteral("\n... yet nothing is left to finish")));
+            QVERIFY(recoverSwaps(f.folder()));
+            QVERIFY2(readRows(f.path(QStringLiteral("prayers.dbf"))) == visible, qPrintable(when));
+            QCOMPARE(recordCount(f.path(QStringLiteral("prayers.dbf"))), uint32_t(visible.size()));
+            QString why;
+            QVERIFY2(prayerIndexFits(f.folder(), &why), qPrintable(when + QStringLiteral(": ") + why));
+            for (const QString &name : {QStringLiteral("$prayers.dbf"), QStringLiteral("$prayers.dbt"),
+                                        QStringLiteral("$prname.ntx"), journalName()})
+                QVERIFY2(!f.has(name), qPrintable(when + QStringLiteral(": ") + name + QStringLiteral(" is left")));
+        }
+        QVERIFY(toldLeft > 0);
+        QVERIFY(toldUnfinished > 0);
+    }
+
     // A run killed at any file step: the journal alone leaves the old table with its old
     // index or the packed one with its new index, never a packed table with the old
     // index; and the next start of the program opens the prayer manager on every prayer,

@@ -87,6 +87,9 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
     std::optional<FolderHold> folderHold(std::in_place, folder);
     const auto at = [&](const QString &name) { return joinPath(folder, name); };
     bool ok = true;
+    // A swap left half made (a rename refused after others were made) keeps its journal
+    // and the packed files it names: the next open or start finishes it.
+    bool unfinished = false;
     // A swap another run left unfinished goes first: its journal must not be replaced by
     // this one's, and the table held may be one it replaces, so it is opened again.
     if (journalExists(folder)) {
@@ -114,11 +117,13 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         }
         // The packed files are checked again just before they take the old ones' place:
         // one cut or removed since it was written must not replace the prayers.
-        return buildIndexOf(at(kStagedTable), QStringLiteral("packed"), at(kStagedIndex), QStringLiteral("PRNAME")) &&
-               underErrorBlock([&] { platform::db::DbfTable::checkFiles(platform::resolvePath(at(kStagedTable))); }) &&
-               commitSwap(folder, {{kStagedMemo, QStringLiteral("prayers.dbt")},
-                                   {kStagedTable, QStringLiteral("prayers.dbf")},
-                                   {kStagedIndex, index}});
+        return buildIndexOf(at(kStagedTable), QStringLiteral("packed"), at(kStagedIndex), QStringLiteral("PRNAME"))
+               && underErrorBlock([&] { platform::db::DbfTable::checkFiles(platform::resolvePath(at(kStagedTable))); })
+               && commitSwap(folder,
+                             {{kStagedMemo, QStringLiteral("prayers.dbt")},
+                              {kStagedTable, QStringLiteral("prayers.dbf")},
+                              {kStagedIndex, index}},
+                             &unfinished);
     });
     // The staged files go, unless an unfinished swap still needs them.
     if (!journalExists(folder))
@@ -131,10 +136,18 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         warn(owner, QStringLiteral("File reindex FAILED!"), data::tableFaultText(*fault, cannot));
         return ReindexResult::Failed;
     }
-    QString failed = QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed. "
-                                    "No prayers have been lost.");
+    // Once the swap has begun, the prayer files are no longer the ones the user had: the
+    // user must not take them for those, nor for the packed ones yet.
+    QString failed = QStringLiteral("An error has occurred, the Prayer file could not be packed and reindexed.");
+    if (!unfinished)
+        failed += QStringLiteral(" No prayers have been lost.");
     if (const QString reason = failures.reason(); !reason.isEmpty())
         failed += QStringLiteral("\n\nWhat went wrong: ") + reason;
+    if (unfinished)
+        failed += QStringLiteral("\n\nThe packed prayer files were being brought into place when a file could not be "
+                                 "renamed. The program finishes this before the prayers are next opened, at the latest "
+                                 "at the next start; until then they are not opened, so that no prayer is shown with the "
+                                 "text of another. No prayers have been lost.");
     warn(owner, ok ? QStringLiteral("File reindex complete.") : QStringLiteral("File reindex FAILED!"),
          ok ? QStringLiteral("Files have been sucessfully packed and reindexed.") : failed);
     return ok ? ReindexResult::Done : ReindexResult::Failed;
