@@ -83,7 +83,6 @@ void LayoutStore::setKey(const QString &format, const QString &name)
 std::optional<platform::ERROR> LayoutStore::save(const card::Card &card, const QDateTime &moment)
 {
     requireFields();
-    const uint32_t recno = server_.RECNO();
     bool committing = false;
     std::optional<platform::ERROR> failure;
     try {
@@ -105,6 +104,9 @@ std::optional<platform::ERROR> LayoutStore::save(const card::Card &card, const Q
     // a failure there leaves the card in the record, where every reader finds it.
     const QString key[2] = {server_.FIELDGET(QStringLiteral("FOID")).toText(),
                             server_.FIELDGET(QStringLiteral("LODE")).toText()};
+    // The record the commit wrote: a new one takes its number as it is written, after
+    // whatever another workstation appended meanwhile.
+    const uint32_t recno = server_.RECNO();
     server_.area().revert();
     if (committing && recordHolds(recno, key[0], key[1], card, SaveStamp::of(moment)))
         return failure;

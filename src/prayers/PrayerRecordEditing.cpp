@@ -1041,7 +1041,6 @@ void PrayerRecordEditing::letGoOfTable()
         server_->CLOSE();
     });
     server_.reset();
-    openFailure_.reset();
 }
 
 } // namespace prayers

@@ -291,6 +291,59 @@ private slots:
         QVERIFY(store.standsOn(QStringLiteral("PC01"), QStringLiteral("Beta")));
         mine.CLOSE();
     }
+
+    // A new card whose commit wrote the record and then failed to flush the memo file is
+    // saved (the record holds it), and so told, also where another workstation appended
+    // a card after this one's append began: the new card's record is the one the table
+    // gave it, not the number it was to have. The card appended meanwhile is untouched.
+    void newCardSavedWhileAnotherAppendsAndTheFlushFails()
+    {
+        DataFolder folder;
+        testsupport::ErrorLog errors;
+        makeLayouts(folder, {QStringLiteral("Alpha")});
+        const QDateTime moment(QDate(2026, 1, 5), QTime(9, 15, 0));
+        card::Card mineCard = sampleCard();
+        mineCard[1].content = QStringLiteral("Mine to keep");
+
+        LAYOUTS mine;
+        LayoutStore store(mine);
+        QVERIFY(mine.APPEND());
+        QCOMPARE(mine.RECNO(), 2u);
+        store.setKey(QStringLiteral("PC01"), QStringLiteral("Mine"));
+        {
+            LAYOUTS other;
+            LayoutStore theirs(other);
+            QVERIFY(other.APPEND());
+            theirs.setKey(QStringLiteral("PC01"), QStringLiteral("Theirs"));
+            QVERIFY(!theirs.save(sampleCard(), moment));
+            QCOMPARE(other.RECNO(), 2u);
+            other.CLOSE();
+        }
+        std::optional<platform::ERROR> unconfirmed;
+        {
+            const platform::ScopedHook<platform::db::DbFile::FaultHook> failFlush(
+                platform::db::DbFile::faultHook(), [](platform::db::DbFile::Step step, const QString &path) {
+                    return step == platform::db::DbFile::Step::Sync && path.endsWith(QLatin1String("layout.dbt"), Qt::CaseInsensitive)
+                               ? platform::db::DbFile::Fault::IoError
+                               : platform::db::DbFile::Fault::None;
+                });
+            unconfirmed = store.save(mineCard, moment);
+        }
+        QVERIFY2(unconfirmed.has_value(), "the flush did not fail");
+        QCOMPARE(mine.RECNO(), 3u);
+        mine.CLOSE();
+
+        LAYOUTS reader;
+        LayoutStore check(reader);
+        QVERIFY(check.locate(QStringLiteral("PC01"), QStringLiteral("Mine")));
+        QCOMPARE(reader.RECNO(), 3u);
+        QCOMPARE(check.load()[1].content, QStringLiteral("Mine to keep"));
+        QVERIFY(check.locate(QStringLiteral("PC01"), QStringLiteral("Theirs")));
+        QCOMPARE(reader.RECNO(), 2u);
+        QCOMPARE(check.load()[1].content, sampleCard()[1].content);
+        QCOMPARE(reader.RECCOUNT(), 3u);
+        reader.CLOSE();
+    }
 };
 
 QTEST_MAIN(TestLayoutStore)
