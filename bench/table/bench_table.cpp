@@ -9,43 +9,39 @@
 // keys over its cost at 1k keys (aim: 1M under 2.5 times 1k over 4,096 keys), and the
 // cost of an insert at 1M keys (aim: under 2 microseconds).
 //
-// What the checks on a table's files cost: under its lock each operation that writes
-// looks at its files' names in their folders (one fstatat each), and each write and
-// truncate looks at the open file (one fstat), so that nothing goes into a file removed,
-// replaced or cut meanwhile. This program built at each engine, run alternately on one
-// core, its files in /tmp on ext4 [on tmpfs], on an 8-core machine busy with other
-// builds. First against the engine before those checks (fe140c5), the form they had
-// first (one lstat of the whole name at each check, write and sync) and the form that
-// looks at a name once an operation ("once"), medians of 7:
-//                                     before checks  whole-name lstat  once
-//   save, 1k records, 40 chars          12.2 us    20.1 (1.64x)   17.9 (1.46x)   [10.4  16.8 (1.61x)  14.6 (1.41x)]
-//   save, 1k records, 3,000 chars       16.0 us    23.1 (1.44x)   20.6 (1.29x)   [13.6  19.7 (1.45x)  17.5 (1.29x)]
-//   save, 100k records, 40 chars        19.0 us    28.4 (1.50x)   25.5 (1.34x)   [14.3  22.9 (1.60x)  19.7 (1.37x)]
-//   save, 100k records, 3,000 chars     21.7 us    33.5 (1.54x)   30.7 (1.41x)   [19.3  26.6 (1.38x)  23.0 (1.19x)]
-//   1M one-by-one exclusive appends     0.98 s     2.71 (2.77x)   2.22 (2.27x)   [0.85  2.50 (2.95x)  1.77 (2.09x)]
-// Then fe140c5 against the engine at 7698ded (which also reads a record again before
-// writing it), ext4 only, medians of 10 in two sets of 5 at load 3.8-4.2 (each set's
-// ratios in brackets; a first set at load 5-8 spread from 1.01x to 1.44x on saves and
-// gave 2.55x on appends). Aim: a save within 1.2x, one-by-one appends within 1.5x.
-//                                     before checks  7698ded
-//   save, 1k records, 40 chars          12.5 us    18.2 (1.46x)   [1.47x 1.36x]
-//   save, 1k records, 3,000 chars       15.9 us    21.6 (1.36x)   [1.39x 1.33x]
-//   save, 100k records, 40 chars        19.5 us    30.5 (1.56x)   [1.53x 1.59x]
-//   save, 100k records, 3,000 chars     24.8 us    32.6 (1.32x)   [1.32x 1.22x]
-//   1M one-by-one exclusive appends     0.95 s     2.24 (2.37x)   [2.23x 2.47x]
-// Runs differ by a tenth or more on that machine; the system calls do not. In one save
-// "once" made 41 system calls where fe140c5 made 29 (7 writes, 10 reads, 12 locks,
-// 9 fstat, 3 fstatat; 12 lstat in the first form), in an append 5 where it made 2 (its
-// two writes, the look at the name, a look before each write). Counted over the saves
-// of a whole run instead (the index updates vary), a save at 7698ded makes 46 at 1k
-// records where fe140c5 made 32 (8.6 writes, 11.8 reads, 12 locks, 10.6 fstat,
-// 3 fstatat, against 8.9 writes, 8.2 reads, 12 locks, 3 fstat) and 58 at 100k where it
-// made 38-40 (12.2 writes, 16.1 reads, 12 locks, 14.2 fstat, 3 fstatat): the extra
-// reads are the record and the three files' headers read again under their locks, and
-// an index update looks at its open file twice before its first write. An append still
-// makes 5 where it made 2. A look costs 0.15 to 0.3 us alone and up to 0.6 us between
-// writes, against about 1 us for a whole append before the checks: the look at the name
-// alone, the write looks taken out, left appends at 1.61x and saves at 1.0-1.35x.
+// What the checks on a table's files cost: a change looks once under its lock at each
+// file it writes (its name in its folder, one statx), and writes look at the open file
+// only where a change of the file meanwhile could go unseen (a file's first write since
+// its look, a write reaching its end, the last write of a file another file's writes
+// follow; an index once a call has written it); an exclusive open's append makes its
+// look with the write of its records. The looks ask for no times: on this kernel (6.18)
+// a look that hands out a file's change time makes the next write stamp the file anew
+// through the journal, which cost more than the look itself (an fstat between two
+// appends' writes took them from 0.6 to 1.0 us; a statx of the name without times, 0.9).
+// This program built at the engine before the checks (fe140c5) and at this one, run
+// alternately on one core, files in /tmp on ext4, medians of 16 in two sets of 8 (each
+// set's ratio in brackets), on an 8-core machine at load 0.5-1. Aim: a save within 1.2x,
+// one-by-one appends within 1.5x.
+//                                     before checks  now
+//   save, 1k records, 40 chars          12.2 us    13.3 (1.09x)  [1.10x 1.06x]
+//   save, 1k records, 3,000 chars       15.9 us    17.1 (1.08x)  [1.04x 1.13x]
+//   save, 100k records, 40 chars        17.7 us    19.3 (1.09x)  [1.08x 1.11x]
+//   save, 100k records, 3,000 chars     22.3 us    24.2 (1.09x)  [1.06x 1.10x]
+//   1M one-by-one exclusive appends     0.94 s     1.32 (1.41x)  [1.42x 1.42x]
+//   1M appends in bulk                  0.26 s     0.27 (1.02x)
+//   100k appends with memo text         0.53 s     0.61 (1.16x)
+//   pack / reindex of 100k records      52.9 / 29.8 ms   54.2 / 31.2 (1.02x / 1.05x)
+//   insert a key at 1M keys (exclusive) 2.23 us    2.59 (1.16x; 2.87 with a look at every write)
+// In system calls, a save makes 37 where fe140c5 made 30 (at 1k records: 10 locks,
+// 10.2 reads, 7.6 writes, 9 looks, against 12, 7.2, 7.6 and 3; at 100k, 40 against 33):
+// the looks are four at names (the index as its paths are checked before the table is
+// written, the table, the memo file, the index as it is written) and five at open files;
+// the extra reads are the record and the table's and memo file's headers read again
+// under their locks, and the index header as its paths are checked. An index entry that
+// moves takes one call (one lock, one header read, one look) where it took two. A one-by-one append
+// makes 3 (its two writes and the look) where it made 2. The look at the name costs
+// about 0.3 us, against about 0.9 us for a whole append before the checks: with any
+// look an operation, appends stay near 1.4x.
 #include "PrayerTables.h"
 #include "platform/db/DbfTable.h"
 #include "platform/db/NtxIndex.h"

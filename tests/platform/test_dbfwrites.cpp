@@ -6,6 +6,7 @@
 #include "platform/db/NtxIndex.h"
 #include "platform/db/WorkArea.h"
 #include "platform/runtime/Error.h"
+#include "support_disk.h"
 #include "support_faults.h"
 
 #include <QDir>
@@ -617,22 +618,146 @@ private slots:
         QCOMPARE(QDir(dir).entryList({QStringLiteral("*.$*"), QStringLiteral("out.*")}), QStringList());
     }
 
+    void exclusiveAppendMeetsAFault_data()
+    {
+        // fault: the seam's, just before the append's first step; none: the file is moved
+        // to another folder before the append, which keeps its name there, so that only a
+        // look at its name in its own folder finds it gone.
+        QTest::addColumn<std::optional<testsupport::StepFault>>("fault");
+        QTest::addColumn<uint32_t>("gencode");
+        QTest::addColumn<QString>("words");
+        using testsupport::StepFault;
+        QTest::newRow("cut") << std::optional(StepFault::Cut) << uint32_t(EG_CORRUPTION) << QStringLiteral("cut short");
+        QTest::newRow("removed") << std::optional(StepFault::Removed) << uint32_t(EG_WRITE) << QStringLiteral("removed");
+        QTest::newRow("older copy put back") << std::optional(StepFault::OlderCopy) << uint32_t(EG_CORRUPTION)
+                                             << QStringLiteral("cut short");
+        QTest::newRow("I/O error") << std::optional(StepFault::IoError) << uint32_t(EG_WRITE) << QString();
+        QTest::newRow("disk full") << std::optional(StepFault::DiskFull) << uint32_t(EG_WRITE) << QString();
+        QTest::newRow("moved to another folder") << std::optional<StepFault>() << uint32_t(EG_WRITE)
+                                                 << QStringLiteral("removed");
+    }
+    // An import's appends into a table open exclusively read nothing before they write:
+    // the write of the records looks at the table under its name itself, so one cut,
+    // removed, moved or put back shorter just before is refused with nothing written,
+    // and a write that fails leaves the table as it was.
+    void exclusiveAppendMeetsAFault()
+    {
+        QFETCH(std::optional<testsupport::StepFault>, fault);
+        QFETCH(uint32_t, gencode);
+        QFETCH(QString, words);
+        const QString path = newFolder() + QStringLiteral("/t.dbf");
+        DbfTable::create(path, {kFields[0]});
+        DbfTable t;
+        t.open(path, {false, false});
+        QByteArray rec = t.blankRecord();
+        std::vector<std::pair<QString, QByteArray>> olderCopy;
+        for (int i = 1; i <= 3; ++i) {
+            if (i == 3)
+                olderCopy = {{path, bytesOf(path)}};
+            t.putField(rec, 0, nameOf(i));
+            t.appendRecord(rec);
+        }
+        const QByteArray before = bytesOf(path);
+        const QString elsewhere = QFileInfo(path).path() + QStringLiteral("/elsewhere");
+        if (!fault) {
+            QVERIFY(QDir().mkpath(elsewhere));
+            QVERIFY(QFile::rename(path, elsewhere + QStringLiteral("/t.dbf")));
+        }
+        testsupport::FaultSweep sweep({QStringLiteral("t.dbf")});
+        sweep.setOlderCopy(olderCopy);
+        if (fault)
+            sweep.failAt(1, *fault);
+        t.putField(rec, 0, nameOf(4));
+        const ERROR e = errorOf([&] { t.appendRecord(rec); });
+        sweep.disarm();
+        QCOMPARE(sweep.firedAt(), fault ? QStringLiteral("WRITE of t.dbf") : QString());
+        QCOMPARE(e.GENCODE, gencode);
+        QVERIFY2(e.DESCRIPTION.contains(words), qPrintable(e.DESCRIPTION));
+        if (!fault) {
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QCOMPARE(bytesOf(elsewhere + QStringLiteral("/t.dbf")), before);
+            return;
+        }
+        switch (*fault) {
+        case testsupport::StepFault::Cut:
+            QCOMPARE(bytesOf(path), before.left(before.size() / 2));
+            break;
+        case testsupport::StepFault::Removed:
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QVERIFY(!QFileInfo::exists(path));
+            break;
+        case testsupport::StepFault::OlderCopy:
+            QCOMPARE(bytesOf(path), olderCopy.at(0).second);
+            break;
+        default:
+            QCOMPARE(bytesOf(path), before);
+            QCOMPARE(t.recordCount(), 3u);
+        }
+    }
+
+    // The disk fills as the records go in, part of them written: that part is taken
+    // back, to the table as the write's look found it.
+    void exclusiveAppendOnAFullDisk()
+    {
+        testsupport::SmallDisk disk(1024);
+        REQUIRE_SMALL_DISK(disk);
+        const QString path = disk.folder() + QStringLiteral("t.dbf");
+        DbfTable::create(path, {kFields[0]});
+        DbfTable t;
+        t.open(path, {false, false});
+        QByteArray rec = t.blankRecord();
+        // Records up to just short of a page's end, so that the next one runs into a page
+        // the full disk has no room for.
+        const int header = 32 + 32 + 1;
+        const int records = (4096 - header - 1) / rec.size();
+        for (int i = 1; i <= records; ++i) {
+            t.putField(rec, 0, nameOf(i));
+            t.appendRecord(rec);
+        }
+        QCOMPARE(QFileInfo(path).size(), qint64(header + records * rec.size() + 1));
+        const QByteArray before = bytesOf(path);
+        QVERIFY(disk.fill());
+        t.putField(rec, 0, nameOf(records + 1));
+        const ERROR e = errorOf([&] { t.appendRecord(rec); });
+        QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+        QCOMPARE(e.OSCODE, kOsDiskFull);
+        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(t.recordCount(), uint32_t(records));
+        disk.unfill();
+        t.appendRecord(rec);
+        t.close();
+        DbfTable again;
+        again.open(path, {false, true});
+        QCOMPARE(again.recordCount(), uint32_t(records + 1));
+    }
+
     void cutOrRemovedAtTheWriteIsRefused_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("cut");
         QTest::addColumn<bool>("append");
+        QTest::addColumn<bool>("second"); // the file's second write in the change, not its first
         for (const char *file : {"t.dbt", "t.dbf", "t.ntx"}) {
             for (const bool cut : {true, false}) {
                 for (const bool append : {false, true})
                     QTest::addRow("%s %s at its first write, %s", file, cut ? "cut" : "removed", append ? "append" : "save")
-                        << QString::fromLatin1(file) << QStringLiteral("WRITE") << cut << append;
+                        << QString::fromLatin1(file) << QStringLiteral("WRITE") << cut << append << false;
             }
         }
+        // The last write of a file that another file's writes follow: the memo file's
+        // pointer past the new text (the record follows), the table's count of a new
+        // record (its index keys follow); each the file's second write of the change.
+        for (const bool cut : {true, false}) {
+            for (const bool append : {false, true})
+                QTest::addRow("t.dbt %s at its pointer write, %s", cut ? "cut" : "removed", append ? "append" : "save")
+                    << QStringLiteral("t.dbt") << QStringLiteral("WRITE") << cut << append << true;
+            QTest::addRow("t.dbf %s at its count write, append", cut ? "cut" : "removed")
+                << QStringLiteral("t.dbf") << QStringLiteral("WRITE") << cut << true << true;
+        }
         for (const char *file : {"t.dbt", "t.dbf"}) {
-            QTest::addRow("%s cut at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << true << false;
-            QTest::addRow("%s removed at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << false << false;
+            QTest::addRow("%s cut at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << true << false << false;
+            QTest::addRow("%s removed at its sync", file) << QString::fromLatin1(file) << QStringLiteral("SYNC") << false << false << false;
         }
     }
     // A file cut or removed after the change's checks, just as a write or the flush of it
@@ -645,6 +770,7 @@ private slots:
         QFETCH(QString, step);
         QFETCH(bool, cut);
         QFETCH(bool, append);
+        QFETCH(bool, second);
         const QString dir = newFolder();
         const QString source = dir + QStringLiteral("/source");
         QDir().mkpath(source);
@@ -685,8 +811,9 @@ private slots:
         testsupport::FaultSweep sweep;
         QCOMPARE(change(sweep, 0).GENCODE, 0u);
         const QRegularExpression stepOfFile(QStringLiteral(".*\\. %1 of %2").arg(step, QRegularExpression::escape(file)));
-        const int at = int(stepsTaken.indexOf(stepOfFile)) + 1;
-        QVERIFY2(at > 0, qPrintable(stepsTaken.join(u'\n')));
+        const qsizetype first = stepsTaken.indexOf(stepOfFile);
+        const int at = int(second ? stepsTaken.indexOf(stepOfFile, first + 1) : first) + 1;
+        QVERIFY2(at > 0 && (!second || first >= 0), qPrintable(stepsTaken.join(u'\n')));
         const ERROR e = change(sweep, at);
         QVERIFY2(sweep.fired(), qPrintable(stepsTaken.join(u'\n')));
         QCOMPARE(QFileInfo(e.FILENAME).fileName(), file);
@@ -711,7 +838,7 @@ private slots:
             QCOMPARE(bytesOf(f.dbt), bytesOf(source + QStringLiteral("/t.dbt")));
         const QString path = dir + QLatin1Char('/') + file;
         // Its first write: nothing had gone into the file before, and nothing went in.
-        if (cut && step == QLatin1String("WRITE")) {
+        if (cut && step == QLatin1String("WRITE") && !second) {
             const QByteArray whole = bytesOf(source + QLatin1Char('/') + file);
             QCOMPARE(bytesOf(path), whole.left(whole.size() / 2));
         }

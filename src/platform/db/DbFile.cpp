@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::db {
@@ -55,6 +56,42 @@ int injectedFault(DbFile::Step step, const QString &path, bool *shortRead = null
 } // namespace
 
 namespace {
+
+// What a look at a file tells: which file it is, its size and how many names it has.
+struct Looked
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    uint64_t links = 0;
+};
+
+// Looks at a file (name in the folder dirFd, or dirFd itself with an empty name and
+// AT_EMPTY_PATH) without asking for its times: a kernel that hands out a file's change
+// time finely marks it as seen, and the next write to the file then stamps it anew
+// through the file system's journal, which costs more than the look itself. Answers 0,
+// else the errno.
+int lookAt(int dirFd, const char *name, int flags, Looked &out)
+{
+    struct statx sx {};
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_NLINK, &sx) == 0) {
+        out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        out.inode = sx.stx_ino;
+        out.size = int64_t(sx.stx_size);
+        out.links = sx.stx_nlink;
+        return 0;
+    }
+    if (errno != ENOSYS)
+        return errno;
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, flags) != 0)
+        return errno;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.size = int64_t(st.st_size);
+    out.links = st.st_nlink;
+    return 0;
+}
 
 // The causes a file step may meet, each errno with the code it is kept under and what it
 // means. Rows of one code share their words. err 0: a code the table layer gives itself.
@@ -174,7 +211,8 @@ DbFile::~DbFile() { close(); }
 DbFile::DbFile(DbFile &&o) noexcept
     : fd_(o.fd_), writable_(o.writable_), view_(o.view_), viewLength_(o.viewLength_), path_(std::move(o.path_)),
       folderFd_(o.folderFd_), baseName_(std::move(o.baseName_)), absoluteName_(std::move(o.absoluteName_)),
-      device_(o.device_), inode_(o.inode_), knownSize_(o.knownSize_)
+      device_(o.device_), inode_(o.inode_), knownSize_(o.knownSize_), lookDue_(o.lookDue_),
+      writtenSinceLook_(o.writtenSinceLook_), sizeAtLook_(o.sizeAtLook_)
 {
     o.fd_ = -1;
     o.folderFd_ = -1;
@@ -197,6 +235,9 @@ DbFile &DbFile::operator=(DbFile &&o) noexcept
         device_ = o.device_;
         inode_ = o.inode_;
         knownSize_ = o.knownSize_;
+        lookDue_ = o.lookDue_;
+        sizeAtLook_ = o.sizeAtLook_;
+        writtenSinceLook_ = o.writtenSinceLook_;
         o.fd_ = -1;
         o.folderFd_ = -1;
         o.view_ = nullptr;
@@ -284,6 +325,8 @@ void DbFile::open(const QString &path, Access access, Create create)
     device_ = st.st_dev;
     inode_ = st.st_ino;
     knownSize_ = int64_t(st.st_size);
+    lookDue_ = false;
+    writtenSinceLook_ = false;
 }
 
 void DbFile::close()
@@ -329,7 +372,25 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
         return;
     int err = injectedFault(Step::Write, path_);
     if (!err) {
-        requireHeld(QStringLiteral("WRITE"));
+        if (lookDue_) {
+            // The operation's look at the file under its name, made as it first writes.
+            lookDue_ = false;
+            const QString op = QStringLiteral("WRITE");
+            const int64_t now = namedInPlace(op, EG_WRITE, op, false);
+            requireWhole(now, op, false);
+            sizeAtLook_ = now;
+            writtenSinceLook_ = false;
+        } else if (!writtenSinceLook_ || offset + size >= knownSize_) {
+            // The first write since the file was last looked at looks again: the checks
+            // of its change came before it, and a change of the file may have come
+            // between. A later one that ends inside the part of the file known whole
+            // cannot hide a cut: the file stays shorter than known, which the sync that
+            // ends the change (or confirmWritten, or the next look) finds, as it finds a
+            // file removed. One that reaches the known end could fill a cut back up
+            // behind a hole of zeros: it looks first.
+            requireHeld(QStringLiteral("WRITE"));
+        }
+        writtenSinceLook_ = true;
         const Transferred put = writeFully(fd_, buf, size_t(size), offset);
         // What did reach the file counts even when the rest failed.
         knownSize_ = std::max<int64_t>(knownSize_, offset + int64_t(put.bytes));
@@ -341,14 +402,14 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
 
 int64_t DbFile::size() const
 {
-    struct stat st {};
+    Looked st;
     int err = injectedFault(Step::Size, path_);
-    if (!err && fstat(fd_, &st) != 0)
-        err = errno;
+    if (!err)
+        err = lookAt(fd_, "", AT_EMPTY_PATH, st);
     if (err)
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-    knownSize_ = std::max<int64_t>(knownSize_, st.st_size);
-    return int64_t(st.st_size);
+    knownSize_ = std::max<int64_t>(knownSize_, st.size);
+    return st.size;
 }
 
 int64_t DbFile::sizeAnew()
@@ -391,23 +452,22 @@ int64_t DbFile::namedInPlace(const QString &operation, uint32_t lookCode, const 
     // The name is looked at without following a link: a link put in the file's place is
     // another file, and the program never writes through one. Where the name still
     // leads to the open file, its size is the open file's: one call answers both.
-    struct stat named {};
-    const int looked = folderFd_ >= 0 ? ::fstatat(folderFd_, baseName_.constData(), &named, AT_SYMLINK_NOFOLLOW)
-                                      : ::lstat(absoluteName_.constData(), &named);
-    if (looked != 0) {
-        const int err = errno;
+    Looked named;
+    const int err = folderFd_ >= 0 ? lookAt(folderFd_, baseName_.constData(), AT_SYMLINK_NOFOLLOW, named)
+                                   : lookAt(AT_FDCWD, absoluteName_.constData(), AT_SYMLINK_NOFOLLOW, named);
+    if (err != 0) {
         if (err != ENOENT && err != ENOTDIR)
             throw makeError(kSubsystem, lookCode, lookOperation, QString::fromLocal8Bit(strerror(err)), path_,
                             osCodeFromErrno(err));
         // Looked up in its own folder, the file is not there. Looked up by its whole name,
         // a file that still has a name may be in its folder under the folder's new name.
-        struct stat open {};
-        const bool unsure = folderFd_ < 0 && (::fstat(fd_, &open) != 0 || open.st_nlink > 0);
+        Looked open;
+        const bool unsure = folderFd_ < 0 && (lookAt(fd_, "", AT_EMPTY_PATH, open) != 0 || open.links > 0);
         throw notInPlace(operation, path_, unsure ? Gone::RemovedOrFolderMoved : Gone::Removed, done);
     }
-    if (named.st_dev != device_ || named.st_ino != inode_)
+    if (named.device != device_ || named.inode != inode_)
         throw notInPlace(operation, path_, Gone::Replaced, done);
-    return int64_t(named.st_size);
+    return named.size;
 }
 
 int64_t DbFile::sizeInPlace(const QString &operation) const
@@ -416,6 +476,7 @@ int64_t DbFile::sizeInPlace(const QString &operation) const
         throw makeError(kSubsystem, EG_READ, QStringLiteral("STAT"), QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
     const int64_t size = namedInPlace(operation, EG_READ, QStringLiteral("STAT"), false);
     knownSize_ = std::max<int64_t>(knownSize_, size);
+    writtenSinceLook_ = false;
     return size;
 }
 
@@ -436,20 +497,27 @@ void DbFile::requireWhole(int64_t size, const QString &operation, bool done) con
 void DbFile::requireHeld(const QString &operation) const
 {
     // The checks an operation makes before it writes (its look at the name among them)
-    // come before the first of its writes, and a file may be removed or cut between them
-    // and any later one: each write looks at the open file again as it writes. One fstat
-    // tells both: a file with no name left was removed (or another renamed over it), and
-    // its size is the size now. A file moved out of its folder in the meantime keeps a
-    // name; the next look at the name (the sync that ends the change, or the check of the
-    // next one) finds it gone.
-    struct stat open {};
-    if (::fstat(fd_, &open) != 0) {
-        const int err = errno;
+    // come before its writes, and a file may be removed or cut in between: a write that
+    // writeAt() says must look, looks at the open file as it writes. One look tells both:
+    // a file with no name left was removed (or another renamed over it), and its size is
+    // the size now. A file moved out of its folder in the meantime keeps a name; the next
+    // look at the name (the sync that ends the change, or the check of the next one)
+    // finds it gone.
+    Looked open;
+    if (const int err = lookAt(fd_, "", AT_EMPTY_PATH, open))
         throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-    }
     // Which of the two it was, the name tells.
-    const int64_t size = open.st_nlink == 0 ? namedInPlace(operation, EG_WRITE, operation, false) : int64_t(open.st_size);
+    const int64_t size = open.links == 0 ? namedInPlace(operation, EG_WRITE, operation, false) : open.size;
     requireWhole(size, operation, false);
+    writtenSinceLook_ = false;
+}
+
+void DbFile::confirmWritten(const QString &operation) const
+{
+    Looked open;
+    if (const int err = lookAt(fd_, "", AT_EMPTY_PATH, open))
+        throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    requireWhole(open.links == 0 ? namedInPlace(operation, EG_WRITE, operation, true) : open.size, operation, true);
 }
 
 void DbFile::requireSynced() const
@@ -465,6 +533,7 @@ void DbFile::truncate(int64_t size)
     unmap();
     int err = injectedFault(Step::Truncate, path_);
     if (!err) {
+        lookDue_ = false;
         requireHeld(QStringLiteral("TRUNCATE"));
         if (::ftruncate(fd_, off_t(size)) == 0)
             knownSize_ = size;

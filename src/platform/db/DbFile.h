@@ -39,15 +39,35 @@ public:
     int64_t readSome(int64_t offset, void *buf, int64_t size) const;
     // Reads exactly size bytes or throws ERROR EG_READ / EG_CORRUPTION (past end of file).
     void readExact(int64_t offset, void *buf, int64_t size) const;
-    // Writes all bytes or throws ERROR EG_WRITE. Each write (and truncate) first looks
-    // at the open file itself (one fstat) and refuses, writing nothing, a file that lost
+    // Writes all bytes or throws ERROR EG_WRITE. The first write since the file was
+    // looked at, and any write that reaches the end of the file as this open knows it,
+    // first looks at the open file itself and refuses, writing nothing, a file that lost
     // its last name (removed, or another renamed over it) or one cut shorter than this
-    // open knew it (ERROR EG_CORRUPTION): a write into either would be lost, or would
-    // leave a file the size of which no longer matches what it holds, and be reported
-    // done. The look at the file's name in its folder is the caller's, once an operation
-    // under its lock (sizeInPlace), and sync's: a file renamed out of its folder in
-    // between still has a name, and is caught there.
+    // open knew it (ERROR EG_CORRUPTION): a write into either would be lost, or (written
+    // past a cut) leave a hole of zeros in a file the size of which matches what its
+    // header counts, and be reported done. A later write that ends short of that end
+    // needs no look: the file stays shorter than known, which sync() or confirmWritten()
+    // finds, as they find a file removed. The look at the file's name in its folder is
+    // the caller's, once an operation under its lock (sizeInPlace, or lookAtNextWrite),
+    // and sync's.
     void writeAt(int64_t offset, const void *buf, int64_t size);
+    // The operation's look at the file's name, for an operation that needs nothing of it
+    // before it writes: the next write makes it, as sizeInPlace() would, then checks the
+    // file is no shorter than known (ERROR EG_CORRUPTION, as writeAt says), writing
+    // nothing when either fails. A write that follows straight on the look it needs
+    // leaves no step between the two for a change to come in by.
+    void lookAtNextWrite()
+    {
+        lookDue_ = true;
+        sizeAtLook_ = -1;
+    }
+    // The size that look found the file at; -1 until it was made and found it whole.
+    int64_t sizeAtLook() const { return sizeAtLook_; }
+    // The next write looks at the open file first, as the first since a look does: for
+    // the last write of a file that the writes of another file follow in one change.
+    void lookAgainAtNextWrite() { writtenSinceLook_ = false; }
+    // The least size the file has, as this open knows it.
+    int64_t knownSize() const { return knownSize_; }
     int64_t size() const;
     // The file's size as it is now, taken as the least it may have from now on. Only for
     // an owner that has just learned another open rewrote the file shorter (an index
@@ -67,6 +87,9 @@ public:
     // renamed or moved still holds its tables): where the name still leads to the open
     // file, that file has a name and its size is the open file's.
     int64_t sizeInPlace(const QString &operation) const;
+    // For a file never synced (an index): once an operation has written it, throws ERROR
+    // EG_WRITE, as sync() does, when it was removed, replaced or cut meanwhile.
+    void confirmWritten(const QString &operation) const;
     // Also drops the view of map(): its bytes past the new end would fault when read.
     void truncate(int64_t size);
     // Also fails when the file was removed, replaced or cut once it was written (a look
@@ -135,6 +158,12 @@ private:
     // raised by this open's writes, set by its truncate(). A file of the program grows
     // under a shared open (other workstations append) but never shrinks: less is a cut.
     mutable int64_t knownSize_ = 0;
+    // The next write first looks at the file under its name (lookAtNextWrite).
+    bool lookDue_ = false;
+    // A write was made since the file was last looked at: the next write that ends
+    // inside the part known whole needs no look of its own.
+    mutable bool writtenSinceLook_ = false;
+    int64_t sizeAtLook_ = -1;
 
     // The size of the file under its name (no link followed), when it is still the one
     // opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed

@@ -660,6 +660,9 @@ void DbfTable::Impl::writeMemoBlocks(uint64_t start, const char *blocks, int64_t
         dbt.writeAt(int64_t(start) * kMemoBlock, blocks, size);
         char ptr[4];
         putLe32(ptr, uint32_t(next));
+        // The record that will point at the text follows: a memo file cut or removed
+        // since the text went in is refused here, before the record is written.
+        dbt.lookAgainAtNextWrite();
         dbt.writeAt(0, ptr, 4);
     } catch (...) {
         takeBackMemo(start);
@@ -705,10 +708,16 @@ void DbfTable::Impl::takeBackRecords(bool countWritten) noexcept
 
 uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n, bool checked)
 {
-    if (!checked)
+    // An exclusive open knows its count, and reads nothing before it writes: its look
+    // at the table's name is made by the write of the records itself, with no step
+    // between the two for a change of the file to come in by.
+    const bool lookAtWrite = !checked && !options.shared;
+    if (!checked && options.shared)
         checkTable(QStringLiteral("APPEND"));
     if (uint64_t(count) + n > kMaxRecno)
         fail(EG_LIMIT, QStringLiteral("APPEND"), QStringLiteral("Table is full"), path);
+    if (lookAtWrite)
+        dbf.lookAtNextWrite();
     const uint32_t first = count + 1;
     // Records and end marker first: a file longer than its count is harmless, a count
     // that runs past the records is not.
@@ -721,11 +730,24 @@ uint32_t DbfTable::Impl::appendRecordsLocked(const char *records, uint32_t n, bo
     try {
         dbf.writeAt(recordOffset(first), appendBuffer.constData(), bytes + 1);
     } catch (...) {
+        if (lookAtWrite) {
+            // Refused by the look, the write wrote nothing, and there is nothing to take
+            // back; else the table as the look found it.
+            if (dbf.sizeAtLook() < 0)
+                throw;
+            tableChecked = dbf.sizeAtLook();
+        }
         takeBackRecords(false);
         throw;
     }
+    if (lookAtWrite)
+        tableChecked = dbf.sizeAtLook();
     char counted[4];
     putLe32(counted, count + n);
+    // Where the writes of other files follow (the new records' index keys), a table cut
+    // or removed since the records went in is refused here, before any of them.
+    if (checked)
+        dbf.lookAgainAtNextWrite();
     try {
         dbf.writeAt(4, counted, 4);
     } catch (...) {

@@ -199,6 +199,10 @@ struct NtxIndex::Impl
     int itemBase = 0;         // first byte after the offset table in a page
     int minFill = 1;          // fewer items than this and a non-root page is merged or refilled
     const char *op = "";
+    // Within one call: the file was looked at under its name (an update under a shared
+    // open), and written.
+    bool lookedThisCall = false;
+    bool wroteThisCall = false;
 
     // Cache of validated page images, found by page number through a table. Pages live
     // in slabs of kSlabPages, so the cache allocates once per slab rather than once per
@@ -1115,8 +1119,12 @@ struct NtxIndex::Impl
         u.freed.clear();
         u.allocated.clear();
         u.freeHead = h.freeHead;
-        if (shared)
-            fileEnd = roundUpToPage(file.size());
+        // Under a shared open other opens add pages: the end is looked up anew, in the
+        // call's one look at the file under its name (the call holds the lock since).
+        if (shared && !lookedThisCall) {
+            fileEnd = roundUpToPage(prepareFile());
+            lookedThisCall = true;
+        }
         return u;
     }
 
@@ -1286,6 +1294,7 @@ struct NtxIndex::Impl
                 if (rawHeader.size() >= 12)
                     memcpy(rawHeader.data() + 2, fields.data(), fields.size());
             }
+            wroteThisCall = true;
 
             for (const uint32_t off : u.freed)
                 forget(off);
@@ -1428,6 +1437,22 @@ struct NtxIndex::Impl
             }
         }
         writeUpdate(u, newRoot);
+    }
+
+    // An index is never synced: once a call has written it, what a change of the file
+    // meanwhile did to the writes is found here.
+    void confirmWrites()
+    {
+        if (!wroteThisCall)
+            return;
+        wroteThisCall = false;
+        try {
+            file.confirmWritten(QString::fromLatin1(op));
+        } catch (...) {
+            clearCache();
+            headerStale = true;
+            throw;
+        }
     }
 
     // Reads the path an update of this entry takes, checking each page (and that the
@@ -1754,6 +1779,7 @@ struct NtxIndex::Impl
             h.freeHead = 0;
             const QByteArray header = encodeHeader();
             file.writeAt(0, header.constData(), header.size());
+            file.confirmWritten(QString::fromLatin1(op));
             rawHeader = header.left(kHeaderBytes);
             fileEnd = int64_t(w.pages + 1) * kPageSize;
             headerStale = false;
@@ -1853,6 +1879,8 @@ struct NtxIndex::Impl
             if (!d)
                 throw makeError(kSubsystem, EG_NOORDER, QString::fromLatin1(op), QStringLiteral("The index is not open"));
             d->op = op;
+            d->lookedThisCall = false;
+            d->wroteThisCall = false;
             if (write && d->readOnly)
                 throw makeError(kSubsystem, EG_READONLY, QString::fromLatin1(op), QStringLiteral("The index is open read-only"), d->path);
             if (d->shared) {
@@ -1992,13 +2020,26 @@ void NtxIndex::insert(const QByteArray &key, uint32_t recno)
     Impl::Call scope(d, "INSERT", true);
     const QByteArray k = d->normalizeKey(key);
     d->insert(reinterpret_cast<const uint8_t *>(k.constData()), recno);
+    d->confirmWrites();
 }
 
 bool NtxIndex::remove(const QByteArray &key, uint32_t recno)
 {
     Impl::Call scope(d, "REMOVE", true);
     const QByteArray k = d->normalizeKey(key);
-    return d->remove(reinterpret_cast<const uint8_t *>(k.constData()), recno);
+    const bool removed = d->remove(reinterpret_cast<const uint8_t *>(k.constData()), recno);
+    d->confirmWrites();
+    return removed;
+}
+
+void NtxIndex::move(const QByteArray &removed, const QByteArray &inserted, uint32_t recno)
+{
+    Impl::Call scope(d, "UPDATE", true);
+    const QByteArray out = d->normalizeKey(removed);
+    d->remove(reinterpret_cast<const uint8_t *>(out.constData()), recno);
+    const QByteArray in = d->normalizeKey(inserted);
+    d->insert(reinterpret_cast<const uint8_t *>(in.constData()), recno);
+    d->confirmWrites();
 }
 
 void NtxIndex::prepare(const QByteArray &key, uint32_t recno)

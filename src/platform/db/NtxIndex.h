@@ -58,6 +58,8 @@ public:
     // key is present. remove returns false when the entry was not there.
     void insert(const QByteArray &key, uint32_t recno);
     bool remove(const QByteArray &key, uint32_t recno);
+    // An entry that moves from one key to another: remove, then insert, in one call.
+    void move(const QByteArray &removed, const QByteArray &inserted, uint32_t recno);
     // Replace every entry (reindex).
     void rebuild(std::vector<Entry> entries);
     // Checks, before the table is written, that an insert or remove of this entry can be

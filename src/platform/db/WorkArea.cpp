@@ -502,10 +502,8 @@ void WorkArea::flush()
     stored_ = record_;
     pendingMemos_.clear();
     for (size_t i = 0; i < indexes_.size(); ++i) {
-        if (keys[i].first != keys[i].second) {
-            indexes_[i].index->remove(keys[i].first, recno_);
-            indexes_[i].index->insert(keys[i].second, recno_);
-        }
+        if (keys[i].first != keys[i].second)
+            indexes_[i].index->move(keys[i].first, keys[i].second, recno_);
     }
     original_.clear();
     dirty_ = false;
