@@ -379,7 +379,6 @@ void DbFile::writeAt(int64_t offset, const void *buf, int64_t size)
             const int64_t now = namedInPlace(op, EG_WRITE, op, false);
             requireWhole(now, op, false);
             sizeAtLook_ = now;
-            writtenSinceLook_ = false;
         } else if (!writtenSinceLook_ || offset + size >= knownSize_) {
             // The first write since the file was last looked at looks again: the checks
             // of its change came before it, and a change of the file may have come
@@ -494,30 +493,30 @@ void DbFile::requireWhole(int64_t size, const QString &operation, bool done) con
     knownSize_ = size;
 }
 
+int64_t DbFile::sizeHeld(const QString &operation, bool done) const
+{
+    // One look at the open file tells both: a file with no name left was removed (or
+    // another renamed over it), which the name tells apart, and its size is the size now.
+    Looked open;
+    if (const int err = lookAt(fd_, "", AT_EMPTY_PATH, open))
+        throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
+    return open.links == 0 ? namedInPlace(operation, EG_WRITE, operation, done) : open.size;
+}
+
 void DbFile::requireHeld(const QString &operation) const
 {
     // The checks an operation makes before it writes (its look at the name among them)
     // come before its writes, and a file may be removed or cut in between: a write that
-    // writeAt() says must look, looks at the open file as it writes. One look tells both:
-    // a file with no name left was removed (or another renamed over it), and its size is
-    // the size now. A file moved out of its folder in the meantime keeps a name; the next
-    // look at the name (the sync that ends the change, or the check of the next one)
-    // finds it gone.
-    Looked open;
-    if (const int err = lookAt(fd_, "", AT_EMPTY_PATH, open))
-        throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-    // Which of the two it was, the name tells.
-    const int64_t size = open.links == 0 ? namedInPlace(operation, EG_WRITE, operation, false) : open.size;
-    requireWhole(size, operation, false);
+    // writeAt() says must look, looks at the open file as it writes. A file moved out of
+    // its folder in the meantime keeps a name; the next look at the name (the sync that
+    // ends the change, or the check of the next one) finds it gone.
+    requireWhole(sizeHeld(operation, false), operation, false);
     writtenSinceLook_ = false;
 }
 
 void DbFile::confirmWritten(const QString &operation) const
 {
-    Looked open;
-    if (const int err = lookAt(fd_, "", AT_EMPTY_PATH, open))
-        throw makeError(kSubsystem, EG_WRITE, operation, QString::fromLocal8Bit(strerror(err)), path_, osCodeFromErrno(err));
-    requireWhole(open.links == 0 ? namedInPlace(operation, EG_WRITE, operation, true) : open.size, operation, true);
+    requireWhole(sizeHeld(operation, true), operation, true);
 }
 
 void DbFile::requireSynced() const

@@ -66,8 +66,6 @@ public:
     // The next write looks at the open file first, as the first since a look does: for
     // the last write of a file that the writes of another file follow in one change.
     void lookAgainAtNextWrite() { writtenSinceLook_ = false; }
-    // The least size the file has, as this open knows it.
-    int64_t knownSize() const { return knownSize_; }
     int64_t size() const;
     // The file's size as it is now, taken as the least it may have from now on. Only for
     // an owner that has just learned another open rewrote the file shorter (an index
@@ -169,6 +167,9 @@ private:
     // opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed
     // or replaced, and lookCode / lookOperation when the look itself fails.
     int64_t namedInPlace(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const;
+    // The size of the open file, when it still has a name; else throws as namedInPlace
+    // does (done: after a write).
+    int64_t sizeHeld(const QString &operation, bool done) const;
     // The write step's own look at the open file, just before it writes: throws as
     // writeAt() says.
     void requireHeld(const QString &operation) const;
