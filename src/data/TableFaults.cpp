@@ -145,6 +145,9 @@ QString tableFaultReason(const platform::ERROR &e)
     case TableFault::InUse:
         return QStringLiteral("Another workstation is writing to the file %1 just now.").arg(name);
     case TableFault::Damaged:
+        if (e.SUBCODE == platform::db::kSubcodeFilesApart)
+            return QStringLiteral("The file %1 is older than its table and no longer belongs with it (%2).")
+                .arg(name, e.DESCRIPTION.trimmed());
         return QStringLiteral("The file %1 is damaged (%2).").arg(name, e.DESCRIPTION.trimmed());
     case TableFault::Unreachable:
         return QStringLiteral("The file %1 could not be opened or read: %2.").arg(name, whatWentWrong(e));
@@ -195,8 +198,23 @@ QString tableFaultText(const platform::ERROR &e, const QString &consequence)
                                ? QStringLiteral("To repair it, choose Utilities > Reindex Prayers Database.")
                                : QStringLiteral("To repair it, choose Utilities > Restore and bring back your latest "
                                                 "backup of the data files.");
-    QString text = QStringLiteral("The data file %1 is damaged, so %2.\n\nThe file has not been changed. %3\n")
-                       .arg(fileName, consequence, repair);
+    // One file of the set older than the others is whole in itself: what is wrong is that
+    // it no longer goes with the table, and writing into it would give one record's text
+    // or key to another.
+    const bool apart = e.SUBCODE == platform::db::kSubcodeFilesApart;
+    const bool index = file.suffix().compare(QLatin1String("ntx"), Qt::CaseInsensitive) == 0;
+    const QString table = index ? (dataOf(e.FILENAME) == QLatin1String("prayers") ? QStringLiteral("its table prayers.dbf")
+                                                                                   : QStringLiteral("its table"))
+                                : QStringLiteral("its table %1.dbf").arg(file.completeBaseName());
+    QString text = apart
+        ? QStringLiteral("The data file %1 is older than %2 and no longer belongs with it (a copy of it from an "
+                         "earlier time was put back alone, maybe), so %3.\n\nNothing has been changed. %4\n")
+              .arg(fileName, table, consequence,
+                   index ? repair
+                         : QStringLiteral("To put the files back together, choose Utilities > Restore and bring back "
+                                          "your latest backup of the data files."))
+        : QStringLiteral("The data file %1 is damaged, so %2.\n\nThe file has not been changed. %3\n")
+              .arg(fileName, consequence, repair);
     if (!e.FILENAME.isEmpty())
         text += QStringLiteral("\nFolder: %1").arg(folderOf(e.FILENAME));
     if (!e.DESCRIPTION.isEmpty())

@@ -846,6 +846,68 @@ private slots:
             QVERIFY(!QFileInfo::exists(path));
     }
 
+    // An index update that adds pages at the file's end after its first write (a page
+    // split): the file cut between two of its writes. A write that reaches the end the
+    // open knows looks first, and refuses the cut file: written past the cut, it would
+    // fill the file back up to its old size behind a hole of zeros that the last look
+    // would take for the whole file.
+    void indexPageAddedAfterACutIsRefused()
+    {
+        const QString dir = newFolder();
+        const QString source = dir + QStringLiteral("/source");
+        QDir().mkpath(source);
+        makeFiles(source, 120);
+        const Files f{dir + QStringLiteral("/t.dbf"), dir + QStringLiteral("/t.dbt"), dir + QStringLiteral("/t.ntx")};
+        const qint64 indexSize = QFileInfo(source + QStringLiteral("/t.ntx")).size();
+        // The appends go on until one of them, after its first index write, writes past
+        // the index file's end as it was: that append and write are where the cut comes.
+        struct Where
+        {
+            int append = 0;
+            int write = 0;
+        };
+        const auto change = [&](Where cut) {
+            for (const QString &name : {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")}) {
+                QFile::remove(dir + QLatin1Char('/') + name);
+                QFile::copy(source + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
+            }
+            WorkArea a;
+            a.open(f.dbf, true, false);
+            a.setIndex(f.ntx);
+            Where now, reaching;
+            const ERROR e = errorOf([&] {
+                const ScopedHook watch(DbFile::writeHook(), [&](const QString &path, int64_t offset, int64_t size) {
+                    if (QFileInfo(path).fileName() != QLatin1String("t.ntx") || size == 0)
+                        return;
+                    ++now.write;
+                    if (now.write > 1 && !reaching.append && offset + size > indexSize)
+                        reaching = now;
+                    if (now.append == cut.append && now.write == cut.write)
+                        QVERIFY(QFile::resize(path, indexSize / 2));
+                });
+                for (now.append = 1; now.append <= 40 && !reaching.append; ++now.append) {
+                    now.write = 0;
+                    a.append();
+                    a.fieldPut(u"NAME", QStringLiteral("a%1").arg(now.append, 3, 10, QLatin1Char('0')));
+                    a.commit();
+                }
+            });
+            a.revert();
+            a.close();
+            return std::make_pair(e, reaching);
+        };
+        const auto [sound, at] = change(Where{});
+        QVERIFY2(!sound.GENCODE, sound.what());
+        QVERIFY2(at.append > 0, "no append added an index page after its first index write");
+        const auto [e, reached] = change(at);
+        QCOMPARE(reached.append, at.append);
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.ntx"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("cut short")), qPrintable(e.DESCRIPTION));
+        // Nothing went in past the cut: the file stays as short as the cut left it.
+        QVERIFY(QFileInfo(f.ntx).size() <= indexSize / 2);
+    }
+
     void replacedAtTheWriteIsRefused_data()
     {
         QTest::addColumn<QString>("file");
@@ -1281,6 +1343,219 @@ private slots:
         QByteArray rec;
         t.readRecord(2, rec);
         QCOMPARE(t.getField(rec, 1).toText(), QStringLiteral("In Loving Memory"));
+    }
+
+    void olderMemoFileAloneRefusesNewText_data()
+    {
+        QTest::addColumn<QString>("putBack");
+        QTest::addColumn<bool>("append");
+        for (const char *putBack : {"in place while open", "renamed over while open", "before the open"}) {
+            QTest::addRow("%s, save", putBack) << QString::fromLatin1(putBack) << false;
+            QTest::addRow("%s, append", putBack) << QString::fromLatin1(putBack) << true;
+        }
+    }
+    // A memo file put back alone from an older copy, the table and its index kept: its
+    // next free block lies where records added since point. New text of a save or an
+    // append would go there and become theirs: refused as a memo file that no longer
+    // belongs with its table, nothing written to any file, and no record reading another's
+    // text. The everyday path beside it (a whole older set put back, whose records point
+    // below its next free block) is olderWholeCopyPutBackTakesChanges.
+    void olderMemoFileAloneRefusesNewText()
+    {
+        QFETCH(QString, putBack);
+        QFETCH(bool, append);
+        const QString dir = newFolder();
+        const Files f = makeFiles(dir, 3);
+        const QByteArray olderMemo = bytesOf(f.dbt);
+        {
+            WorkArea w;
+            w.open(f.dbf, true, false);
+            w.setIndex(f.ntx);
+            for (int i : {4, 5}) {
+                w.append();
+                w.fieldPut(u"NAME", nameOf(i));
+                w.fieldPut(u"NOTES", memoOf(nameOf(i)));
+            }
+            w.close();
+        }
+        WorkArea a;
+        const auto openIt = [&] {
+            a.open(f.dbf, true, false);
+            a.setIndex(f.ntx);
+            a.goTo(1); // its text read: blocks below the older file's next free one
+            QCOMPARE(a.fieldGet(u"NOTES").toText(), memoOf(nameOf(1)));
+        };
+        if (putBack != QLatin1String("before the open"))
+            openIt();
+        if (putBack == QLatin1String("renamed over while open")) {
+            const QString copy = dir + QStringLiteral("/copy.dbt");
+            QVERIFY(testsupport::writeInPlace(copy, olderMemo));
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(f.dbt).constData()) == 0);
+        } else {
+            QVERIFY(testsupport::writeInPlace(f.dbt, olderMemo));
+        }
+        if (putBack == QLatin1String("before the open"))
+            openIt();
+        const auto before = f.snapshot();
+        const auto change = [&] {
+            if (append) {
+                a.append();
+                a.fieldPut(u"NAME", nameOf(6));
+            } else {
+                a.goTo(2);
+                QVERIFY(a.rLock());
+            }
+            a.fieldPut(u"NOTES", QStringLiteral("Eileen Frances Murphy"));
+            a.commit();
+        };
+        ERROR e = errorOf(change);
+        a.revert();
+        if (putBack == QLatin1String("renamed over while open")) {
+            // The open's memo file is no longer the one under its name: opened anew, the
+            // one now there is looked at as any other.
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            a.close();
+            openIt();
+            e = errorOf(change);
+            a.revert();
+        }
+        a.close();
+        QCOMPARE(e.GENCODE, uint32_t(EG_CORRUPTION));
+        QCOMPARE(e.SUBCODE, kSubcodeFilesApart);
+        QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.dbt"));
+        QVERIFY2(e.DESCRIPTION.contains(QLatin1String("older than its table")), qPrintable(e.DESCRIPTION));
+        QVERIFY(f.snapshot() == before);
+        checkNoRecordReadsAnothersMemo(f.dbf);
+    }
+
+    void olderIndexAloneIsRefused_data()
+    {
+        QTest::addColumn<QString>("call");
+        for (const char *call : {"seek", "save", "append", "walk"})
+            QTest::newRow(call) << QString::fromLatin1(call);
+    }
+    // An index put back in place from an older copy while the table is open: keys added
+    // since are missing from it, so a seek would answer "not there" for a stored title
+    // and a save would enter a second record under it. Its header went back: told as
+    // damage (a reindex mends it) at every call, the files left as they were.
+    void olderIndexAloneIsRefused()
+    {
+        QFETCH(QString, call);
+        const Files f = makeFiles(newFolder(), 3);
+        const QByteArray olderIndex = bytesOf(f.ntx);
+        WorkArea a, b;
+        a.open(f.dbf, true, false);
+        a.setIndex(f.ntx);
+        b.open(f.dbf, true, false);
+        b.setIndex(f.ntx);
+        // Another open's changes carry the index on: taken as they come.
+        b.append();
+        b.fieldPut(u"NAME", nameOf(4));
+        b.commit();
+        QVERIFY(a.seek(Value(nameOf(4))));
+        QVERIFY(testsupport::writeInPlace(f.ntx, olderIndex));
+        const auto before = f.snapshot();
+        const auto run = [&] {
+            if (call == QLatin1String("seek")) {
+                a.seek(Value(nameOf(4)));
+            } else if (call == QLatin1String("walk")) {
+                a.goTop();
+            } else if (call == QLatin1String("append")) {
+                a.append();
+                a.fieldPut(u"NAME", nameOf(5));
+                a.commit();
+            } else {
+                a.goTo(2);
+                QVERIFY(a.rLock());
+                a.fieldPut(u"NAME", QStringLiteral("aa changed"));
+                a.commit();
+            }
+        };
+        for (int round = 0; round < 2; ++round) {
+            const ERROR e = errorOf(run);
+            QVERIFY2(e.GENCODE == EG_CORRUPTION, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(e.what())));
+            QCOMPARE(e.SUBCODE, kSubcodeFilesApart);
+            QCOMPARE(QFileInfo(e.FILENAME).fileName(), QStringLiteral("t.ntx"));
+            a.revert();
+        }
+        a.close();
+        b.close();
+        QVERIFY(f.snapshot() == before);
+    }
+
+    void replacedFolderRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("renamed away, a copy put in its place") << "copy";
+        QTest::newRow("renamed away, a folder without the table in its place") << "empty";
+        QTest::newRow("reached through a link, the link pointed at a copy") << "link";
+    }
+    // The data folder replaced while its tables are open (renamed away and a copy put
+    // under its name, or the link it was reached through pointed elsewhere): a save or an
+    // append into the folder renamed away would be read by no later open. Both are
+    // refused as not in place, saying the folder was replaced, and neither folder changes.
+    // (A folder only renamed takes them: renamedFolderTakesWrites.)
+    void replacedFolderRefusesWrites()
+    {
+        QFETCH(QString, how);
+        const QString base = newFolder();
+        const QString real = base + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(real));
+        makeFiles(real);
+        const QString reached = how == QLatin1String("link") ? base + QStringLiteral("/current") : real;
+        if (how == QLatin1String("link"))
+            QVERIFY(QFile::link(real, reached));
+        const Files f{reached + QStringLiteral("/t.dbf"), reached + QStringLiteral("/t.dbt"), reached + QStringLiteral("/t.ntx")};
+        for (const bool append : {false, true}) {
+            WorkArea a;
+            a.open(f.dbf, true, false);
+            a.setIndex(f.ntx);
+            a.goTo(2);
+            QVERIFY(a.rLock());
+            a.fieldPut(u"NOTES", QStringLiteral("In Loving Memory"));
+            const QString away = base + QStringLiteral("/away%1").arg(int(append));
+            const QString copy = base + QStringLiteral("/copy%1").arg(int(append));
+            QVERIFY(QDir().mkpath(copy));
+            for (const char *name : {"t.dbf", "t.dbt", "t.ntx"}) {
+                if (how != QLatin1String("empty"))
+                    QVERIFY(QFile::copy(real + QLatin1Char('/') + QLatin1String(name), copy + QLatin1Char('/') + QLatin1String(name)));
+            }
+            if (how == QLatin1String("link")) {
+                QVERIFY(QFile::remove(reached));
+                QVERIFY(QFile::link(copy, reached));
+            } else {
+                QVERIFY(QDir().rename(real, away));
+                QVERIFY(QDir().rename(copy, real));
+            }
+            const QString heldFolder = how == QLatin1String("link") ? real : away;
+            const Files held{heldFolder + QStringLiteral("/t.dbf"), heldFolder + QStringLiteral("/t.dbt"),
+                             heldFolder + QStringLiteral("/t.ntx")};
+            const auto heldBefore = held.snapshot();
+            const auto nowBefore = f.snapshot();
+            const ERROR e = errorOf([&] {
+                if (append) {
+                    a.append();
+                    a.fieldPut(u"NAME", nameOf(9));
+                }
+                a.commit();
+            });
+            a.revert();
+            a.close();
+            QCOMPARE(e.GENCODE, uint32_t(EG_WRITE));
+            QCOMPARE(e.SUBCODE, kSubcodeNotInPlace);
+            QVERIFY2(e.DESCRIPTION.contains(QLatin1String("folder was replaced")), qPrintable(e.DESCRIPTION));
+            QVERIFY(held.snapshot() == heldBefore);
+            QVERIFY(f.snapshot() == nowBefore);
+            // The folder the name leads to now is the one the next open reads: put the
+            // first back for the next round.
+            if (how == QLatin1String("link")) {
+                QVERIFY(QFile::remove(reached));
+                QVERIFY(QFile::link(real, reached));
+            } else {
+                QVERIFY(QDir(real).removeRecursively());
+                QVERIFY(QDir().rename(away, real));
+            }
+        }
     }
 
     // Another open that makes the index anew, in place, may leave it shorter than this

@@ -315,10 +315,10 @@ void DbFile::open(const QString &path, Access access, Create create)
     writable_ = access == Access::ReadWrite;
     path_ = path;
     absoluteName_ = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    // An open that may write looks at its name before its writes: in the folder itself,
-    // which is cheaper than the whole name and still finds a table whose data folder was
-    // renamed or moved meanwhile (its files are all there, under the folder's new name).
-    // A read-only open writes nothing, and keeps its descriptors to one.
+    // An open that may write looks at its name before its writes, and holds its folder
+    // for when the whole name no longer leads to it: a table whose data folder was
+    // renamed or moved meanwhile is still found there (its files are all there, under the
+    // folder's new name). A read-only open writes nothing, and keeps its descriptors to one.
     baseName_ = QFile::encodeName(QFileInfo(path).fileName());
     if (writing)
         folderFd_ = openFolderOf(path, baseName_, st);
@@ -426,6 +426,10 @@ enum class Gone {
     // Its whole name leads nowhere, yet the file has a name: moved out of its folder, or
     // its folder renamed or moved, which the whole name cannot tell apart.
     RemovedOrFolderMoved,
+    // The file is still in the folder it was opened in, but another folder now stands
+    // under that folder's name (a copy put in its place, a link re-pointed): whoever
+    // opens the table from now on opens the other one.
+    FolderReplaced,
 };
 
 // A write (or a sync) refused because the file is no longer the one under its name.
@@ -433,6 +437,10 @@ ERROR notInPlace(const QString &operation, const QString &path, Gone how, bool d
 {
     const QString what = how == Gone::Replaced
         ? QStringLiteral("The file was replaced by another of the same name while it was open")
+        : how == Gone::FolderReplaced
+        ? QStringLiteral("The file's folder was replaced by another of the same name while the file was open (its "
+                         "folder renamed and another put in its place, or the link it was reached through pointed "
+                         "elsewhere)")
         : how == Gone::Removed
         ? QStringLiteral("The file was removed from its folder while it was open")
         : QStringLiteral("The file was removed from its folder, or its folder was renamed or moved, while it was open");
@@ -452,8 +460,9 @@ int64_t DbFile::namedInPlace(const QString &operation, uint32_t lookCode, const 
     // another file, and the program never writes through one. Where the name still
     // leads to the open file, its size is the open file's: one call answers both.
     Looked named;
-    const int err = folderFd_ >= 0 ? lookAt(folderFd_, baseName_.constData(), AT_SYMLINK_NOFOLLOW, named)
-                                   : lookAt(AT_FDCWD, absoluteName_.constData(), AT_SYMLINK_NOFOLLOW, named);
+    if (folderFd_ >= 0)
+        return namedInFolder(operation, lookCode, lookOperation, done);
+    const int err = lookAt(AT_FDCWD, absoluteName_.constData(), AT_SYMLINK_NOFOLLOW, named);
     if (err != 0) {
         if (err != ENOENT && err != ENOTDIR)
             throw makeError(kSubsystem, lookCode, lookOperation, QString::fromLocal8Bit(strerror(err)), path_,
@@ -467,6 +476,45 @@ int64_t DbFile::namedInPlace(const QString &operation, uint32_t lookCode, const 
     if (named.device != device_ || named.inode != inode_)
         throw notInPlace(operation, path_, Gone::Replaced, done);
     return named.size;
+}
+
+int64_t DbFile::namedInFolder(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const
+{
+    const auto lookFailed = [&](int err) {
+        return makeError(kSubsystem, lookCode, lookOperation, QString::fromLocal8Bit(strerror(err)), path_,
+                         osCodeFromErrno(err));
+    };
+    // The whole name first: where it leads to the open file (the everyday case) that one
+    // look answers. It may lead elsewhere while the file is still in the folder it was
+    // opened in: that folder was renamed or moved and another put under its name, or the
+    // link the folder was reached through now points at another. A write would then go
+    // to files no later open reads.
+    Looked named;
+    const int err = lookAt(AT_FDCWD, absoluteName_.constData(), AT_SYMLINK_NOFOLLOW, named);
+    if (err == 0 && named.device == device_ && named.inode == inode_)
+        return named.size;
+    if (err != 0 && err != ENOENT && err != ENOTDIR)
+        throw lookFailed(err);
+    Looked inFolder;
+    const int folderErr = lookAt(folderFd_, baseName_.constData(), AT_SYMLINK_NOFOLLOW, inFolder);
+    if (folderErr != 0 && folderErr != ENOENT && folderErr != ENOTDIR)
+        throw lookFailed(folderErr);
+    const bool stillThere = folderErr == 0 && inFolder.device == device_ && inFolder.inode == inode_;
+    if (err == 0)
+        throw notInPlace(operation, path_, stillThere ? Gone::FolderReplaced : Gone::Replaced, done);
+    if (!stillThere)
+        throw notInPlace(operation, path_, folderErr == 0 ? Gone::Replaced : Gone::Removed, done);
+    // The whole name leads nowhere, and the file is in its folder: the folder was renamed
+    // or moved, and its tables go with it, unless another folder stands under its old
+    // name (one that lacks this file).
+    const int slash = absoluteName_.lastIndexOf('/');
+    Looked folderNow;
+    Looked folderHeld;
+    if (slash > 0 && lookAt(AT_FDCWD, absoluteName_.left(slash).constData(), 0, folderNow) == 0
+        && lookAt(folderFd_, "", AT_EMPTY_PATH, folderHeld) == 0
+        && (folderNow.device != folderHeld.device || folderNow.inode != folderHeld.inode))
+        throw notInPlace(operation, path_, Gone::FolderReplaced, done);
+    return inFolder.size;
 }
 
 int64_t DbFile::sizeInPlace(const QString &operation) const

@@ -80,10 +80,11 @@ public:
     // The file's size, once it is sure that the open file is still the one under its
     // name in its folder (same device and inode, not a link, not unlinked). A write into
     // a file removed or replaced meanwhile would reach no one, or be lost with the file:
-    // throws ERROR EG_WRITE saying so (no OS code) instead. One look at the name in the
-    // folder the file was opened in, whatever that folder is called now (a data folder
-    // renamed or moved still holds its tables): where the name still leads to the open
-    // file, that file has a name and its size is the open file's.
+    // throws ERROR EG_WRITE saying so (no OS code) instead. One look at the whole name
+    // where it leads to the open file; else the name in the folder the file was opened
+    // in decides, whatever that folder is called now: a data folder renamed or moved
+    // still holds its tables, unless another folder now stands under its name (a copy
+    // put in its place, a link re-pointed), where no later open would read a write.
     int64_t sizeInPlace(const QString &operation) const;
     // For a file never synced (an index): once an operation has written it, throws ERROR
     // EG_WRITE, as sync() does, when it was removed, replaced or cut meanwhile.
@@ -167,6 +168,9 @@ private:
     // opened; throws ERROR kSubcodeNotInPlace (done: after a write) when it was removed
     // or replaced, and lookCode / lookOperation when the look itself fails.
     int64_t namedInPlace(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const;
+    // namedInPlace for an open that holds its folder: the whole name, and where it does
+    // not lead to the file, the name in the folder opened and the folder's own name.
+    int64_t namedInFolder(const QString &operation, uint32_t lookCode, const QString &lookOperation, bool done) const;
     // The size of the open file, when it still has a name; else throws as namedInPlace
     // does (done: after a write).
     int64_t sizeHeld(const QString &operation, bool done) const;
@@ -207,6 +211,12 @@ inline constexpr uint32_t kSubcodeNotInPlace = 1050;
 // writes: an older copy put back over them, its records renumbered): whoever holds the
 // record must find it anew in the table the folder holds, by what it knows of it.
 inline constexpr uint32_t kSubcodeRecordChanged = 1051;
+// The subcode of a change refused as damage (EG_CORRUPTION) because one file of a
+// table's set is older than the others: a memo file whose next free block lies where
+// records of the table point, or one that went back while open; an index older than
+// what this open read or wrote in it. Written into, it would hand one record's text or
+// key to another: the set must be put back together (a restore, a reindex).
+inline constexpr uint32_t kSubcodeFilesApart = 1052;
 // The code of a full disk (ENOSPC, or a quota reached).
 inline constexpr uint32_t kOsDiskFull = 112;
 // The code of access denied (EACCES, EPERM) and of a read-only disk (EROFS).

@@ -323,6 +323,25 @@ struct DbfTable::Impl
     bool memoWritten = false;
     bool memoWrittenBefore = false; // before the write takeBackMemo takes back
 
+    // What this open knows of the memo blocks the table's records use: the least next
+    // free block the records it has seen leave possible (each memo read, and one pass
+    // over the table's pointers before its first memo write or check), and the next free
+    // block it last read or wrote there. A memo file put back alone from an older copy
+    // gives a next free block below either, and new text would go to blocks that records
+    // of the table still point at: they would read it as theirs. checkMemo then looks at
+    // the table's pointers anew, and refuses the memo file where they reach its next
+    // free block.
+    mutable uint64_t memoInUse = 0;
+    uint64_t memoNextSeen = 0;
+    bool memoScanned = false;
+    void scanMemoPointers();
+    void forgetMemoUse()
+    {
+        memoInUse = 0;
+        memoNextSeen = 0;
+        memoScanned = false;
+    }
+
     std::set<uint32_t> recordLocks;
     bool fileLocked = false;
     bool writersHeld = false;
@@ -367,7 +386,7 @@ struct DbfTable::Impl
     void checkRecno(uint32_t recno, const QString &operation)
     {
         if (recno > count && options.shared)
-            count = diskCount();
+            takeCount(diskCount());
         if (recno == 0 || recno > count)
             fail(EG_BOUND, operation, QStringLiteral("Record %1 is out of range (1..%2)").arg(recno).arg(count), path);
     }
@@ -389,6 +408,16 @@ struct DbfTable::Impl
     void placeMemos(uint64_t start, const QByteArray &blocks, const std::vector<std::pair<int, uint64_t>> &placed,
                     QByteArray &record);
     QByteArray recordNow; // the record as read by checkRecordHolds
+    // How many times a count read was below the one this open knew: the table went back
+    // (an older copy put back over it; it never shrinks while open shared), which an
+    // index of it that went back with it asks about (DbfTable::wentBack).
+    uint64_t timesWentBack = 0;
+    void takeCount(uint32_t now)
+    {
+        if (now < count)
+            ++timesWentBack;
+        count = now;
+    }
 
     static void requireOpen(const Impl *t, const char *operation)
     {
@@ -518,6 +547,9 @@ QByteArray DbfTable::Impl::readMemo(uint64_t block) const
             break;
         offset += got;
     }
+    // The text takes these blocks at least (other tools may end the last memo of a file
+    // without its markers): a next free block below their end would give them to new text.
+    memoInUse = std::max(memoInUse, block + uint64_t(std::max<qsizetype>(1, (out.size() + kMemoBlock - 1) / kMemoBlock)));
     return out;
 }
 
@@ -555,7 +587,7 @@ void DbfTable::Impl::checkTable(const QString &operation)
     const int64_t size = options.readOnly ? dbf.size() : dbf.sizeInPlace(operation);
     if (size < int64_t(headerLen) + int64_t(counted) * recordLen)
         fail(EG_CORRUPTION, operation, QStringLiteral("File is shorter than its header says (%1 records)").arg(counted), path);
-    count = counted;
+    takeCount(counted);
     tableChecked = size;
     // The writes that follow refuse a file cut below this.
     if (!options.readOnly)
@@ -632,10 +664,76 @@ uint64_t DbfTable::Impl::checkMemo(const QString &operation)
                  .arg(size / kMemoBlock)
                  .arg(next),
              memoPath);
+    // The memo file may be older than the table: put back alone from a copy made
+    // before records now in the table got their text. Its next free block then lies
+    // where those records point, and new text written there would become theirs. The
+    // table's pointers are looked at in one pass: the first time, and again where the
+    // next free block went back since this open last saw it or lies inside text it read
+    // (a whole older set put back together, whose records point only below it, is no
+    // fault, and is found so).
+    if (!memoScanned || next < memoNextSeen || next < memoInUse) {
+        scanMemoPointers();
+        if (next < memoInUse) {
+            ERROR e = makeError(kSubsystem, EG_CORRUPTION, operation,
+                                QStringLiteral("Records of the table point at memo blocks up to %1, but the memo file's "
+                                               "next free block is %2: the memo file is older than its table, so it no "
+                                               "longer belongs with it (a copy of it alone was put back, maybe)")
+                                    .arg(memoInUse - 1)
+                                    .arg(next),
+                                memoPath);
+            e.SUBCODE = kSubcodeFilesApart;
+            throw e;
+        }
+    }
+    memoNextSeen = next;
     // The writes that follow refuse a file cut below this.
     dbt.checkedAt(size);
     memoChecked = size;
     return next;
+}
+
+void DbfTable::Impl::scanMemoPointers()
+{
+    // Once an open, under the lock of the check that asks: every record the table holds
+    // now, deleted ones too (a recall brings their text back). Records other opens add
+    // later get text past the next free block this open then sees.
+    memoScanned = true;
+    memoInUse = 0;
+    std::vector<const FieldDef *> memoFields;
+    for (const FieldDef &f : fields) {
+        if (f.type == 'M')
+            memoFields.push_back(&f);
+    }
+    if (memoFields.empty() || recordLen <= 0)
+        return;
+    const uint32_t n = options.shared ? diskCount() : count;
+    const uint32_t chunk = uint32_t(std::max(1, kMaxReadAhead / recordLen));
+    QByteArray buf(qsizetype(chunk) * recordLen, '\0');
+    for (uint32_t first = 1; first <= n && first != 0; first += chunk) {
+        const uint32_t want = std::min(chunk, n - first + 1);
+        const int64_t got = dbf.readSome(recordOffset(first), buf.data(), int64_t(want) * recordLen);
+        const int64_t records = got / recordLen;
+        for (int64_t r = 0; r < records; ++r) {
+            const char *rec = buf.constData() + r * recordLen;
+            for (const FieldDef *f : memoFields) {
+                // A pointer that is no number is the record's own damage, told when it is
+                // read; it uses no block here.
+                uint64_t block = 0;
+                bool number = true;
+                for (int i = 0; i < f->len; ++i) {
+                    const char c = rec[f->offset + i];
+                    if (c >= '0' && c <= '9')
+                        block = block * 10 + uint64_t(c - '0');
+                    else if (c != ' ' && c != '\0')
+                        number = false;
+                }
+                if (number && block != 0)
+                    memoInUse = std::max(memoInUse, block + 1);
+            }
+        }
+        if (records < int64_t(want))
+            break;
+    }
 }
 
 uint64_t DbfTable::Impl::appendMemoBlocks(const char *blocks, int64_t size)
@@ -664,6 +762,7 @@ void DbfTable::Impl::writeMemoBlocks(uint64_t start, const char *blocks, int64_t
         // since the text went in is refused here, before the record is written.
         dbt.lookAgainAtNextWrite();
         dbt.writeAt(0, ptr, 4);
+        memoNextSeen = next;
     } catch (...) {
         takeBackMemo(start);
         throw;
@@ -676,6 +775,7 @@ void DbfTable::Impl::takeBackMemo(uint64_t start) noexcept
         char ptr[4];
         putLe32(ptr, uint32_t(start));
         dbt.writeAt(0, ptr, 4);
+        memoNextSeen = start;
         if (dbt.size() > memoChecked)
             dbt.truncate(memoChecked);
         // Nothing of the write is left to sync.
@@ -1078,7 +1178,7 @@ uint32_t DbfTable::recordCount()
 {
     Impl::requireOpen(d, "RECCOUNT");
     if (d->options.shared)
-        d->count = d->diskCount();
+        d->takeCount(d->diskCount());
     return d->count;
 }
 
@@ -1086,7 +1186,7 @@ bool DbfTable::hasRecord(uint32_t recno)
 {
     Impl::requireOpen(d, "RECCOUNT");
     if (recno > d->count && d->options.shared)
-        d->count = d->diskCount();
+        d->takeCount(d->diskCount());
     return recno >= 1 && recno <= d->count;
 }
 
@@ -1668,6 +1768,7 @@ void DbfTable::zap()
         d->dbt.writeAt(0, ptr, 4);
         d->dbt.truncate(kMemoBlock);
     }
+    d->forgetMemoUse();
     d->dbf.sync();
     if (d->hasMemo())
         d->dbt.sync();
@@ -1854,11 +1955,30 @@ void DbfTable::pack(const std::function<void(uint32_t oldRecno, uint32_t newRecn
         close();
         throw;
     }
+    t.forgetMemoUse();
     t.modified = false;
     if (moved) {
         for (size_t i = 0; i < survivors.size(); ++i)
             moved(survivors[i], uint32_t(i + 1));
     }
+}
+
+uint64_t DbfTable::timesWentBack() const { return d ? d->timesWentBack : 0; }
+
+uint64_t DbfTable::wentBack(uint32_t recno, const QByteArray *was)
+{
+    if (!d)
+        return 0;
+    const uint32_t now = d->diskCount();
+    if (now < d->count) {
+        d->takeCount(now);
+    } else if (was && recno != 0 && recno <= now && was->size() == d->recordLen) {
+        QByteArray bytes(d->recordLen, '\0');
+        d->dbf.readExact(d->recordOffset(recno), bytes.data(), d->recordLen);
+        if (bytes != *was)
+            ++d->timesWentBack;
+    }
+    return d->timesWentBack;
 }
 
 void DbfTable::refresh()
@@ -1867,7 +1987,7 @@ void DbfTable::refresh()
         return;
     d->dropReadAhead();
     if (d->options.shared)
-        d->count = d->diskCount();
+        d->takeCount(d->diskCount());
 }
 
 } // namespace platform::db

@@ -214,6 +214,15 @@ public:
     // Exclusive opens only.
     void packInto(const QString &path);
 
+    // How many times this open saw the table go back as an older copy put back over it
+    // takes it: its count read below the one this open knew (a table never shrinks while
+    // it is open shared), or, asked with was, record recno no longer holding those bytes.
+    // For an index found older than what its open read, to tell a whole older set put
+    // back together (which belongs together) from the index alone. wentBack looks once
+    // more (under no lock, changing nothing else).
+    uint64_t timesWentBack() const;
+    uint64_t wentBack(uint32_t recno, const QByteArray *was);
+
     // Drop any data read ahead, so the next read sees other users' writes.
     void refresh();
 

@@ -195,6 +195,37 @@ struct NtxIndex::Impl
     Header h;
     QByteArray rawHeader;    // header bytes the cache belongs to
     bool headerStale = false; // an update failed half-way: re-read before trusting anything
+    // The latest header version this open read or wrote. Every change of a shared open
+    // carries the version on by one, and a rebuild carries it on from the file it
+    // replaces, so a header found behind it is an older copy of the index put back over
+    // it: its keys lack what was added since, and it is neither read nor written into.
+    uint16_t newestVersion = 0;
+    bool versionKnown = false;
+    bool wentBack = false;
+    std::function<uint64_t(bool look)> tableWentBack;
+    uint64_t tableWentBackAtRead = 0; // its answer when the header was last read
+    // A change checks its paths (prepare) before the table is written, and updates the
+    // index after: where the index went back in between, the table already holds the
+    // change, and the update goes in as it would have; every call after it is refused
+    // (owedRefusal) until the index is made anew.
+    bool prepared = false;     // the last call was a prepare
+    bool takeWentBack = false; // this call is the update it prepared, or a rebuild
+    bool owedRefusal = false;
+    uint16_t wentBackFrom = 0;
+
+    ERROR olderThanTable(uint16_t from, uint16_t to) const
+    {
+        ERROR e = makeError(kSubsystem, EG_CORRUPTION, QString::fromLatin1(op),
+                            QStringLiteral("The index went back from version %1 to %2 while it was open: it is older "
+                                           "than its table (an older copy of it was put back, maybe), and keys added "
+                                           "since are missing from it")
+                                .arg(from)
+                                .arg(to),
+                            path);
+        e.SUBCODE = kSubcodeFilesApart;
+        return e;
+    }
+    static bool isLater(uint16_t a, uint16_t b) { return int16_t(uint16_t(a - b)) > 0; }
     int64_t fileEnd = 0;      // where the next appended page goes
     int itemBase = 0;         // first byte after the offset table in a page
     int minFill = 1;          // fewer items than this and a non-root page is merged or refilled
@@ -484,6 +515,11 @@ struct NtxIndex::Impl
         const bool same = got == rawHeader.size() && memcmp(now.data(), rawHeader.constData(), size_t(got)) == 0;
         if (!headerStale && same)
             return;
+        // This open's own changes since the last read carried the version on; not one
+        // that failed half-way (headerStale), which the file may hold or not: put back
+        // as it was before it, the index is what it was before this change.
+        if (versionKnown && !wentBack && !headerStale && isLater(h.version, newestVersion))
+            newestVersion = h.version;
         clearCache();
         rawHeader.clear();
         const QByteArray raw(now.data(), qsizetype(got));
@@ -492,6 +528,23 @@ struct NtxIndex::Impl
         // other open to do so, and the header as it was tells of none.
         const int64_t size = shared && !same ? file.sizeAnew() : file.size();
         parseHeader(raw, size);
+        if (versionKnown && isLater(newestVersion, h.version)
+            && !(tableWentBack && tableWentBack(true) != tableWentBackAtRead)) {
+            if (!takeWentBack) {
+                // Read again, and refused again, at every call until the index is made anew.
+                wentBack = true;
+                headerStale = true;
+                throw olderThanTable(newestVersion, h.version);
+            }
+            if (!owedRefusal)
+                wentBackFrom = newestVersion;
+            owedRefusal = true;
+        }
+        wentBack = false;
+        newestVersion = h.version;
+        versionKnown = true;
+        if (tableWentBack)
+            tableWentBackAtRead = tableWentBack(false);
         rawHeader = raw;
         fileEnd = roundUpToPage(size);
         headerStale = false;
@@ -1874,15 +1927,22 @@ struct NtxIndex::Impl
     class Call
     {
     public:
-        Call(Impl *d, const char *op, bool write) : d_(d)
+        // Update: the update of a change whose paths a prepare just checked; Rebuild: the
+        // index made anew. Either takes an index that went back meanwhile.
+        enum class Kind { Other, Update, Rebuild };
+        Call(Impl *d, const char *op, bool write, Kind kind = Kind::Other) : d_(d)
         {
             if (!d)
                 throw makeError(kSubsystem, EG_NOORDER, QString::fromLatin1(op), QStringLiteral("The index is not open"));
             d->op = op;
             d->lookedThisCall = false;
             d->wroteThisCall = false;
+            const bool prepared = std::exchange(d->prepared, false);
             if (write && d->readOnly)
                 throw makeError(kSubsystem, EG_READONLY, QString::fromLatin1(op), QStringLiteral("The index is open read-only"), d->path);
+            d->takeWentBack = kind == Kind::Rebuild || (kind == Kind::Update && prepared);
+            if (d->owedRefusal && !d->takeWentBack)
+                throw d->olderThanTable(d->wentBackFrom, d->h.version);
             if (d->shared) {
                 d->file.lockWait(kUpdateLockOffset, 1, write ? DbFile::LockKind::Exclusive : DbFile::LockKind::Shared);
                 locked_ = true;
@@ -1890,9 +1950,11 @@ struct NtxIndex::Impl
             try {
                 d->refreshHeader();
             } catch (...) {
+                d->takeWentBack = false;
                 release();
                 throw;
             }
+            d->takeWentBack = false;
         }
         ~Call() { release(); }
         Call(const Call &) = delete;
@@ -2017,7 +2079,7 @@ bool NtxIndex::isUnique() const { return d && d->h.unique; }
 
 void NtxIndex::insert(const QByteArray &key, uint32_t recno)
 {
-    Impl::Call scope(d, "INSERT", true);
+    Impl::Call scope(d, "INSERT", true, Impl::Call::Kind::Update);
     const QByteArray k = d->normalizeKey(key);
     d->insert(reinterpret_cast<const uint8_t *>(k.constData()), recno);
     d->confirmWrites();
@@ -2025,7 +2087,7 @@ void NtxIndex::insert(const QByteArray &key, uint32_t recno)
 
 bool NtxIndex::remove(const QByteArray &key, uint32_t recno)
 {
-    Impl::Call scope(d, "REMOVE", true);
+    Impl::Call scope(d, "REMOVE", true, Impl::Call::Kind::Update);
     const QByteArray k = d->normalizeKey(key);
     const bool removed = d->remove(reinterpret_cast<const uint8_t *>(k.constData()), recno);
     d->confirmWrites();
@@ -2034,7 +2096,7 @@ bool NtxIndex::remove(const QByteArray &key, uint32_t recno)
 
 void NtxIndex::move(const QByteArray &removed, const QByteArray &inserted, uint32_t recno)
 {
-    Impl::Call scope(d, "UPDATE", true);
+    Impl::Call scope(d, "UPDATE", true, Impl::Call::Kind::Update);
     const QByteArray out = d->normalizeKey(removed);
     d->remove(reinterpret_cast<const uint8_t *>(out.constData()), recno);
     const QByteArray in = d->normalizeKey(inserted);
@@ -2047,6 +2109,7 @@ void NtxIndex::prepare(const QByteArray &key, uint32_t recno)
     Impl::Call scope(d, "UPDATE", true);
     const QByteArray k = d->normalizeKey(key);
     d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, d->prepareFile());
+    d->prepared = true;
 }
 
 void NtxIndex::prepare(const QByteArray &removed, const QByteArray &inserted, uint32_t recno)
@@ -2057,15 +2120,26 @@ void NtxIndex::prepare(const QByteArray &removed, const QByteArray &inserted, ui
         const QByteArray k = d->normalizeKey(*key);
         d->preparePath(reinterpret_cast<const uint8_t *>(k.constData()), recno, size);
     }
+    d->prepared = true;
+}
+
+void NtxIndex::setTableWentBack(std::function<uint64_t(bool look)> check)
+{
+    if (!d)
+        return;
+    d->tableWentBack = std::move(check);
+    d->tableWentBackAtRead = d->tableWentBack ? d->tableWentBack(false) : 0;
 }
 
 void NtxIndex::rebuild(std::vector<Entry> entries)
 {
-    Impl::Call scope(d, "REINDEX", true);
+    Impl::Call scope(d, "REINDEX", true, Impl::Call::Kind::Rebuild);
     // Rebuilt into a file no longer under its name, the index would be lost with it.
     d->file.sizeInPlace(QStringLiteral("REINDEX"));
     d->h.version = uint16_t(d->h.version + 1);
     d->build(std::move(entries));
+    // Made anew from the table: it belongs with it again.
+    d->owedRefusal = false;
 }
 
 std::optional<NtxIndex::Entry> NtxIndex::first()

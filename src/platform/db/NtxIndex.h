@@ -90,6 +90,15 @@ public:
     // when there was none.
     std::optional<Entry> readAhead(const Entry &from, int direction, size_t count, std::vector<uint32_t> &recnos);
 
+    // An index whose header went back from the version this open last read or wrote (an
+    // older copy of it put back) is refused as older than its table: ERROR EG_CORRUPTION
+    // with SUBCODE kSubcodeFilesApart, at every call until it is made anew. The table's
+    // owner may tell it apart from a whole older set put back together, table and index
+    // alike, which belong together: the check answers how many times the table was seen
+    // to go back (look: after looking at it once more). Where that changed since the
+    // index last read its header, the index is taken as it is now.
+    void setTableWentBack(std::function<uint64_t(bool look)> check);
+
     // Walks the whole tree and throws ERROR EG_CORRUPTION on any structural fault
     // (bad page offsets, counts, order). Returns the number of entries.
     uint64_t verify();

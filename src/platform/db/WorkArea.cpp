@@ -725,9 +725,22 @@ void WorkArea::createIndex(const QString &path, const QString &keyExpr, bool uni
     }
     auto index = std::make_unique<NtxIndex>();
     index->create(path, key->text(), key->length(), key->decimals(), unique, collectKeys(*key, unique), table_.isShared());
+    watchTableGoingBack(*index);
     indexes_.push_back(Order{std::move(index), std::move(key)});
     order_ = int(indexes_.size());
     goTop();
+}
+
+void WorkArea::watchTableGoingBack(NtxIndex &index)
+{
+    // The record this area stands on, as read: an older copy of the whole set holds
+    // another there, or fewer records.
+    index.setTableWentBack([this](bool look) {
+        if (!look)
+            return table_.timesWentBack();
+        const QByteArray *was = appending_ ? nullptr : dirty_ ? &stored_ : eof_ ? nullptr : &record_;
+        return table_.wentBack(recno_, was);
+    });
 }
 
 void WorkArea::setIndex(const QString &path)
@@ -753,6 +766,7 @@ void WorkArea::setIndex(const QString &path)
                         QStringLiteral("Index key length %1 does not match its expression \"%2\" (%3)")
                             .arg(index->keyLength()).arg(key->text()).arg(key->length()),
                         path);
+    watchTableGoingBack(*index);
     indexes_.push_back(Order{std::move(index), std::move(key)});
     if (order_ == 0)
         order_ = 1;

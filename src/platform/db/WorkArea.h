@@ -185,6 +185,9 @@ private:
     std::optional<uint32_t> startAt(const std::optional<NtxIndex::Entry> &entry, int direction);
     std::optional<NtxIndex::Entry> currentEntry();
     std::vector<NtxIndex::Entry> collectKeys(const KeyExpr &key, bool unique);
+    // An index found older than what it read is refused, unless the table went back
+    // with it (a whole older set put back together): the index asks this area's table.
+    void watchTableGoingBack(NtxIndex &index);
 
     DbfTable table_;
     // While open: an abort of the program closes the area cleanly (pending change written,
