@@ -216,6 +216,24 @@ const std::map<QString, Op> &operations()
     return ops;
 }
 
+// The changes of a work area, whose table writes are taken back whole when a later step
+// of theirs fails: refused at any step up to their last write of the table, they leave
+// every file byte for byte as it was. The others leave them so when refused before their
+// first write (a memo written by itself stays, unreferenced, and a pack or a copy writes
+// new files first).
+bool takesBack(const QString &op)
+{
+    return op == QLatin1String("append") || op == QLatin1String("replace") || op == QLatin1String("delete")
+           || op == QLatin1String("memo growth") || op == QLatin1String("index update");
+}
+
+// The bytes of a file of the folder; a missing one reads as no bytes at all.
+QByteArray bytesIn(const QString &folder, const QString &name)
+{
+    QFile file(QDir(folder).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
 // Reads the table at path whole. Returns an empty string when every record reads with
 // its own memo and, given expected, holds what was expected; "refused" when an open or
 // read was refused as damaged (or the file is not there); else what is wrong.
@@ -347,6 +365,10 @@ private slots:
         for (const char *op : {"append", "replace", "delete", "memo growth", "index update"}) {
             QTest::addRow("%s, copy without the last record", op) << QString::fromLatin1(op) << "shorter";
             QTest::addRow("%s, copy with other records at the numbers", op) << QString::fromLatin1(op) << "renumbered";
+            QTest::addRow("%s, memo file alone from a copy without the last record", op) << QString::fromLatin1(op)
+                                                                                        << "memo file alone";
+            QTest::addRow("%s, index alone from a copy without the last record", op) << QString::fromLatin1(op)
+                                                                                    << "index alone";
         }
     }
     // An older copy of the files written back over them in place, at each step of a
@@ -370,7 +392,11 @@ private slots:
         const QString copyDir = base + QStringLiteral("/copy");
         const QString onCopy = base + QStringLiteral("/on-copy");
         QDir().mkpath(copyDir);
-        makeFixture(copyDir, copy == QLatin1String("shorter") ? QList<int>{1, 2, 3} : QList<int>{4, 3, 2, 1});
+        // One file of the set alone from the copy: the others stay as they are.
+        const QString alone = copy == QLatin1String("memo file alone") ? QStringLiteral("t.dbt")
+                              : copy == QLatin1String("index alone")   ? QStringLiteral("t.ntx")
+                                                                       : QString();
+        makeFixture(copyDir, copy == QLatin1String("renumbered") ? QList<int>{4, 3, 2, 1} : QList<int>{1, 2, 3});
         // The copy is older: its index's version is before the one of the files it goes
         // over (a change of an index moves its version on; the two fixtures were each made
         // with the same number of changes).
@@ -383,7 +409,13 @@ private slots:
             QVERIFY(ntx.seek(2) && ntx.write(bytes, 2) == 2);
         }
         const QStringList names = {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")};
-        const auto copyBytes = testsupport::snapshotFiles(copyDir, names);
+        const auto copyBytes = testsupport::snapshotFiles(copyDir, alone.isEmpty() ? names : QStringList{alone});
+        // The files as the copy leaves them: a refused change leaves them so.
+        std::vector<std::pair<QString, QByteArray>> leftByCopy;
+        for (const QString &name : names) {
+            const bool copied = alone.isEmpty() || name == alone;
+            leftByCopy.emplace_back(name, bytesIn(copied ? copyDir : pristine_, name));
+        }
         std::vector<std::pair<QString, QByteArray>> olderCopy;
         for (const auto &[path, bytes] : copyBytes)
             olderCopy.emplace_back(dir + QLatin1Char('/') + QFileInfo(path).fileName(), bytes);
@@ -431,10 +463,36 @@ private slots:
             int(steps.mid(0, firstWrite - 1).lastIndexOf(QRegularExpression(QStringLiteral(".*\\. (READ|SIZE) .*")))) + 1;
         QVERIFY2(lastLook > 0, qPrintable(steps.join(u'\n')));
 
+        // Which changes must be refused with one file older than the table: those that
+        // write into that file (new memo text; an index entry added or moved).
+        const bool writesMemo = op != QLatin1String("delete");
+        const bool writesIndex =
+            op == QLatin1String("append") || op == QLatin1String("replace") || op == QLatin1String("index update");
+        const bool writesAlone = (alone == QLatin1String("t.dbt") && writesMemo) || (alone == QLatin1String("t.ntx") && writesIndex);
+        // Put back before the change reads that file's header (the memo file's next free
+        // block, the index's version), the change must see it; put back later, it lands
+        // in the middle of the change, where no look can come between it and the writes.
+        const int headerRead = int(steps.indexOf(QRegularExpression(QStringLiteral(".*\\. READ of %1").arg(alone)))) + 1;
         for (int n = 1; n <= lastLook; ++n) {
+            const bool mustRefuse = writesAlone && n <= headerRead;
             const Outcome outcome = runOn(pristine_, sweep, n);
             const QString where = QStringLiteral("copy put back at step %1 (%2)").arg(n).arg(sweep.firedAt());
             QVERIFY2(sweep.fired(), qPrintable(where));
+            if (!alone.isEmpty()) {
+                // Done only where it did not write into the older file; no record ever reads
+                // another's text; refused, every file as the copy left it.
+                QVERIFY2(!outcome.done || !mustRefuse, qPrintable(where + QStringLiteral(": done into the older file")));
+                const QString table = checkTable(dir + QStringLiteral("/t.dbf"), nullptr);
+                QVERIFY2(table.isEmpty() || table == QLatin1String("refused"), qPrintable(where + QStringLiteral(": ") + table));
+                if (mustRefuse) {
+                    QVERIFY2(outcome.error.GENCODE == EG_CORRUPTION && outcome.error.SUBCODE == kSubcodeFilesApart,
+                             qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(outcome.error.what())));
+                    for (const auto &[name, bytes] : leftByCopy)
+                        QVERIFY2(bytesIn(dir, name) == bytes,
+                                 qPrintable(where + QStringLiteral(": refused, and %1 is not as the copy left it").arg(name)));
+                }
+                continue;
+            }
             if (outcome.done) {
                 QVERIFY2(madeOnCopy.done, qPrintable(where + QStringLiteral(": done, but refused on the copy itself")));
                 QCOMPARE(recordsOf(dir + QStringLiteral("/t.dbf")), expected);
@@ -496,6 +554,27 @@ private slots:
         FaultSweep sweep;
         const Outcome clean = runOnce(sweep, 0, StepFault::IoError);
         const int steps = sweep.steps();
+        // The last step at which a refusal leaves the files as they were: the first write,
+        // or for a change taken back, the write of its record (an append's: its count,
+        // after the record itself).
+        int untouchedUpTo = 0;
+        int tableWrites = 0;
+        for (int i = 1; i <= steps; ++i) {
+            const QString step = sweep.log().value(i - 1);
+            const bool writes = step.contains(QLatin1String(". WRITE ")) || step.contains(QLatin1String(". TRUNCATE "));
+            if (!writes)
+                continue;
+            if (!takesBack(op)) {
+                untouchedUpTo = i;
+                break;
+            }
+            if (step.endsWith(QLatin1String(" of t.dbf")) && ++tableWrites == (op == QLatin1String("append") ? 2 : 1)) {
+                untouchedUpTo = i;
+                break;
+            }
+        }
+        const QStringList files = {QStringLiteral("t.dbf"), QStringLiteral("t.dbt"), QStringLiteral("t.ntx")};
+        const auto pristineFiles = testsupport::snapshotFiles(pristine_, files);
         // Each file's last step that writes: past it, the operation's work in that file
         // is whole (or the operation does not write the file at all).
         const QStringList cleanLog = sweep.log();
@@ -514,8 +593,13 @@ private slots:
         QCOMPARE(checkIndex(dir), QString());
         QVERIFY(steps > 0);
 
+        // The data folder replaced under the changes of an open shared with others (an
+        // exclusive open's pack or reindex holds the tables to itself meanwhile).
+        std::vector<StepFault> faults = testsupport::allStepFaults();
+        if (!operation.exclusive)
+            faults.push_back(StepFault::FolderReplaced);
         for (int n = 1; n <= steps; ++n) {
-            for (const StepFault fault : testsupport::allStepFaults()) {
+            for (const StepFault fault : faults) {
                 if (fault == StepFault::Journal)
                     continue; // the data upkeep's business
                 const Outcome outcome = runOnce(sweep, n, fault);
@@ -542,6 +626,37 @@ private slots:
                     const QString index = checkIndex(dir);
                     QVERIFY2(index.isEmpty() || (!whole && index == QLatin1String("refused")),
                              qPrintable(where + QStringLiteral(": ") + index));
+                }
+                // Refused before it wrote, or with what it wrote taken back: every file
+                // as it was, byte for byte (but the one the fault itself cut or removed),
+                // in the folder now under the name and in one renamed away.
+                // (A change that is not taken back stops at a step that fails it; a file
+                // cut, removed or replaced stops it only at its next look.) The folder
+                // renamed away is read by no one: it is the one under the name that must
+                // be as it was.
+                const bool oneShot = fault == StepFault::IoError || fault == StepFault::DiskFull || fault == StepFault::ShortRead;
+                if (!outcome.done && n <= untouchedUpTo && (takesBack(op) || oneShot) && fault != StepFault::FolderReplaced) {
+                    for (const auto &[path, bytes] : pristineFiles) {
+                        const QString name = QFileInfo(path).fileName();
+                        if ((fault == StepFault::Cut || fault == StepFault::Removed) && name == faulted)
+                            continue;
+                        QVERIFY2(bytesIn(dir, name) == bytes,
+                                 qPrintable(where + QStringLiteral(": refused (%1), and %2 is not as it was")
+                                                        .arg(QString::fromUtf8(outcome.error.what()), name)));
+                    }
+                }
+                if (fault == StepFault::FolderReplaced) {
+                    // What went on in the folder renamed away is read by no one: a change
+                    // into it is never told done. Nor is anything written into the copy
+                    // the change did not open.
+                    QVERIFY2(!sweep.replacedFolder().isEmpty(), qPrintable(where));
+                    QVERIFY2(!outcome.done
+                                 || testsupport::snapshotFiles(sweep.replacedFolder(), files)
+                                        == testsupport::snapshotFiles(dir, files),
+                             qPrintable(where + QStringLiteral(": done in the folder renamed away")));
+                    for (const QString &name : files)
+                        QVERIFY2(bytesIn(dir, name) == sweep.folderCopy().at(name),
+                                 qPrintable(where + QStringLiteral(": %1 of the copy was written").arg(name)));
                 }
                 // The source of a copy is only read: only the fault itself may damage it.
                 const bool damagedByFault = fault == StepFault::Cut || fault == StepFault::Removed;

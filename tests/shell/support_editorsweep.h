@@ -345,6 +345,7 @@ public:
         case StepFault::Journal:
             return kind == QLatin1String("OPEN");
         case StepFault::OlderCopy:
+        case StepFault::FolderReplaced:
             return n == 1 || (kind == QLatin1String("LOCK") && (!firstWrite_ || n < firstWrite_));
         case StepFault::IoError:
         case StepFault::Cut:

@@ -20,6 +20,7 @@ QString stepFaultName(StepFault fault)
     case StepFault::Removed: return QStringLiteral("the file removed");
     case StepFault::Journal: return QStringLiteral("a foreign journal");
     case StepFault::OlderCopy: return QStringLiteral("an older copy put back");
+    case StepFault::FolderReplaced: return QStringLiteral("the folder replaced");
     }
     return QString();
 }
@@ -73,6 +74,17 @@ bool writeInPlace(const QString &path, const QByteArray &bytes)
     return file.write(bytes) == bytes.size() && file.resize(bytes.size()) && file.flush();
 }
 
+bool replaceFolder(const QString &folder, const QString &away)
+{
+    if (!QDir().rename(folder, away) || !QDir().mkpath(folder))
+        return false;
+    for (const QString &name : QDir(away).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!QFile::copy(QDir(away).filePath(name), QDir(folder).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
 FaultSweep::FaultSweep(QStringList names)
     : names_(std::move(names)),
       hook_(DbFile::faultHook(), [this](DbFile::Step step, const QString &path) { return onStep(step, path); })
@@ -90,6 +102,8 @@ void FaultSweep::reset()
     seen_ = 0;
     armed_.reset();
     firedAt_.clear();
+    replacedFolder_.clear();
+    folderCopy_.clear();
     log_.clear();
     liftPath_.clear();
     liftBytes_.reset();
@@ -123,6 +137,8 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
     const StepFault fault = armed_->second;
     armed_.reset();
     firedAt_ = what;
+    replacedFolder_.clear();
+    folderCopy_.clear();
     liftPath_.clear();
     liftBytes_.reset();
     if (fault == StepFault::Cut || fault == StepFault::Removed) {
@@ -136,6 +152,14 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
     } else if (fault == StepFault::OlderCopy) {
         for (const auto &[file, bytes] : olderCopy_)
             writeInPlace(file, bytes);
+    } else if (fault == StepFault::FolderReplaced) {
+        const QString folder = QFileInfo(path).absolutePath();
+        for (int n = 1; replacedFolder_.isEmpty() || QFileInfo::exists(replacedFolder_); ++n)
+            replacedFolder_ = folder + QStringLiteral(".away%1").arg(n);
+        if (!replaceFolder(folder, replacedFolder_))
+            replacedFolder_.clear();
+        for (const auto &[file, bytes] : snapshotFiles(folder, QDir(folder).entryList(QDir::Files)))
+            folderCopy_[QFileInfo(file).fileName()] = bytes;
     }
     switch (fault) {
     case StepFault::IoError: return DbFile::Fault::IoError;
@@ -147,6 +171,7 @@ DbFile::Fault FaultSweep::onStep(DbFile::Step step, const QString &path)
         writeForeignJournal(QFileInfo(path).absolutePath());
         return DbFile::Fault::None;
     case StepFault::OlderCopy:
+    case StepFault::FolderReplaced:
         return DbFile::Fault::None;
     }
     return DbFile::Fault::None;

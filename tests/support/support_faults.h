@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,13 @@ namespace testsupport {
 // unfinished or damaged upkeep leaves one, and an older copy of the files written back
 // over them in place (same files, the copy's bytes), as a copy made by hand over the
 // shared folder does. OlderCopy needs the copy given first (FaultSweep::setOlderCopy),
-// and is not among allStepFaults(): a sweep that has a copy to put back asks for it.
-enum class StepFault { IoError, DiskFull, ShortRead, Cut, Removed, Journal, OlderCopy };
+// and is not among allStepFaults(): a sweep that has a copy to put back asks for it. A
+// copy of one file of a set alone (a memo file or an index older than its table) is an
+// OlderCopy given that file alone. FolderReplaced renames the file's folder away and puts
+// a copy of it (its files as they are just then) under its name, as a restore by folder
+// or a share's folder swapped does; what was open stays open in the folder renamed away.
+// It is not among allStepFaults() either.
+enum class StepFault { IoError, DiskFull, ShortRead, Cut, Removed, Journal, OlderCopy, FolderReplaced };
 
 QString stepFaultName(StepFault fault);
 QString fileStepName(platform::db::DbFile::Step step);
@@ -52,14 +58,18 @@ public:
     // prayers.dbt").
     bool fired() const { return !firedAt_.isEmpty(); }
     const QString &firedAt() const { return firedAt_; }
+    // Where FolderReplaced put the folder it renamed away (empty when it did not fire),
+    // and the files it put under the folder's name: their names and bytes.
+    const QString &replacedFolder() const { return replacedFolder_; }
+    const std::map<QString, QByteArray> &folderCopy() const { return folderCopy_; }
     // The steps seen, one line each, for a failing check's message.
     const QStringList &log() const { return log_; }
     // Puts right what the fault that fired left behind, as the user would once told: a
     // file cut or removed gets back the bytes it had just before, under its name (a
     // removed file as a new file); a foreign journal is removed. The one-shot faults
-    // (an I/O error, a full disk, a short read) leave nothing to put right, and nor does
-    // an older copy: it is what the folder holds from then on. True when there was
-    // nothing to do or it was done.
+    // (an I/O error, a full disk, a short read) leave nothing to put right, and nor do
+    // an older copy and a folder replaced: they are what the folder holds from then on.
+    // True when there was nothing to do or it was done.
     bool lift();
 
 private:
@@ -75,6 +85,8 @@ private:
     QString liftPath_;
     std::optional<QByteArray> liftBytes_;
     std::vector<std::pair<QString, QByteArray>> olderCopy_;
+    QString replacedFolder_;
+    std::map<QString, QByteArray> folderCopy_;
     platform::ScopedHook<platform::db::DbFile::FaultHook> hook_;
 };
 
@@ -88,5 +100,7 @@ std::vector<std::pair<QString, QByteArray>> snapshotFiles(const QString &folder,
 // Writes bytes over the file at path in place: the same file (its inode, so whoever has
 // it open reads and writes the new bytes), cut or grown to their length. True when done.
 bool writeInPlace(const QString &path, const QByteArray &bytes);
+// Renames folder to away and puts a copy of its files under its name. True when done.
+bool replaceFolder(const QString &folder, const QString &away);
 
 } // namespace testsupport
