@@ -636,7 +636,15 @@ bool PrayerRecordEditing::SAVE()
             // is dropped (or deleted again, had it reached the table), and the window
             // stands where it stood, with what the user typed. These steps only tidy up:
             // the failure is told once, below.
-            dropFailedWrite(appended);
+            const uint32_t kept = dropFailedWrite(appended);
+            // A new prayer the table still holds (the disk failing on after its record
+            // went in, so it could not be deleted again) is saved, whatever did not
+            // follow it: telling the user it cannot be saved would have them save it
+            // a second time.
+            if (kept && keptNewPrayer(kept, title)) {
+                savedDespite(e, kept, title);
+                return true;
+            }
             quietly([&] {
                 if (overwritten && overwritten != edited)
                     server_->area().table().unlockRecord(overwritten);
@@ -799,8 +807,9 @@ bool PrayerRecordEditing::reattachForSave()
     return true;
 }
 
-void PrayerRecordEditing::dropFailedWrite(bool appended)
+uint32_t PrayerRecordEditing::dropFailedWrite(bool appended)
 {
+    uint32_t reached = 0;
     // Whatever fails here has been told already: these steps only tidy up after it.
     quietly([&] {
         // A change not written goes, a new record with it: the server stands past the
@@ -811,10 +820,64 @@ void PrayerRecordEditing::dropFailedWrite(bool appended)
         // unchanged, the index is not touched), so no prayer the index does not list
         // stays behind to come back with the next reindex beside the one saved later.
         if (appended && !server_->EOF_()) {
+            reached = server_->RECNO();
             server_->DELETE();
             server_->COMMIT();
         }
     });
+    return reached;
+}
+
+bool PrayerRecordEditing::keptNewPrayer(uint32_t recno, const QString &title)
+{
+    // Read afresh from the file: the delete may have been written though its commit
+    // failed, and a record past the count the table holds is no record.
+    bool live = false;
+    quietly([&] {
+        server_->area().revert();
+        live = server_->GOTO(recno) && !server_->EOF_() && server_->RECNO() == recno && !server_->DELETED() &&
+               field(*server_, "PRNAME") == data::VLPRAYERS::prayerTitle(title);
+    });
+    return live;
+}
+
+void PrayerRecordEditing::savedDespite(const platform::ERROR &e, uint32_t recno, const QString &title)
+{
+    // Whether its title reached the index: else the prayer is in the table, but not found
+    // by its title until the index is made again.
+    bool indexed = false;
+    quietly([&] { indexed = server_->findTitle(title) && server_->RECNO() == recno; });
+    quietly([&] {
+        server_->GOTO(recno);
+        // The new record is the one this window holds locked, as after any save.
+        server_->RLOCK();
+    });
+    LNEWPRAYER = false;
+    shownTitle_ = data::VLPRAYERS::prayerTitle(title);
+    shownRecord_ = recno;
+    CPNAME = withoutTrailingBlanks(shownTitle_);
+    LCHANGED = false;
+    clearModified();
+    refreshList(policy_.refreshFromOwnServer, title, recno);
+    listRefilledBySave_ = true;
+    if (controls_.list->findItems(shownTitle_, Qt::MatchExactly).isEmpty()) {
+        // Listed from the index, which does not hold it: the list shows it all the same.
+        const Loading loading(loading_);
+        controls_.list->addItem(shownTitle_);
+        selectInList(shownTitle_);
+    }
+    const QString name = withoutTrailingBlanks(shownTitle_);
+    const QString why = data::tableFaultReason(e);
+    const QString text =
+        indexed ? QStringLiteral("\"%1\" has been saved, but the data file %2 could not be saved to the disk completely, "
+                                 "so the prayer may not be kept.\n\nWhat went wrong: %3")
+                      .arg(name, QFileInfo(e.FILENAME.isEmpty() ? server_->fileName() : e.FILENAME).fileName(), why)
+                : QStringLiteral("\"%1\" has been saved, but the title index prname.ntx could not be brought up to date, "
+                                 "so the prayer cannot be found by its title until the index is made again, and the "
+                                 "disk may not have taken it completely. To repair the index, choose Utilities > "
+                                 "Reindex Prayers Database.\n\nWhat went wrong: %2")
+                      .arg(name, why);
+    platform::WARNINGBOX(controls_.window, kSavedCaption, text).SHOW();
 }
 
 bool PrayerRecordEditing::refuseReadOnly(const QString &consequence)

@@ -74,6 +74,7 @@ inline const QString kExistsText = QStringLiteral("Overwrite existing prayer?");
 inline const QString kMissingCaption = QStringLiteral("Prayer name missing.");
 inline const QString kMissingText = QStringLiteral("A prayer name must be specified.");
 inline const QString kNotSavedCaption = QStringLiteral("Prayer not saved");
+inline const QString kSavedCaption = QStringLiteral("Prayer saved");
 inline const QString kCannotSave = QStringLiteral("this prayer cannot be saved");
 inline const QString kCannotSaveYet =
     QStringLiteral("this prayer cannot be saved yet. What you typed stays in the window");
@@ -250,8 +251,16 @@ private:
     // over. listChanges: a title was written, and the list must show it.
     bool writeSave(const QString &title, bool &appended, uint32_t &overwritten, bool &listChanges);
     // After a save that failed: nothing of it stays to be written later, and a new
-    // record it appended is not left live in the table.
-    void dropFailedWrite(bool appended);
+    // record it appended is not left live in the table. The number of a new record that
+    // had reached the table (it may be there still, when deleting it failed too); 0.
+    uint32_t dropFailedWrite(bool appended);
+    // Whether the table holds the new prayer at recno, live, under its title, as a fresh
+    // read of the file finds it.
+    bool keptNewPrayer(uint32_t recno, const QString &title);
+    // A new prayer's save failed (e) once its record was in the table, and the table
+    // keeps it: the window shows it saved, locked, listed, and the user is told what did
+    // not follow (its title index, the disk's confirmation).
+    void savedDespite(const platform::ERROR &e, uint32_t recno, const QString &title);
     // A table that may only be read: says that consequence follows, true.
     bool refuseReadOnly(const QString &consequence);
     void clearModified();

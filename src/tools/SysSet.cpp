@@ -132,6 +132,23 @@ void SYSSET::resetDefaults()
         .SHOW();
 }
 
+namespace {
+
+// Whether the table holds a record with the preferences, read afresh from the file. A
+// record the commit never added (its append refused, the area standing past the last
+// record) is no record: its blank fields read false, and must not pass for a record
+// holding every choice off.
+bool recordHolds(platform::db::DBSERVER &table, const printing::PrintPreferences &prefs)
+{
+    if (table.EOF_() || !table.GOTO(table.RECNO()) || table.EOF_() || table.DELETED())
+        return false;
+    return table.FIELDGET(QStringLiteral("LPMFEDGE")).toBool() == prefs.LPMFEDGE &&
+           table.FIELDGET(QStringLiteral("LRITEDGE")).toBool() == prefs.LRITEDGE &&
+           table.FIELDGET(QStringLiteral("LPSETSIZ")).toBool() == prefs.LPSETSIZ;
+}
+
+} // namespace
+
 StoredPreferences storePreferences(const QString &path, const printing::PrintPreferences &prefs)
 {
     platform::ErrorCatch errors;
@@ -168,9 +185,7 @@ StoredPreferences storePreferences(const QString &path, const printing::PrintPre
         // header, or the disk's flush) is in the record: the area then holds it as the
         // file does.
         table.area().revert();
-        held = put && table.FIELDGET(QStringLiteral("LPMFEDGE")).toBool() == prefs.LPMFEDGE &&
-               table.FIELDGET(QStringLiteral("LRITEDGE")).toBool() == prefs.LRITEDGE &&
-               table.FIELDGET(QStringLiteral("LPSETSIZ")).toBool() == prefs.LPSETSIZ;
+        held = put && recordHolds(table, prefs);
     }
     const bool closed = table.CLOSE();
     if (committed && closed && !errors.caught())

@@ -479,23 +479,41 @@ private slots:
     // a list or a reindex would show, nor the prayer where its index does not list it.
     // Refused before the table took it, the files are as they were. The typing stays,
     // and the same save goes through once the disk takes it.
+    // On a disk that keeps failing from then on (every later write, truncate and sync of
+    // any file), the prayer cannot be taken back once its record and count are in the
+    // table (from the index's first write, or the sync that ends the save, on): it is
+    // then saved, told so with what did not follow, listed and shown as saved, and a
+    // later save writes that record rather than a second prayer of the title.
     void refusedNewPrayerAddsNoRecord_data()
     {
+        using platform::db::DbFile;
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("step"); // the first step that fails
         QTest::addColumn<int>("fault");
-        for (const char *window : {"manager", "picker"})
+        QTest::addColumn<bool>("keeps"); // every write from then on fails too
+        const int write = int(DbFile::Step::Write);
+        for (const char *window : {"manager", "picker"}) {
+            const QString w = QString::fromLatin1(window);
             for (const char *file : {"prayers.dbf", "prayers.dbt", "prname.ntx"}) {
-                const QString w = QString::fromLatin1(window);
-                QTest::addRow("%s, %s, I/O error", window, file) << w << file << int(platform::db::DbFile::Fault::IoError);
-                QTest::addRow("%s, %s, disk full", window, file) << w << file << int(platform::db::DbFile::Fault::DiskFull);
+                QTest::addRow("%s, %s, I/O error", window, file) << w << file << write << int(DbFile::Fault::IoError) << false;
+                QTest::addRow("%s, %s, disk full", window, file) << w << file << write << int(DbFile::Fault::DiskFull) << false;
+                QTest::addRow("%s, %s on, I/O errors", window, file) << w << file << write << int(DbFile::Fault::IoError) << true;
             }
+            QTest::addRow("%s, prname.ntx on, disk full", window)
+                << w << "prname.ntx" << write << int(DbFile::Fault::DiskFull) << true;
+            QTest::addRow("%s, sync of prayers.dbf on, I/O errors", window)
+                << w << "prayers.dbf" << int(DbFile::Step::Sync) << int(DbFile::Fault::IoError) << true;
+        }
     }
     void refusedNewPrayerAddsNoRecord()
     {
+        using platform::db::DbFile;
         QFETCH(QString, window);
         QFETCH(QString, file);
+        QFETCH(int, step);
         QFETCH(int, fault);
+        QFETCH(bool, keeps);
         DataFolder f;
         BoxScript boxes;
         makePrayers(f.folder(), kThree);
@@ -507,42 +525,92 @@ private slots:
         w.typeText(QStringLiteral("typed"));
         boxes.boxes.clear();
         const auto before = prayerFiles(f);
+        // The record and its count are in the table before the index or the sync is
+        // reached: on a disk that keeps failing, nothing can take it back.
+        const bool reached = keeps && (file == QLatin1String("prname.ntx") || DbFile::Step(step) == DbFile::Step::Sync);
+        bool saved = false;
         {
+            bool failing = false;
             bool failed = false;
-            const platform::ScopedHook failWrite(platform::db::DbFile::faultHook(), [&](platform::db::DbFile::Step step,
-                                                                                        const QString &path) {
-                if (failed || step != platform::db::DbFile::Step::Write || !path.endsWith(file))
-                    return platform::db::DbFile::Fault::None;
+            const platform::ScopedHook failWrite(DbFile::faultHook(), [&](DbFile::Step at, const QString &path) {
+                if (!failing && at == DbFile::Step(step) && path.endsWith(file))
+                    failing = true;
+                else if (!failing || !keeps || !(at == DbFile::Step::Write || at == DbFile::Step::Truncate || at == DbFile::Step::Sync))
+                    return DbFile::Fault::None;
                 failed = true;
-                return platform::db::DbFile::Fault(fault);
+                return DbFile::Fault(fault);
             });
-            QVERIFY(!w.editing->SAVE());
+            saved = w.editing->SAVE();
             QVERIFY(failed);
         }
         QVERIFY(handler.untouched());
-        QCOMPARE(boxes.boxes.size(), size_t(1));
-        QVERIFY2(boxes.boxes.front().text.contains(QStringLiteral("so this prayer cannot be saved")),
-                 qPrintable(boxes.boxes.front().text));
-        // Every live record, read through the table rather than its index.
+        // Every live record, read through the table rather than its index; the text of
+        // Delta's with it.
+        QString deltaText;
         const auto live = [&] {
             QStringList out;
             platform::db::WorkArea table;
             table.open(f.path(QStringLiteral("prayers.dbf")), true, true);
-            for (table.goTop(); !table.eof(); table.skip())
+            for (table.goTop(); !table.eof(); table.skip()) {
                 out << table.fieldGet(u"PRNAME").toText().trimmed();
+                if (out.back() == QLatin1String("Delta"))
+                    deltaText = table.fieldGet(u"PRTEXT").toText();
+            }
             return out;
         };
-        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma"}));
+        const QStringList three{"Beta", "Alpha", "Gamma"};
+        QVERIFY2(boxes.boxes.size() == 1, qPrintable(boxes.captions().join(u',')));
+        const QString told = boxes.boxes.front().text;
+        if (reached) {
+            // Told saved, with what did not follow: never "cannot be saved" while the
+            // table holds it.
+            QVERIFY2(saved && boxes.boxes.front().caption == QLatin1String("Prayer saved")
+                         && told.contains(QStringLiteral("\"Delta\" has been saved")),
+                     qPrintable(told + QStringLiteral(" / table: ") + live().join(u',')));
+            QCOMPARE(told.contains(QStringLiteral("Utilities > Reindex Prayers Database")), file == QLatin1String("prname.ntx"));
+            QCOMPARE(live(), three + QStringList{"Delta"});
+            QVERIFY(deltaText.contains(QStringLiteral("typed")));
+            QVERIFY(w.listed().contains(QStringLiteral("Delta")));
+            QCOMPARE(w.current(), QStringLiteral("Delta"));
+            QCOMPARE(w.editing->shownTitle(), padded(QStringLiteral("Delta")));
+            QVERIFY(!w.editing->LCHANGED);
+            QCOMPARE(w.title->text().trimmed(), QStringLiteral("Delta"));
+            QCOMPARE(w.plain(), QStringLiteral("typed"));
+            // The disk sound again: a change is saved into that record, not as a second
+            // prayer of the title.
+            boxes.boxes.clear();
+            w.typeText(QStringLiteral("typed again"));
+            QVERIFY(w.editing->SAVE());
+            QVERIFY2(boxes.boxes.empty(), qPrintable(boxes.captions().join(u',')));
+            QCOMPARE(live(), three + QStringList{"Delta"});
+            QVERIFY(deltaText.contains(QStringLiteral("typed again")));
+            w.editing->CLOSE();
+            QVERIFY(handler.untouched());
+            return;
+        }
+        QVERIFY(!saved);
+        QVERIFY2(told.contains(QStringLiteral("so this prayer cannot be saved")), qPrintable(told));
+        QCOMPARE(live(), three);
         QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Gamma"}));
-        if (file != QLatin1String("prname.ntx"))
-            QVERIFY(prayerFiles(f) == before);
+        if (file != QLatin1String("prname.ntx")) {
+            // Where the disk kept failing, the memo text the table never took may stay
+            // past the memo file's last block in use; table and index are as they were.
+            auto now = prayerFiles(f);
+            auto was = before;
+            if (keeps) {
+                now.erase(QStringLiteral("prayers.dbt"));
+                was.erase(QStringLiteral("prayers.dbt"));
+            }
+            QVERIFY(now == was);
+        }
         QCOMPARE(w.title->text().trimmed(), QStringLiteral("Delta"));
         QCOMPARE(w.plain(), QStringLiteral("typed"));
         QVERIFY(w.editing->LCHANGED);
         // Nor later, when the window moves on, and the same save goes through.
         QVERIFY(w.editing->SAVE());
         QCOMPARE(titles(), (QStringList{"Alpha", "Beta", "Delta", "Gamma"}));
-        QCOMPARE(live(), (QStringList{"Beta", "Alpha", "Gamma", "Delta"}));
+        QCOMPARE(live(), three + QStringList{"Delta"});
+        QVERIFY(deltaText.contains(QStringLiteral("typed")));
         w.editing->CLOSE();
         QVERIFY(handler.untouched());
     }

@@ -76,6 +76,8 @@ private:
 
 const PrintPreferences kDefaults{true, true, false};
 const PrintPreferences kOpposite{false, false, true};
+// What a blank record holds: a record that is not there must not read as these.
+const PrintPreferences kAllOff{false, false, false};
 
 } // namespace
 
@@ -91,6 +93,7 @@ private slots:
     void updateNotSaved_data();
     void updateNotSaved();
     void updateOnFullDisk();
+    void updateUnderFaults_data();
     void updateUnderFaults();
     void resetThenCancel();
     void layout();
@@ -129,7 +132,9 @@ void TestSysSet::update_data()
     QTest::newRow("paper size ticked") << kDefaults << TableState::OneRecord << false << PrintPreferences{true, true, true};
     QTest::newRow("left edge only") << kDefaults << TableState::OneRecord << false << PrintPreferences{true, false, false};
     QTest::newRow("reset, then update") << kOpposite << TableState::OneRecord << true << kDefaults;
+    QTest::newRow("every choice off") << kDefaults << TableState::OneRecord << false << kAllOff;
     QTest::newRow("table without record") << kDefaults << TableState::NoRecord << false << kOpposite;
+    QTest::newRow("table without record, every choice off") << kDefaults << TableState::NoRecord << false << kAllOff;
 }
 
 void TestSysSet::update()
@@ -270,28 +275,48 @@ void TestSysSet::updateOnFullDisk()
 
 // Every step of an update on sysset.dbf failing once, with an I/O error and with a full
 // disk: what the box says is what the table holds when it is opened afresh. Told not
-// saved, the record is as it was and the preferences in force are the old ones; told
-// saved (the disk not confirming the write once the record took it), the record holds
-// the new ones and they are in force.
+// saved, the table is byte for byte as it was and the preferences in force are the old
+// ones; told saved (the disk not confirming the write once the record took it), the
+// record holds the new ones and they are in force. A table that has lost its record
+// gets one only when told saved: its blank record, never written, reads as every choice
+// off, and must not pass for the record saved.
+void TestSysSet::updateUnderFaults_data()
+{
+    QTest::addColumn<TableState>("table");
+    QTest::addColumn<PrintPreferences>("chosen");
+    QTest::newRow("all turned over") << TableState::OneRecord << kOpposite;
+    QTest::newRow("every choice off") << TableState::OneRecord << kAllOff;
+    QTest::newRow("table without record, all turned over") << TableState::NoRecord << kOpposite;
+    QTest::newRow("table without record, every choice off") << TableState::NoRecord << kAllOff;
+}
+
 void TestSysSet::updateUnderFaults()
 {
+    QFETCH(TableState, table);
+    QFETCH(PrintPreferences, chosen);
     const testsupport::DataFolder folder;
     const QString path = folder.path(QStringLiteral("sysset.dbf"));
     const QString notSaved = QStringLiteral("Preferences not saved");
     const QString unconfirmed = QStringLiteral("Preferences saved");
     testsupport::FaultSweep sweep({QStringLiteral("sysset.dbf")});
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QByteArray before;
     // One update from the old preferences to the new, with the boxes it showed.
     auto update = [&](testsupport::BoxScript &boxes) {
         QFile::remove(path);
-        makeTable(path, TableState::OneRecord, kDefaults);
+        makeTable(path, table, kDefaults);
+        before = bytes();
         printing::printPreferences() = kDefaults;
         boxes.boxes.clear();
         sweep.reset();
         auto dialog = std::make_unique<SYSSET>(nullptr);
         dialog->show();
-        dialog->RADIOBUTTON2->click();
-        dialog->RADIOBUTTON4->click();
-        dialog->CHECKBOX1->setChecked(true);
+        (chosen.LPMFEDGE ? dialog->RADIOBUTTON1 : dialog->RADIOBUTTON2)->click();
+        (chosen.LRITEDGE ? dialog->RADIOBUTTON3 : dialog->RADIOBUTTON4)->click();
+        dialog->CHECKBOX1->setChecked(chosen.LPSETSIZ);
         return dialog;
     };
     const PrefsInForce inForce(kDefaults);
@@ -303,6 +328,7 @@ void TestSysSet::updateUnderFaults()
         steps = sweep.steps();
         QCOMPARE(dialog->result(), 1);
         QVERIFY(boxes.boxes.empty());
+        QVERIFY(readTable(path).first == chosen);
     }
     QVERIFY2(steps > 3, qPrintable(sweep.log().join(u'\n')));
     int toldNotSaved = 0, toldUnconfirmed = 0;
@@ -319,11 +345,10 @@ void TestSysSet::updateUnderFaults()
             sweep.reset();
             QVERIFY2(handler.untouched(), qPrintable(where));
             const Stored stored = readTable(path);
-            QCOMPARE(stored.records, 1u);
             if (boxes.count(notSaved) == 1) {
                 ++toldNotSaved;
                 QVERIFY2(boxes.boxes.size() == 1, qPrintable(where));
-                QVERIFY2(stored.first == kDefaults, qPrintable(where + QStringLiteral(": told not saved, yet the table holds them")));
+                QVERIFY2(bytes() == before, qPrintable(where + QStringLiteral(": told not saved, yet the table changed")));
                 QVERIFY2(printing::printPreferences() == kDefaults, qPrintable(where));
                 QVERIFY2(dialog->isVisible(), qPrintable(where));
                 dialog->PUSHBUTTON2->click();
@@ -338,8 +363,10 @@ void TestSysSet::updateUnderFaults()
             } else {
                 QVERIFY2(boxes.boxes.empty(), qPrintable(where));
             }
-            QVERIFY2(stored.first == kOpposite, qPrintable(where + QStringLiteral(": told saved, yet the table does not hold them")));
-            QVERIFY2(printing::printPreferences() == kOpposite, qPrintable(where));
+            QVERIFY2(stored.records == 1 && stored.first == chosen,
+                     qPrintable(where + QStringLiteral(": told saved, yet the table does not hold them (%1 records)")
+                                            .arg(stored.records)));
+            QVERIFY2(printing::printPreferences() == chosen, qPrintable(where));
             QVERIFY2(dialog->result() == 1 && !dialog->isVisible(), qPrintable(where));
         }
     }
