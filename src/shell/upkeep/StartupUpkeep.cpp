@@ -408,8 +408,8 @@ QString tableOutcomeText(Table table, Plan plan, Outcome outcome)
                 .arg(data);
         return QStringLiteral("Your %1 have not been changed; this will be tried again at the next start.").arg(data);
     case Outcome::Unfinished:
-        return QStringLiteral("The %1 were being brought into place when a file could not be renamed. The program finishes "
-                              "this before they are next opened, at the latest at the next start; until then they are not "
+        return QStringLiteral("The %1 were being brought into place when a file could not be renamed. The program tries "
+                              "this again before they are next opened and at every start; until it succeeds they are not "
                               "opened, so that no card or prayer is shown with the text of another.")
             .arg(data);
     }
@@ -800,6 +800,7 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool failed = false;
     bool unplaced = false;
     QString interrupted; // why an interrupted swap could not be finished
+    JournalCheck pending; // a swap with renames left that could not be finished now
     struct TableStep
     {
         Table table;
@@ -826,6 +827,11 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     FailureRecord failures;
     {
         ErrorWatch damage(isDamage);
+        // The tables a replacement that could not be finished keeps shut are told of below;
+        // an open of one of them adds no box of its own.
+        ErrorWatch shut([&](const platform::ERROR &e) {
+            return isSwapRefusal(e) && (!whole || pending.state != JournalCheck::None || any(Outcome::Unfinished));
+        });
         {
             // Starts take turns, the old-version question included: the first asks it, and
             // the next finds nothing left to ask. Nothing else waits for a start's turn.
@@ -862,6 +868,11 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 if (journal.state == JournalCheck::Unusable)
                     interrupted = unusableJournalText(journalPath(folder), journal);
             }
+            // Renames left that could not be made now (refused, or the folder read-only):
+            // no interruption to speak of, but a replacement tried again at every start.
+            if (!whole)
+                if (const JournalCheck journal = checkJournal(journalPath(folder)); journal.state == JournalCheck::Pending)
+                    pending = journal;
             bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
@@ -893,6 +904,9 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                     whole = recoverSwaps(folder);
                     interrupted = recovery.reason();
                     changes = whole;
+                    if (!whole)
+                        if (const JournalCheck journal = checkJournal(journalPath(folder)); journal.state == JournalCheck::Pending)
+                            pending = journal;
                 }
             }
 
@@ -931,11 +945,6 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             std::optional<ErrorWatch> noLayouts;
             if (waiting(Table::Layouts))
                 noLayouts.emplace(isNotFound);
-            // A replacement this start left half made is told of below; an open that cannot
-            // finish it yet adds no box of its own.
-            std::optional<ErrorWatch> unfinished;
-            if (any(Outcome::Unfinished))
-                unfinished.emplace(isSwapRefusal);
             shell.GETLAST5();
         }
         // That open may have finished it.
@@ -947,7 +956,9 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
 
     if (report.readOnly)
         warn(owner, data::tableFaultCaption(data::TableFault::ReadOnly), readOnlyFolderText(folder, unplaced));
-    if (!whole) {
+    if (!whole && pending.state == JournalCheck::Pending) {
+        warn(owner, QStringLiteral("WARNING!!!"), unfinishedSwapText(folder, pending, interrupted, report.readOnly));
+    } else if (!whole) {
         QString text = QStringLiteral("The data files could not be brought back into step after an interruption. "
                                       "They have been left as they are; please make a backup of the folder.");
         if (!interrupted.isEmpty())
@@ -1002,6 +1013,40 @@ QString linkedWorkFilesText(const QString &folder, const QStringList &names, boo
         text += QStringLiteral(" Until the link is removed, the data files are not brought up to date at start-up; "
                                "your cards and prayers can still be used.");
     return text + QStringLiteral("\n\nPlease remove the links, or ask whoever looks after this computer to do so.");
+}
+
+QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, const QString &reason, bool readOnly)
+{
+    QStringList shut;
+    for (Table table : {Table::Layouts, Table::Formats, Table::Prayers})
+        if (journalShuts(journal, tableFiles(table).current))
+            shut << (table == Table::Layouts ? QStringLiteral("card layouts")
+                     : table == Table::Formats ? QStringLiteral("sheet formats")
+                                               : QStringLiteral("prayers"));
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(platform::resolvePath(withSeparator(folder))));
+    QString text = readOnly
+        ? QStringLiteral("Data files in the folder %1 are part-way through being replaced (by a reindex, a restore or a "
+                         "start of the program), and the replacement cannot be finished: the folder is read-only, so its "
+                         "files cannot be renamed.").arg(shown)
+        : QStringLiteral("Data files in the folder %1 are part-way through being replaced (by a reindex, a restore or a "
+                         "start of the program), and the replacement could not be finished: the system refused to "
+                         "rename a file.").arg(shown);
+    text += QStringLiteral(" The program tries again at every start");
+    if (shut.isEmpty()) {
+        text += QStringLiteral(".");
+    } else {
+        const QString tables = shut.size() == 1 ? shut.first() : QStringList(shut.mid(0, shut.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + shut.last();
+        text += QStringLiteral(" and before the %1 are opened; until it succeeds the %1 are not opened, so that no card "
+                               "or prayer is shown with the text of another. Everything else can be used as usual.")
+                    .arg(tables);
+    }
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+    text += readOnly ? QStringLiteral("\n\nAsk whoever looks after this computer to let you change the files in that folder; "
+                                      "the next start then finishes the replacement.")
+                     : QStringLiteral("\n\nPut right what went wrong and start the program again; if this message comes back, "
+                                      "make a backup of the folder and ask whoever looks after this computer.");
+    return text;
 }
 
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged)

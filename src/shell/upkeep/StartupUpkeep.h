@@ -22,6 +22,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
+#include "shell/upkeep/UpkeepFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -158,6 +159,11 @@ QString readOnlyFolderText(const QString &folder, bool unplaced);
 // The message for symbolic links found where the program's work files belong (names as
 // "name" or "assets/name"); lock: one stood in the upkeep's lock file's place.
 QString linkedWorkFilesText(const QString &folder, const QStringList &names, bool lock);
+
+// The message for a replacement of the folder's files that could not be finished now (its
+// renames refused, or the folder read-only): that it is tried again at every start, which
+// tables stay shut until then, and reason (what went wrong, when known).
+QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, const QString &reason, bool readOnly);
 
 // The message for damaged files: each named, with what the user can do about it.
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged);

@@ -131,7 +131,14 @@ struct JournalCheck
     QString why;          // Unusable: why it was not used, as a clause ("it is empty")
     bool unreadable = false; // Unusable because the system did not let it be read
     QByteArray identity;  // Done: which file it is, so that a later look tells it from a new one
+    QStringList targets;  // Done, Pending: the names it puts in place ("layout.dbf", "assets/x.bmp")
 };
+// Whether a journal keeps the table of that file name ("formats.dbf") from opening until it
+// is finished: one with renames left that puts the table, its memo file or its index in
+// place (an index of a table it cannot tell counts for every table), and one that cannot be
+// used, which could name any of them. The other tables of the folder are not part of the
+// set it replaces, and open.
+bool journalShuts(const JournalCheck &check, const QString &tableName);
 // The check of the journal at path (journalPath()); the temporary files it names are
 // looked for in its folder. Another workstation's upkeep removes or replaces its journal
 // at any moment: one that goes between the look at its name and the end of its read is
