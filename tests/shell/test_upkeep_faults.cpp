@@ -201,6 +201,14 @@ void writePreferences(const DataFolder &f)
                 {QStringLiteral("LPSETSIZ"), kStored.LPSETSIZ}}});
 }
 
+// A folder's files, without the lock file the start leaves.
+std::map<QString, QByteArray> dataFilesOf(const QString &folder)
+{
+    auto files = folderBytes(folder);
+    files.erase(FolderHold::lockFileName());
+    return files;
+}
+
 QString errorsText(const std::vector<platform::ERROR> &errors)
 {
     QStringList out;
@@ -492,6 +500,88 @@ private slots:
         const Start fixed = startOnce(f->folder());
         QVERIFY2(fixed.boxes.isEmpty(), qPrintable(fixed.boxes.join(QStringLiteral(" | "))));
         checkMerged(*f, upgrade_);
+    }
+
+    void readOrLookFailsDuringAStart_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("an everyday start") << false;
+        QTest::newRow("a start that merges") << true;
+    }
+    // A start, everyday or merging ("&Yes" answered), one of whose reads or looks at a
+    // data file the disk fails: nothing reaches the error handler (whose box could only
+    // end the program), every table holds what it held or what the message says it holds
+    // (an everyday start changes no byte), a file that could not be read is named, and the
+    // next start, the fault gone, finishes the work without a word.
+    void readOrLookFailsDuringAStart()
+    {
+        QFETCH(bool, merge);
+        DataFolder base;
+        copyFiles(*fixture_, base);
+        writePreferences(base);
+        if (!merge) {
+            startOnce(base.folder());
+            checkMerged(base, upgrade_);
+        }
+        const auto before = dataFilesOf(base.folder());
+        const auto copyOfBase = [&](DataFolder &to) {
+            for (const auto &[name, bytes] : before) {
+                QFile out(to.path(name));
+                QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+            }
+        };
+        // The reads and looks of a start, numbered among its steps on the data files.
+        std::vector<int> steps;
+        {
+            DataFolder f;
+            copyOfBase(f);
+            testsupport::FaultSweep sweep;
+            const Start clean = startOnce(f.folder());
+            QVERIFY2(clean.errors.empty(), qPrintable(errorsText(clean.errors)));
+            for (const QString &line : sweep.log())
+                if (line.contains(QLatin1String(". READ of ")) || line.contains(QLatin1String(". SIZE of ")))
+                    steps.push_back(line.section(QLatin1Char('.'), 0, 0).toInt());
+        }
+        QVERIFY2(steps.size() > 20, qPrintable(QString::number(steps.size())));
+        const size_t stride = std::max<size_t>(1, steps.size() / 24);
+        for (size_t i = 0; i < steps.size(); i += stride) {
+            DataFolder f;
+            copyOfBase(f);
+            Start start;
+            QString when;
+            {
+                testsupport::FaultSweep sweep;
+                sweep.failAt(steps[i], testsupport::StepFault::IoError);
+                start = startOnce(f.folder());
+                when = QStringLiteral("step %1 (%2) failing").arg(steps[i]).arg(sweep.firedAt());
+                QVERIFY2(sweep.fired(), qPrintable(when));
+            }
+            const QString told = start.boxes.join(QStringLiteral(" | "));
+            QVERIFY2(start.errors.empty(),
+                     qPrintable(when + QStringLiteral(": reached the error block: ") + errorsText(start.errors)));
+            if (merge) {
+                checkStartTold(f, upgrade_, start, when);
+                if (QTest::currentTestFailed())
+                    return;
+            } else {
+                QVERIFY2(dataFilesOf(f.folder()) == before, qPrintable(when + QStringLiteral(": files changed; told: ") + told));
+            }
+            for (const platform::ERROR &e : start.report.unread)
+                QVERIFY2(told.contains(QFileInfo(e.FILENAME).fileName()), qPrintable(when + QStringLiteral(": ") + told));
+            // Preferences that did not read take the usual settings, and the user hears why.
+            if (!(start.report.preferences == kStored))
+                QVERIFY2(start.report.preferences == Preferences{} && told.contains(QLatin1String("sysset.dbf could not be read")),
+                         qPrintable(when + QStringLiteral(": ") + told));
+            const Start next = startOnce(f.folder());
+            QVERIFY2(next.boxes.isEmpty(), qPrintable(when + QStringLiteral(", the next start: ") + next.boxes.join(" | ")));
+            QCOMPARE(next.report.preferences, kStored);
+            if (merge)
+                checkMerged(f, upgrade_);
+            else
+                QVERIFY2(dataFilesOf(f.folder()) == before, qPrintable(when + QStringLiteral(", the next start changed files")));
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     // The same for a write of the table engine that fails.

@@ -369,6 +369,11 @@ bool readWholeNow(const std::vector<platform::ERROR> &files)
     return !files.empty();
 }
 
+// A read or a look at a data file that the disk or share failed (an EG_READ error, not a
+// damaged file): nothing was changed by it, and the next read may well work. The step that
+// met it takes its failure branch, as for a write that failed; the start goes on.
+bool isReadFault(const platform::ERROR &e) { return e.GENCODE == platform::EG_READ && !e.isSharingConflict(); }
+
 // An open the system refused for want of write access to the file or its folder.
 bool isOpenRefused(const platform::ERROR &e)
 {
@@ -801,6 +806,8 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool unplaced = false;
     QString interrupted; // why an interrupted swap could not be finished
     JournalCheck pending; // a swap with renames left that could not be finished now
+    bool recentUnread = false; // the Recent selections met a read the disk failed
+    QString toldFile;          // the file the message of the table steps names
     struct TableStep
     {
         Table table;
@@ -827,6 +834,15 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     FailureRecord failures;
     {
         ErrorWatch damage(isDamage);
+        // A read or a look the disk fails fails its step as a refused write does, noted for
+        // the message, rather than reaching the error handler, which could offer nothing
+        // for it but ending the program.
+        ErrorWatch reads([](const platform::ERROR &e) {
+            if (!isReadFault(e))
+                return false;
+            noteFailure(e);
+            return true;
+        });
         // The tables a replacement that could not be finished keeps shut are told of below;
         // an open of one of them adds no box of its own.
         ErrorWatch shut([&](const platform::ERROR &e) {
@@ -883,8 +899,13 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 report.leftoversRemoved = removeTakenShippedFiles(folder);
                 offered = shippedDigests(folder);
             }
+            const size_t unreadBefore = reads.noted();
             report.preferences = loadPreferences(folder, report.readOnly);
             currentPreferences() = report.preferences;
+            // The preferences that did not read are told in words of their own below, not
+            // as what went wrong with a table step.
+            if (reads.noted() > unreadBefore)
+                failures.clear();
 
             if (changes && oldVersionQuestion(folder)) {
                 const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
@@ -945,13 +966,18 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             std::optional<ErrorWatch> noLayouts;
             if (waiting(Table::Layouts))
                 noLayouts.emplace(isNotFound);
+            const size_t readsBefore = reads.noted();
             shell.GETLAST5();
+            recentUnread = reads.noted() > readsBefore;
         }
         // That open may have finished it.
         if (any(Outcome::Unfinished) && !swapUnfinished(folder))
             settleUnfinished();
         failed = any(Outcome::Failed) || any(Outcome::Unfinished);
         report.damaged = damage.files();
+        report.unread = reads.files();
+        if (failed && failures.first())
+            toldFile = failures.first()->file;
     }
 
     if (report.readOnly)
@@ -987,6 +1013,14 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     if (!report.damaged.empty())
         warn(owner, report.damaged.size() == 1 ? QStringLiteral("Damaged data file") : QStringLiteral("Damaged data files"),
              damagedFilesText(report.damaged));
+    // What the message of the table steps names already is not told twice.
+    std::vector<platform::ERROR> unread;
+    for (const platform::ERROR &e : report.unread)
+        if (e.FILENAME != toldFile)
+            unread.push_back(e);
+    if (!unread.empty())
+        warn(owner, unread.size() == 1 ? QStringLiteral("Data file not read") : QStringLiteral("Data files not read"),
+             unreadFilesText(unread, recentUnread));
     return report;
 }
 
@@ -1047,6 +1081,31 @@ QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, c
                      : QStringLiteral("\n\nPut right what went wrong and start the program again; if this message comes back, "
                                       "make a backup of the folder and ask whoever looks after this computer.");
     return text;
+}
+
+QString unreadFilesText(const std::vector<platform::ERROR> &unread, bool recent)
+{
+    QStringList paragraphs;
+    for (const platform::ERROR &e : unread) {
+        const QString name = QFileInfo(e.FILENAME).fileName().toLower();
+        const QString shown = e.FILENAME.isEmpty() ? QStringLiteral("(unknown)") : QDir::toNativeSeparators(e.FILENAME);
+        const QString why = e.OSCODE && platform::db::osCodeKnown(e.OSCODE) ? platform::db::osCodeText(e.OSCODE)
+                                                                             : e.DESCRIPTION.trimmed();
+        QString text = why.isEmpty() ? QStringLiteral("The data file %1 could not be read just now.").arg(shown)
+                                     : QStringLiteral("The data file %1 could not be read just now: %2.").arg(shown, why);
+        text += QStringLiteral(" Nothing in it has been changed.");
+        if (name == QLatin1String("sysset.dbf") || name == QLatin1String("syssetnu.dbf"))
+            text += QStringLiteral(" The printing preferences take their usual settings until the next start.");
+        else if (recent && (name == QLatin1String("layout.dbf") || name == QLatin1String("layout.dbt")))
+            text += QStringLiteral(" The Recent selections list no cards until a card is saved or the program is started again.");
+        else
+            text += QStringLiteral(" It is read again when it is next needed, and at the next start.");
+        paragraphs << text;
+    }
+    paragraphs << QStringLiteral("If this message comes back, the disk or network share of the data folder may be failing: "
+                                 "make a backup of your data files (Utilities: Backup), and ask whoever looks after this "
+                                 "computer.");
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged)

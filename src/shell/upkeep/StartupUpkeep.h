@@ -93,6 +93,7 @@ struct StartupReport
     QStringList links;            // symbolic links where work files belong, left alone
     bool lockLinked = false;      // a link stood in the lock file's place: nothing changed
     std::vector<platform::ERROR> damaged; // one per damaged file, in the order met
+    std::vector<platform::ERROR> unread;  // one per file whose read or look the disk failed, left as it was
 };
 
 // The names of the next generation of copies of a table: "layout.olf" and "layout.olt"
@@ -164,6 +165,10 @@ QString linkedWorkFilesText(const QString &folder, const QStringList &names, boo
 // renames refused, or the folder read-only): that it is tried again at every start, which
 // tables stay shut until then, and reason (what went wrong, when known).
 QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, const QString &reason, bool readOnly);
+
+// The message for files the disk failed to read while the program started: each named,
+// with what became of it; recent: the Recent selections were among the reads that failed.
+QString unreadFilesText(const std::vector<platform::ERROR> &unread, bool recent);
 
 // The message for damaged files: each named, with what the user can do about it.
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged);
