@@ -74,8 +74,9 @@ Plan planFor(Table table, const QString &folder, Answer answer);
 // What happened to a table. Damaged: a table, memo or index file it needed did not read
 // (an EG_CORRUPTION error), and the table was left as it was. Unfinished: the new files
 // were on their way into place when a rename failed; the swap journal stays with every
-// file it needs, and the replacement is finished before any table of the folder opens
-// again (at the latest by the next start), so the table then holds what the plan gives.
+// file it needs, and the replacement is finished before any table it replaces opens
+// again (tried at each such open and at every start), so the table then holds what the
+// plan gives.
 enum class Outcome { Untouched, Installed, Replaced, Merged, Failed, Damaged, Unfinished };
 
 struct StartupReport
