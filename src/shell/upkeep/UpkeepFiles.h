@@ -9,7 +9,7 @@
 // written in one atomic step; then the renames run and the journal goes. A process
 // killed before the journal exists leaves the old files; one killed after it leaves a
 // journal that recoverSwaps() rolls forward, so the set comes out whole, old or new. No
-// table of the folder opens before that (installSwapCheck(), TableWork.h): a copy of the
+// table of the set opens before that (installSwapCheck(), TableWork.h): a copy of the
 // program already running elsewhere would read the set half replaced, and a save into it
 // would be renamed over when the journal is finished.
 #include "platform/db/DbfTable.h"
