@@ -284,7 +284,9 @@ QString BUILDERRORMESSAGE(const ERROR &e)
     if (!e.FUNCSYM.isEmpty())
         line(QStringLiteral("Function: ") + e.FUNCSYM);
     if (!isEmptyText(e.FILENAME))
-        line(QStringLiteral("Filename: ") + e.FILENAME.left(40));
+        // Whole: cut to 40 characters, the path of a data folder of today lost its file's
+        // own name ("...d/sysse"), the one part the user can act on.
+        line(QStringLiteral("Filename: ") + e.FILENAME);
     if (!isEmptyText(e.ARG)) {
         line(QStringLiteral("Argument: ") + e.ARG);
         if (e.ARGTYPE != 0)

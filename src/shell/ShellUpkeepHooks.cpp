@@ -77,12 +77,13 @@ void STANDARDSHELLWINDOW::POSTINIT(QObject *)
 {
     // The upkeep ends with the Recent selections (GETLAST5).
     const upkeep::StartupReport report = upkeep::runStartupUpkeep(*this, platform::GetDefault());
-    // The damaged files it met and left alone go into the error log, as every error does,
-    // and so do the indexes it found out of step with their tables and built again: the
-    // user need do nothing, but whoever looks after the folder may want to know.
-    if ((!report.damaged.empty() || !report.indexesRebuilt.empty()) && SetErrorLog()) {
+    // The damaged files and the unread ones it met and left alone go into the error log,
+    // as every error does, and so do the indexes it found out of step with their tables
+    // and built again: the user need do nothing, but whoever looks after the folder may
+    // want to know.
+    if ((!report.damaged.empty() || !report.unread.empty() || !report.indexesRebuilt.empty()) && SetErrorLog()) {
         if (const std::unique_ptr<QFile> log = OPENERRORLOG()) {
-            for (const auto *list : {&report.damaged, &report.indexesRebuilt})
+            for (const auto *list : {&report.damaged, &report.unread, &report.indexesRebuilt})
                 for (const platform::ERROR &e : *list)
                     WRITEERRORREPORT(*log, BUILDERRORMESSAGE(e), e);
         }

@@ -183,7 +183,7 @@ private slots:
             "Error Subcode: 1001 (Cannot open)\r\n"
             "Operation: DBUSEAREA\r\n"
             "Function: DBUSEAREA\r\n"
-            "Filename: C:\\VELLORA\\DATA\\ARCHIVE\\2024\\SPRING\\layo\r\n"
+            "Filename: C:\\VELLORA\\DATA\\ARCHIVE\\2024\\SPRING\\layout.dbf\r\n"
             "Argument: LAYOUT\r\n"
             "Type: STRING\r\n"
             "Argument Number: 3\r\n"

@@ -852,6 +852,9 @@ private slots:
                          qPrintable(told + QStringLiteral("\n... yet they were not")));
             } else {
                 ++toldUnfinished;
+                // The renames stay refused: no promise that the next start finishes it.
+                QVERIFY2(text.contains(QLatin1String("tries this again")) && !text.contains(QLatin1String("at the latest")),
+                         qPrintable(told));
                 QVERIFY2(swapUnfinished(f.folder()),
                          qPrintable(told + QStringLiteral("\n... yet nothing is left to finish")));
             }

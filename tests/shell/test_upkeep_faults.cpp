@@ -4,6 +4,7 @@
 // starts whose renames all fail from one on, as on a failing disk or share: no table is
 // left with files of two sets, the message says what became of each table, and the next
 // start, the fault gone, finishes the work.
+#include "TestTables.h"
 #include "platform/db/DbFile.h"
 #include "support_faults.h"
 #include "support_upgrade.h"
@@ -186,6 +187,48 @@ std::vector<Holds> checkStartTold(const DataFolder &f, const Upgrade &u, const S
             return out;
         }
     return out;
+}
+
+// Preferences other than the usual ones, in the folder's sysset.dbf: a start that reads
+// them shows it.
+const Preferences kStored{false, false, true};
+
+void writePreferences(const DataFolder &f)
+{
+    makeTable(f.path(QStringLiteral("sysset.dbf")),
+              {{QStringLiteral("LPMFEDGE"), 'L', 1, 0, 0}, {QStringLiteral("LRITEDGE"), 'L', 1, 0, 0}, {QStringLiteral("LPSETSIZ"), 'L', 1, 0, 0}},
+              {{{QStringLiteral("LPMFEDGE"), kStored.LPMFEDGE}, {QStringLiteral("LRITEDGE"), kStored.LRITEDGE},
+                {QStringLiteral("LPSETSIZ"), kStored.LPSETSIZ}}});
+}
+
+// A folder's files, without the lock file the start leaves.
+std::map<QString, QByteArray> dataFilesOf(const QString &folder)
+{
+    auto files = folderBytes(folder);
+    files.erase(FolderHold::lockFileName());
+    return files;
+}
+
+QString errorsText(const std::vector<platform::ERROR> &errors)
+{
+    QStringList out;
+    for (const platform::ERROR &e : errors)
+        out << QStringLiteral("%1 %2 (%3): %4").arg(e.SUBSYSTEM, e.OPERATION, QFileInfo(e.FILENAME).fileName(), e.DESCRIPTION.left(200));
+    return out.join(QStringLiteral("; "));
+}
+
+// Opens a table of the folder as a window of the program would, every open asking
+// whether a replacement of its folder's files is unfinished; the error it meets, if any.
+std::optional<platform::ERROR> openError(const QString &path)
+{
+    const platform::ScopedHook swapCheck(platform::db::DbfTable::swapCheckHook(), &finishPendingSwap);
+    try {
+        platform::db::DbfTable t;
+        t.open(path, platform::db::DbfTable::OpenOptions{true, true});
+    } catch (const platform::ERROR &e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -382,6 +425,160 @@ private slots:
             const Start next = startOnce(f.folder());
             QVERIFY2(next.boxes.isEmpty(), qPrintable(when + QStringLiteral(", the next start: ") + next.boxes.join(" | ")));
             checkMerged(f, readRows(f.path(QStringLiteral("layout.dbf"))) == older.newLayouts ? older : upgrade_);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    void swapThatCannotBeFinished_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("every rename refused") << false;
+        QTest::newRow("the folder read-only after the half-made swap") << true;
+    }
+    // A start whose layouts' swap is left half made (the memo file renamed, the table's
+    // rename refused), the fault not put right by the next start (every rename still
+    // refused, or the folder read-only since): each start says what is true (a rename
+    // refused, tried again at every start, the card layouts shut until then) and nothing
+    // about an interruption; nothing reaches the error handler; the preferences and the
+    // tables the swap does not replace are read. Once the fault is gone, the next start
+    // finishes the swap without a word.
+    void swapThatCannotBeFinished()
+    {
+        QFETCH(bool, readOnly);
+        std::optional<DataFolder> f;
+        std::optional<RenameFault> refused;
+        Start first;
+        // The first rename refused that leaves the layouts half replaced.
+        for (int n = 1; n < 20 && first.report.layouts != Outcome::Unfinished; ++n) {
+            refused.reset();
+            f.emplace();
+            copyFiles(*fixture_, *f);
+            writePreferences(*f);
+            refused.emplace(n);
+            first = startOnce(f->folder());
+        }
+        QCOMPARE(first.report.layouts, Outcome::Unfinished);
+        const QString firstTold = first.boxes.join(QStringLiteral(" | "));
+        QVERIFY2(firstTold.contains(QLatin1String("The card layouts were being brought into place when a file could not be "
+                                                  "renamed. The program tries this again before they are next opened and at "
+                                                  "every start")),
+                 qPrintable(firstTold));
+        QVERIFY2(!firstTold.contains(QLatin1String("at the latest")), qPrintable(firstTold));
+        QVERIFY2(first.errors.empty(), qPrintable(errorsText(first.errors)));
+        QCOMPARE(first.report.preferences, kStored);
+
+        std::optional<testsupport::ReadOnlyFolder> shutOff;
+        if (readOnly) {
+            refused->lift();
+            shutOff.emplace(f->folder(), testsupport::ReadOnlyFolder::How::Injected);
+        }
+        for (int start = 2; start <= 3; ++start) {
+            const Start next = startOnce(f->folder());
+            const QString told = next.boxes.join(QStringLiteral(" | "));
+            const QString when = QStringLiteral("start %1: %2").arg(start).arg(told);
+            QVERIFY2(next.errors.empty(), qPrintable(when + QStringLiteral(" || errors: ") + errorsText(next.errors)));
+            QVERIFY2(!told.contains(QLatin1String("interruption")), qPrintable(when));
+            QVERIFY2(told.contains(readOnly ? QLatin1String("the folder is read-only, so its files cannot be renamed")
+                                            : QLatin1String("the system refused to rename a file")),
+                     qPrintable(when));
+            QVERIFY2(told.contains(QLatin1String("The program tries again at every start and before the card layouts are "
+                                                 "opened; until it succeeds the card layouts are not opened")),
+                     qPrintable(when));
+            QCOMPARE(next.report.preferences, kStored);
+            QCOMPARE(checkJournal(journalPath(f->folder())).state, JournalCheck::Pending);
+            // The tables the swap does not replace open; the layouts stay shut, saying why.
+            for (const QString &name : {QStringLiteral("formats.dbf"), QStringLiteral("prayers.dbf"), QStringLiteral("sysset.dbf")}) {
+                const std::optional<platform::ERROR> e = openError(f->path(name));
+                QVERIFY2(!e, qPrintable(name + QStringLiteral(": ") + (e ? e->DESCRIPTION : QString())));
+            }
+            const std::optional<platform::ERROR> layouts = openError(f->path(QStringLiteral("layout.dbf")));
+            QVERIFY(layouts && layouts->DESCRIPTION.contains(QLatin1String("layout.dbf has not been opened")));
+        }
+        shutOff.reset();
+        refused.reset();
+        const Start fixed = startOnce(f->folder());
+        QVERIFY2(fixed.boxes.isEmpty(), qPrintable(fixed.boxes.join(QStringLiteral(" | "))));
+        checkMerged(*f, upgrade_);
+    }
+
+    void readOrLookFailsDuringAStart_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::newRow("an everyday start") << false;
+        QTest::newRow("a start that merges") << true;
+    }
+    // A start, everyday or merging ("&Yes" answered), one of whose reads or looks at a
+    // data file the disk fails: nothing reaches the error handler (whose box could only
+    // end the program), every table holds what it held or what the message says it holds
+    // (an everyday start changes no byte), a file that could not be read is named, and the
+    // next start, the fault gone, finishes the work without a word.
+    void readOrLookFailsDuringAStart()
+    {
+        QFETCH(bool, merge);
+        DataFolder base;
+        copyFiles(*fixture_, base);
+        writePreferences(base);
+        if (!merge) {
+            startOnce(base.folder());
+            checkMerged(base, upgrade_);
+        }
+        const auto before = dataFilesOf(base.folder());
+        const auto copyOfBase = [&](DataFolder &to) {
+            for (const auto &[name, bytes] : before) {
+                QFile out(to.path(name));
+                QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+            }
+        };
+        // The reads and looks of a start, numbered among its steps on the data files.
+        std::vector<int> steps;
+        {
+            DataFolder f;
+            copyOfBase(f);
+            testsupport::FaultSweep sweep;
+            const Start clean = startOnce(f.folder());
+            QVERIFY2(clean.errors.empty(), qPrintable(errorsText(clean.errors)));
+            for (const QString &line : sweep.log())
+                if (line.contains(QLatin1String(". READ of ")) || line.contains(QLatin1String(". SIZE of ")))
+                    steps.push_back(line.section(QLatin1Char('.'), 0, 0).toInt());
+        }
+        QVERIFY2(steps.size() > 20, qPrintable(QString::number(steps.size())));
+        const size_t stride = std::max<size_t>(1, steps.size() / 24);
+        for (size_t i = 0; i < steps.size(); i += stride) {
+            DataFolder f;
+            copyOfBase(f);
+            Start start;
+            QString when;
+            {
+                testsupport::FaultSweep sweep;
+                sweep.failAt(steps[i], testsupport::StepFault::IoError);
+                start = startOnce(f.folder());
+                when = QStringLiteral("step %1 (%2) failing").arg(steps[i]).arg(sweep.firedAt());
+                QVERIFY2(sweep.fired(), qPrintable(when));
+            }
+            const QString told = start.boxes.join(QStringLiteral(" | "));
+            QVERIFY2(start.errors.empty(),
+                     qPrintable(when + QStringLiteral(": reached the error block: ") + errorsText(start.errors)));
+            if (merge) {
+                checkStartTold(f, upgrade_, start, when);
+                if (QTest::currentTestFailed())
+                    return;
+            } else {
+                QVERIFY2(dataFilesOf(f.folder()) == before, qPrintable(when + QStringLiteral(": files changed; told: ") + told));
+            }
+            for (const platform::ERROR &e : start.report.unread)
+                QVERIFY2(told.contains(QFileInfo(e.FILENAME).fileName()), qPrintable(when + QStringLiteral(": ") + told));
+            // Preferences that did not read take the usual settings, and the user hears why.
+            if (!(start.report.preferences == kStored))
+                QVERIFY2(start.report.preferences == Preferences{} && told.contains(QLatin1String("sysset.dbf could not be read")),
+                         qPrintable(when + QStringLiteral(": ") + told));
+            const Start next = startOnce(f.folder());
+            QVERIFY2(next.boxes.isEmpty(), qPrintable(when + QStringLiteral(", the next start: ") + next.boxes.join(" | ")));
+            QCOMPARE(next.report.preferences, kStored);
+            if (merge)
+                checkMerged(f, upgrade_);
+            else
+                QVERIFY2(dataFilesOf(f.folder()) == before, qPrintable(when + QStringLiteral(", the next start changed files")));
             if (QTest::currentTestFailed())
                 return;
         }

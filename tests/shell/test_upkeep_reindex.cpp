@@ -354,6 +354,10 @@ private slots:
                 continue;
             }
             ++toldUnfinished;
+            // The renames stay refused: no promise that the next start finishes it.
+            QVERIFY2(boxes.boxes.back().text.contains(QLatin1String("tries this again"))
+                         && !boxes.boxes.back().text.contains(QLatin1String("at the latest")),
+                     qPrintable(told));
             QVERIFY2(swapUnfinished(f.folder()), qPrintable(told + QStringLiteral("\n... yet nothing is left to finish")));
             QVERIFY(recoverSwaps(f.folder()));
             QVERIFY2(readRows(f.path(QStringLiteral("prayers.dbf"))) == visible, qPrintable(when));

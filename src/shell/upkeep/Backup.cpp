@@ -826,9 +826,9 @@ bool getDataFiles(ShellAccess &shell, const QString &defaultFolder)
         // user must not take them for them, nor for the backup's yet.
         if (unfinished)
             text += QStringLiteral("\n\nThe data files of the backup were being brought into place when a file could "
-                                   "not be renamed. The program finishes this before the card layouts, sheet formats "
-                                   "or prayers are next opened, at the latest at the next start; until then they are "
-                                   "not opened, so that no card or prayer is shown with the text of another.");
+                                   "not be renamed. The program tries this again before the card layouts, sheet formats "
+                                   "or prayers are next opened and at every start; until it succeeds they are not "
+                                   "opened, so that no card or prayer is shown with the text of another.");
         else
             text += QStringLiteral("\n\nYour data files have been left as they were.");
         warn(owner, QStringLiteral("WARNING!!!"), text);

@@ -145,8 +145,8 @@ ReindexResult reindexFiles(ShellAccess &shell, const QString &folder)
         failed += QStringLiteral("\n\nWhat went wrong: ") + reason;
     if (unfinished)
         failed += QStringLiteral("\n\nThe packed prayer files were being brought into place when a file could not be "
-                                 "renamed. The program finishes this before the prayers are next opened, at the latest "
-                                 "at the next start; until then they are not opened, so that no prayer is shown with the "
+                                 "renamed. The program tries this again before the prayers are next opened and at every "
+                                 "start; until it succeeds they are not opened, so that no prayer is shown with the "
                                  "text of another. No prayers have been lost.");
     warn(owner, ok ? QStringLiteral("File reindex complete.") : QStringLiteral("File reindex FAILED!"),
          ok ? QStringLiteral("Files have been sucessfully packed and reindexed.") : failed);

@@ -369,6 +369,11 @@ bool readWholeNow(const std::vector<platform::ERROR> &files)
     return !files.empty();
 }
 
+// A read or a look at a data file that the disk or share failed (an EG_READ error, not a
+// damaged file): nothing was changed by it, and the next read may well work. The step that
+// met it takes its failure branch, as for a write that failed; the start goes on.
+bool isReadFault(const platform::ERROR &e) { return e.GENCODE == platform::EG_READ && !e.isSharingConflict(); }
+
 // An open the system refused for want of write access to the file or its folder.
 bool isOpenRefused(const platform::ERROR &e)
 {
@@ -408,8 +413,8 @@ QString tableOutcomeText(Table table, Plan plan, Outcome outcome)
                 .arg(data);
         return QStringLiteral("Your %1 have not been changed; this will be tried again at the next start.").arg(data);
     case Outcome::Unfinished:
-        return QStringLiteral("The %1 were being brought into place when a file could not be renamed. The program finishes "
-                              "this before they are next opened, at the latest at the next start; until then they are not "
+        return QStringLiteral("The %1 were being brought into place when a file could not be renamed. The program tries "
+                              "this again before they are next opened and at every start; until it succeeds they are not "
                               "opened, so that no card or prayer is shown with the text of another.")
             .arg(data);
     }
@@ -800,6 +805,9 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     bool failed = false;
     bool unplaced = false;
     QString interrupted; // why an interrupted swap could not be finished
+    JournalCheck pending; // a swap with renames left that could not be finished now
+    bool recentUnread = false; // the Recent selections met a read the disk failed
+    QString toldFile;          // the file the message of the table steps names
     struct TableStep
     {
         Table table;
@@ -826,6 +834,20 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     FailureRecord failures;
     {
         ErrorWatch damage(isDamage);
+        // A read or a look the disk fails fails its step as a refused write does, noted for
+        // the message, rather than reaching the error handler, which could offer nothing
+        // for it but ending the program.
+        ErrorWatch reads([](const platform::ERROR &e) {
+            if (!isReadFault(e))
+                return false;
+            noteFailure(e);
+            return true;
+        });
+        // The tables a replacement that could not be finished keeps shut are told of below;
+        // an open of one of them adds no box of its own.
+        ErrorWatch shut([&](const platform::ERROR &e) {
+            return isSwapRefusal(e) && (!whole || pending.state != JournalCheck::None || any(Outcome::Unfinished));
+        });
         {
             // Starts take turns, the old-version question included: the first asks it, and
             // the next finds nothing left to ask. Nothing else waits for a start's turn.
@@ -862,6 +884,11 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 if (journal.state == JournalCheck::Unusable)
                     interrupted = unusableJournalText(journalPath(folder), journal);
             }
+            // Renames left that could not be made now (refused, or the folder read-only):
+            // no interruption to speak of, but a replacement tried again at every start.
+            if (!whole)
+                if (const JournalCheck journal = checkJournal(journalPath(folder)); journal.state == JournalCheck::Pending)
+                    pending = journal;
             bool changes = whole && writable;
             std::map<QString, QByteArray> offered;
             if (changes) {
@@ -872,8 +899,13 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                 report.leftoversRemoved = removeTakenShippedFiles(folder);
                 offered = shippedDigests(folder);
             }
+            const size_t unreadBefore = reads.noted();
             report.preferences = loadPreferences(folder, report.readOnly);
             currentPreferences() = report.preferences;
+            // The preferences that did not read are told in words of their own below, not
+            // as what went wrong with a table step.
+            if (reads.noted() > unreadBefore)
+                failures.clear();
 
             if (changes && oldVersionQuestion(folder)) {
                 const bool layoutsGo = planFor(Table::Layouts, folder, Answer::Discard) == Plan::Replace;
@@ -893,6 +925,9 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
                     whole = recoverSwaps(folder);
                     interrupted = recovery.reason();
                     changes = whole;
+                    if (!whole)
+                        if (const JournalCheck journal = checkJournal(journalPath(folder)); journal.state == JournalCheck::Pending)
+                            pending = journal;
                 }
             }
 
@@ -931,23 +966,25 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
             std::optional<ErrorWatch> noLayouts;
             if (waiting(Table::Layouts))
                 noLayouts.emplace(isNotFound);
-            // A replacement this start left half made is told of below; an open that cannot
-            // finish it yet adds no box of its own.
-            std::optional<ErrorWatch> unfinished;
-            if (any(Outcome::Unfinished))
-                unfinished.emplace(isSwapRefusal);
+            const size_t readsBefore = reads.noted();
             shell.GETLAST5();
+            recentUnread = reads.noted() > readsBefore;
         }
         // That open may have finished it.
         if (any(Outcome::Unfinished) && !swapUnfinished(folder))
             settleUnfinished();
         failed = any(Outcome::Failed) || any(Outcome::Unfinished);
         report.damaged = damage.files();
+        report.unread = reads.files();
+        if (failed && failures.first())
+            toldFile = failures.first()->file;
     }
 
     if (report.readOnly)
         warn(owner, data::tableFaultCaption(data::TableFault::ReadOnly), readOnlyFolderText(folder, unplaced));
-    if (!whole) {
+    if (!whole && pending.state == JournalCheck::Pending) {
+        warn(owner, QStringLiteral("WARNING!!!"), unfinishedSwapText(folder, pending, interrupted, report.readOnly));
+    } else if (!whole) {
         QString text = QStringLiteral("The data files could not be brought back into step after an interruption. "
                                       "They have been left as they are; please make a backup of the folder.");
         if (!interrupted.isEmpty())
@@ -976,6 +1013,14 @@ StartupReport runStartupUpkeep(ShellAccess &shell, const QString &folder)
     if (!report.damaged.empty())
         warn(owner, report.damaged.size() == 1 ? QStringLiteral("Damaged data file") : QStringLiteral("Damaged data files"),
              damagedFilesText(report.damaged));
+    // What the message of the table steps names already is not told twice.
+    std::vector<platform::ERROR> unread;
+    for (const platform::ERROR &e : report.unread)
+        if (e.FILENAME != toldFile)
+            unread.push_back(e);
+    if (!unread.empty())
+        warn(owner, unread.size() == 1 ? QStringLiteral("Data file not read") : QStringLiteral("Data files not read"),
+             unreadFilesText(unread, recentUnread));
     return report;
 }
 
@@ -1002,6 +1047,65 @@ QString linkedWorkFilesText(const QString &folder, const QStringList &names, boo
         text += QStringLiteral(" Until the link is removed, the data files are not brought up to date at start-up; "
                                "your cards and prayers can still be used.");
     return text + QStringLiteral("\n\nPlease remove the links, or ask whoever looks after this computer to do so.");
+}
+
+QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, const QString &reason, bool readOnly)
+{
+    QStringList shut;
+    for (Table table : {Table::Layouts, Table::Formats, Table::Prayers})
+        if (journalShuts(journal, tableFiles(table).current))
+            shut << (table == Table::Layouts ? QStringLiteral("card layouts")
+                     : table == Table::Formats ? QStringLiteral("sheet formats")
+                                               : QStringLiteral("prayers"));
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(platform::resolvePath(withSeparator(folder))));
+    QString text = readOnly
+        ? QStringLiteral("Data files in the folder %1 are part-way through being replaced (by a reindex, a restore or a "
+                         "start of the program), and the replacement cannot be finished: the folder is read-only, so its "
+                         "files cannot be renamed.").arg(shown)
+        : QStringLiteral("Data files in the folder %1 are part-way through being replaced (by a reindex, a restore or a "
+                         "start of the program), and the replacement could not be finished: the system refused to "
+                         "rename a file.").arg(shown);
+    text += QStringLiteral(" The program tries again at every start");
+    if (shut.isEmpty()) {
+        text += QStringLiteral(".");
+    } else {
+        const QString tables = shut.size() == 1 ? shut.first() : QStringList(shut.mid(0, shut.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + shut.last();
+        text += QStringLiteral(" and before the %1 are opened; until it succeeds the %1 are not opened, so that no card "
+                               "or prayer is shown with the text of another. Everything else can be used as usual.")
+                    .arg(tables);
+    }
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\nWhat went wrong: ") + reason;
+    text += readOnly ? QStringLiteral("\n\nAsk whoever looks after this computer to let you change the files in that folder; "
+                                      "the next start then finishes the replacement.")
+                     : QStringLiteral("\n\nPut right what went wrong and start the program again; if this message comes back, "
+                                      "make a backup of the folder and ask whoever looks after this computer.");
+    return text;
+}
+
+QString unreadFilesText(const std::vector<platform::ERROR> &unread, bool recent)
+{
+    QStringList paragraphs;
+    for (const platform::ERROR &e : unread) {
+        const QString name = QFileInfo(e.FILENAME).fileName().toLower();
+        const QString shown = e.FILENAME.isEmpty() ? QStringLiteral("(unknown)") : QDir::toNativeSeparators(e.FILENAME);
+        const QString why = e.OSCODE && platform::db::osCodeKnown(e.OSCODE) ? platform::db::osCodeText(e.OSCODE)
+                                                                             : e.DESCRIPTION.trimmed();
+        QString text = why.isEmpty() ? QStringLiteral("The data file %1 could not be read just now.").arg(shown)
+                                     : QStringLiteral("The data file %1 could not be read just now: %2.").arg(shown, why);
+        text += QStringLiteral(" Nothing in it has been changed.");
+        if (name == QLatin1String("sysset.dbf") || name == QLatin1String("syssetnu.dbf"))
+            text += QStringLiteral(" The printing preferences take their usual settings until the next start.");
+        else if (recent && (name == QLatin1String("layout.dbf") || name == QLatin1String("layout.dbt")))
+            text += QStringLiteral(" The Recent selections list no cards until a card is saved or the program is started again.");
+        else
+            text += QStringLiteral(" It is read again when it is next needed, and at the next start.");
+        paragraphs << text;
+    }
+    paragraphs << QStringLiteral("If this message comes back, the disk or network share of the data folder may be failing: "
+                                 "make a backup of your data files (Utilities: Backup), and ask whoever looks after this "
+                                 "computer.");
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged)

@@ -22,6 +22,7 @@
 #include "platform/db/DbfTable.h"
 #include "platform/runtime/Error.h"
 #include "shell/upkeep/ShellAccess.h"
+#include "shell/upkeep/UpkeepFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,8 +74,9 @@ Plan planFor(Table table, const QString &folder, Answer answer);
 // What happened to a table. Damaged: a table, memo or index file it needed did not read
 // (an EG_CORRUPTION error), and the table was left as it was. Unfinished: the new files
 // were on their way into place when a rename failed; the swap journal stays with every
-// file it needs, and the replacement is finished before any table of the folder opens
-// again (at the latest by the next start), so the table then holds what the plan gives.
+// file it needs, and the replacement is finished before any table it replaces opens
+// again (tried at each such open and at every start), so the table then holds what the
+// plan gives.
 enum class Outcome { Untouched, Installed, Replaced, Merged, Failed, Damaged, Unfinished };
 
 struct StartupReport
@@ -92,6 +94,7 @@ struct StartupReport
     QStringList links;            // symbolic links where work files belong, left alone
     bool lockLinked = false;      // a link stood in the lock file's place: nothing changed
     std::vector<platform::ERROR> damaged; // one per damaged file, in the order met
+    std::vector<platform::ERROR> unread;  // one per file whose read or look the disk failed, left as it was
 };
 
 // The names of the next generation of copies of a table: "layout.olf" and "layout.olt"
@@ -158,6 +161,15 @@ QString readOnlyFolderText(const QString &folder, bool unplaced);
 // The message for symbolic links found where the program's work files belong (names as
 // "name" or "assets/name"); lock: one stood in the upkeep's lock file's place.
 QString linkedWorkFilesText(const QString &folder, const QStringList &names, bool lock);
+
+// The message for a replacement of the folder's files that could not be finished now (its
+// renames refused, or the folder read-only): that it is tried again at every start, which
+// tables stay shut until then, and reason (what went wrong, when known).
+QString unfinishedSwapText(const QString &folder, const JournalCheck &journal, const QString &reason, bool readOnly);
+
+// The message for files the disk failed to read while the program started: each named,
+// with what became of it; recent: the Recent selections were among the reads that failed.
+QString unreadFilesText(const std::vector<platform::ERROR> &unread, bool recent);
 
 // The message for damaged files: each named, with what the user can do about it.
 QString damagedFilesText(const std::vector<platform::ERROR> &damaged);

@@ -277,6 +277,11 @@ bool finishPendingSwap(const QString &tablePath, bool finish)
     // told the user why it could not.
     if (FolderHold::heldHere(folder))
         return false;
+    // A replacement of other files than this table's leaves it as it is: it opens, so the
+    // program goes on where it can while one that cannot be finished stands.
+    const QString tableName = QFileInfo(tablePath).fileName();
+    if (journal.state == JournalCheck::Pending && !journalShuts(journal, tableName))
+        return false;
     if (!finish)
         return journal.state != JournalCheck::Done || seen.path != journalFile || seen.identity.isEmpty() ||
                seen.identity != journal.identity;
@@ -297,6 +302,8 @@ bool finishPendingSwap(const QString &tablePath, bool finish)
                                   .arg(QFileInfo(tablePath).fileName()) +
                                   unusableJournalText(journalFile, journal));
         case JournalCheck::Pending:
+            if (!journalShuts(journal, tableName))
+                return false;
             break;
         }
 

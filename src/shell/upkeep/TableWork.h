@@ -162,7 +162,8 @@ constexpr int kSwapWaitMs = 5000;
 // upkeep of another workstation at work on its journal is waited for until the journal
 // is gone, not for the rest of its hold. A journal with nothing left to do (every rename
 // made) needs no hold, so a folder the user may only read opens. One it cannot finish,
-// or cannot use at all, keeps the table from opening, with a message that says why; one
+// or cannot use at all, keeps the table from opening, with a message that says why (one
+// with renames left only the tables whose files it replaces: journalShuts()); one
 // this process's own upkeep is at work on is left to it. The start routine installs it.
 bool finishPendingSwap(const QString &tablePath, bool finish);
 void installSwapCheck();

@@ -184,6 +184,8 @@ JournalLook lookAtJournal(const QString &path)
     // picture folder as the runtime finds it.
     const QString folder = QFileInfo(path).path() + QLatin1Char('/');
     out.check.state = JournalCheck::Done;
+    for (const SwapPair &p : out.pairs)
+        out.check.targets << p.target;
     for (const SwapPair &p : out.pairs) {
         QString temp = folder + p.temp;
         if (p.temp.startsWith(QLatin1String(kAssetsPrefix)))
@@ -649,6 +651,35 @@ QString journalPath(const QString &folder) { return platform::resolvePath(withSe
 bool journalExists(const QString &folder) { return QFileInfo(journalPath(folder)).isFile(); }
 
 JournalCheck checkJournal(const QString &path) { return readJournalAt(path).check; }
+
+bool journalShuts(const JournalCheck &check, const QString &tableName)
+{
+    switch (check.state) {
+    case JournalCheck::None:
+    case JournalCheck::Linked:
+    case JournalCheck::Done:
+        return false;
+    case JournalCheck::Unusable:
+        return true;
+    case JournalCheck::Pending:
+        break;
+    }
+    const QString base = QFileInfo(tableName).completeBaseName().toLower();
+    for (const QString &target : check.targets) {
+        if (target.startsWith(QLatin1String(kAssetsPrefix)))
+            continue; // a picture: no table reads it
+        const QFileInfo file(target);
+        const QString suffix = file.suffix().toLower();
+        const QString name = file.completeBaseName().toLower();
+        if ((suffix == QLatin1String("dbf") || suffix == QLatin1String("dbt")) && name == base)
+            return true;
+        // The prayers' index is the one index the upkeep replaces; another could be any
+        // table's.
+        if (suffix == QLatin1String("ntx") && (name != QLatin1String("prname") || base == QLatin1String("prayers")))
+            return true;
+    }
+    return false;
+}
 
 platform::Hook<JournalReadHook> &journalReadHook()
 {

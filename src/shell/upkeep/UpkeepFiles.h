@@ -9,7 +9,7 @@
 // written in one atomic step; then the renames run and the journal goes. A process
 // killed before the journal exists leaves the old files; one killed after it leaves a
 // journal that recoverSwaps() rolls forward, so the set comes out whole, old or new. No
-// table of the folder opens before that (installSwapCheck(), TableWork.h): a copy of the
+// table of the set opens before that (installSwapCheck(), TableWork.h): a copy of the
 // program already running elsewhere would read the set half replaced, and a save into it
 // would be renamed over when the journal is finished.
 #include "platform/db/DbfTable.h"
@@ -131,7 +131,14 @@ struct JournalCheck
     QString why;          // Unusable: why it was not used, as a clause ("it is empty")
     bool unreadable = false; // Unusable because the system did not let it be read
     QByteArray identity;  // Done: which file it is, so that a later look tells it from a new one
+    QStringList targets;  // Done, Pending: the names it puts in place ("layout.dbf", "assets/x.bmp")
 };
+// Whether a journal keeps the table of that file name ("formats.dbf") from opening until it
+// is finished: one with renames left that puts the table, its memo file or its index in
+// place (an index of a table it cannot tell counts for every table), and one that cannot be
+// used, which could name any of them. The other tables of the folder are not part of the
+// set it replaces, and open.
+bool journalShuts(const JournalCheck &check, const QString &tableName);
 // The check of the journal at path (journalPath()); the temporary files it names are
 // looked for in its folder. Another workstation's upkeep removes or replaces its journal
 // at any moment: one that goes between the look at its name and the end of its read is
