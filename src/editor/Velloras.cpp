@@ -469,6 +469,9 @@ bool VELLORAS::holdLayoutTable(const QString &caption, const QString &consequenc
     data::TableFaultScope faults(data::TableFaultScope::Taking::EveryFileFailure);
     try {
         openLayoutTable();
+        // A memo file that no longer belongs with its table (an older copy of it put
+        // back alone) opens as any other: its check before the name is asked for tells.
+        layouts_->area().table().checkMemoInPlace(QStringLiteral("CHECK"));
     } catch (const platform::ERROR &e) {
         layouts_.reset();
         reportError(this, e, caption, consequence);

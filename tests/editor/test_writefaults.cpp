@@ -281,6 +281,49 @@ private slots:
         QVERIFY(handler.untouched());
     }
 
+    // The memo file put back alone from an older copy, while the card is open: new text
+    // would go to blocks another card's record points at, and that card would show this
+    // one's name and dates. The save says the memo file no longer belongs with its table
+    // before the name is asked for, writes nothing and keeps the typing; once the files
+    // are put back together the same save goes in, and the other card is as it was.
+    void saveWithAnOlderMemoFile()
+    {
+        EditorFolder folder;
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Alpha"), QStringLiteral("2024010110:00:00"),
+                  textObjects(QStringLiteral("Eileen Frances Murphy")));
+        const QByteArray olderMemo = folderFiles(folder.dir.path()).at(QStringLiteral("layout.dbt"));
+        addLayout(QStringLiteral("PC01"), QStringLiteral("Beta"), QStringLiteral("2024010110:00:00"),
+                  textObjects(QStringLiteral("Margaret Anne Doyle")));
+        const QByteArray memo = folderFiles(folder.dir.path()).at(QStringLiteral("layout.dbt"));
+        TestControlMaker maker;
+        DialogScript dialogs;
+        shelltest::ProgramErrorHandler handler;
+        OpenedEditor opened;
+        editor::VELLORAS *e = opened.open(QStringLiteral("PC01"), QStringLiteral("Alpha"));
+        QVERIFY(e);
+        e->ALAYOUT()[1].control()->setContent(QStringLiteral("typed"));
+        e->document().setContent(1, e->ALAYOUT()[1].control()->content());
+        QVERIFY(writeInPlace(folder.path(QStringLiteral("layout.dbt")), olderMemo));
+        const auto before = tableFiles(folder);
+        dialogs.saveNames = {QStringLiteral("Alpha")};
+        QVERIFY(!e->SAVE());
+        QCOMPARE(opened.boxes.count(QStringLiteral("Damaged data file")), 1);
+        const QString told = opened.boxes.texts(QStringLiteral("Damaged data file")).first();
+        QVERIFY2(told.contains(QLatin1String("layout.dbt is older than its table layout.dbf"))
+                     && told.contains(QLatin1String("Utilities > Restore")),
+                 qPrintable(told));
+        QCOMPARE(dialogs.saveNames, QStringList{QStringLiteral("Alpha")}); // never asked
+        QVERIFY(tableFiles(folder) == before);
+        QVERIFY(handler.untouched());
+        QVERIFY(e->LCHANGE());
+
+        QVERIFY(writeInPlace(folder.path(QStringLiteral("layout.dbt")), memo));
+        QVERIFY(e->SAVE());
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Alpha")).contents[0], QStringLiteral("typed"));
+        QCOMPARE(readLayout(QStringLiteral("PC01"), QStringLiteral("Beta")).contents[0], QStringLiteral("Margaret Anne Doyle"));
+        QVERIFY(handler.untouched());
+    }
+
     // Every step of a card's save failing once, with an I/O error and with a full disk:
     // what the editor says is what layout.dbf holds when it is opened afresh, and the
     // editor goes on as the table stands. Told not saved, the layout is as it was (under
