@@ -224,10 +224,10 @@ class TestUpkeepOpenWait : public QObject
     Q_OBJECT
 
 private slots:
-    // A reindex or restore on another workstation: an open of a table (the layouts, which
-    // a reindex never touches, and the prayers) that meets its journal goes on once its
-    // renames are made, while its closing box is still up; so do the opens after it, of
-    // every table. Each reads the set whole.
+    // A reindex or restore on another workstation: an open of a table whose files its
+    // journal replaces (the prayers for a reindex, the layouts for a restore) that meets
+    // the journal goes on once its renames are made, while its closing box is still up;
+    // so do the opens after it, of every table. Each reads the set whole.
     void opensGoOnWhileTheUpkeepTellsItsUser_data()
     {
         QTest::addColumn<bool>("restore");
@@ -253,11 +253,13 @@ private slots:
         QStringList failed;
         {
             const WaitSignal waiting{flags};
-            Rows layouts;
-            if (const QString error = openAndRead(f.path(QStringLiteral("layout.dbf")), &layouts); !error.isEmpty())
+            Rows rows;
+            if (const QString error =
+                    openAndRead(f.path(restore ? QStringLiteral("layout.dbf") : QStringLiteral("prayers.dbf")), &rows);
+                !error.isEmpty())
                 failed << error;
             else
-                QCOMPARE(layouts, after.layouts);
+                QCOMPARE(rows, restore ? after.layouts : after.prayers);
         }
         QVERIFY2(awaitSignal(flags, "box", &other.process), "the other workstation did not tell its user it was done");
         for (const QString &name : {QStringLiteral("layout.dbf"), QStringLiteral("prayers.dbf"), QStringLiteral("formats.dbf")})
