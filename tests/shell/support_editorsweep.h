@@ -17,6 +17,14 @@
 // cards in another order. Every card reads back by its name, once, with its own texts;
 // what the flow did not change is as the copy holds it; a change not done leaves both
 // files as the copy left them; and done again, the action succeeds in the copy.
+//
+// Then layout.dbt alone from the shorter copy (the memo file older than its table), and
+// the data folder replaced (renamed away, a copy put under its name), at the same steps.
+// No card reads another's text, in the table or in an editor (a read refused as damaged
+// is allowed); a save refused keeps the typing, says so naming the file, and leaves the
+// files as the put-back left them (nothing written into the copy under the folder's
+// name); once the set is put back together (the whole current set written back, as a
+// Restore does), or at once in the folder now under the name, the action succeeds.
 #include "card/ObjectDescriptor.h"
 #include "data/Layouts.h"
 #include "editor/LastOpened.h"
@@ -44,6 +52,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
@@ -203,7 +212,47 @@ struct OlderCopy
     QString name;
     Files files;
     Cards cards;
+    // Only the memo file of the copy, put back over the table's own.
+    bool memoAlone = false;
 };
+
+// Every card of PC01 the table of folder holds whose slot 1 reads another card's text:
+// each reads its own, the typing where it was saved, or its read is refused as damaged.
+// A memo file put back alone may hand a record the text the copy's record of that number
+// had (putBack, by record number): that is the put-back's doing, which no read can tell,
+// and what the program must not add to.
+QString readsAnother(const QString &folder, const std::map<uint32_t, QString> &putBack = {})
+{
+    const platform::ScopedHook<platform::db::DbfTable::SwapCheck> noSwaps(platform::db::DbfTable::swapCheckHook(),
+                                                                          nullptr);
+    QStringList wrong;
+    platform::db::WorkArea a;
+    try {
+        testsupport::ErrorLog quiet;
+        a.open(QDir(folder).filePath(QStringLiteral("layout.dbf")), true, true);
+        if (!a.isOpen() || !quiet.errors.empty())
+            return QString(); // unreadable as a whole: no card reads anything
+    } catch (const platform::ERROR &) {
+        return QString();
+    }
+    for (uint32_t n = 1; n <= a.recCount(); ++n) {
+        testsupport::ErrorLog quiet;
+        try {
+            a.goTo(n);
+            if (a.deleted() || a.fieldGet(u"FOID").toText().trimmed() != QLatin1String("PC01"))
+                continue;
+            const QString name = a.fieldGet(u"LODE").toText().trimmed();
+            const QString text = a.fieldGet(u"OT1").toText();
+            const bool own = text == QStringLiteral("text of ") + name || (putBack.count(n) && putBack.at(n) == text)
+                             || (name == QLatin1String("Gamma") && text == QLatin1String("text of Beta"))
+                             || (text == kTyped && name.startsWith(QLatin1String("Alpha")));
+            if (quiet.errors.empty() && !own)
+                wrong << QStringLiteral("%1 reads \"%2\"").arg(name, text.left(60));
+        } catch (const platform::ERROR &) {
+        }
+    }
+    return wrong.join(QStringLiteral("; "));
+}
 
 // A copy of the layout table holding the named cards in that order, each with its own
 // text, made in the folder and the folder's own files then written back.
@@ -268,7 +317,8 @@ bool toldOfFile(const BoxScript &boxes, const QString &folder)
         const bool why = box.text.contains(QLatin1String("damaged")) || box.text.contains(QLatin1String("What went wrong"))
                          || box.text.contains(QLatin1String("no room left")) || box.text.contains(QLatin1String("in use"))
                          || box.text.contains(QLatin1String("writing to the data file"))
-                         || box.text.contains(QLatin1String("read-only"));
+                         || box.text.contains(QLatin1String("read-only"))
+                         || box.text.contains(QLatin1String("no longer belongs with it"));
         if (named && why)
             return true;
     }
@@ -294,6 +344,12 @@ public:
         copies_ = {makeOlderCopy(folder, QStringLiteral("shorter"), {kept}),
                    makeOlderCopy(folder, QStringLiteral("in another order"),
                                  {QStringLiteral("Beta"), QStringLiteral("Alpha")})};
+        // The memo file of the shorter copy alone: the table and its other files are newer.
+        OlderCopy memo = copies_.front();
+        memo.name = QStringLiteral("layout.dbt alone from the shorter copy");
+        memo.memoAlone = true;
+        std::erase_if(memo.files, [](const auto &file) { return !file.first.endsWith(QLatin1String("layout.dbt")); });
+        copies_.push_back(std::move(memo));
     }
 
     // The older copies a run may write back (run()'s copy is an index into them).
@@ -359,22 +415,38 @@ public:
     // copies_[copy].
     void run(int n, StepFault fault, size_t copy = 0)
     {
-        const bool older = fault == StepFault::OlderCopy;
-        olderCopy_ = older ? &copies_.at(copy) : nullptr;
+        const bool older = fault == StepFault::OlderCopy && !copies_.at(copy).memoAlone;
+        const bool apart = (fault == StepFault::OlderCopy && copies_.at(copy).memoAlone) || fault == StepFault::FolderReplaced;
+        olderCopy_ = fault == StepFault::OlderCopy ? &copies_.at(copy) : nullptr;
         const QString row = QStringLiteral("step %1, %2").arg(n).arg(testsupport::stepFaultName(fault))
-                            + (older ? QStringLiteral(" (%1)").arg(olderCopy_->name) : QString());
+                            + (olderCopy_ ? QStringLiteral(" (%1)").arg(olderCopy_->name) : QString());
         prepare();
         shelltest::ProgramErrorHandler handler;
         boxes_.boxes.clear();
         QString firedAt;
+        // The files as the put-back leaves them: a change not made leaves them so.
+        Files left = testsupport::snapshotFiles(folder_, kLayoutFiles);
+        QString away;
         {
             FaultSweep sweep(kTables);
-            if (older)
+            if (olderCopy_)
                 sweep.setOlderCopy(olderCopy_->files);
             sweep.failAt(n, fault);
             act();
             firedAt = sweep.fired() ? sweep.firedAt() : QStringLiteral("(not reached)");
+            away = sweep.replacedFolder();
+            for (auto &[path, bytes] : left) {
+                const QString name = QFileInfo(path).fileName();
+                if (fault == StepFault::FolderReplaced)
+                    bytes = sweep.folderCopy().count(name) ? sweep.folderCopy().at(name) : QByteArray("(none)");
+                else if (olderCopy_ && olderCopy_->memoAlone && name == QLatin1String("layout.dbt"))
+                    bytes = olderCopy_->files.front().second;
+            }
         }
+        const auto removeAway = qScopeGuard([&] {
+            if (!away.isEmpty())
+                QDir(away).removeRecursively();
+        });
         QString said;
         for (const platform::MessageBoxRequest &box : boxes_.boxes)
             said += QStringLiteral(" [%1: %2]").arg(box.caption, box.text.left(120).simplified());
@@ -392,6 +464,18 @@ public:
         if (older) {
             if (const QString wrong = asTheCopy(); !wrong.isEmpty())
                 failures << where + wrong;
+        }
+        if (apart) {
+            if (fault == StepFault::FolderReplaced && away.isEmpty())
+                failures << where + QStringLiteral("the folder was not replaced");
+            if (const QString wrong = readsAnother(folder_, putBackTexts()); !wrong.isEmpty())
+                failures << where + wrong;
+            if (!changeDone() && testsupport::snapshotFiles(folder_, kLayoutFiles) != left)
+                failures << where + QStringLiteral("not done, yet the files are not as the put-back left them");
+            // The set put back together, as a Restore writes it; a folder replaced is
+            // the one the next action works on.
+            if (fault != StepFault::FolderReplaced)
+                restore(folder_, files_);
         }
         // Lifted: the journal goes; a cut or removed file comes back from the backup the
         // user keeps, as it was before the run, undoing any work the run did.
@@ -412,6 +496,8 @@ public:
         QString wrong = succeeded();
         if (wrong.isEmpty() && older)
             wrong = asTheCopy();
+        if (wrong.isEmpty() && apart)
+            wrong = readsAnother(folder_);
         if (!wrong.isEmpty())
             failures << where + QStringLiteral("with the fault lifted: ") + wrong;
         olderCopy_ = nullptr;
@@ -606,6 +692,39 @@ private:
         return QString();
     }
 
+    // What a memo file put back alone hands the table's records: the copy's text of each
+    // record number (the shorter copy holds one card, its record 1).
+    std::map<uint32_t, QString> putBackTexts() const
+    {
+        std::map<uint32_t, QString> texts;
+        if (olderCopy_ && olderCopy_->memoAlone) {
+            uint32_t n = 0;
+            for (const auto &[name, cardTexts] : olderCopy_->cards)
+                texts[++n] = cardTexts.value(0);
+        }
+        return texts;
+    }
+
+    // Whether the flow's change was made (or, for an open, whether there is none to make).
+    bool changeDone() const
+    {
+        switch (flow_) {
+        case Flow::Save:
+        case Flow::SaveAs:
+        case Flow::CloseWithYes:
+            return first_.isNull() || !first_->LCHANGE();
+        case Flow::Rename:
+        case Flow::Delete: {
+            const std::optional<QStringList> beta = storedTexts(folder_, QStringLiteral("Beta"), false);
+            return beta && beta->isEmpty();
+        }
+        case Flow::Open:
+        case Flow::OpenAnother:
+            break;
+        }
+        return false;
+    }
+
     // After an older copy was written back: every card of the table is as the copy holds
     // it but for the flow's own work, where that was done (each card once, with its own
     // texts: never another's, nor a text of a table's other set of files); where it was
@@ -769,6 +888,10 @@ void sweepFlow(Flow flow)
                 sweep.run(n, StepFault::OlderCopy, copy);
                 ++runs;
             }
+        if (sweep.distinct(n, StepFault::FolderReplaced)) {
+            sweep.run(n, StepFault::FolderReplaced);
+            ++runs;
+        }
     }
     // The failing runs one to a line, in one warning: a check's message is cut short.
     if (!sweep.failures.isEmpty())

@@ -20,9 +20,20 @@
 // them and the user was told; no other prayer differs from the copy; and a change not
 // made the first time is made by the same action taken again, on the prayer of that
 // title (a new one where the copy has none).
+//
+// Then one file of the set older than the others (the memo file alone from the shorter
+// copy, the index alone from the one before a reindex), and the data folder replaced
+// (renamed away, a copy put under its name), at the same steps. In every run the error
+// handler is never reached, a prayer typed is still in the window or saved, and no
+// stored prayer reads another's text (a read refused as damaged is allowed); a change
+// not made is told in a box naming the file and leaves every file as the put-back left
+// it (nothing written into the copy under the folder's name). Once the set is put back
+// together (the whole current set written back, as a Restore does), or for a folder
+// replaced at once, the same action succeeds in the folder under the name.
 #include "../prayers/support_prayers.h"
 #include "data/Layouts.h"
 #include "platform/db/DbfTable.h"
+#include "platform/db/WorkArea.h"
 #include "platform/runtime/ErrorCatch.h"
 #include "printing/PrintPrayers.h"
 #include "printing/PrinterSettings.h"
@@ -40,6 +51,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,7 +142,9 @@ Stored readStored()
 class Run
 {
 public:
-    Run(const QString &flow, const QString &source) : flow_(flow), pdf_(folder_.path(QStringLiteral("prayers.pdf")))
+    // The prayers print into a folder of their own: the data folder may be replaced under
+    // a print, which goes on into the file it began.
+    Run(const QString &flow, const QString &source) : flow_(flow), pdf_(printed_.filePath(QStringLiteral("prayers.pdf")))
     {
         for (const QString &name : kTableFiles + QStringList{QStringLiteral("layout.dbf")})
             QFile::copy(source + name, folder_.path(name));
@@ -202,9 +216,10 @@ public:
     }
 
     // Whether the user has what the action is for; why not, when not.
-    QString missing() const
+    QString missing() const { return missingIn(readStored()); }
+    // The same, judged from the table as stored holds it.
+    QString missingIn(const Stored &stored) const
     {
-        const Stored stored = readStored();
         if (!stored.trouble.isEmpty())
             return QStringLiteral("the table cannot be read: ") + stored.trouble;
         if (stored.count(kTyped) > 1)
@@ -262,6 +277,17 @@ public:
         if (title()->text().trimmed() != wantTitle || !text()->toPlainText().contains(wantText))
             return QStringLiteral("the window shows \"%1\" / \"%2\"").arg(title()->text(), text()->toPlainText());
         return QString();
+    }
+
+    // Whether the window shows a prayer of the three with its own text.
+    bool showsOwnText() const
+    {
+        if (!windowOpen() || isPrint())
+            return false;
+        for (const Prayer &p : kThree)
+            if (title()->text().trimmed() == p.title && text()->toPlainText() == p.text)
+                return true;
+        return false;
     }
 
     bool windowOpen() const
@@ -332,6 +358,7 @@ private:
 
     QString flow_;
     DataFolder folder_;
+    QTemporaryDir printed_;
     QString pdf_;
     QPointer<PRAYERSELECTION> manager_;
     std::unique_ptr<DLGPRAYERSELECTION> picker_;
@@ -524,6 +551,210 @@ void sweepOlderCopies(const QString &flow, const QString &source_, const QString
     }
 }
 
+// The table of folder read record by record (no index: it may be the older file), past the
+// program's error handler: each prayer's title and text; a text whose read is refused
+// (damaged, or its file older than the table) is listed in refused, with an empty text.
+// Empty with a reason when the table itself cannot be read.
+Stored readByRecord(const QString &folder, QStringList *refused = nullptr)
+{
+    Stored out;
+    const platform::ScopedHook<platform::db::DbfTable::SwapCheck> noSwaps(platform::db::DbfTable::swapCheckHook(), nullptr);
+    platform::db::WorkArea area;
+    {
+        platform::ErrorCatch errors;
+        try {
+            area.open(QDir(folder).filePath(QStringLiteral("prayers.dbf")), true, true);
+        } catch (const platform::ERROR &e) {
+            out.trouble = e.DESCRIPTION;
+        }
+        if (errors.caught())
+            out.trouble = errors.reason();
+        if (!out.trouble.isEmpty() || !area.isOpen())
+            return out.trouble.isEmpty() ? Stored{{}, QStringLiteral("not open")} : out;
+    }
+    for (uint32_t n = 1; n <= area.recCount(); ++n) {
+        platform::ErrorCatch errors;
+        QString title;
+        QString text;
+        bool read = true;
+        try {
+            area.goTo(n);
+            if (area.deleted())
+                continue;
+            title = area.fieldGet(u"PRNAME").toText().trimmed();
+            if (errors.caught()) {
+                out.trouble = errors.reason();
+                return out;
+            }
+            text = area.fieldGet(u"PRTEXT").toText();
+        } catch (const platform::ERROR &) {
+            read = false;
+        }
+        if (errors.caught() || !read) {
+            if (refused)
+                *refused << title;
+            text.clear();
+        }
+        out.prayers.push_back({title, text, QString()});
+    }
+    area.close();
+    // In the order of their titles, as the index lists them.
+    std::stable_sort(out.prayers.begin(), out.prayers.end(), [](const Prayer &a, const Prayer &b) { return a.title < b.title; });
+    return out;
+}
+
+// Whether every prayer stored reads the text it was given (or is refused): never another
+// prayer's. The texts given: the three prayers', Alpha's edited, the one typed.
+QString readsAnother(const Stored &stored, const QStringList &refused)
+{
+    QStringList wrong;
+    for (const Prayer &p : stored.prayers) {
+        if (refused.contains(p.title) && p.text.isEmpty())
+            continue;
+        bool own = false;
+        for (const Prayer &given : kThree)
+            own = own || (p.title == given.title && p.text == given.text);
+        own = own || (p.title == QLatin1String("Alpha") && p.text.contains(kEdited));
+        own = own || (p.title == kTyped && p.text.contains(kTypedText));
+        for (const Prayer &other : kThree)
+            own = own && !(p.title != other.title && p.text.contains(other.text));
+        if (!own)
+            wrong << QStringLiteral("\"%1\" reads \"%2\"").arg(p.title, p.text.left(60));
+    }
+    for (const QString &title : stored.titles())
+        if (stored.count(title) > 1)
+            wrong << QStringLiteral("\"%1\" is there %2 times").arg(title).arg(stored.count(title));
+    return wrong.join(QStringLiteral("; "));
+}
+
+// One file of the set older than the others, or the folder replaced.
+enum class Apart { MemoAlone, IndexAlone, FolderReplaced };
+
+QString apartName(Apart apart)
+{
+    switch (apart) {
+    case Apart::MemoAlone: return QStringLiteral("prayers.dbt alone from the shorter copy");
+    case Apart::IndexAlone: return QStringLiteral("prname.ntx alone from the copy before a reindex");
+    case Apart::FolderReplaced: return QStringLiteral("the folder replaced");
+    }
+    return QString();
+}
+
+// The one older file put back over the run's own: the memo file of the shorter copy, or
+// the index of the copy before a reindex, whose version is behind the one of the index
+// it goes over (a reindex carries the version on from the file it replaces).
+std::vector<std::pair<QString, QByteArray>> olderFileAlone(const Run &run, const QString &source_, Apart apart)
+{
+    const QString name = apart == Apart::MemoAlone ? QStringLiteral("prayers.dbt") : QStringLiteral("prname.ntx");
+    const QString copy = apart == Apart::MemoAlone ? QStringLiteral("shorter/") : QStringLiteral("before a reindex/");
+    QByteArray bytes = testsupport::snapshotFiles(source_ + copy, {name}).at(0).second;
+    if (apart == Apart::IndexAlone) {
+        const QByteArray live = testsupport::snapshotFiles(source_, {name}).at(0).second;
+        const uint16_t version = uint16_t((uint8_t(live[2]) | uint8_t(live[3]) << 8) - 1);
+        bytes[2] = char(version & 0xFF);
+        bytes[3] = char(version >> 8);
+    }
+    return {{run.path(name), bytes}};
+}
+
+// The runs of a flow that meet one file of the set older than the others, or the data
+// folder replaced, at the steps an older copy is put back; failures are added to failures.
+void sweepApart(const QString &flow, const QString &source_, const QStringList &stepLog, QStringList &failures, int &runs)
+{
+    for (const Apart apart : {Apart::MemoAlone, Apart::IndexAlone, Apart::FolderReplaced}) {
+        for (const int n : olderCopySteps(stepLog)) {
+            ++runs;
+            Run run(flow, source_);
+            shelltest::ProgramErrorHandler handler;
+            run.prepare();
+            const QString folder = run.path(QString());
+            const auto before = testsupport::snapshotFiles(folder, kTableFiles);
+            FaultSweep sweep(kTableFiles);
+            std::vector<std::pair<QString, QByteArray>> left = before;
+            if (apart == Apart::FolderReplaced) {
+                sweep.failAt(n, StepFault::FolderReplaced);
+            } else {
+                const auto alone = olderFileAlone(run, source_, apart);
+                for (auto &[path, bytes] : left)
+                    if (path == alone.front().first)
+                        bytes = alone.front().second;
+                sweep.setOlderCopy(alone);
+                sweep.failAt(n, StepFault::OlderCopy);
+            }
+            run.act();
+            sweep.disarm();
+            const QString where = QStringLiteral("%1 at step %2 (%3)").arg(apartName(apart)).arg(n).arg(sweep.firedAt());
+            const auto fail = [&](const QString &what) { failures << where + QStringLiteral(": ") + what; };
+            const QString away = sweep.replacedFolder();
+            const auto cleanUp = qScopeGuard([&] {
+                if (!away.isEmpty())
+                    QDir(away).removeRecursively();
+            });
+            if (!sweep.fired() || (apart == Apart::FolderReplaced && away.isEmpty())) {
+                fail(QStringLiteral("not put back"));
+                continue;
+            }
+            if (apart == Apart::FolderReplaced) {
+                left.clear();
+                for (const auto &[path, bytes] : before) {
+                    const auto copied = sweep.folderCopy().find(QFileInfo(path).fileName());
+                    left.emplace_back(path, copied == sweep.folderCopy().end() ? QByteArray("(none)") : copied->second);
+                }
+            }
+            if (!handler.untouched()) {
+                fail(QStringLiteral("the error handler was reached: ")
+                     + (handler.errorBoxes.empty() ? QStringLiteral("the program ended")
+                                                   : handler.errorBoxes.front().text.left(200)));
+                continue;
+            }
+            if (const QString lost = run.lostTyping(); !lost.isEmpty())
+                fail(QStringLiteral("what was typed is lost: ") + lost);
+            QStringList refused;
+            const Stored stored = readByRecord(folder, &refused);
+            if (const QString another = readsAnother(stored, refused); !another.isEmpty())
+                fail(another);
+            const QString why = run.missingIn(stored);
+            if (why.isEmpty())
+                continue;
+            // An index put back before the window first read it cannot be told from the
+            // one it replaced (nothing this open saw went back): the window lists the
+            // prayers in its order and shows the first there, with its own text.
+            if (apart == Apart::IndexAlone && run.opens() && run.showsOwnText())
+                continue;
+            // Not done (in the folder under the name): told, naming the file, and every
+            // file as the put-back left it.
+            QStringList told;
+            for (const platform::MessageBoxRequest &box : run.boxes.boxes) {
+                if (box.caption == kSaveCaption)
+                    continue;
+                told << box.caption;
+                if (box.caption != prayers::kLockCaption && !namesAFile(box.text))
+                    fail(QStringLiteral("a box names no file: %1: %2").arg(box.caption, box.text.left(200)));
+            }
+            if (told.isEmpty())
+                fail(QStringLiteral("not done, and nothing said: ") + why);
+            if (testsupport::snapshotFiles(folder, kTableFiles) != left)
+                fail(QStringLiteral("not done (%1), yet the files are not as the put-back left them").arg(why));
+            // The set put back together, as a Restore writes it; the folder now under
+            // the name is the one the next action works on.
+            if (apart != Apart::FolderReplaced)
+                for (const auto &[path, bytes] : before)
+                    testsupport::writeInPlace(path, bytes);
+            run.boxes.boxes.clear();
+            if (run.windowOpen() || run.opens())
+                run.act();
+            if (!handler.untouched())
+                fail(QStringLiteral("the error handler was reached the second time"));
+            if (const QString still = run.missing(); !still.isEmpty())
+                fail(QStringLiteral("not done the second time: ") + still + QStringLiteral(" (told: ")
+                     + run.boxes.captions().join(u',') + QLatin1Char(')'));
+            refused.clear();
+            if (const QString another = readsAnother(readByRecord(folder, &refused), refused); !another.isEmpty())
+                fail(QStringLiteral("the second time: ") + another);
+        }
+    }
+}
+
 // Sweeps one flow, from the data folder source.
 void sweepFlow(const QString &flow, const QString &source_)
 {
@@ -613,6 +844,7 @@ void sweepFlow(const QString &flow, const QString &source_)
         }
     }
     sweepOlderCopies(flow, source_, stepLog, failures, runs);
+    sweepApart(flow, source_, stepLog, failures, runs);
     qInfo("%s: %d steps, %d runs, %lld failed", qPrintable(flow), steps, runs, qlonglong(failures.size()));
     for (const QString &failure : std::as_const(failures))
         qInfo("  %s", qPrintable(failure.left(300).replace(QLatin1Char('\n'), QLatin1Char(' '))));
